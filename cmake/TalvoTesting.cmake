@@ -1,0 +1,61 @@
+# Test helpers: every test runs under Wine (the toolchain's emulator) in the build's own prefix and Xvfb,
+# prepared once by the "wine_setup" fixture and stopped by "wine_cleanup".
+
+set(TALVO_WINE_ROOT ${CMAKE_BINARY_DIR}/wine)
+set(TALVO_TEST_ENV "TALVO_WINE_ROOT=${TALVO_WINE_ROOT}" "WINEDEBUG=-all" "TALVO_ARCH=${CMAKE_SYSTEM_PROCESSOR}")
+
+add_test(NAME wine_setup COMMAND sh -c "${CMAKE_SOURCE_DIR}/tools/wine-env.sh prefix && ${CMAKE_SOURCE_DIR}/tools/wine-env.sh display")
+set_tests_properties(wine_setup PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${TALVO_TEST_ENV}" TIMEOUT 600)
+add_test(NAME wine_cleanup COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-env.sh stop)
+set_tests_properties(wine_cleanup PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${TALVO_TEST_ENV}")
+
+# talvo_test_properties(<test> [TIMEOUT s]): the environment and fixture every test needs.
+function(talvo_test_properties test)
+    cmake_parse_arguments(T "" "TIMEOUT" "" ${ARGN})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${TALVO_TEST_ENV}" FIXTURES_REQUIRED wine
+                         TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+# talvo_add_gtest(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [ARGS ...]): a GoogleTest program run as one test.
+function(talvo_add_gtest name)
+    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main gtest)
+    add_test(NAME ${name} COMMAND ${name} ${T_ARGS})
+    talvo_test_properties(${name} TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+# talvo_add_script_test(<name> COMMAND ... [TIMEOUT s]): an end-to-end driver (Python or shell) run on the host.
+function(talvo_add_script_test name)
+    cmake_parse_arguments(T "" "TIMEOUT" "COMMAND" ${ARGN})
+    add_test(NAME ${name} COMMAND ${T_COMMAND})
+    talvo_test_properties(${name} TIMEOUT ${T_TIMEOUT})
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+                 "TALVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "TALVO_BINARY_DIR=${CMAKE_BINARY_DIR}"
+                 "TALVO_WINE_RUN=${CMAKE_SOURCE_DIR}/tools/wine-run.sh")
+endfunction()
+
+# talvo_add_benchmark(<name> SOURCES ... [LIBS ...]): a program that prints figures; tools/bench.sh runs
+# every one listed in build/benchmarks.txt (programs under Wine, scripts on the host).
+set_property(GLOBAL PROPERTY TALVO_BENCHMARKS "")
+function(talvo_add_benchmark name)
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS})
+    set_property(GLOBAL APPEND PROPERTY TALVO_BENCHMARKS "exe $<TARGET_FILE:${name}>")
+endfunction()
+
+# talvo_add_benchmark_script(<command...>): a benchmark driver run on the host (it may run programs itself).
+function(talvo_add_benchmark_script)
+    list(JOIN ARGN " " cmd)
+    set_property(GLOBAL APPEND PROPERTY TALVO_BENCHMARKS "script ${cmd}")
+endfunction()
+
+function(talvo_write_benchmark_list)
+    get_property(list GLOBAL PROPERTY TALVO_BENCHMARKS)
+    list(JOIN list "\n" text)
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/benchmarks.txt CONTENT "${text}\n")
+endfunction()

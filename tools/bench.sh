@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds everything and runs every benchmark; each prints its own figures.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/tools/configure.sh"
+cmake --build "$top/build"
+export TALVO_WINE_ROOT="$top/build/wine" TALVO_SOURCE_DIR="$top" TALVO_BINARY_DIR="$top/build"
+export TALVO_WINE_RUN="$top/tools/wine-run.sh"
+while read -r kind rest; do
+    [ -n "$kind" ] || continue
+    echo "== $(basename "${rest%% *}")"
+    if [ "$kind" = exe ]; then "$top/tools/wine-run.sh" $rest; else (cd "$top/build" && eval "$rest"); fi
+done < "$top/build/benchmarks.txt"
+"$top/tools/wine-env.sh" stop

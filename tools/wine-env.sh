@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The Wine environment of builds and tests. Never touches the user's own ~/.wine.
+#
+#   wine-env.sh prefix              make sure the template prefix exists; print its path
+#   wine-env.sh display             make sure an Xvfb of ours runs; print its DISPLAY
+#   wine-env.sh clone DEST          copy the template prefix to DEST (DLLs hard-linked, registry copied)
+#   wine-env.sh env                 print the exports that run programs in the template prefix and display
+#   wine-env.sh stop                stop our Xvfb and the wineservers of our prefixes
+#
+# The root folder is $TALVO_WINE_ROOT, else build/wine of the work tree.
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+root="${TALVO_WINE_ROOT:-$top/build/wine}"
+mkdir -p "$root"
+template="$root/prefix"
+
+export WINEDEBUG="${WINEDEBUG:--all}"
+arch=$("$top/tools/detect-arch.sh")
+if [ "$arch" = i686 ]; then
+    export WINEARCH=win32 WINELOADER=/usr/lib/wine/wine WINESERVER=/usr/lib/wine/wineserver32
+else
+    export WINEARCH=win64 WINELOADER=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64
+fi
+
+lock() { exec 9>"$root/.lock"; flock 9; }
+unlock() { flock -u 9; exec 9>&-; }
+
+make_template() {
+    [ -f "$template/.ready" ] && return 0
+    lock
+    [ -f "$template/.ready" ] && { unlock; return 0; }
+    rm -rf "$template"
+    # No Mono or Gecko prompts: the programs need neither.
+    WINEPREFIX="$template" WINEDLLOVERRIDES="mscoree,mshtml=" "$WINELOADER" wineboot -i >/dev/null 2>&1 || true
+    WINEPREFIX="$template" "$WINESERVER" -w
+    cat > "$root/fonts.reg" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"SimSun"="WenQuanYi Zen Hei"
+"NSimSun"="WenQuanYi Zen Hei"
+"Microsoft YaHei"="WenQuanYi Zen Hei"
+"Courier New"="Liberation Mono"
+"Arial"="Liberation Sans"
+"Times New Roman"="Liberation Serif"
+"Tahoma"="DejaVu Sans"
+"MS Shell Dlg"="DejaVu Sans"
+"MS Shell Dlg 2"="DejaVu Sans"
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+
+[HKEY_CURRENT_USER\Software\Wine\Drivers]
+"Audio"=""
+REG
+    WINEPREFIX="$template" "$WINELOADER" regedit /S "$root/fonts.reg" >/dev/null 2>&1
+    WINEPREFIX="$template" "$WINESERVER" -w
+    [ -f "$template/system.reg" ] || { echo "wine-env: could not create the Wine prefix" >&2; exit 1; }
+    touch "$template/.ready"
+    unlock
+}
+
+start_display() {
+    lock
+    if [ -f "$root/display" ]; then
+        d=$(cat "$root/display")
+        pid=$(cat "$root/xvfb.pid" 2>/dev/null || true)
+        if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then unlock; echo "$d"; return 0; fi
+    fi
+    for n in $(seq 90 200); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+        setsid Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 < /dev/null &
+        pid=$!
+        for _ in $(seq 1 50); do
+            [ -e "/tmp/.X11-unix/X$n" ] && break
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        if kill -0 "$pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
+            echo ":$n" > "$root/display"; echo "$pid" > "$root/xvfb.pid"; unlock; echo ":$n"; return 0
+        fi
+    done
+    echo "wine-env: no free display for Xvfb" >&2; exit 1
+}
+
+case "${1:-}" in
+prefix) make_template; echo "$template" ;;
+env)
+    # The variables a caller needs to run a program itself: eval "$(wine-env.sh env)".
+    make_template
+    echo "export WINEDEBUG='$WINEDEBUG' WINEARCH=$WINEARCH WINELOADER=$WINELOADER WINESERVER=$WINESERVER"
+    prefix="${TALVO_WINEPREFIX:-$template}"
+    d=$(start_display)
+    # One persistent wineserver a prefix, detached from the caller's output (a test runner waits for
+    # every holder of its pipes); a second start while one runs exits at once.
+    # Wine's services (services.exe, explorer.exe, ...) inherit the output of the program that starts them,
+    # so a fresh server gets them started here by a program of no output.
+    lock
+    if WINEPREFIX="$prefix" "$WINESERVER" -p </dev/null >/dev/null 2>&1; then
+        WINEPREFIX="$prefix" DISPLAY="$d" "$WINELOADER" cmd /c exit </dev/null >/dev/null 2>&1 || true
+    fi
+    unlock
+    echo "export WINEPREFIX='$prefix' DISPLAY='$d'" ;;
+display) start_display ;;
+clone)
+    make_template
+    dest="$2"; rm -rf "$dest"; mkdir -p "$dest"
+    cp -al "$template/." "$dest/"
+    for f in "$dest"/*.reg; do cp --remove-destination "$template/$(basename "$f")" "$f"; done
+    rm -f "$dest/.ready"
+    echo "$dest" ;;
+stop)
+    for p in "$root"/prefix "$root"/clones/*; do
+        if [ -d "$p" ]; then WINEPREFIX="$p" "$WINESERVER" -k 2>/dev/null || true; fi
+    done
+    if [ -f "$root/xvfb.pid" ]; then kill "$(cat "$root/xvfb.pid")" 2>/dev/null || true; rm -f "$root/xvfb.pid" "$root/display"; fi ;;
+*) echo "usage: wine-env.sh prefix|display|clone DEST|stop" >&2; exit 2 ;;
+esac
