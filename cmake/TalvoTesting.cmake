@@ -59,3 +59,13 @@ function(talvo_write_benchmark_list)
     list(JOIN list "\n" text)
     file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/benchmarks.txt CONTENT "${text}\n")
 endfunction()
+
+# talvo_add_gtests(<dir> LIBS ... [TIMEOUT s]): one GoogleTest program per <dir>/*_test.cpp, named after the file.
+function(talvo_add_gtests dir)
+    cmake_parse_arguments(T "" "TIMEOUT" "LIBS" ${ARGN})
+    file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+    foreach(src ${tests})
+        get_filename_component(name ${src} NAME_WE)
+        talvo_add_gtest(${name} SOURCES ${src} LIBS ${T_LIBS} TIMEOUT ${T_TIMEOUT})
+    endforeach()
+endfunction()
