@@ -48,6 +48,12 @@ std::pair<double, double> measure(const std::function<long()>& left, const std::
 
 volatile uintptr_t g_sink;
 
+// Makes the compiler treat the object as seen and all memory as changed, so no work is folded away.
+inline void keep(const void* object)
+{
+    asm volatile("" : : "r"(object) : "memory");
+}
+
 struct Allocator
 {
     void* (*alloc)(uint32_t);
@@ -201,7 +207,7 @@ void stringsAgainstWstring()
              for (int i = 0; i < 200000; ++i)
              {
                  ZuString copy(s);
-                 g_sink = copy.length();
+                 keep(&copy);
              }
              return 200000L;
          },
@@ -211,7 +217,7 @@ void stringsAgainstWstring()
              for (int i = 0; i < 200000; ++i)
              {
                  std::wstring copy(s);
-                 g_sink = copy.size();
+                 keep(&copy);
              }
              return 200000L;
          }},

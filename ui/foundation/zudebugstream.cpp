@@ -22,8 +22,10 @@ ZuDebugStream::~ZuDebugStream()
     // A unit the console's code page cannot show fails the stream; the next line must still get through.
     std::wcout.clear();
     text += L"\n";
-    DebuggerOutput output = g_debuggerOutput.load();
-    (output ? output : &OutputDebugStringW)(text.c_str());
+    if (DebuggerOutput output = g_debuggerOutput.load())
+        output(text.c_str());
+    else
+        OutputDebugStringW(text.c_str());
 }
 
 ZuDebugStream& ZuDebugStream::operator<<(const char* text)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -87,6 +88,41 @@ TEST(ZuModulePathTest, APathLongerThanTheFixedBufferIsReadWhole)
     ASSERT_GT(expected.size(), 259u);
     EXPECT_EQ(CompareStringOrdinal(text(path).c_str(), -1, expected.c_str(), -1, TRUE), CSTR_EQUAL)
         << text(path).c_str();
+}
+
+// The program path is destroyed at exit and never rebuilt: a copy of this program checks it in an exit
+// handler that runs after the path's own (handlers run in reverse order of registration).
+TEST(ZuModulePathTest, ThePathIsNullOnceDestroyedAtExit)
+{
+    std::wstring line = L"\"" + selfPath() + L"\" --gtest_filter=ZuModulePathChild.NullAfterExit";
+    SetEnvironmentVariableW(L"ZU_CHECK_EXIT", L"1");
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    const BOOL started =
+        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    SetEnvironmentVariableW(L"ZU_CHECK_EXIT", nullptr);
+    ASSERT_TRUE(started);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(code, 0u) << "7: the path was still there after exit, 8: it was never read";
+}
+
+TEST(ZuModulePathChild, NullAfterExit)
+{
+    if (!GetEnvironmentVariableW(L"ZU_CHECK_EXIT", nullptr, 0))
+        GTEST_SKIP() << "run by ThePathIsNullOnceDestroyedAtExit only";
+    std::atexit(
+        []
+        {
+            if (!zuApplicationFilePath().isNull())
+                _exit(7);
+        });
+    if (zuApplicationFilePath().isEmpty())
+        _exit(8);
 }
 
 TEST(ZuStringPairTest, HoldsTwoSharedStrings)
