@@ -19,7 +19,7 @@ namespace
 {
 
 const int kKeys = 200000;
-const int kRounds = 7;
+const int kRounds = 11;
 const double kLimit = 1.5;
 
 double nowMs()
@@ -49,19 +49,32 @@ template <class SetupA, class WorkA, class SetupB, class WorkB>
 Times compare(SetupA setupOurs, WorkA workOurs, SetupB setupTheirs, WorkB workTheirs)
 {
     Times t;
+    auto runOurs = [&]
+    {
+        auto state = setupOurs();
+        const double start = nowMs();
+        workOurs(state);
+        t.ours = std::min(t.ours, nowMs() - start);
+    };
+    auto runTheirs = [&]
+    {
+        auto state = setupTheirs();
+        const double start = nowMs();
+        workTheirs(state);
+        t.theirs = std::min(t.theirs, nowMs() - start);
+    };
+    // Alternating which goes first cancels any advantage of the order.
     for (int round = 0; round < kRounds; ++round)
     {
+        if (round % 2 == 0)
         {
-            auto state = setupOurs();
-            const double start = nowMs();
-            workOurs(state);
-            t.ours = std::min(t.ours, nowMs() - start);
+            runOurs();
+            runTheirs();
         }
+        else
         {
-            auto state = setupTheirs();
-            const double start = nowMs();
-            workTheirs(state);
-            t.theirs = std::min(t.theirs, nowMs() - start);
+            runTheirs();
+            runOurs();
         }
     }
     return t;
@@ -74,14 +87,14 @@ int g_none()
 
 bool g_allWithin = true;
 
-void report(const char* ours, const char* theirs, const char* what, const Times& t)
+void report(const char* ours, const char* theirs, const char* what, int operations, const Times& t)
 {
     const double ourMs = t.ours, theirMs = t.theirs;
     const double ratio = ourMs / theirMs;
     const bool within = ratio <= kLimit;
     g_allWithin = g_allWithin && within;
-    std::printf("%-14s %-6s %7d keys: %8.2f ms   %-18s %8.2f ms   ratio %.2f%s\n", ours, what, kKeys, ourMs,
-                theirs, theirMs, ratio, within ? "" : "   SLOWER THAN 1.5x");
+    std::printf("%-14s %-6s %8d ops: %8.2f ms   %-18s %8.2f ms   ratio %.2f%s\n", ours, what, operations,
+                ourMs, theirs, theirMs, ratio, within ? "" : "   SLOWER THAN 1.5x");
 }
 
 template <class Map> void fillMap(Map& m, const std::vector<uint32_t>& keys)
@@ -102,9 +115,28 @@ int main()
     std::vector<uint32_t> probes = keys;
     std::shuffle(probes.begin(), probes.end(), random);
 
+    // The containers for the lookups are built first, from fresh memory on both sides: built after the insert
+    // rounds, the pool would hand out the freed nodes in the order the last tree was destroyed, and the
+    // lookups would measure that scattering rather than the container.
+    ZuMap<uint32_t, uint32_t> zuMap;
+    std::map<uint32_t, uint32_t> stdMap;
+    ZuSharedVector<uint32_t> zuVector;
+    std::vector<uint32_t> stdVector;
+    ZuHashMap<uint32_t, uint32_t> zuHash;
+    std::unordered_map<uint32_t, uint32_t> stdHash;
+    for (uint32_t k : keys)
+    {
+        zuMap.insertUnique(k, k);
+        stdMap.emplace(k, k);
+        zuVector.append(k);
+        stdVector.push_back(k);
+        zuHash.insert(k, k);
+        stdHash.emplace(k, k);
+    }
+
     // ---- ordered map ----
     {
-        report("ZuMap", "std::map", "insert",
+        report("ZuMap", "std::map", "insert", kKeys,
                compare([] { return ZuMap<uint32_t, uint32_t>(); },
                        [&](ZuMap<uint32_t, uint32_t>& m)
                        {
@@ -114,14 +146,9 @@ int main()
                        [] { return std::map<uint32_t, uint32_t>(); },
                        [&](std::map<uint32_t, uint32_t>& m) { fillMap(m, keys); }));
 
-        ZuMap<uint32_t, uint32_t> zu;
-        std::map<uint32_t, uint32_t> st;
-        for (uint32_t k : keys)
-        {
-            zu.insertUnique(k, k);
-            st.emplace(k, k);
-        }
-        report("ZuMap", "std::map", "lookup",
+        const ZuMap<uint32_t, uint32_t>& zu = zuMap;
+        const std::map<uint32_t, uint32_t>& st = stdMap;
+        report("ZuMap", "std::map", "lookup", kKeys,
                compare(
                    g_none,
                    [&](int&)
@@ -143,7 +170,7 @@ int main()
 
     // ---- vector ----
     {
-        report("ZuSharedVector", "std::vector", "append",
+        report("ZuSharedVector", "std::vector", "append", 5 * kKeys,
                compare([] { return ZuSharedVector<uint32_t>(); },
                        [&](ZuSharedVector<uint32_t>& v)
                        {
@@ -159,15 +186,10 @@ int main()
                                    v.push_back(k);
                        }));
 
-        ZuSharedVector<uint32_t> zu;
-        std::vector<uint32_t> st;
-        for (uint32_t k : keys)
-        {
-            zu.append(k);
-            st.push_back(k);
-        }
+        const ZuSharedVector<uint32_t>& zu = zuVector;
+        const std::vector<uint32_t>& st = stdVector;
         // Lookup: reads by index in probe order, and a linear search for a few values.
-        report("ZuSharedVector", "std::vector", "lookup",
+        report("ZuSharedVector", "std::vector", "lookup", 10 * kKeys + 50,
                compare(
                    g_none,
                    [&](int&)
@@ -203,7 +225,7 @@ int main()
             ZuHolder(ZuHolder&& other) noexcept : map(other.map) { other.map = nullptr; }
             ~ZuHolder() { delete map; }
         };
-        report("ZuHashMap", "std::unordered_map", "insert",
+        report("ZuHashMap", "std::unordered_map", "insert", kKeys,
                compare([] { return ZuHolder(); },
                        [&](ZuHolder& h)
                        {
@@ -213,14 +235,9 @@ int main()
                        [] { return std::unordered_map<uint32_t, uint32_t>(); },
                        [&](std::unordered_map<uint32_t, uint32_t>& m) { fillMap(m, keys); }));
 
-        ZuHashMap<uint32_t, uint32_t> zu;
-        std::unordered_map<uint32_t, uint32_t> st;
-        for (uint32_t k : keys)
-        {
-            zu.insert(k, k);
-            st.emplace(k, k);
-        }
-        report("ZuHashMap", "std::unordered_map", "lookup",
+        ZuHashMap<uint32_t, uint32_t>& zu = zuHash;
+        const std::unordered_map<uint32_t, uint32_t>& st = stdHash;
+        report("ZuHashMap", "std::unordered_map", "lookup", 5 * kKeys,
                compare(
                    g_none,
                    [&](int&)

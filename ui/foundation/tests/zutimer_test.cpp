@@ -12,9 +12,18 @@
 namespace
 {
 
+// This process's hidden timer window (other test programs may run theirs on the same desktop).
 HWND serviceWindow()
 {
-    return FindWindowW(L"ZuTimerServiceWindow", nullptr);
+    HWND hwnd = nullptr;
+    while ((hwnd = FindWindowExW(nullptr, hwnd, L"ZuTimerServiceWindow", nullptr)) != nullptr)
+    {
+        DWORD process = 0;
+        GetWindowThreadProcessId(hwnd, &process);
+        if (process == GetCurrentProcessId())
+            return hwnd;
+    }
+    return nullptr;
 }
 
 class Counter : public ZuSignalReceiver
