@@ -10,6 +10,8 @@
 #include <cstring>
 #include <cwchar>
 
+#define ZU_COLD __attribute__((noinline, cold))
+
 namespace
 {
 
@@ -26,6 +28,10 @@ constexpr const wchar_t* kRepeatFree = L"mp_free - repeat free block 0x%08X!";
 constexpr const wchar_t* kFreeCorrupt = L"mp_free - detect block 0x%08X corrupt!";
 constexpr const wchar_t* kNotInPool = L"mp_free - block 0x%08X not in mem pool!";
 
+// Results of poolChunkOf besides a chunk index.
+constexpr int kHeapBlock = -1;
+constexpr int kStrayAddress = -2; // inside a chunk, but no block begins there
+
 struct MpClass
 {
     uint32_t lastChunkSize;
@@ -39,6 +45,8 @@ struct MpChunk
     MpClass* cls;
     uint32_t blockSize;
     uint32_t blockCount;
+    uint32_t
+        slotReciprocal; // floor(2^32 / slot) + 1: offset / slot without a division for offsets below 2^20
 };
 
 MpClass g_classes[ZuMemPool::kClassCount];
@@ -47,24 +55,49 @@ MpChunk g_chunks[ZuMemPool::kMaxChunks];
 uint16_t g_byAddress[ZuMemPool::kMaxChunks];
 volatile LONG g_chunkCount = 0;
 uint32_t g_chunkLimit = ZuMemPool::kMaxChunks;
+uint32_t g_lastFound = 0; // the chunk chunkContaining found last
 
-CRITICAL_SECTION g_lock;
+// The lock over classes, chunks, headers and free lists. The work under it is a handful of instructions, so
+// a waiter spins briefly and then gives up its time slice until the holder is done.
+std::atomic<bool> g_lock{false};
 bool g_disabled = false;
 std::atomic<bool> g_initialised{false};
 INIT_ONCE g_initOnce = INIT_ONCE_STATIC_INIT;
 std::atomic<ZuMemPoolReporter> g_reporter{nullptr};
 
 // A fault found under the lock; reported once the lock is left, so that a modal report (whose message loop
-// may run code that allocates) never runs inside the pool's critical section.
+// may run code that allocates) never runs inside the pool's lock.
 struct Report
 {
     const wchar_t* format = nullptr;
     const void* block = nullptr;
 };
 
+ZU_COLD void waitForLock()
+{
+    for (int spins = 0;
+         g_lock.load(std::memory_order_relaxed) || g_lock.exchange(true, std::memory_order_acquire); ++spins)
+    {
+        if (spins < 64)
+            YieldProcessor();
+        else
+            Sleep(spins < 128 ? 0 : 1);
+    }
+}
+
+inline void lock()
+{
+    if (g_lock.exchange(true, std::memory_order_acquire))
+        waitForLock();
+}
+
+inline void unlock()
+{
+    g_lock.store(false, std::memory_order_release);
+}
+
 BOOL CALLBACK initOnce(PINIT_ONCE, PVOID, PVOID*)
 {
-    InitializeCriticalSectionAndSpinCount(&g_lock, 1000);
     g_disabled = ZuMemPool::commandLineDisablesPool(GetCommandLineW());
     g_initialised.store(true, std::memory_order_release);
     return TRUE;
@@ -74,6 +107,15 @@ inline void mp_init()
 {
     if (!g_initialised.load(std::memory_order_acquire))
         InitOnceExecuteOnce(&g_initOnce, initOnce, nullptr, nullptr);
+}
+
+inline int sizeClassOf(uint32_t size)
+{
+    if (size <= 32)
+        return size ? static_cast<int>((size - 1) / 8) : 0;
+    if (size <= 96)
+        return 4 + static_cast<int>((size - 33) / 16);
+    return 8 + static_cast<int>((size - 97) / 32);
 }
 
 inline uint32_t slotSize(uint32_t blockSize)
@@ -144,7 +186,7 @@ void formatReport(wchar_t* out, size_t capacity, const wchar_t* format, const vo
     out[used] = 0;
 }
 
-void report(const Report& r)
+ZU_COLD void report(const Report& r)
 {
     if (!r.format)
         return;
@@ -154,8 +196,12 @@ void report(const Report& r)
     (reporter ? reporter : &ZuMemPool::showReport)(text, ZuMemPool::kReportCaption);
 }
 
-// The chunk whose address range holds addr, or -1. Under the lock.
-int chunkContaining(const void* addr)
+inline bool chunkHolds(const MpChunk& c, const void* addr)
+{
+    return reinterpret_cast<uintptr_t>(addr) - reinterpret_cast<uintptr_t>(c.base) < c.size;
+}
+
+ZU_COLD int searchChunk(const void* addr)
 {
     const uintptr_t a = reinterpret_cast<uintptr_t>(addr);
     uint32_t lo = 0, hi = static_cast<uint32_t>(g_chunkCount);
@@ -163,49 +209,67 @@ int chunkContaining(const void* addr)
     {
         const uint32_t mid = (lo + hi) / 2;
         const MpChunk& c = g_chunks[g_byAddress[mid]];
-        const uintptr_t base = reinterpret_cast<uintptr_t>(c.base);
-        if (a < base)
+        if (a < reinterpret_cast<uintptr_t>(c.base))
             hi = mid;
-        else if (a >= base + c.size)
+        else if (!chunkHolds(c, addr))
             lo = mid + 1;
         else
-            return g_byAddress[mid];
+            return static_cast<int>(g_lastFound = g_byAddress[mid]);
     }
     return -1;
 }
 
+// The chunk whose address range holds addr, or -1. Under the lock.
+inline int chunkContaining(const void* addr)
+{
+    // Blocks freed together mostly come from the same chunk: try the last one found first.
+    if (g_lastFound < static_cast<uint32_t>(g_chunkCount) && chunkHolds(g_chunks[g_lastFound], addr))
+        return static_cast<int>(g_lastFound);
+    return searchChunk(addr);
+}
+
 // Whether payload is where a block of chunk k begins and its header names that chunk. Under the lock.
-bool isBlockOfChunk(const void* payload, int k)
+inline bool isBlockOfChunk(const void* payload, int k)
 {
     const MpChunk& c = g_chunks[k];
     const uintptr_t offset = reinterpret_cast<uintptr_t>(payload) - reinterpret_cast<uintptr_t>(c.base);
-    if (offset < kAlign || (offset - kAlign) % slotSize(c.blockSize) != 0 ||
-        (offset - kAlign) / slotSize(c.blockSize) >= c.blockCount)
+    if (offset < kAlign || offset >= c.size)
+        return false;
+    const uint32_t relative = static_cast<uint32_t>(offset - kAlign);
+    const uint32_t slot = static_cast<uint32_t>((uint64_t(relative) * c.slotReciprocal) >> 32);
+    if (slot * slotSize(c.blockSize) != relative || slot >= c.blockCount)
         return false;
     return (*headerOf(payload) >> kIndexShift) == static_cast<uint16_t>(k);
 }
 
-// A pool block's chunk index: -1 for blocks of the heap; -2 for an address inside a chunk where no block
-// begins (or whose header names another chunk). Under the lock.
-int poolChunkOf(const void* payload)
+// A pool block's chunk index, kHeapBlock for blocks of the heap, or kStrayAddress for an address inside a
+// chunk where no block begins (or whose header names another chunk). Under the lock.
+inline int poolChunkOf(const void* payload)
 {
     if (reinterpret_cast<uintptr_t>(payload) % kAlign != 0)
-        return chunkContaining(payload) < 0 ? -1 : -2;
+        return chunkContaining(payload) < 0 ? kHeapBlock : kStrayAddress;
     const int k = chunkContaining(headerOf(payload));
     if (k < 0)
-        return -1;
-    return isBlockOfChunk(payload, k) ? k : -2;
+        return kHeapBlock;
+    return isBlockOfChunk(payload, k) ? k : kStrayAddress;
 }
 
-// Whether a free-list link may be followed: the header of a block of the same class. Under the lock.
-bool isValidLink(uint16_t* header, const MpClass* cls)
+// Whether a free-list link may be followed: the header of a block of the same class. A link into the chunk
+// named by hint (that of the block holding the link) is checked without a search. Under the lock.
+inline bool isValidLink(uint16_t* header, const MpClass* cls, uint32_t hint = ZuMemPool::kMaxChunks)
 {
+    if (hint < ZuMemPool::kMaxChunks && hint < static_cast<uint32_t>(g_chunkCount) &&
+        g_chunks[hint].cls == cls && chunkHolds(g_chunks[hint], header))
+        return isBlockOfChunk(payloadOf(header), static_cast<int>(hint));
     const int k = poolChunkOf(payloadOf(header));
     return k >= 0 && g_chunks[k].cls == cls;
 }
 
-void addChunk(int sizeClass)
+// Adds a chunk to the class and returns its first free block; null when no chunk may or can be added.
+ZU_COLD uint16_t* addChunk(int sizeClass)
 {
+    if (static_cast<uint32_t>(g_chunkCount) >= g_chunkLimit)
+        return nullptr;
     MpClass& cls = g_classes[sizeClass];
     const uint32_t blockSize = kBlockSizes[sizeClass];
     const uint32_t size =
@@ -213,30 +277,55 @@ void addChunk(int sizeClass)
     // Committed in one call; the system hands out zero-filled pages.
     auto* base = static_cast<uint8_t*>(VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     if (!base)
-        return; // the request is served by the heap
+        return nullptr; // the request is served by the heap
     const uint32_t index = static_cast<uint32_t>(g_chunkCount);
     const uint32_t count = ZuMemPool::blocksPerChunk(sizeClass, size);
     const uint16_t header = static_cast<uint16_t>((index << kIndexShift) | kFreeFlag);
-    uint16_t* first = reinterpret_cast<uint16_t*>(base + kLeadIn);
+    const uint32_t slot = slotSize(blockSize);
+    // Carved in address order and linked in that order: the first block becomes the head.
     for (uint32_t i = 0; i < count; ++i)
     {
-        uint16_t* h = reinterpret_cast<uint16_t*>(base + kLeadIn + uintptr_t(i) * slotSize(blockSize));
+        uint16_t* h = reinterpret_cast<uint16_t*>(base + kLeadIn + uintptr_t(i) * slot);
         *h = header;
         uint8_t* p = payloadOf(h);
         writeGuard(p, blockSize);
-        writeLink(p, i + 1 < count
-                         ? reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(h) + slotSize(blockSize))
-                         : nullptr);
+        writeLink(p, i + 1 < count ? reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(h) + slot)
+                                   : nullptr);
     }
-    g_chunks[index] = MpChunk{base, size, &cls, blockSize, count};
+    const uint32_t reciprocal = static_cast<uint32_t>((uint64_t(1) << 32) / slot + 1);
+    g_chunks[index] = MpChunk{base, size, &cls, blockSize, count, reciprocal};
     uint32_t at = 0;
     while (at < index && g_chunks[g_byAddress[at]].base < base)
         ++at;
     std::memmove(g_byAddress + at + 1, g_byAddress + at, (index - at) * sizeof *g_byAddress);
     g_byAddress[at] = static_cast<uint16_t>(index);
     cls.lastChunkSize = size;
-    cls.freeHead = first;
+    cls.freeHead = reinterpret_cast<uint16_t*>(base + kLeadIn);
     InterlockedIncrement(&g_chunkCount);
+    return cls.freeHead;
+}
+
+// Hands out a free-list head that failed its checks: a cleared free flag or a broken guard, or a link that
+// leads outside the class's blocks. Under the lock.
+ZU_COLD Report takeDamagedHead(MpClass& cls, uint16_t* h, uint16_t* next, uint32_t blockSize)
+{
+    uint8_t* p = payloadOf(h);
+    if (next && !isValidLink(next, &cls))
+    {
+        // The link was overwritten while the block was free: the rest of the list cannot be trusted, so it is
+        // dropped (its blocks stay unused) and the class starts a new chunk when it needs one.
+        next = nullptr;
+    }
+    if (!(*h & kFreeFlag) || readGuard(p, blockSize) != ZuMemPool::kGuard)
+    {
+        const int k = chunkContaining(h);
+        if (k >= 0)
+            *h = static_cast<uint16_t>(k << kIndexShift); // restore the header so that the block can be freed
+    }
+    cls.freeHead = next;
+    *h = static_cast<uint16_t>(*h & ~kFreeFlag);
+    writeGuard(p, blockSize);
+    return Report{kAllocCorrupt, p};
 }
 
 // Takes a block off its class's free list wherever it sits. Under the lock.
@@ -262,52 +351,72 @@ void unlinkFree(MpClass& cls, uint16_t* header)
     }
 }
 
+// mp_free of anything but an intact pool block in use. Called under the lock; leaves it.
+ZU_COLD void freeDamaged(void* block, int k)
+{
+    Report r;
+    if (k == kHeapBlock)
+    {
+        unlock();
+        std::free(block);
+        return;
+    }
+    if (k == kStrayAddress)
+    {
+        r = Report{kNotInPool, block};
+    }
+    else
+    {
+        MpChunk& c = g_chunks[k];
+        uint16_t* h = headerOf(block);
+        auto* p = static_cast<uint8_t*>(block);
+        if (*h & kFreeFlag)
+        {
+            r = Report{kRepeatFree, block}; // the block stays where it is on the free list
+        }
+        else
+        {
+            r = Report{kFreeCorrupt, block}; // an overrun: the block is freed all the same
+            *h = static_cast<uint16_t>(*h | kFreeFlag);
+            writeGuard(p, c.blockSize);
+            writeLink(p, c.cls->freeHead);
+            c.cls->freeHead = h;
+        }
+    }
+    unlock();
+    report(r);
+}
+
 } // namespace
 
 void* mp_alloc(uint32_t size)
 {
     mp_init();
-    if (g_disabled)
+    if (g_disabled || size > ZuMemPool::kLargestBlock)
         return std::malloc(size);
-    if (size == 0)
-        size = 1;
-    if (size > ZuMemPool::kLargestBlock)
-        return std::malloc(size);
-    const int sizeClass = ZuMemPool::classOf(size);
+    const int sizeClass = sizeClassOf(size);
     const uint32_t blockSize = kBlockSizes[sizeClass];
     MpClass& cls = g_classes[sizeClass];
-    Report r;
 
-    EnterCriticalSection(&g_lock);
-    if (!cls.freeHead && static_cast<uint32_t>(g_chunkCount) < g_chunkLimit)
-        addChunk(sizeClass);
+    lock();
     uint16_t* h = cls.freeHead;
-    if (!h)
+    if (!h && !(h = addChunk(sizeClass)))
     {
-        LeaveCriticalSection(&g_lock);
-        return std::malloc(size);
+        unlock();
+        return std::malloc(size ? size : 1);
     }
     uint8_t* p = payloadOf(h);
     uint16_t* next = readLink(p);
-    const bool corrupt = !(*h & kFreeFlag) || readGuard(p, blockSize) != ZuMemPool::kGuard;
-    if (next && !isValidLink(next, &cls))
+    if ((*h & kFreeFlag) && readGuard(p, blockSize) == ZuMemPool::kGuard &&
+        (!next || isValidLink(next, &cls, *h >> kIndexShift)))
     {
-        // The link was overwritten while the block was free: the rest of the list cannot be trusted, so it is
-        // dropped (its blocks stay unused) and the class starts a new chunk when it needs one.
-        next = nullptr;
-        r = Report{kAllocCorrupt, p};
+        cls.freeHead = next;
+        *h = static_cast<uint16_t>(*h & ~kFreeFlag);
+        unlock();
+        return p;
     }
-    if (corrupt)
-    {
-        r = Report{kAllocCorrupt, p};
-        const int k = chunkContaining(h);
-        if (k >= 0)
-            *h = static_cast<uint16_t>(k << kIndexShift); // restore the header so that the block can be freed
-    }
-    cls.freeHead = next;
-    *h = static_cast<uint16_t>(*h & ~kFreeFlag);
-    writeGuard(p, blockSize);
-    LeaveCriticalSection(&g_lock);
+    const Report r = takeDamagedHead(cls, h, next, blockSize);
+    unlock();
     report(r);
     return p;
 }
@@ -322,40 +431,23 @@ void mp_free(void* block)
         std::free(block);
         return;
     }
-    Report r;
-    EnterCriticalSection(&g_lock);
+    lock();
     const int k = poolChunkOf(block);
-    if (k == -1)
-    {
-        LeaveCriticalSection(&g_lock);
-        std::free(block);
-        return;
-    }
-    if (k == -2)
-    {
-        r = Report{kNotInPool, block};
-    }
-    else
+    if (k >= 0)
     {
         MpChunk& c = g_chunks[k];
         uint16_t* h = headerOf(block);
         auto* p = static_cast<uint8_t*>(block);
-        if (*h & kFreeFlag)
+        if (!(*h & kFreeFlag) && readGuard(p, c.blockSize) == ZuMemPool::kGuard)
         {
-            r = Report{kRepeatFree, block};
-        }
-        else
-        {
-            if (readGuard(p, c.blockSize) != ZuMemPool::kGuard)
-                r = Report{kFreeCorrupt, block};
             *h = static_cast<uint16_t>(*h | kFreeFlag);
-            writeGuard(p, c.blockSize);
             writeLink(p, c.cls->freeHead);
             c.cls->freeHead = h;
+            unlock();
+            return;
         }
     }
-    LeaveCriticalSection(&g_lock);
-    report(r);
+    freeDamaged(block, k);
 }
 
 uint32_t mp_msize(void* block)
@@ -365,13 +457,13 @@ uint32_t mp_msize(void* block)
     mp_init();
     if (g_disabled)
         return static_cast<uint32_t>(_msize(block));
-    EnterCriticalSection(&g_lock);
+    lock();
     const int k = poolChunkOf(block);
     const uint32_t size = k >= 0 ? g_chunks[k].blockSize : 0;
-    LeaveCriticalSection(&g_lock);
-    if (k == -1)
+    unlock();
+    if (k == kHeapBlock)
         return static_cast<uint32_t>(_msize(block));
-    if (k == -2)
+    if (k == kStrayAddress)
         report(Report{kNotInPool, block}); // not a block of the pool nor of the heap: it has no size
     return size;
 }
@@ -385,7 +477,7 @@ void* mp_realloc(void* block, uint32_t size)
         return mp_alloc(size);
 
     Report r;
-    EnterCriticalSection(&g_lock);
+    lock();
     const int k = poolChunkOf(block);
     if (k >= 0 && g_chunks[k].blockSize >= size)
     {
@@ -405,20 +497,20 @@ void* mp_realloc(void* block, uint32_t size)
         }
         *h = static_cast<uint16_t>(*h & ~kFreeFlag);
         writeGuard(p, c.blockSize);
-        LeaveCriticalSection(&g_lock);
+        unlock();
         report(r);
         return block;
     }
     const uint32_t oldSize = k >= 0 ? g_chunks[k].blockSize : 0;
-    LeaveCriticalSection(&g_lock);
+    unlock();
 
-    if (k == -2)
+    if (k == kStrayAddress)
     {
         // Neither a pool block nor a heap block: nothing can be copied or freed.
         report(Report{kNotInPool, block});
         return nullptr;
     }
-    if (k == -1)
+    if (k == kHeapBlock)
     {
         if (void* moved = std::realloc(block, size ? size : 1))
             return moved;
@@ -440,15 +532,7 @@ void* mp_realloc(void* block, uint32_t size)
 
 int ZuMemPool::classOf(uint32_t size)
 {
-    if (size > kLargestBlock)
-        return -1;
-    if (size == 0)
-        size = 1;
-    if (size <= 32)
-        return static_cast<int>((size - 1) / 8);
-    if (size <= 96)
-        return 4 + static_cast<int>((size - 33) / 16);
-    return 8 + static_cast<int>((size - 97) / 32);
+    return size > kLargestBlock ? -1 : sizeClassOf(size);
 }
 
 uint32_t ZuMemPool::classBlockSize(int sizeClass)
@@ -488,9 +572,9 @@ bool ZuMemPool::isPoolBlock(const void* block)
 {
     if (!block || !isEnabled())
         return false;
-    EnterCriticalSection(&g_lock);
+    lock();
     const bool result = poolChunkOf(block) >= 0;
-    LeaveCriticalSection(&g_lock);
+    unlock();
     return result;
 }
 
@@ -498,9 +582,9 @@ bool ZuMemPool::isFreeBlock(const void* block)
 {
     if (!block || !isEnabled())
         return false;
-    EnterCriticalSection(&g_lock);
+    lock();
     const bool result = poolChunkOf(block) >= 0 && (*headerOf(block) & kFreeFlag);
-    LeaveCriticalSection(&g_lock);
+    unlock();
     return result;
 }
 
@@ -514,13 +598,13 @@ ZuMemPool::ChunkInfo ZuMemPool::chunkInfo(uint32_t index)
 {
     mp_init();
     ChunkInfo info;
-    EnterCriticalSection(&g_lock);
+    lock();
     if (index < static_cast<uint32_t>(g_chunkCount))
     {
         const MpChunk& c = g_chunks[index];
         info = ChunkInfo{c.base, c.size, static_cast<int>(c.cls - g_classes), c.blockSize};
     }
-    LeaveCriticalSection(&g_lock);
+    unlock();
     return info;
 }
 
@@ -529,9 +613,9 @@ uint32_t ZuMemPool::lastChunkSize(int sizeClass)
     mp_init();
     if (sizeClass < 0 || sizeClass >= kClassCount)
         return 0;
-    EnterCriticalSection(&g_lock);
+    lock();
     const uint32_t size = g_classes[sizeClass].lastChunkSize;
-    LeaveCriticalSection(&g_lock);
+    unlock();
     return size;
 }
 
@@ -541,7 +625,7 @@ size_t ZuMemPool::freeList(int sizeClass, const void** out, size_t max)
     if (sizeClass < 0 || sizeClass >= kClassCount)
         return 0;
     size_t n = 0;
-    EnterCriticalSection(&g_lock);
+    lock();
     MpClass& cls = g_classes[sizeClass];
     for (uint16_t* h = cls.freeHead; h && n < max;)
     {
@@ -551,7 +635,7 @@ size_t ZuMemPool::freeList(int sizeClass, const void** out, size_t max)
         if (h && !isValidLink(h, &cls))
             break;
     }
-    LeaveCriticalSection(&g_lock);
+    unlock();
     return n;
 }
 
@@ -563,10 +647,10 @@ ZuMemPoolReporter ZuMemPool::setReporter(ZuMemPoolReporter reporter)
 uint32_t ZuMemPool::setChunkLimit(uint32_t limit)
 {
     mp_init();
-    EnterCriticalSection(&g_lock);
+    lock();
     const uint32_t previous = g_chunkLimit;
     g_chunkLimit = std::min(limit, kMaxChunks);
-    LeaveCriticalSection(&g_lock);
+    unlock();
     return previous;
 }
 

@@ -300,7 +300,7 @@ ZuString& ZuString::append(const ZuString& other)
     return *this;
 }
 
-ZuString& ZuString::append(wchar_t unit)
+ZuString& ZuString::appendGrowing(wchar_t unit)
 {
     const int total = d->length + 1;
     if (isShared() || d->capacity < total)

@@ -95,7 +95,14 @@ public:
     ZuString mid(int pos, int n = -1) const;
 
     ZuString& append(const ZuString& other);
-    ZuString& append(wchar_t unit);
+    ZuString& append(wchar_t unit)
+    {
+        if (isShared() || d->capacity <= d->length)
+            return appendGrowing(unit);
+        d->data[d->length] = unit;
+        d->data[++d->length] = 0;
+        return *this;
+    }
     ZuString& append(const wchar_t* text);
     ZuString& append(const char* text);
     void clear();
@@ -138,6 +145,7 @@ private:
     static ZuString fromCodePage(uint32_t codePage, const char* text, int length);
     static void freeData(ZuStringData* block);
     void adopt(ZuStringData* block);
+    ZuString& appendGrowing(wchar_t unit);
 
     ZuStringData* d;
 
