@@ -1,8 +1,10 @@
 // zupainter_bench: one frame is a 600 x 450 window's worth of drawing: a drop-shadow nine-grid, panel and
-// title fills, an edit and a button skin (nine-grid and stretched centre), eleven images and nine texts in
-// Chinese and Latin. The frame is painted into a backing store through ZuPainter, and the same drawing is
-// done with plain GDI+ flat calls (fonts, brushes and pens made once per frame) into an identical DIB. Both
-// run alternately in one process; the figures are milliseconds per full repaint.
+// title fills, an edit and a button skin (nine-grid and stretched centre), eight images and nine texts in
+// Chinese and Latin, after clearing the surface. The frame is painted into a backing store through
+// ZuPainter, and the same drawing is done with plain GDI+ flat calls (fonts, brushes and pens made once per
+// frame) on an identical surface; both run alternately in one process and must give the same pixels. A
+// third figure paints the plain frame through a graphics made on the device context, and a breakdown shows
+// where a painter frame's time goes. Figures are milliseconds per full repaint.
 //
 // Goals: the painter within 1.2x of plain GDI+, and a full repaint under 16 ms.
 
@@ -128,7 +130,7 @@ void ninePieces(const ZuIntRect& t, int W, int H, int m, std::vector<Piece>& out
     }
 }
 
-void paintFramework(ZuPainter& p, const Images& images)
+void paintSkins(ZuPainter& p, const Images& images)
 {
     for (const Skin& s : kSkins)
     {
@@ -148,12 +150,24 @@ void paintFramework(ZuPainter& p, const Images& images)
             p.fillRect(kFills[1].rect, kFills[1].color);
         }
     }
+}
+
+void paintFills(ZuPainter& p)
+{
     for (size_t i = 2; i < sizeof(kFills) / sizeof(kFills[0]); ++i)
         p.fillRect(kFills[i].rect, kFills[i].color);
     p.drawLine(ZuIntPoint(40, 220), ZuIntPoint(kWidth - 41, 220), ZuColor(220, 220, 220));
     p.drawRect(ZuRealRect(40, 262, kWidth - 81, 7), ZuColor(200, 200, 200));
+}
+
+void paintImages(ZuPainter& p, const Images& images)
+{
     for (const Picture& pic : kPictures)
         p.drawImage(pic.x, pic.y, pic.w, pic.h, images.*pic.image);
+}
+
+void paintTexts(ZuPainter& p)
+{
     ZuFont font;
     for (const Text& t : kTexts)
     {
@@ -161,6 +175,14 @@ void paintFramework(ZuPainter& p, const Images& images)
         font.setColor(t.color);
         p.drawText(t.rect, ZuString(t.text), font);
     }
+}
+
+void paintFramework(ZuPainter& p, const Images& images)
+{
+    paintSkins(p, images);
+    paintFills(p);
+    paintImages(p, images);
+    paintTexts(p);
 }
 
 /// The same frame with GDI+ calls made directly on the graphics object.
@@ -345,6 +367,54 @@ int main()
         for (int i = 0; i < kWidth * kHeight; ++i)
             differing += framework.pixels()[i] != plain.pixels()[i];
 
+        // Where a ZuPainter frame's time goes (the skins include the panel and title fills).
+        struct Section
+        {
+            const char* name;
+            std::vector<double> ms;
+        };
+        Section sections[] = {{"clear", {}},
+                              {"skins and the two large fills", {}},
+                              {"small fills and lines", {}},
+                              {"images", {}},
+                              {"texts", {}}};
+        for (int i = 0; i < 20; ++i)
+        {
+            framework.begin();
+            ZuPainter painter(&framework);
+            double t = now();
+            auto lap = [&](Section& section)
+            {
+                GdiFlush();
+                const double t1 = now();
+                section.ms.push_back(t1 - t);
+                t = t1;
+            };
+            framework.eraseRect(ZuIntRect(), true);
+            lap(sections[0]);
+            paintSkins(painter, images);
+            lap(sections[1]);
+            paintFills(painter);
+            lap(sections[2]);
+            paintImages(painter, images);
+            lap(sections[3]);
+            paintTexts(painter);
+            lap(sections[4]);
+            framework.end();
+        }
+
+        // The plain side clears with GdipGraphicsClear, which Wine's GDI+ does pixel by pixel.
+        std::vector<double> plainClearMs;
+        plain.begin();
+        for (int i = 0; i < 20; ++i)
+        {
+            const double t0 = now();
+            GdipGraphicsClear(plain.graphics(), 0);
+            GdiFlush();
+            plainClearMs.push_back(now() - t0);
+        }
+        plain.end();
+
         const double fw = median(frameworkMs);
         const double pl = median(plainMs);
         std::printf("full repaint of a 600x450 window (%d frames, milliseconds per frame)\n", kFrames);
@@ -356,6 +426,11 @@ int main()
         std::printf("  ratio ZuPainter / plain GDI+ (medians): %.2f (goal <= 1.20)\n", fw / pl);
         std::printf("  full repaint under 16 ms: %s\n", fw < 16.0 ? "yes" : "no");
         std::printf("  pixels that differ between the two frames: %d\n", differing);
+        std::printf("  of the plain frame, GdipGraphicsClear takes %.3f; without it the ratio is %.2f\n",
+                    median(plainClearMs), (fw - median(sections[0].ms)) / (pl - median(plainClearMs)));
+        std::printf("one ZuPainter frame by part (20 frames, median milliseconds)\n");
+        for (const Section& section : sections)
+            std::printf("  %-32s %7.3f\n", section.name, median(section.ms));
     }
     zuGdiplusShutdown();
     return 0;
