@@ -51,7 +51,7 @@ TEST(ZuImageTest, SharesOneDecodedCopyPerUrl)
     EXPECT_EQ(a.size(), ZuIntSize(30, 30));
     EXPECT_EQ(a.frameCount(), 1);
     EXPECT_EQ(a.activeFrameDelay(), 0);
-    a.data(); // the key is the composed URL
+    // The key is the composed URL.
     EXPECT_TRUE(a.data()->key() == ZuUrl(zutest::fixture("images/grid30.png").c_str()).toString());
 
     // The theme is there without registration.
@@ -73,6 +73,21 @@ TEST(ZuImageTest, MissingAndUndecodableResources)
     EXPECT_TRUE(ZuImageCache::instance()->contains(bad.toString())); // remembered as undecodable
     publish("bad.png", fileBytes("images/grid30.png"));
     EXPECT_TRUE(ZuImage::load(bad).isNull()); // not read again
+}
+
+TEST(ZuImageTest, CacheDecodesFilesByName)
+{
+    ZuImageCache* cache = ZuImageCache::instance();
+    const std::string path = zutest::fixture("images/anim4.gif");
+    const ZuString key(path.c_str());
+    const ZuImage gif = cache->takeFile(key);
+    ASSERT_FALSE(gif.isNull());
+    EXPECT_EQ(gif.size(), ZuIntSize(6, 4));
+    EXPECT_EQ(gif.frameCount(), 4);
+    EXPECT_EQ(cache->takeFile(key).data(), gif.data());
+    const ZuString absent((path + ".absent").c_str());
+    EXPECT_TRUE(cache->takeFile(absent).isNull());
+    EXPECT_TRUE(cache->contains(absent));
 }
 
 TEST(ZuImageTest, AnimatedFrames)
