@@ -8,3 +8,5 @@ if [ -f "$demo" ]; then
 else
     echo "main-job: nothing to run yet"
 fi
+# The framework painting a layered window under Xvfb; prints where its screenshot is.
+[ -f "$top/build/ui/demo/zudemo.exe" ] && "$top/ui/demo/run_demo.sh" "$top/build"
