@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 struct JsonTreeNode;
 class JsonNodeArena;

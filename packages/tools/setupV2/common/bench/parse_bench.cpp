@@ -1,5 +1,7 @@
 // Parse throughput (MB/s) of CXmlReader and CJsonReader on generated 10 MB documents, against a plain
-// byte scan of the same buffer (the floor any parser pays to look at every byte once).
+// byte scan of the same buffer (the floor any parser pays to look at every byte once) and against
+// widening the buffer into fresh memory (the floor of a reader that builds a UTF-16 copy; where page
+// faults are dear, as in virtual machines, this floor dominates).
 #include "jsonreader.h"
 #include "xmlreader.h"
 
@@ -105,6 +107,16 @@ int main()
 
     volatile size_t sink = 0;
     report("byte scan (XML buffer)", xml.size(), best([&] { sink = sink + scan(xml, '<'); }, 5));
+    report("widen into fresh memory (XML)", xml.size(),
+           best(
+               [&]
+               {
+                   std::wstring wide(xml.size(), L'\0');
+                   for (size_t i = 0; i < xml.size(); ++i)
+                       wide[i] = (unsigned char)xml[i];
+                   sink = sink + wide[wide.size() / 2];
+               },
+               5));
     bool ok = true;
     report("CXmlReader::Load (read+decode+index)", xml.size(),
            best(

@@ -217,10 +217,10 @@ TEST(SetupLog, UnopenableFileLosesTheLineAndIsTriedAgain)
 // Child side of the two-process test: writes numbered lines through the process log.
 TEST(LogChild, WriteLines)
 {
-    const char* spec = std::getenv("TALVO_LOG_CHILD");
-    if (!spec)
+    const char* setting = std::getenv("TALVO_LOG_CHILD");
+    if (!setting)
         GTEST_SKIP() << "run by SetupLog.TwoProcessesShareOneLog";
-    std::string text = spec; // name;tag;count;event
+    std::string text = setting; // name;tag;count;event
     size_t a = text.find(';'), b = text.find(';', a + 1), c = text.find(';', b + 1);
     std::wstring name = widen(text.substr(0, a));
     std::wstring tag = widen(text.substr(a + 1, b - a - 1));
@@ -258,8 +258,8 @@ TEST(SetupLog, TwoProcessesShareOneLogWithoutLosingLines)
     std::vector<PROCESS_INFORMATION> children;
     for (const wchar_t* tag : {L"A", L"B"})
     {
-        std::wstring spec = name + L";" + tag + L";" + std::to_wstring(kCount) + L";" + event;
-        SetEnvironmentVariableW(L"TALVO_LOG_CHILD", spec.c_str());
+        std::wstring setting = name + L";" + tag + L";" + std::to_wstring(kCount) + L";" + event;
+        SetEnvironmentVariableW(L"TALVO_LOG_CHILD", setting.c_str());
         std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --gtest_filter=LogChild.WriteLines";
         STARTUPINFOW startup = {sizeof startup};
         PROCESS_INFORMATION process;
