@@ -1,0 +1,64 @@
+// The host end of the stand-in SDK's transport (see talvosdkwire.h).
+//
+// One per process. Created on the thread that calls GetOpenApiInterface (the host's main thread), which owns a
+// message-only window: the pipe thread queues what the client sends and wakes that window, and the window hands
+// the frames and the exit to the registered receivers one at a time, in arrival order, on the main thread.
+// Send is synchronous and may be called from the main thread while the pipe thread reads.
+#pragma once
+
+#include "talvoplatformsdk.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+
+class SdkLink
+{
+public:
+    // Reads the token from the command line: 0 when present and well formed, else a nonzero code.
+    static int parseToken(const wchar_t* commandLine, uint8_t token[16]);
+
+    explicit SdkLink(const uint8_t token[16]);
+
+    // Creates the pipe and starts the pipe thread; 0 on success (also when already started).
+    int start();
+    int startError() const { return m_startError; }
+    int send(int type, const char* data, int length);
+    void setReceiver(ITransferEvent* receiver) { m_receiver = receiver; }
+    void setEventSink(ITalvoEvent* sink) { m_sink = sink; }
+
+private:
+    struct Item
+    {
+        bool exit = false;
+        int type = 0;
+        int exitCode = 0;
+        std::string data;
+    };
+
+    static DWORD WINAPI pipeThread(void* self);
+    static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    void run();
+    bool admit();
+    bool readExact(void* buffer, DWORD size, DWORD timeoutMs);
+    bool writeAll(const void* buffer, DWORD size);
+    void enqueue(Item item);
+    void deliverNext();
+
+    uint8_t m_token[16];
+    HWND m_window = nullptr;
+    HANDLE m_pipe = INVALID_HANDLE_VALUE;
+    HANDLE m_readEvent = nullptr;
+    HANDLE m_writeEvent = nullptr;
+    bool m_started = false;
+    int m_startError = 0;
+    volatile LONG m_admitted = 0;
+    ITransferEvent* m_receiver = nullptr;
+    ITalvoEvent* m_sink = nullptr;
+    std::mutex m_writeLock;
+    std::mutex m_queueLock;
+    std::deque<Item> m_queue;
+};
