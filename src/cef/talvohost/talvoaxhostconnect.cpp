@@ -18,7 +18,8 @@ IConnectPort* OpConnectService::getPort(IConnectServiceSink* sink)
     if (!sink)
         return nullptr;
     m_sink = sink;
-    m_port.reset(new OpConnectPort(this));
+    if (!m_port) // a port once handed out stays valid
+        m_port.reset(new OpConnectPort(this));
     if (m_api)
         return nullptr;
     const wchar_t* commandLine = GetCommandLineW();
