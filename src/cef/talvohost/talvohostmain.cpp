@@ -19,7 +19,10 @@ void setMyDllSearchDir()
     if (n != 0 && n < 260)
         SetDllDirectoryW(folder);
     else
-        TALVO_LOG("Main") << "Faild to GetEnvironmentVariable, GetLastError=" << GetLastError();
+    {
+        DWORD error = GetLastError(); // before the line, whose making may change it
+        TALVO_LOG("Main") << "Faild to GetEnvironmentVariable, GetLastError=" << error;
+    }
 }
 } // namespace
 
