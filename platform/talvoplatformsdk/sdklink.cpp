@@ -119,9 +119,12 @@ int SdkLink::start()
     m_readEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_writeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE thread = m_readEvent && m_writeEvent ? CreateThread(nullptr, 0, &SdkLink::pipeThread, this, 0, nullptr) : nullptr;
-    if (!thread)
+    HANDLE writer = thread ? CreateThread(nullptr, 0, &SdkLink::writerThread, this, 0, nullptr) : nullptr;
+    if (thread)
+        CloseHandle(thread); // both live as long as the process
+    if (!writer)
         return m_startError = 13;
-    CloseHandle(thread); // lives as long as the process
+    CloseHandle(writer);
     return 0;
 }
 
@@ -129,6 +132,33 @@ DWORD WINAPI SdkLink::pipeThread(void* self)
 {
     static_cast<SdkLink*>(self)->run();
     return 0;
+}
+
+DWORD WINAPI SdkLink::writerThread(void* self)
+{
+    static_cast<SdkLink*>(self)->writeLoop();
+    return 0;
+}
+
+void SdkLink::writeLoop()
+{
+    for (;;)
+    {
+        AcquireSRWLockExclusive(&m_outLock);
+        while (m_out.empty())
+            SleepConditionVariableSRW(&m_outReady, &m_outLock, INFINITE, 0);
+        std::string frame = std::move(m_out.front());
+        m_out.pop_front();
+        ReleaseSRWLockExclusive(&m_outLock);
+        std::lock_guard<std::mutex> lock(m_writeLock);
+        if (!writeAll(frame.data(), (DWORD)frame.size()))
+        {
+            // The client is gone: what is still queued can never be delivered.
+            AcquireSRWLockExclusive(&m_outLock);
+            m_out.clear();
+            ReleaseSRWLockExclusive(&m_outLock);
+        }
+    }
 }
 
 bool SdkLink::readExact(void* buffer, DWORD size, DWORD timeoutMs)
@@ -271,8 +301,13 @@ int SdkLink::send(int type, const char* data, int length)
     putU32(reinterpret_cast<uint8_t*>(frame.data()) + 4, (uint32_t)length);
     if (length > 0)
         memcpy(frame.data() + 8, data, (size_t)length);
-    std::lock_guard<std::mutex> lock(m_writeLock);
-    return writeAll(frame.data(), (DWORD)frame.size()) ? 0 : 3;
+    AcquireSRWLockExclusive(&m_outLock);
+    bool wake = m_out.empty();
+    m_out.push_back(std::move(frame));
+    ReleaseSRWLockExclusive(&m_outLock);
+    if (wake)
+        WakeConditionVariable(&m_outReady);
+    return 0;
 }
 
 void SdkLink::enqueue(Item item)

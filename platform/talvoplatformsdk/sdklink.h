@@ -3,7 +3,8 @@
 // One per process. Created on the thread that calls GetOpenApiInterface (the host's main thread), which owns a
 // message-only window: the pipe thread queues what the client sends and wakes that window, and the window hands
 // the frames and the exit to the registered receivers one at a time, in arrival order, on the main thread.
-// Send is synchronous and may be called from the main thread while the pipe thread reads.
+// Send queues the frame for a writer thread, which writes frames in the order they were sent, so the caller
+// never waits on the pipe; it fails at once while no client is admitted.
 #pragma once
 
 #include "talvoplatformsdk.h"
@@ -40,6 +41,8 @@ private:
     };
 
     static DWORD WINAPI pipeThread(void* self);
+    static DWORD WINAPI writerThread(void* self);
+    void writeLoop();
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     void run();
     bool admit();
@@ -58,7 +61,11 @@ private:
     volatile LONG m_admitted = 0;
     ITransferEvent* m_receiver = nullptr;
     ITalvoEvent* m_sink = nullptr;
-    std::mutex m_writeLock;
+    std::mutex m_writeLock; // one writer on the pipe at a time (the welcome, then the writer thread)
     std::mutex m_queueLock;
     std::deque<Item> m_queue;
+    // Frames waiting for the writer thread, under a slim lock: posting one costs no system call.
+    SRWLOCK m_outLock = SRWLOCK_INIT;
+    CONDITION_VARIABLE m_outReady = CONDITION_VARIABLE_INIT;
+    std::deque<std::string> m_out;
 };

@@ -23,10 +23,11 @@ struct Recorder : ZuUtility::timer::ITimerFunc
     }
 };
 
-void pump(DWORD ms)
+// Runs the thread's message loop for `ms`, or until `enough` ticks were recorded when that is given.
+void pump(DWORD ms, const std::vector<uint32_t>* ids = nullptr, size_t enough = 0)
 {
     DWORD start = GetTickCount();
-    while (GetTickCount() - start < ms)
+    while (GetTickCount() - start < ms && !(ids && ids->size() >= enough))
     {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -41,7 +42,7 @@ TEST(CWinTimer, TicksOnTheSettingThreadUntilKilled)
     Recorder r;
     uint32_t id = ZuUtility::timer::CWinTimer::SetTimer(20, &r);
     ASSERT_NE(id, 0u);
-    pump(150);
+    pump(2000, &r.ids, 3);
     ASSERT_GE(r.ids.size(), 2u);
     for (size_t i = 0; i < r.ids.size(); ++i)
     {
@@ -60,7 +61,8 @@ TEST(CWinTimer, AReceiverMayKillItsTimerFromItsTick)
     Recorder r;
     r.killOnTick = 2;
     ASSERT_NE(ZuUtility::timer::CWinTimer::SetTimer(10, &r), 0u);
-    pump(120);
+    pump(2000, &r.ids, 2);
+    pump(100);
     EXPECT_EQ(r.ids.size(), 2u);
 }
 
@@ -71,7 +73,7 @@ TEST(CWinTimer, TimersOfAnotherThreadTickThere)
     std::thread t([&] {
         worker = GetCurrentThreadId();
         uint32_t id = ZuUtility::timer::CWinTimer::SetTimer(10, &r);
-        pump(100);
+        pump(2000, &r.ids, 2);
         ZuUtility::timer::CWinTimer::KillTimer(id);
     });
     pump(120); // this thread's loop runs nothing of the other's

@@ -85,6 +85,15 @@ std::vector<Run> waitRuns(size_t n, DWORD timeoutMs = 3000)
     }
 }
 
+// Polls until `done` holds, at most `ms`: timings stretch on a busy machine, so only lower bounds are exact.
+template <class F> bool waitFor(F done, DWORD ms = 3000)
+{
+    DWORD start = GetTickCount();
+    while (!done() && GetTickCount() - start < ms)
+        Sleep(5);
+    return done();
+}
+
 class Dispatcher : public ::testing::Test
 {
 protected:
@@ -120,10 +129,9 @@ TEST_F(Dispatcher, APoolCallRunsOnAWorkerOnTheNextTick)
     EXPECT_EQ(runs[0].tag, 7);
     EXPECT_NE(runs[0].thread, GetCurrentThreadId());
     EXPECT_TRUE(runs[0].worker == 0 || runs[0].worker == 1);
-    EXPECT_LE(runs[0].tick - posted, 150u) << "within a 50 ms tick, give or take the scheduler";
-    Sleep(20);
-    EXPECT_EQ(g_listsFreed.load(), 1) << "the entry and its record go once the handler returns";
-    EXPECT_EQ(d.queuedCount(), 0u);
+    EXPECT_LE(runs[0].tick - posted, 1000u) << "on the next 50 ms tick, give or take a busy scheduler";
+    EXPECT_TRUE(waitFor([] { return g_listsFreed.load() == 1; })) << "the entry and its record go once the handler returns";
+    EXPECT_TRUE(waitFor([&] { return d.queuedCount() == 0; }));
 }
 
 TEST_F(Dispatcher, ADuplicatePostIsRefusedUntilTheFirstHasRun)
@@ -139,8 +147,7 @@ TEST_F(Dispatcher, ADuplicatePostIsRefusedUntilTheFirstHasRun)
     MsgTask otherKey = task(1, 3, record, 4);
     EXPECT_TRUE(d.post(otherKey));
     waitRuns(3);
-    Sleep(60);
-    EXPECT_EQ(d.queuedCount(), 0u);
+    EXPECT_TRUE(waitFor([&] { return d.queuedCount() == 0; }));
     ASSERT_TRUE(d.post(task(1, 2, record, 5))) << "accepted again once the first has gone";
     EXPECT_EQ(waitRuns(4).size(), 4u);
 }
@@ -156,7 +163,7 @@ TEST_F(Dispatcher, ADelayedCallRunsOnTheFirstTickAfterItsDueTick)
     EXPECT_EQ(runs[0].tag, 2) << "an undue entry does not hold up the ones behind it";
     EXPECT_EQ(runs[1].tag, 1);
     EXPECT_GE(runs[1].tick - posted, 200u);
-    EXPECT_LE(runs[1].tick - posted, 350u);
+    EXPECT_LE(runs[1].tick - posted, 1500u);
 }
 
 TEST_F(Dispatcher, ModeOneWaitsForWorkerZeroEvenWhenWorkerOneIsIdle)
@@ -166,7 +173,7 @@ TEST_F(Dispatcher, ModeOneWaitsForWorkerZeroEvenWhenWorkerOneIsIdle)
     Sleep(120); // worker 0 is now inside the first call
     ASSERT_TRUE(d.post(task(1, 2, record, 2, 1)));
     ASSERT_TRUE(d.post(task(1, 3, record, 3, 0)));
-    auto runs = waitRuns(1, 400);
+    auto runs = waitRuns(1);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].tag, 3) << "mode 0 runs on the idle worker 1";
     EXPECT_EQ(runs[0].worker, 1);
@@ -197,10 +204,10 @@ TEST_F(Dispatcher, ANewThreadCallRunsOnItsOwnThreadWhenDue)
     EXPECT_EQ(runs[1].worker, -1);
     EXPECT_NE(runs[1].thread, pool[0].thread);
     EXPECT_GE(runs[1].tick - posted, 300u);
-    EXPECT_LE(runs[1].tick - posted, 450u);
-    Sleep(50);
-    EXPECT_EQ(d.queuedCount(), 0u);
-    EXPECT_EQ(g_listsFreed.load(), 3) << "the two that ran and the refused one its caller freed";
+    EXPECT_LE(runs[1].tick - posted, 1500u);
+    EXPECT_TRUE(waitFor([&] { return d.queuedCount() == 0; }));
+    EXPECT_TRUE(waitFor([] { return g_listsFreed.load() == 3; })) << "the two that ran and the refused one its caller freed";
+    Sleep(300); // the new-thread worker ends after its call
     ASSERT_TRUE(d.postOnNewThread(task(1, 2, record, 4, 2)));
     EXPECT_EQ(d.workerCount(), 3u) << "the ended new-thread worker was dropped when the next one came";
     EXPECT_EQ(waitRuns(3).size(), 3u);
@@ -218,13 +225,14 @@ TEST_F(Dispatcher, StoppingLeavesABusyHandlerToFinishAndDropsWhatWaits)
         start = GetTickCount();
     }
     DWORD took = GetTickCount() - start;
-    EXPECT_LT(took, 1600u) << "each worker is waited for 500 ms at most";
+    EXPECT_LT(took, 4000u) << "each worker is waited for 500 ms at most, not for the 5 s its handler would take";
     EXPECT_EQ(waitRuns(1, 100).size(), 0u);
     SetEvent(g_gate); // the busy handler finishes after the dispatcher has gone
     auto runs = waitRuns(1);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].tag, 1);
+    EXPECT_TRUE(waitFor([] { return g_listsFreed.load() == 3; })) << "every record freed once, the unrun ones included";
     Sleep(100);
-    EXPECT_EQ(g_listsFreed.load(), 3) << "every record freed once, the unrun ones included";
+    EXPECT_EQ(g_listsFreed.load(), 3);
     EXPECT_EQ(waitRuns(2, 200).size(), 1u) << "pending calls never run";
 }

@@ -174,7 +174,7 @@ TEST(JsEventListenerRegistry, FirePostsOneDeliveryPerListenerToTheRendererThread
     EXPECT_TRUE(l->fire(1000, 0, list));
     EXPECT_TRUE(l->fire(2000, 1, list));
     std::vector<JsBridge::Delivery> got;
-    for (int i = 0; i < 200 && got.size() < 3; ++i)
+    for (int i = 0; i < 1000 && got.size() < 3; ++i)
     {
         Sleep(5);
         for (auto& d : JsBridge::getInstance()->takeDeliveries())
