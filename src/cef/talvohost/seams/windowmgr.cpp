@@ -48,12 +48,8 @@ void WindowMgr::closeAll()
 void CALLBACK WindowMgr::timerProc(HWND hwnd, UINT, UINT_PTR timerId, DWORD)
 {
     KillTimer(hwnd, timerId);
-    if (!g_exitFlag)
-    {
-        TALVO_LOG("CEF") << "====g_exitFlag = False error====";
-        return;
-    }
-    if (getInstance()->m_windows.empty())
+    // Both timers are armed only once g_exitFlag is set; a window that came back since keeps the loop going.
+    if (g_exitFlag && getInstance()->m_windows.empty())
     {
         TALVO_LOG("CEF") << "====g_exitFlag = true and CefQuitMessageLoop====";
         CefQuitMessageLoop();

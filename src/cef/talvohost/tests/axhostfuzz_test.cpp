@@ -215,7 +215,9 @@ TEST(HostDecoder, EveryMessageClassReadsRandomBytesSafely)
         [](const char* d, int32_t n) {
             KAxhostPaintMsg m;
             if (m.unmarshal(d, n))
+            {
                 EXPECT_LE(m.rects.size() * 16, (size_t)n);
+            }
         },
         [](const char* d, int32_t n) { KAxhostCursorMsg().unmarshal(d, n); },
         [](const char* d, int32_t n) { KAxhostHwndMsg().unmarshal(d, n); },

@@ -182,10 +182,7 @@ TEST(MsgReader, ChecksEveryCountAgainstTheBytesLeft)
         MsgReader r(b.data(), (int32_t)b.size());
         std::wstring text = L"unchanged";
         EXPECT_EQ(r.readWString(text), c.ok);
-        if (c.ok)
-            EXPECT_EQ(text, c.text);
-        else
-            EXPECT_EQ(text, L"unchanged");
+        EXPECT_EQ(text, c.ok ? c.text : std::wstring(L"unchanged"));
         EXPECT_EQ(r.left(), c.left);
     }
 

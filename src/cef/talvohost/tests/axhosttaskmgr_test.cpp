@@ -338,7 +338,9 @@ TEST_F(TaskFixture, FrameSizesAreComputedIn64BitsAndCapped)
         uint32_t bytes = 0;
         EXPECT_EQ(ZuAxHostTask::frameBytes(c.w, c.h, bytes), c.ok) << c.w << "x" << c.h;
         if (c.ok)
+        {
             EXPECT_EQ(bytes, c.bytes);
+        }
     }
     newTask(5);
     LogCapture capture;
