@@ -1,5 +1,5 @@
-// The cookie store: there are no cookies yet; a flush is recorded in the journal named by TALVO_CEF_JOURNAL and
-// completes at once.
+// The cookie store: there are no cookies yet; a flush is recorded in the journal named by TALVO_CEF_JOURNAL
+// and completes at once.
 #include "include/cef_cookie.h"
 
 #include <windows.h>
@@ -25,7 +25,8 @@ void journal(const char* line)
 
 CefRefPtr<CefCookieManager> CefCookieManager::GetGlobalManager(CefRefPtr<CefCompletionCallback> callback)
 {
-    static CefCookieManager* manager = [] {
+    static CefCookieManager* manager = []
+    {
         CefCookieManager* m = new CefCookieManager;
         m->AddRef(); // the global manager lives as long as the process
         return m;

@@ -32,29 +32,34 @@ void record(const std::wstring& line)
     LeaveCriticalSection(&g_lock);
 }
 
-std::wstring orNull(const wchar_t* s) { return s ? std::wstring(s) : std::wstring(L"(null)"); }
+std::wstring orNull(const wchar_t* s)
+{
+    return s ? std::wstring(s) : std::wstring(L"(null)");
+}
 } // namespace
 
-extern "C" {
-
-__declspec(dllexport) int InitBugReport(const wchar_t* appName, const wchar_t* version, const wchar_t* appName2)
+extern "C"
 {
-    record(L"InitBugReport|" + orNull(appName) + L"|" + orNull(version) + L"|" + orNull(appName2));
-    g_initialised = true;
-    return 0;
-}
 
-__declspec(dllexport) void SetShowReportUI(int show)
-{
-    record(L"SetShowReportUI|" + std::to_wstring(show));
-}
+    __declspec(dllexport) int InitBugReport(const wchar_t* appName, const wchar_t* version,
+                                            const wchar_t* appName2)
+    {
+        record(L"InitBugReport|" + orNull(appName) + L"|" + orNull(version) + L"|" + orNull(appName2));
+        g_initialised = true;
+        return 0;
+    }
 
-// Tolerates being called more than once, and without InitBugReport.
-__declspec(dllexport) void DestroyBugReport()
-{
-    record(g_initialised ? L"DestroyBugReport" : L"DestroyBugReport|not initialised");
-    g_initialised = false;
-}
+    __declspec(dllexport) void SetShowReportUI(int show)
+    {
+        record(L"SetShowReportUI|" + std::to_wstring(show));
+    }
+
+    // Tolerates being called more than once, and without InitBugReport.
+    __declspec(dllexport) void DestroyBugReport()
+    {
+        record(g_initialised ? L"DestroyBugReport" : L"DestroyBugReport|not initialised");
+        g_initialised = false;
+    }
 }
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)

@@ -48,7 +48,10 @@ bool currentUserOnly(SECURITY_ATTRIBUTES& sa, PSECURITY_DESCRIPTOR& sd)
     return true;
 }
 
-uint32_t readU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24); }
+uint32_t readU32(const uint8_t* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24);
+}
 
 void putU32(uint8_t* p, uint32_t v)
 {
@@ -110,15 +113,18 @@ int SdkLink::start()
         return m_startError = 11;
     std::wstring name = std::wstring(TalvoSdkWire::kPipePrefix) + std::to_wstring(GetCurrentProcessId());
     // The first and only instance: nobody can have taken the name before us or add an instance after us.
-    m_pipe = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
-                              PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 65536,
-                              65536, 0, &sa);
+    m_pipe = CreateNamedPipeW(name.c_str(),
+                              PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
+                              PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
+                              65536, 65536, 0, &sa);
     LocalFree(sd);
     if (m_pipe == INVALID_HANDLE_VALUE)
         return m_startError = 12;
     m_readEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_writeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE thread = m_readEvent && m_writeEvent ? CreateThread(nullptr, 0, &SdkLink::pipeThread, this, 0, nullptr) : nullptr;
+    HANDLE thread = m_readEvent && m_writeEvent
+                        ? CreateThread(nullptr, 0, &SdkLink::pipeThread, this, 0, nullptr)
+                        : nullptr;
     HANDLE writer = thread ? CreateThread(nullptr, 0, &SdkLink::writerThread, this, 0, nullptr) : nullptr;
     if (thread)
         CloseHandle(thread); // both live as long as the process
@@ -217,8 +223,8 @@ bool SdkLink::admit()
 {
     uint8_t header[8];
     uint8_t token[TalvoSdkWire::kTokenBytes];
-    if (!readExact(header, sizeof header, TalvoSdkWire::kHelloTimeoutMs) || readU32(header) != TalvoSdkWire::kHello ||
-        readU32(header + 4) != TalvoSdkWire::kTokenBytes ||
+    if (!readExact(header, sizeof header, TalvoSdkWire::kHelloTimeoutMs) ||
+        readU32(header) != TalvoSdkWire::kHello || readU32(header + 4) != TalvoSdkWire::kTokenBytes ||
         !readExact(token, sizeof token, TalvoSdkWire::kHelloTimeoutMs))
         return false;
     uint8_t diff = 0; // compared in constant time

@@ -1,10 +1,10 @@
 // The host end of the stand-in SDK's transport (see talvosdkwire.h).
 //
-// One per process. Created on the thread that calls GetOpenApiInterface (the host's main thread), which owns a
-// message-only window: the pipe thread queues what the client sends and wakes that window, and the window hands
-// the frames and the exit to the registered receivers one at a time, in arrival order, on the main thread.
-// Send queues the frame for a writer thread, which writes frames in the order they were sent, so the caller
-// never waits on the pipe; it fails at once while no client is admitted.
+// One per process. Created on the thread that calls GetOpenApiInterface (the host's main thread), which owns
+// a message-only window: the pipe thread queues what the client sends and wakes that window, and the window
+// hands the frames and the exit to the registered receivers one at a time, in arrival order, on the main
+// thread. Send queues the frame for a writer thread, which writes frames in the order they were sent, so the
+// caller never waits on the pipe; it fails at once while no client is admitted.
 #pragma once
 
 #include "talvoplatformsdk.h"

@@ -74,7 +74,8 @@ private:
 Api* g_api = nullptr; // one per process, never destroyed: its pipe thread lives as long as the process
 } // namespace
 
-extern "C" __declspec(dllexport) int GetOpenApiInterface(int reserved, const wchar_t* commandLine, Talvoapi** api)
+extern "C" __declspec(dllexport) int GetOpenApiInterface(int reserved, const wchar_t* commandLine,
+                                                         Talvoapi** api)
 {
     (void)reserved;
     if (!api)

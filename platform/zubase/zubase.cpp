@@ -46,8 +46,9 @@ struct LogState
         if (!path.empty())
         {
             // Appending with shared access: several processes (and the tests reading it) share the file.
-            file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            file = CreateFileW(path.c_str(), FILE_APPEND_DATA,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
         }
         envLevel = file != INVALID_HANDLE_VALUE ? envNumber(L"ZUBASE_LOG_LEVEL", 1) : 0;
         envPerfLevel = envNumber(L"ZUBASE_PERF_LEVEL", 0);
@@ -184,9 +185,18 @@ void Record(int type, uint16_t level, uint16_t nameId, uint16_t tagId)
 
 namespace ZuBaseTesting
 {
-void setLogObserver(LogObserver observer) { g_observer.store(observer); }
-void setLogLevel(int level) { g_levelOverride.store(level); }
-void setPerfLevel(int level) { g_perfOverride.store(level); }
+void setLogObserver(LogObserver observer)
+{
+    g_observer.store(observer);
+}
+void setLogLevel(int level)
+{
+    g_levelOverride.store(level);
+}
+void setPerfLevel(int level)
+{
+    g_perfOverride.store(level);
+}
 
 int perfRecordCount(const std::string& name, int type)
 {

@@ -1,5 +1,5 @@
-// Win32 timers without a window: the thread's message loop calls the timer procedure, which finds the receiver
-// in the calling thread's own table (timers and tables are per thread).
+// Win32 timers without a window: the thread's message loop calls the timer procedure, which finds the
+// receiver in the calling thread's own table (timers and tables are per thread).
 #include "cwintimer.h"
 
 #include <windows.h>

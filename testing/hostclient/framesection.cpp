@@ -12,8 +12,8 @@ bool FrameSection::attach(DWORD hostPid, uint32_t hostHandle, uint32_t size, boo
         m_error = "cannot open the host process (error " + std::to_string(GetLastError()) + ")";
         return false;
     }
-    BOOL ok = DuplicateHandle(host, reinterpret_cast<HANDLE>((ULONG_PTR)hostHandle), GetCurrentProcess(), &m_local,
-                              FILE_MAP_READ, FALSE, 0);
+    BOOL ok = DuplicateHandle(host, reinterpret_cast<HANDLE>((ULONG_PTR)hostHandle), GetCurrentProcess(),
+                              &m_local, FILE_MAP_READ, FALSE, 0);
     DWORD err = GetLastError();
     CloseHandle(host);
     if (!ok)

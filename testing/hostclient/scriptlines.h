@@ -1,4 +1,5 @@
-// The line format of host-client scripts: one command a line, tokens separated by spaces, "quoted tokens" with
+// The line format of host-client scripts: one command a line, tokens separated by spaces, "quoted tokens"
+// with
 // \" \\ \n \r \t \0 escapes, ${NAME} replaced by the environment variable, # starting a comment.
 #pragma once
 

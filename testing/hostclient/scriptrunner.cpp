@@ -17,7 +17,8 @@ uint32_t number(const std::string& s)
 }
 
 // The value of "key=value" among the tokens from `from` on, or `fallback`.
-std::string option(const std::vector<std::string>& t, size_t from, const std::string& key, const std::string& fallback)
+std::string option(const std::vector<std::string>& t, size_t from, const std::string& key,
+                   const std::string& fallback)
 {
     for (size_t i = from; i < t.size(); ++i)
         if (t[i].size() > key.size() && t[i].compare(0, key.size() + 1, key + "=") == 0)
@@ -206,7 +207,8 @@ bool ScriptRunner::expectMessage(const std::vector<std::string>& t)
             if (!r.u32(v))
                 return fail("message ends before a " + kind);
             if (v != number(want) && (int32_t)v != atoi(want.c_str()))
-                return fail(kind + " is " + std::to_string(kind == "u32" ? v : (uint32_t)(int32_t)v) + ", not " + want);
+                return fail(kind + " is " + std::to_string(kind == "u32" ? v : (uint32_t)(int32_t)v) +
+                            ", not " + want);
         }
         else if (kind == "text")
         {
@@ -278,8 +280,8 @@ bool ScriptRunner::expectPaint(const std::vector<std::string>& t, size_t index)
     uint32_t paintType, width, height, size, handle, pid;
     std::string empty;
     std::vector<ClientMsg::Rect> rects;
-    if (!r.u32(paintType) || !r.text(empty) || !r.u32(width) || !r.u32(height) || !r.rects(rects) || !r.u32(size) ||
-        !r.u32(handle) || !r.u32(pid) || r.left() != 0)
+    if (!r.u32(paintType) || !r.text(empty) || !r.u32(width) || !r.u32(height) || !r.rects(rects) ||
+        !r.u32(size) || !r.u32(handle) || !r.u32(pid) || r.left() != 0)
         return fail("malformed paint message");
     if (paintType != number(option(t, 3, "type", "0")) || !empty.empty())
         return fail("paint type " + std::to_string(paintType) + " or a text that is not empty");
@@ -317,7 +319,8 @@ bool ScriptRunner::expectPaint(const std::vector<std::string>& t, size_t index)
     const uint32_t* px = reinterpret_cast<const uint32_t*>(section->data());
     for (size_t i = 0; i < expected.pixels.size(); ++i)
         if (px[i] != expected.pixels[i])
-            return fail("section pixel (" + std::to_string(i % width) + "," + std::to_string(i / width) + ") differs");
+            return fail("section pixel (" + std::to_string(i % width) + "," + std::to_string(i / width) +
+                        ") differs");
     // ... and a client that redraws only the rectangles it is told shows it too.
     Screen& screen = m_screens[cid];
     if (screen.width != (int)width || screen.height != (int)height)
@@ -329,7 +332,8 @@ bool ScriptRunner::expectPaint(const std::vector<std::string>& t, size_t index)
     for (const auto& rc : rects)
     {
         int l = rc.left < 0 ? 0 : rc.left, tp = rc.top < 0 ? 0 : rc.top;
-        int rt = rc.right > (int)width ? (int)width : rc.right, b = rc.bottom > (int)height ? (int)height : rc.bottom;
+        int rt = rc.right > (int)width ? (int)width : rc.right,
+            b = rc.bottom > (int)height ? (int)height : rc.bottom;
         for (int y = tp; y < b; ++y)
             for (int x = l; x < rt; ++x)
                 screen.pixels[(size_t)y * width + x] = px[(size_t)y * width + x];
@@ -377,8 +381,9 @@ bool ScriptRunner::fuzz(int count, uint32_t seed)
             w.wtext(L"");
             break;
         case 113:
-            w.text(std::string("\0\0", 2) + (rng.below(2) ? "{\"Cmd\":\"executeJs\",\"Args\":[\"f()\"]}"
-                                                           : "{\"Cmd\":\"navigateCmd\",\"Args\":[\"refresh\"]}"));
+            w.text(std::string("\0\0", 2) + (rng.below(2)
+                                                 ? "{\"Cmd\":\"executeJs\",\"Args\":[\"f()\"]}"
+                                                 : "{\"Cmd\":\"navigateCmd\",\"Args\":[\"refresh\"]}"));
             break;
         case 515:
             for (int i = 0; i < 7; ++i)
@@ -407,7 +412,8 @@ bool ScriptRunner::fuzz(int count, uint32_t seed)
             }
             break;
         case 3:
-            frame.insert(rng.below((uint32_t)frame.size() + 1), std::string(rng.below(16) + 1, (char)rng.next()));
+            frame.insert(rng.below((uint32_t)frame.size() + 1),
+                         std::string(rng.below(16) + 1, (char)rng.next()));
             break;
         case 4:
         {
@@ -438,8 +444,8 @@ bool ScriptRunner::waitLog(const std::string& text, unsigned timeoutMs)
     ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (;;)
     {
-        HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
+        HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
         if (h != INVALID_HANDLE_VALUE)
         {
             std::string content;
@@ -488,7 +494,8 @@ bool ScriptRunner::exec(size_t index)
         return attach();
     if (cmd == "intrude")
     {
-        // A peer with a wrong token is dropped unheard; one that says nothing is dropped after the hello time.
+        // A peer with a wrong token is dropped unheard; one that says nothing is dropped after the hello
+        // time.
         SdkPipeClient intruder;
         if (!intruder.connectRaw(m_host.pid(), 60000))
             return fail(intruder.error());
@@ -519,7 +526,8 @@ bool ScriptRunner::exec(size_t index)
         return need(3) ? send((int32_t)number(t[1]), 101, ClientMsg::Writer().u32(number(t[2])).bytes())
                        : fail("show CID V");
     if (cmd == "json")
-        return need(3) ? send((int32_t)number(t[1]), 113, ClientMsg::Writer().text(std::string("\0\0", 2) + t[2]).bytes())
+        return need(3) ? send((int32_t)number(t[1]), 113,
+                              ClientMsg::Writer().text(std::string("\0\0", 2) + t[2]).bytes())
                        : fail("json CID TEXT");
     if (cmd == "ack" || cmd == "reload")
         return need(2) ? send((int32_t)number(t[1]), cmd == "ack" ? 125 : 126,
@@ -533,7 +541,8 @@ bool ScriptRunner::exec(size_t index)
         uint32_t msg = cmd == "sync" ? 0 : number(t[2]);
         uint32_t wp = number(cmd == "sync" ? t[2] : t[3]);
         uint32_t lp = cmd == "sync" ? 0 : number(t[4]);
-        return send((int32_t)number(t[1]), 515, ClientMsg::Writer().u32(0).u32(msg).u32(wp).u32(lp).u32(0).u32(0).u32(0).bytes());
+        return send((int32_t)number(t[1]), 515,
+                    ClientMsg::Writer().u32(0).u32(msg).u32(wp).u32(lp).u32(0).u32(0).u32(0).bytes());
     }
     if (cmd == "disconnect")
         return need(2) ? send((int32_t)number(t[1]), 3, std::string()) : fail("disconnect CID");

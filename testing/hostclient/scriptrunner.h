@@ -1,7 +1,7 @@
 // Runs a host-client script as the client: starts the host, speaks the message set, checks what comes back,
 // maps the frame sections and checks every pixel. Lines beginning with "host" belong to a host-side test
-// program reading the same script and are skipped here, except that "host paint CID ID" tells the client which
-// paints the host made for that client id. The commands are listed in README.md.
+// program reading the same script and are skipped here, except that "host paint CID ID" tells the client
+// which paints the host made for that client id. The commands are listed in README.md.
 #pragma once
 
 #include "framesection.h"

@@ -14,7 +14,10 @@ void putU32(std::string& out, uint32_t v)
     out += (char)((v >> 24) & 0xFF);
 }
 
-uint32_t getU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24); }
+uint32_t getU32(const uint8_t* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24);
+}
 } // namespace
 
 SdkPipeClient::~SdkPipeClient()
@@ -99,8 +102,8 @@ bool SdkPipeClient::connect(DWORD hostPid, const uint8_t token[16], DWORD timeou
     putU32(hello, TalvoSdkWire::kTokenBytes);
     hello.append(reinterpret_cast<const char*>(token), TalvoSdkWire::kTokenBytes);
     uint8_t header[8];
-    if (!sendRaw(hello) || !readExact(header, sizeof header, 10000) || getU32(header) != TalvoSdkWire::kWelcome ||
-        getU32(header + 4) != 0)
+    if (!sendRaw(hello) || !readExact(header, sizeof header, 10000) ||
+        getU32(header) != TalvoSdkWire::kWelcome || getU32(header + 4) != 0)
     {
         m_error = "the host did not admit the client";
         return false;
@@ -177,7 +180,8 @@ void SdkPipeClient::readerLoop()
 bool SdkPipeClient::receive(DWORD timeoutMs, TransferFrame& frame)
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    if (!m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !m_inbox.empty() || m_ended; }))
+    if (!m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                            [this] { return !m_inbox.empty() || m_ended; }))
         return false;
     if (m_inbox.empty())
         return false;

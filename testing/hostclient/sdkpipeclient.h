@@ -1,5 +1,5 @@
-// The client end of the stand-in SDK's transport (see talvosdkwire.h): connects to the host's pipe, proves the
-// token, then sends frames and collects what the host sends on a reader thread of its own.
+// The client end of the stand-in SDK's transport (see talvosdkwire.h): connects to the host's pipe, proves
+// the token, then sends frames and collects what the host sends on a reader thread of its own.
 #pragma once
 
 #include <windows.h>

@@ -38,7 +38,8 @@ bool TestPage::parse(const std::vector<std::string>& t, PaintDef& out, std::stri
             error = "expected rect L T R B";
             return false;
         }
-        PaintRect r{atoi(t[i + 1].c_str()), atoi(t[i + 2].c_str()), atoi(t[i + 3].c_str()), atoi(t[i + 4].c_str())};
+        PaintRect r{atoi(t[i + 1].c_str()), atoi(t[i + 2].c_str()), atoi(t[i + 3].c_str()),
+                    atoi(t[i + 4].c_str())};
         if (r.left < 0 || r.top < 0 || r.right > out.width || r.bottom > out.height || r.left >= r.right ||
             r.top >= r.bottom)
         {

@@ -30,22 +30,31 @@ private:
 };
 
 // Put in the class body of a counted class: its counting, deleting the object on the last release.
-#define IMPLEMENT_REFCOUNTING(ClassName)                                                                          \
-public:                                                                                                           \
-    void AddRef() const override { m_refCount.AddRef(); }                                                         \
-    bool Release() const override                                                                                 \
-    {                                                                                                             \
-        if (m_refCount.Release())                                                                                 \
-        {                                                                                                         \
-            delete static_cast<const ClassName*>(this);                                                           \
-            return true;                                                                                          \
-        }                                                                                                         \
-        return false;                                                                                             \
-    }                                                                                                             \
-    bool HasOneRef() const override { return m_refCount.HasOneRef(); }                                            \
-    bool HasAtLeastOneRef() const override { return m_refCount.HasAtLeastOneRef(); }                              \
-                                                                                                                  \
-private:                                                                                                          \
+#define IMPLEMENT_REFCOUNTING(ClassName)                                                                     \
+public:                                                                                                      \
+    void AddRef() const override                                                                             \
+    {                                                                                                        \
+        m_refCount.AddRef();                                                                                 \
+    }                                                                                                        \
+    bool Release() const override                                                                            \
+    {                                                                                                        \
+        if (m_refCount.Release())                                                                            \
+        {                                                                                                    \
+            delete static_cast<const ClassName*>(this);                                                      \
+            return true;                                                                                     \
+        }                                                                                                    \
+        return false;                                                                                        \
+    }                                                                                                        \
+    bool HasOneRef() const override                                                                          \
+    {                                                                                                        \
+        return m_refCount.HasOneRef();                                                                       \
+    }                                                                                                        \
+    bool HasAtLeastOneRef() const override                                                                   \
+    {                                                                                                        \
+        return m_refCount.HasAtLeastOneRef();                                                                \
+    }                                                                                                        \
+                                                                                                             \
+private:                                                                                                     \
     CefRefCount m_refCount
 
 // A counted reference: adds one on taking an object, releases it when let go.

@@ -1,7 +1,7 @@
 // The client's platform SDK as the host sees it: the export GetOpenApiInterface, the API object, the transfer
-// interface on which host and client exchange frames, and the client-event interface. Operations are called by
-// their position in each interface, so the order of the virtual functions below is fixed; slots the host never
-// calls are reserved. No interface has a virtual destructor.
+// interface on which host and client exchange frames, and the client-event interface. Operations are called
+// by their position in each interface, so the order of the virtual functions below is fixed; slots the host
+// never calls are reserved. No interface has a virtual destructor.
 #pragma once
 
 class ITransferEvent
@@ -17,9 +17,9 @@ protected:
 class ITalvoEvent
 {
 public:
-    virtual void OnStateChanged(int state) = 0;           // not sent by the stand-in
+    virtual void OnStateChanged(int state) = 0;               // not sent by the stand-in
     virtual void OnNotify(int code, const wchar_t* text) = 0; // not sent by the stand-in
-    virtual void OnExit(int exitCode) = 0;                 // the client has ended
+    virtual void OnExit(int exitCode) = 0;                    // the client has ended
 
 protected:
     ~ITalvoEvent() = default;

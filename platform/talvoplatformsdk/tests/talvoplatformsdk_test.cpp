@@ -18,7 +18,8 @@ namespace
 GetOpenApiInterfaceFunc bind()
 {
     HMODULE sdk = LoadLibraryW(L"talvoplatformsdk.dll");
-    return sdk ? reinterpret_cast<GetOpenApiInterfaceFunc>(GetProcAddress(sdk, "GetOpenApiInterface")) : nullptr;
+    return sdk ? reinterpret_cast<GetOpenApiInterfaceFunc>(GetProcAddress(sdk, "GetOpenApiInterface"))
+               : nullptr;
 }
 
 struct Receiver : ITransferEvent, ITalvoEvent
@@ -77,7 +78,8 @@ TEST(PlatformSdk, AdmitsOnlyTheTokenHolderAndDeliversOnTheBindingThread)
         swprintf(b, 3, L"%02x", token[i]);
         hex += b;
     }
-    std::wstring line = L"\"C:\\talvo\\talvohost.exe\" " + std::wstring(TalvoSdkWire::kTokenSwitch) + hex + L" -multiprocess";
+    std::wstring line =
+        L"\"C:\\talvo\\talvohost.exe\" " + std::wstring(TalvoSdkWire::kTokenSwitch) + hex + L" -multiprocess";
     Talvoapi* api = nullptr;
     ASSERT_EQ(get(0, line.c_str(), &api), 0);
     ASSERT_NE(api, nullptr);
@@ -96,28 +98,30 @@ TEST(PlatformSdk, AdmitsOnlyTheTokenHolderAndDeliversOnTheBindingThread)
     for (size_t i = 0; i < big.size(); ++i)
         big[i] = (char)(i * 7);
     std::atomic<bool> intruderDropped{false}, admitted{false}, gotReply{false};
-    std::thread client([&] {
-        SdkPipeClient intruder;
-        if (intruder.connectRaw(GetCurrentProcessId(), 10000))
+    std::thread client(
+        [&]
         {
-            std::string hello("\x01\x4b\x44\x53\x10\0\0\0", 8);
-            hello += std::string(16, 'w');
-            intruder.sendRaw(hello);
-            intruderDropped = intruder.closedByPeer(10000);
-        }
-        intruder.close();
-        SdkPipeClient c;
-        if (!c.connect(GetCurrentProcessId(), token, 10000))
-            return;
-        admitted = true;
-        c.sendFrame(101, std::string("\x07\0\0\0\x01\0\0\0", 8));
-        c.sendFrame(7, std::string());
-        c.sendFrame(101, big);
-        TransferFrame f;
-        gotReply = c.receive(10000, f) && f.type == 101 && f.data == "reply";
-        c.sendExit(5);
-        c.closedByPeer(1000);
-    });
+            SdkPipeClient intruder;
+            if (intruder.connectRaw(GetCurrentProcessId(), 10000))
+            {
+                std::string hello("\x01\x4b\x44\x53\x10\0\0\0", 8);
+                hello += std::string(16, 'w');
+                intruder.sendRaw(hello);
+                intruderDropped = intruder.closedByPeer(10000);
+            }
+            intruder.close();
+            SdkPipeClient c;
+            if (!c.connect(GetCurrentProcessId(), token, 10000))
+                return;
+            admitted = true;
+            c.sendFrame(101, std::string("\x07\0\0\0\x01\0\0\0", 8));
+            c.sendFrame(7, std::string());
+            c.sendFrame(101, big);
+            TransferFrame f;
+            gotReply = c.receive(10000, f) && f.type == 101 && f.data == "reply";
+            c.sendExit(5);
+            c.closedByPeer(1000);
+        });
     DWORD start = GetTickCount();
     while (r.exitCode == 12345 && GetTickCount() - start < 30000)
     {

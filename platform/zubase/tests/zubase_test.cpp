@@ -61,11 +61,13 @@ TEST(ZuBase, LinesFromManyThreadsStayWhole)
     std::string before = readFile(g_logPath);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([t] {
-            for (int i = 0; i < 200; ++i)
-                DoLog2(1, "T", "f.cpp", 1, "F::g", (L"thread " + std::to_wstring(t) + L" line " + std::to_wstring(i)).c_str(),
-                       "m");
-        });
+        threads.emplace_back(
+            [t]
+            {
+                for (int i = 0; i < 200; ++i)
+                    DoLog2(1, "T", "f.cpp", 1, "F::g",
+                           (L"thread " + std::to_wstring(t) + L" line " + std::to_wstring(i)).c_str(), "m");
+            });
     for (auto& th : threads)
         th.join();
     std::istringstream lines(readFile(g_logPath).substr(before.size()));

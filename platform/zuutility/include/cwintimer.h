@@ -1,4 +1,5 @@
-// The client utility library's timer: Win32 timers without a window, each calling back on the thread that set it.
+// The client utility library's timer: Win32 timers without a window, each calling back on the thread that set
+// it.
 #pragma once
 
 #include <cstdint>

@@ -19,8 +19,8 @@ public:
     ZUJsonRW(const ZUJsonRW&) = delete;
     ZUJsonRW& operator=(const ZUJsonRW&) = delete;
 
-    // Parses `text` (or, with isFile, the file it names) as the document. Malformed text or a root that is not
-    // an object gives false and an empty document.
+    // Parses `text` (or, with isFile, the file it names) as the document. Malformed text or a root that is
+    // not an object gives false and an empty document.
     bool load(const std::string& text, bool isFile);
     // The string member `key` of the root, or "" when it is absent or not a string.
     std::string get(const std::string& key) const;
@@ -30,9 +30,10 @@ public:
     bool getarray(const std::string& key, int index, std::string& value) const;
     // Sets the member `key` of the root to the string `value` (type 0); other types are refused.
     bool set(const std::string& key, int type, const std::string& value);
-    // Sets element `index` of the array member `key` (created when absent; elements before `index` that do not
-    // exist become null) to the string `value`, or with a sub-key to an object {subKey: value}.
-    bool setarray(const std::string& key, int type, const std::string& value, int index, const std::string& subKey);
+    // Sets element `index` of the array member `key` (created when absent; elements before `index` that do
+    // not exist become null) to the string `value`, or with a sub-key to an object {subKey: value}.
+    bool setarray(const std::string& key, int type, const std::string& value, int index,
+                  const std::string& subKey);
     // Writes the document as compact JSON.
     bool save(std::string& text) const;
 

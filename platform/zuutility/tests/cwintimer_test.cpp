@@ -70,12 +70,14 @@ TEST(CWinTimer, TimersOfAnotherThreadTickThere)
 {
     Recorder r;
     DWORD worker = 0;
-    std::thread t([&] {
-        worker = GetCurrentThreadId();
-        uint32_t id = ZuUtility::timer::CWinTimer::SetTimer(10, &r);
-        pump(2000, &r.ids, 2);
-        ZuUtility::timer::CWinTimer::KillTimer(id);
-    });
+    std::thread t(
+        [&]
+        {
+            worker = GetCurrentThreadId();
+            uint32_t id = ZuUtility::timer::CWinTimer::SetTimer(10, &r);
+            pump(2000, &r.ids, 2);
+            ZuUtility::timer::CWinTimer::KillTimer(id);
+        });
     pump(120); // this thread's loop runs nothing of the other's
     t.join();
     ASSERT_FALSE(r.ids.empty());

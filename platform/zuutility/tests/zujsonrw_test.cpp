@@ -35,15 +35,27 @@ TEST(ZUJsonRW, ReadsCommandsAsTheHostAsksForThem)
 {
     const ReadCase cases[] = {
         {"plain", R"J({"Cmd":"executeJs","Args":["a()"]})J", true, "executeJs", 1, {"a()"}},
-        {"spaces", " {\n\t\"Cmd\" : \"navigateCmd\" , \"Args\" : [ \"refresh\" ] } ", true, "navigateCmd", 1,
+        {"spaces",
+         " {\n\t\"Cmd\" : \"navigateCmd\" , \"Args\" : [ \"refresh\" ] } ",
+         true,
+         "navigateCmd",
+         1,
          {"refresh"}},
         {"escapes", R"J({"Cmd":"x\"y\\z\/\b\f\n\r\t","Args":[]})J", true, "x\"y\\z/\b\f\n\r\t", 0, {}},
-        {"unicode", R"J({"Cmd":"\u00e9\u4e2d\ud83d\ude00","Args":["\ud800x"]})J", true,
-         "\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80", 1, {"\xef\xbf\xbdx"}},
+        {"unicode",
+         R"J({"Cmd":"\u00e9\u4e2d\ud83d\ude00","Args":["\ud800x"]})J",
+         true,
+         "\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80",
+         1,
+         {"\xef\xbf\xbdx"}},
         {"lone low surrogate", R"J({"Cmd":"\udc00"})J", true, "\xef\xbf\xbd", 0, {}},
         {"raw utf8 kept", "{\"Cmd\":\"\xc3\xa9\"}", true, "\xc3\xa9", 0, {}},
-        {"non-string args are counted, not read", R"J({"Cmd":"c","Args":[1,"two",null,{"a":"b"},["c"],true]})J",
-         true, "c", 6, {"two"}},
+        {"non-string args are counted, not read",
+         R"J({"Cmd":"c","Args":[1,"two",null,{"a":"b"},["c"],true]})J",
+         true,
+         "c",
+         6,
+         {"two"}},
         {"cmd not a string", R"J({"Cmd":5,"Args":"notarray"})J", true, "", 0, {}},
         {"last duplicate wins", R"J({"Cmd":"a","Cmd":"b"})J", true, "b", 0, {}},
         {"numbers", R"J({"Cmd":"n","Args":[-0,1.5e10,2E-3,0.25]})J", true, "n", 4, {}},
@@ -58,8 +70,12 @@ TEST(ZUJsonRW, ReadsCommandsAsTheHostAsksForThem)
         {"single quotes", R"J({'Cmd':'a'})J", false, "", 0, {}},
         {"empty", "", false, "", 0, {}},
         {"deep nesting", std::string(100000, '['), false, "", 0, {}},
-        {"nesting within the limit", "{\"Cmd\":\"d\",\"Args\":[" + std::string(200, '[') + std::string(200, ']') + "]}",
-         true, "d", 1, {}},
+        {"nesting within the limit",
+         "{\"Cmd\":\"d\",\"Args\":[" + std::string(200, '[') + std::string(200, ']') + "]}",
+         true,
+         "d",
+         1,
+         {}},
     };
     for (const auto& c : cases)
     {
@@ -93,9 +109,11 @@ TEST(ZUJsonRW, WritesTheHostsCommandWithCorrectEscaping)
         {"q\"uote", "back\\slash", R"J({"Cmd":"q\"uote","Args":["back\\slash"]})J"},
         {"ctl", std::string("\n\r\t\b\f\x01\x1f", 7), R"J({"Cmd":"ctl","Args":["\n\r\t\b\f\u0001\u001f"]})J"},
         {"nul", std::string("a\0b", 3), R"J({"Cmd":"nul","Args":["a\u0000b"]})J"},
-        {"utf8", "\xe4\xb8\xad\xf0\x9f\x98\x80", "{\"Cmd\":\"utf8\",\"Args\":[\"\xe4\xb8\xad\xf0\x9f\x98\x80\"]}"},
-        {"not utf8", "a\xff\xc3(b\xed\xa0\x80", "{\"Cmd\":\"not utf8\",\"Args\":[\"a\xef\xbf\xbd\xef\xbf\xbd(b"
-                                                  "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\"]}"},
+        {"utf8", "\xe4\xb8\xad\xf0\x9f\x98\x80",
+         "{\"Cmd\":\"utf8\",\"Args\":[\"\xe4\xb8\xad\xf0\x9f\x98\x80\"]}"},
+        {"not utf8", "a\xff\xc3(b\xed\xa0\x80",
+         "{\"Cmd\":\"not utf8\",\"Args\":[\"a\xef\xbf\xbd\xef\xbf\xbd(b"
+         "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\"]}"},
         {"</script>", "", R"J({"Cmd":"</script>","Args":[""]})J"},
     };
     for (const auto& c : cases)

@@ -200,8 +200,8 @@ bool KAxhostWindowMsg::marshal(std::string& out) const
 bool KAxhostWindowMsg::unmarshal(const char* data, int32_t length)
 {
     MsgReader r(data, length);
-    return r.readU32(field1) && r.readU32(message) && r.readU32(wParam) && r.readU32(lParam) && r.readU32(field5) &&
-           r.readU32(field6) && r.readU32(field7);
+    return r.readU32(field1) && r.readU32(message) && r.readU32(wParam) && r.readU32(lParam) &&
+           r.readU32(field5) && r.readU32(field6) && r.readU32(field7);
 }
 
 bool KAxhostPaintMsg::marshal(std::string& out) const

@@ -41,7 +41,10 @@ private:
 class MsgReader
 {
 public:
-    MsgReader(const char* data, int32_t length) : m_pos(data), m_left(data && length > 0 ? (uint32_t)length : 0) {}
+    MsgReader(const char* data, int32_t length)
+        : m_pos(data), m_left(data && length > 0 ? (uint32_t)length : 0)
+    {
+    }
     bool readBytes(void* destination, uint32_t n);
     bool readU32(uint32_t& value);
     bool readI32(int32_t& value);
@@ -71,7 +74,7 @@ protected:
 
 struct KAxhostShowMsg : AxhostMsg
 {
-    enum { kUri = 101 };
+    static constexpr uint32_t kUri = 101;
     uint32_t visible = 0;
     uint32_t uri() const override { return kUri; }
     bool marshal(std::string& out) const override;
@@ -80,7 +83,7 @@ struct KAxhostShowMsg : AxhostMsg
 
 struct KAxhostNewTaskMsg : AxhostMsg
 {
-    enum { kUri = 102 };
+    static constexpr uint32_t kUri = 102;
     uint32_t parentWnd = 0;
     uint32_t bulletinType = 0;
     uint32_t webType = 0;
@@ -94,14 +97,14 @@ struct KAxhostNewTaskMsg : AxhostMsg
 
 struct KNavigateNewUrlMsg : KAxhostNewTaskMsg
 {
-    enum { kUri = 117 };
+    static constexpr uint32_t kUri = 117;
     uint32_t uri() const override { return kUri; }
 };
 
 // Both directions: from the client the text starts with 2 bytes the host skips; to the client it does not.
 struct KAxhostJsonCmdMsg : AxhostMsg
 {
-    enum { kUri = 113 };
+    static constexpr uint32_t kUri = 113;
     std::string text;
     uint32_t uri() const override { return kUri; }
     bool marshal(std::string& out) const override;
@@ -110,7 +113,7 @@ struct KAxhostJsonCmdMsg : AxhostMsg
 
 struct KAxhostPaintAckMsg : AxhostMsg
 {
-    enum { kUri = 125 };
+    static constexpr uint32_t kUri = 125;
     uint32_t value = 0;
     uint32_t uri() const override { return kUri; }
     bool marshal(std::string& out) const override;
@@ -119,13 +122,13 @@ struct KAxhostPaintAckMsg : AxhostMsg
 
 struct KAxhostReloadMsg : KAxhostPaintAckMsg
 {
-    enum { kUri = 126 };
+    static constexpr uint32_t kUri = 126;
     uint32_t uri() const override { return kUri; }
 };
 
 struct KAxhostWindowMsg : AxhostMsg
 {
-    enum { kUri = 515 };
+    static constexpr uint32_t kUri = 515;
     uint32_t field1 = 0;
     uint32_t message = 0;
     uint32_t wParam = 0;
@@ -140,13 +143,13 @@ struct KAxhostWindowMsg : AxhostMsg
 
 struct KAxhostAckMsg : KAxhostPaintAckMsg
 {
-    enum { kUri = 2 };
+    static constexpr uint32_t kUri = 2;
     uint32_t uri() const override { return kUri; }
 };
 
 struct KAxhostPaintMsg : AxhostMsg
 {
-    enum { kUri = 513 };
+    static constexpr uint32_t kUri = 513;
     uint32_t paintType = 0; // 0 view, 1 popup
     std::string text;       // always empty
     uint32_t width = 0;
@@ -162,19 +165,19 @@ struct KAxhostPaintMsg : AxhostMsg
 
 struct KAxhostCursorMsg : KAxhostPaintAckMsg
 {
-    enum { kUri = 514 };
+    static constexpr uint32_t kUri = 514;
     uint32_t uri() const override { return kUri; }
 };
 
 struct KAxhostHwndMsg : KAxhostPaintAckMsg
 {
-    enum { kUri = 516 };
+    static constexpr uint32_t kUri = 516;
     uint32_t uri() const override { return kUri; }
 };
 
 struct KAxhostLoadStatusMsg : AxhostMsg
 {
-    enum { kUri = 517 };
+    static constexpr uint32_t kUri = 517;
     int32_t loadStatus = 0; // 0 started, 1 ended, 2 failed
     int32_t statusCode = 0;
     std::wstring url;
@@ -185,7 +188,7 @@ struct KAxhostLoadStatusMsg : AxhostMsg
 
 struct KAxhostTooltipMsg : AxhostMsg
 {
-    enum { kUri = 518 };
+    static constexpr uint32_t kUri = 518;
     std::wstring text;
     uint32_t uri() const override { return kUri; }
     bool marshal(std::string& out) const override;

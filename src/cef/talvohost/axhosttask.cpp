@@ -33,16 +33,18 @@ bool ZuAxHostTask::isAckLocked()
 
 bool ZuAxHostTask::bigSizeChange(int32_t width, int32_t height)
 {
-    bool big = std::llabs((int64_t)m_lastWidth - width) > 50 || std::llabs((int64_t)m_lastHeight - height) > 50;
+    bool big =
+        std::llabs((int64_t)m_lastWidth - width) > 50 || std::llabs((int64_t)m_lastHeight - height) > 50;
     if (big)
-        TALVO_LOG("TalvoAxhost") << "maybe big size change: (" << m_lastWidth << "," << m_lastHeight << " => ("
-                                 << width << "," << height << ")";
+        TALVO_LOG("TalvoAxhost") << "maybe big size change: (" << m_lastWidth << "," << m_lastHeight
+                                 << " => (" << width << "," << height << ")";
     m_lastWidth = width;
     m_lastHeight = height;
     return big;
 }
 
-void ZuAxHostTask::mergeCefPaintToPendingCache(const char* buffer, int32_t width, int32_t height, int32_t paintType)
+void ZuAxHostTask::mergeCefPaintToPendingCache(const char* buffer, int32_t width, int32_t height,
+                                               int32_t paintType)
 {
     TALVO_PERF_SCOPE("ZuAxHostTask::mergeCefPaintToPendingCache");
     uint32_t n;

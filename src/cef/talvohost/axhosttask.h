@@ -69,7 +69,8 @@ public:
 
     void mergeCefPaintToPendingCache(const char* buffer, int32_t width, int32_t height, int32_t paintType);
     void mergeCefPaintBuffer(const char* buffer, int32_t width, int32_t height);
-    void mergeCefPaintBufferEx(const char* buffer, const std::vector<AxRect>& rects, int32_t width, int32_t height);
+    void mergeCefPaintBufferEx(const char* buffer, const std::vector<AxRect>& rects, int32_t width,
+                               int32_t height);
 
 private:
     // A section of at least `bytes`, re-created when the current one is smaller; null when unusable.

@@ -118,7 +118,8 @@ void ZuAxHostTaskMgr::onData(int32_t connectionId, uint32_t clientId, const std:
 {
     if (body.size() <= 3)
     {
-        TALVO_LOG("TalvoAxhost") << "msg package error, connectionId:" << connectionId << " clientId:" << clientId;
+        TALVO_LOG("TalvoAxhost") << "msg package error, connectionId:" << connectionId
+                                 << " clientId:" << clientId;
         return;
     }
     uint32_t messageId = 0;
@@ -141,8 +142,9 @@ void ZuAxHostTaskMgr::onData(int32_t connectionId, uint32_t clientId, const std:
     {
         KAxhostNewTaskMsg msg;
         msg.unmarshal(fields, length);
-        TALVO_LOG("TalvoAxhost") << "KAxhostNewTaskMsg:" << "bulletinType " << msg.bulletinType << " webType "
-                                 << msg.webType << " url " << redactUrl(msg.url) << " param " << msg.param;
+        TALVO_LOG("TalvoAxhost") << "KAxhostNewTaskMsg:"
+                                 << "bulletinType " << msg.bulletinType << " webType " << msg.webType
+                                 << " url " << redactUrl(msg.url) << " param " << msg.param;
         // "x|y|width|height[|transparent]"; a trailing separator adds no empty item.
         std::vector<std::wstring> items;
         size_t start = 0;
@@ -192,8 +194,9 @@ void ZuAxHostTaskMgr::onData(int32_t connectionId, uint32_t clientId, const std:
     {
         KNavigateNewUrlMsg msg;
         msg.unmarshal(fields, length);
-        TALVO_LOG("TalvoAxhost") << "KNavigateNewUrlMsg:" << "bulletinType " << msg.bulletinType << " webType "
-                                 << msg.webType << " url " << redactUrl(msg.url) << " param " << msg.param;
+        TALVO_LOG("TalvoAxhost") << "KNavigateNewUrlMsg:"
+                                 << "bulletinType " << msg.bulletinType << " webType " << msg.webType
+                                 << " url " << redactUrl(msg.url) << " param " << msg.param;
         if (m_observer)
             m_observer->onNavigateNewUrlMsg(id, msg.url);
         break;
@@ -279,9 +282,10 @@ void ZuAxHostTaskMgr::cef_onPaint_msg(int32_t clientId, int32_t paintType, const
     KAxhostPaintMsg msg;
     if (task->hasCacheFrame())
     {
-        // A held-back frame changed areas this paint's rectangles do not cover: the whole frame is copied, and
-        // the client is told to redraw all of it.
-        TALVO_LOG("TalvoAxhost") << "clientid=" << clientId << ", now has cacheframe,  so copy full buffer to sharemem";
+        // A held-back frame changed areas this paint's rectangles do not cover: the whole frame is copied,
+        // and the client is told to redraw all of it.
+        TALVO_LOG("TalvoAxhost") << "clientid=" << clientId
+                                 << ", now has cacheframe,  so copy full buffer to sharemem";
         task->clearCacheFrame();
         task->mergeCefPaintBuffer(buffer, width, height);
         AxRect all;
@@ -352,8 +356,8 @@ void ZuAxHostTaskMgr::_cef_onPaintCacheFrame_msg(int32_t clientId, ZuAxHostTask*
 void ZuAxHostTaskMgr::cef_onLoadWebStatus(int32_t clientId, int32_t loadStatus, int32_t statusCode,
                                           const std::wstring& url)
 {
-    TALVO_LOG("TalvoAxhost") << "clientId:" << clientId << " loadStatus=" << loadStatus << ", statusCode=" << statusCode
-                             << ", webUrl=" << redactUrl(url);
+    TALVO_LOG("TalvoAxhost") << "clientId:" << clientId << " loadStatus=" << loadStatus
+                             << ", statusCode=" << statusCode << ", webUrl=" << redactUrl(url);
     KAxhostLoadStatusMsg msg;
     msg.loadStatus = loadStatus;
     msg.statusCode = statusCode;

@@ -3,8 +3,8 @@
 // under the acknowledgement lock, resends held-back frames on a 50 ms timer, and sends load status, tooltips,
 // cursors, the container window handle and JSON commands.
 //
-// Everything runs on the main thread (the client link's callbacks, the paint callbacks, the timer); nothing is
-// locked. Without a port, sends are skipped but frames still go into the sections.
+// Everything runs on the main thread (the client link's callbacks, the paint callbacks, the timer); nothing
+// is locked. Without a port, sends are skipped but frames still go into the sections.
 #pragma once
 
 #include "axhostmsg.h"
@@ -39,11 +39,12 @@ public:
     // ITimerFunc: the resend timer.
     void OnTimer(uint32_t timerId) override;
 
-    // A frame of a client page: `rects` are its dirty rectangles (right and bottom exclusive); `buffer` holds the
-    // whole width x height frame.
-    void cef_onPaint_msg(int32_t clientId, int32_t paintType, const std::vector<AxRect>& rects, const char* buffer,
-                         int32_t width, int32_t height);
-    void cef_onLoadWebStatus(int32_t clientId, int32_t loadStatus, int32_t statusCode, const std::wstring& url);
+    // A frame of a client page: `rects` are its dirty rectangles (right and bottom exclusive); `buffer` holds
+    // the whole width x height frame.
+    void cef_onPaint_msg(int32_t clientId, int32_t paintType, const std::vector<AxRect>& rects,
+                         const char* buffer, int32_t width, int32_t height);
+    void cef_onLoadWebStatus(int32_t clientId, int32_t loadStatus, int32_t statusCode,
+                             const std::wstring& url);
     void cef_onTooltip(int32_t clientId, const std::wstring& text);
     void cef_onCursorChange(int32_t clientId, HCURSOR cursor);
     void sendWindowHandle(int32_t clientId, HWND window);

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <string>
 
-extern bool g_offScreen;          // pages are rendered off screen
-extern int32_t g_safeMode;        // 1 installs the response filter on page resources
-extern bool g_multiProcess;       // CEF runs in multi-process mode
+extern bool g_offScreen;           // pages are rendered off screen
+extern int32_t g_safeMode;         // 1 installs the response filter on page resources
+extern bool g_multiProcess;        // CEF runs in multi-process mode
 extern std::wstring g_performance; // "low" or "high"
-extern std::wstring g_url;        // default page of a new container window
-extern std::wstring g_renderMode; // "auto", "gl", "gdi" or "dx"
-extern int32_t g_rgbMode;         // 12, 24 or 32; only logged
+extern std::wstring g_url;         // default page of a new container window
+extern std::wstring g_renderMode;  // "auto", "gl", "gdi" or "dx"
+extern int32_t g_rgbMode;          // 12, 24 or 32; only logged
 extern int32_t g_flash;
 extern int32_t g_captureMode;
 extern int32_t g_canDebug;

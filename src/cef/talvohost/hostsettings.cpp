@@ -20,7 +20,8 @@ int readInt(const std::wstring& ini, const wchar_t* section, const wchar_t* key,
     return (int)GetPrivateProfileIntW(section, key, fallback, ini.c_str());
 }
 
-std::wstring readText(const std::wstring& ini, const wchar_t* section, const wchar_t* key, const wchar_t* fallback)
+std::wstring readText(const std::wstring& ini, const wchar_t* section, const wchar_t* key,
+                      const wchar_t* fallback)
 {
     wchar_t buffer[260] = {};
     GetPrivateProfileStringW(section, key, fallback, buffer, 260, ini.c_str());
@@ -53,9 +54,11 @@ void resetHostSettings()
 
 void readHostSettings(const std::wstring& commandLine, const std::wstring& ini)
 {
-    g_offScreen = !hasSwitch(commandLine, L"-disable-off-screen") && readInt(ini, L"cfg", L"offscreen", 1) == 1;
+    g_offScreen =
+        !hasSwitch(commandLine, L"-disable-off-screen") && readInt(ini, L"cfg", L"offscreen", 1) == 1;
     g_safeMode = hasSwitch(commandLine, L"-enable-safety") ? 1 : readInt(ini, L"cfg", L"safemode", 0);
-    g_multiProcess = hasSwitch(commandLine, L"-multiprocess") || readInt(ini, L"cfg", L"multiprocess", 0) == 1;
+    g_multiProcess =
+        hasSwitch(commandLine, L"-multiprocess") || readInt(ini, L"cfg", L"multiprocess", 0) == 1;
     if (hasSwitch(commandLine, L"-enable-webgl"))
         g_performance = L"high";
     std::wstring main = readText(ini, L"urlfile", L"main", L"error.html");

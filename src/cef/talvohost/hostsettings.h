@@ -1,5 +1,5 @@
-// Reading the host's settings: switches found anywhere in the command line (case-sensitive substrings) and keys
-// of h5.ini, in the order and with the rules of the settings table; the result lands in the globals of
+// Reading the host's settings: switches found anywhere in the command line (case-sensitive substrings) and
+// keys of h5.ini, in the order and with the rules of the settings table; the result lands in the globals of
 // hostglobals.h and in one log line.
 #pragma once
 

@@ -2,9 +2,10 @@
 //
 //   TALVO_LOG("TalvoAxhost") << "clientId:" << id << " url " << url;
 //
-// Whether the level is wanted is asked once, when the line begins; a line of a level that is not wanted formats
-// nothing but is still handed over (with an empty text). The text lives in a 512-character buffer inside the
-// line and moves to the heap only when it outgrows it, doubling each time. A line belongs to one thread.
+// Whether the level is wanted is asked once, when the line begins; a line of a level that is not wanted
+// formats nothing but is still handed over (with an empty text). The text lives in a 512-character buffer
+// inside the line and moves to the heap only when it outgrows it, doubling each time. A line belongs to one
+// thread.
 #pragma once
 
 #include <windows.h>
@@ -21,18 +22,18 @@ public:
     LogLine(const LogLine&) = delete;
     LogLine& operator=(const LogLine&) = delete;
 
-    LogLine& operator<<(const char* text);         // ANSI code page
-    LogLine& operator<<(const std::string& text);  // ANSI code page
+    LogLine& operator<<(const char* text);        // ANSI code page
+    LogLine& operator<<(const std::string& text); // ANSI code page
     LogLine& operator<<(const wchar_t* text);
     LogLine& operator<<(const std::wstring& text);
-    LogLine& operator<<(unsigned int value);       // "%u"
-    LogLine& operator<<(int value);                // "%d"
-    LogLine& operator<<(unsigned long value);      // "%lu" (DWORD)
-    LogLine& operator<<(long value);               // "%ld"
-    LogLine& operator<<(bool value);               // "true" / "false"
-    LogLine& operator<<(double value);             // "%0.6f"
-    LogLine& operator<<(HWND value);               // "0x%08X"
-    LogLine& operator<<(const void*) = delete;     // say what a pointer is: a handle is cast to HWND
+    LogLine& operator<<(unsigned int value);   // "%u"
+    LogLine& operator<<(int value);            // "%d"
+    LogLine& operator<<(unsigned long value);  // "%lu" (DWORD)
+    LogLine& operator<<(long value);           // "%ld"
+    LogLine& operator<<(bool value);           // "true" / "false"
+    LogLine& operator<<(double value);         // "%0.6f"
+    LogLine& operator<<(HWND value);           // "0x%08X"
+    LogLine& operator<<(const void*) = delete; // say what a pointer is: a handle is cast to HWND
 
     const wchar_t* text() const { return m_text; }
     size_t length() const { return m_length; }

@@ -9,7 +9,8 @@
 //
 // Posting works from any thread. The queue and its lock live in a counted core that every worker holds, so a
 // worker that outlives a stop (its handler still running) finishes its call safely and then ends; it is never
-// killed. The queue lock and the worker lock are never held together, and no lock is held while a handler runs.
+// killed. The queue lock and the worker lock are never held together, and no lock is held while a handler
+// runs.
 #pragma once
 
 #include "msghandlerargs.h"
@@ -27,9 +28,9 @@ struct MsgTask
     int32_t key2 = 10100;
     MsgHandlerArgs* args = nullptr; // owned by the queue entry once posted
     MsgHandlerFunc handler = nullptr;
-    int32_t mode = 0;               // 0 any pool worker, 1 pool worker 0 only, 2 a thread of its own
-    uint32_t dueTick = 0;           // GetTickCount before which the call must not run; 0 at once
-    bool taken = false;             // claimed by a worker (a new-thread post arrives taken)
+    int32_t mode = 0;     // 0 any pool worker, 1 pool worker 0 only, 2 a thread of its own
+    uint32_t dueTick = 0; // GetTickCount before which the call must not run; 0 at once
+    bool taken = false;   // claimed by a worker (a new-thread post arrives taken)
 };
 
 // True once `dueTick` has passed (0 is always due); correct across the wrap of GetTickCount.
@@ -112,7 +113,8 @@ public:
     // Queues a call and starts a thread of its own for it; false when refused or when the thread cannot be
     // started (the caller then keeps the args).
     bool postOnNewThread(const MsgTask& task);
-    // Stops every worker, waiting at most `timeoutMs` for each; one still busy in its handler is left to finish.
+    // Stops every worker, waiting at most `timeoutMs` for each; one still busy in its handler is left to
+    // finish.
     void stop(uint32_t timeoutMs);
     size_t workerCount();
     size_t queuedCount();

@@ -23,7 +23,7 @@ private:
 
 uint16_t perfScopeRegister(const char* text);
 
-#define TALVO_PERF_SCOPE(name)                                                                                    \
-    static const uint16_t s_perfNameId = perfScopeRegister(name);                                                 \
-    static const uint16_t s_perfTagId = perfScopeRegister("");                                                    \
+#define TALVO_PERF_SCOPE(name)                                                                               \
+    static const uint16_t s_perfNameId = perfScopeRegister(name);                                            \
+    static const uint16_t s_perfTagId = perfScopeRegister("");                                               \
     PerfScope perfScope(s_perfNameId, s_perfTagId)

@@ -1,6 +1,6 @@
 // One anonymous section in the paging file holding the latest frame of a task: raw 32-bit BGRA pixels, rows
-// packed at width * 4 bytes, no header. The client maps it through the handle value and the host's process id.
-// A failed creation leaves a section without handle or view, which nothing is copied into.
+// packed at width * 4 bytes, no header. The client maps it through the handle value and the host's process
+// id. A failed creation leaves a section without handle or view, which nothing is copied into.
 #pragma once
 
 #include <windows.h>

@@ -1,6 +1,6 @@
-// The client link: binds the client's platform SDK (loaded by name at run time), turns the client's channel-101
-// frames into connects, disconnects and messages for the task manager, answers a connect, sends the task
-// manager's messages, and reacts to the client's exit.
+// The client link: binds the client's platform SDK (loaded by name at run time), turns the client's
+// channel-101 frames into connects, disconnects and messages for the task manager, answers a connect, sends
+// the task manager's messages, and reacts to the client's exit.
 //
 //   link frame = [i32 client id][u32 message id][fields]   1 connect, 2 acknowledgement, 3 disconnect
 //

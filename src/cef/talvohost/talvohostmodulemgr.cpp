@@ -32,7 +32,8 @@ bool TalvoHostModuleMgr::init()
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     GetVersionExW(&g_osVersionInfo);
 #pragma GCC diagnostic pop
-    TALVO_LOG("CEFHOST") << "System = windows " << g_osVersionInfo.dwMajorVersion << "." << g_osVersionInfo.dwMinorVersion;
+    TALVO_LOG("CEFHOST") << "System = windows " << g_osVersionInfo.dwMajorVersion << "."
+                         << g_osVersionInfo.dwMinorVersion;
     TALVO_LOG("CEFHOST") << "CEFVersion = " << TALVO_HOST_BUILD;
 
     if (HMODULE shcore = LoadLibraryW(L"API-MS-WIN-SHCORE-SCALING-L1-1-1.DLL"))
@@ -88,11 +89,13 @@ void TalvoHostModuleMgr::close()
 
 // ---- observer: client pages and their container windows --------------------------------------------------
 
-void TalvoHostModuleMgr::onHostNewTaskMsg(int32_t clientId, HWND parentWnd, int32_t x, int32_t y, int32_t width,
-                                          int32_t height, int32_t transparent, const std::wstring& url)
+void TalvoHostModuleMgr::onHostNewTaskMsg(int32_t clientId, HWND parentWnd, int32_t x, int32_t y,
+                                          int32_t width, int32_t height, int32_t transparent,
+                                          const std::wstring& url)
 {
-    TALVO_LOG("CEFHOST") << "onHostNewTaskMsg clientId=" << clientId << " parentwnd=" << parentWnd << " x=" << x
-                         << " y=" << y << " width=" << width << " height=" << height << " url=" << redactUrl(url);
+    TALVO_LOG("CEFHOST") << "onHostNewTaskMsg clientId=" << clientId << " parentwnd=" << parentWnd
+                         << " x=" << x << " y=" << y << " width=" << width << " height=" << height
+                         << " url=" << redactUrl(url);
     if (clientId == 0)
         return;
     if (width > 4000 || height > 4000)
@@ -135,7 +138,8 @@ void TalvoHostModuleMgr::onRemoveTaskMsg(int32_t clientId)
     RootWindow* window = WindowMgr::getInstance()->getRootWindow(clientId, false);
     if (!window)
         return;
-    TALVO_LOG("CEFHOST") << "on_removeTaskMsg => clientId=" << clientId << " DestroyWindow parentwnd=" << window->parent;
+    TALVO_LOG("CEFHOST") << "on_removeTaskMsg => clientId=" << clientId
+                         << " DestroyWindow parentwnd=" << window->parent;
     WindowMgr::getInstance()->delRootWindowInstance(clientId);
 }
 
@@ -190,7 +194,8 @@ HWND TalvoHostModuleMgr::getParentWindow(int32_t id) const
 
 void TalvoHostModuleMgr::onExecuteJavaScript(int32_t clientId, const std::wstring& code)
 {
-    TALVO_LOG("CEFHOST") << "on_executeJavaScriptHelper clientId=" << clientId << ",jscode=" << scriptSummary(code);
+    TALVO_LOG("CEFHOST") << "on_executeJavaScriptHelper clientId=" << clientId
+                         << ",jscode=" << scriptSummary(code);
 }
 
 void TalvoHostModuleMgr::onReload(int32_t clientId)

@@ -33,8 +33,8 @@ public:
     const std::wstring& commandLine() const { return m_commandLine; }
 
     // IAxHostTaskObserver
-    void onHostNewTaskMsg(int32_t clientId, HWND parentWnd, int32_t x, int32_t y, int32_t width, int32_t height,
-                          int32_t transparent, const std::wstring& url) override;
+    void onHostNewTaskMsg(int32_t clientId, HWND parentWnd, int32_t x, int32_t y, int32_t width,
+                          int32_t height, int32_t transparent, const std::wstring& url) override;
     void onNavigateNewUrlMsg(int32_t clientId, const std::wstring& url) override;
     void onRemoveTaskMsg(int32_t clientId) override;
     void onHostWindowMsg(int32_t clientId, uint32_t message, uint32_t wParam, uint32_t lParam) override;

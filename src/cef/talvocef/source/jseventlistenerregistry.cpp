@@ -16,7 +16,8 @@ public:
     }
     void Execute() override
     {
-        JsBridge::getInstance()->deliverReply(m_eventId, m_listener.contextId, m_listener.browserId, m_failed, m_list);
+        JsBridge::getInstance()->deliverReply(m_eventId, m_listener.contextId, m_listener.browserId, m_failed,
+                                              m_list);
     }
     IMPLEMENT_REFCOUNTING(DeliveryTask);
 
@@ -102,7 +103,8 @@ void JsEventListenerRegistry::removeByHandle(int contextId)
     for (auto& entry : m_listeners)
     {
         auto& v = entry.second;
-        v.erase(std::remove_if(v.begin(), v.end(), [contextId](const JsEventListener& l) { return l.contextId == contextId; }),
+        v.erase(std::remove_if(v.begin(), v.end(),
+                               [contextId](const JsEventListener& l) { return l.contextId == contextId; }),
                 v.end());
     }
     LeaveCriticalSection(&m_lock);

@@ -5,9 +5,9 @@
 
 struct MsgHandlerArgs
 {
-    void* target = nullptr;           // the object the call is about; null in every call of this host
-    CefRefPtr<CefListValue> args;     // the argument list, null when the call has none
-    CefRefPtr<CefListValue> result;   // filled by the handler
+    void* target = nullptr;         // the object the call is about; null in every call of this host
+    CefRefPtr<CefListValue> args;   // the argument list, null when the call has none
+    CefRefPtr<CefListValue> result; // filled by the handler
 
     ~MsgHandlerArgs()
     {

@@ -5,7 +5,8 @@
 CefRefPtr<MsgHandlerRegistry> MsgHandlerRegistry::getInstance()
 {
     // Never destroyed: workers and pages may use it until the process ends.
-    static CefRefPtr<MsgHandlerRegistry>* instance = new CefRefPtr<MsgHandlerRegistry>(new MsgHandlerRegistry);
+    static CefRefPtr<MsgHandlerRegistry>* instance =
+        new CefRefPtr<MsgHandlerRegistry>(new MsgHandlerRegistry);
     return *instance;
 }
 
@@ -71,7 +72,8 @@ int MsgHandlerRegistry::post(int32_t key1, int32_t key2, MsgHandlerArgs* args, i
     }
     task.taken = mode == 2;
     EnterCriticalSection(&m_lock);
-    bool queued = m_dispatcher && (mode == 2 ? m_dispatcher->postOnNewThread(task) : m_dispatcher->post(task));
+    bool queued =
+        m_dispatcher && (mode == 2 ? m_dispatcher->postOnNewThread(task) : m_dispatcher->post(task));
     LeaveCriticalSection(&m_lock);
     return queued ? 0 : -1;
 }

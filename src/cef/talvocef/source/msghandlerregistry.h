@@ -3,8 +3,8 @@
 // the registry of page event listeners.
 //
 // The handler map is guarded by the registry's lock; handlers are always called outside it. Created on first
-// use (on the UI thread, before any page runs) and kept until the process ends; `clear` empties it at shutdown
-// and `releaseDispatcher` stops the workers once no browser is open.
+// use (on the UI thread, before any page runs) and kept until the process ends; `clear` empties it at
+// shutdown and `releaseDispatcher` stops the workers once no browser is open.
 #pragma once
 
 #include "include/cef_base.h"
@@ -33,8 +33,8 @@ public:
     // Calls the handler on this thread with (args, 0); -1 when none is registered.
     int invoke(int32_t key1, int32_t key2, MsgHandlerArgs* args);
     // Queues the call: mode 0 any pool worker, 1 worker 0, 2 a thread of its own; the call is due `delayMs`
-    // from now. 0 when queued (the queue owns `args` from then on), -1 when there is no handler or the call was
-    // refused (the caller keeps `args`).
+    // from now. 0 when queued (the queue owns `args` from then on), -1 when there is no handler or the call
+    // was refused (the caller keeps `args`).
     int post(int32_t key1, int32_t key2, MsgHandlerArgs* args, int32_t mode, uint32_t delayMs);
     void clear(bool useLock);
     CefRefPtr<JsEventListenerRegistry> getEventListeners() { return m_listeners; }

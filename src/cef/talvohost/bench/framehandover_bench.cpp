@@ -29,7 +29,8 @@ const int kEndToEnd = 240;
 
 double now()
 {
-    static LARGE_INTEGER freq = [] {
+    static LARGE_INTEGER freq = []
+    {
         LARGE_INTEGER f;
         QueryPerformanceFrequency(&f);
         return f;
@@ -119,7 +120,9 @@ int runHost()
     // order; the medians keep the figures steady on a busy machine.
     std::vector<char> target(bytes);
     int sent = 0;
-    auto measure = [&](const AxRect& rect, size_t copyBytes, int count, double& copyMedian, double& handMedian) {
+    auto measure =
+        [&](const AxRect& rect, size_t copyBytes, int count, double& copyMedian, double& handMedian)
+    {
         std::vector<double> copies, hands;
         for (int i = 0; i < count; ++i)
         {
@@ -164,7 +167,8 @@ int runHost()
     for (int i = 0; i < kEndToEnd; ++i)
     {
         double r0 = now();
-        mgr.cef_onPaint_msg(2, 0, {full}, reinterpret_cast<const char*>(frames[i & 1].data()), kWidth, kHeight);
+        mgr.cef_onPaint_msg(2, 0, {full}, reinterpret_cast<const char*>(frames[i & 1].data()), kWidth,
+                            kHeight);
         if (!pumpUntil([&] { return link.acks[2] > i; }, 10000))
         {
             printf("the client stopped acknowledging\n");
@@ -177,16 +181,18 @@ int runHost()
     double elapsed = now() - start;
     double fps = kEndToEnd / elapsed;
 
-    printf("frame hand-over, %dx%d BGRA (%u bytes); the host copies into the section and sends the paint message\n",
+    printf("frame hand-over, %dx%d BGRA (%u bytes); the host copies into the section and sends the paint "
+           "message\n",
            kWidth, kHeight, (unsigned)bytes);
     printf("  (medians of %d frames each)\n", kHandOvers);
     printf("  memcpy, full frame             %8.3f ms\n", copyFull * 1e3);
     printf("  hand-over, full frame          %8.3f ms   %.2fx memcpy   (goal <= 1.30x)  %s\n", handFull * 1e3,
            handFull / copyFull, handFull / copyFull <= 1.3 ? "met" : "NOT MET");
     printf("  memcpy, 10%% rectangle's bytes  %8.3f ms\n", copyTenth * 1e3);
-    printf("  hand-over, 10%% rectangle       %8.3f ms   %.2fx memcpy\n", handTenth * 1e3, handTenth / copyTenth);
-    printf("end to end with acknowledgements: %d full frames in %.2f s = %.1f fps   (goal >= 60)  %s\n", kEndToEnd,
-           elapsed, fps, fps >= 60 ? "met" : "NOT MET");
+    printf("  hand-over, 10%% rectangle       %8.3f ms   %.2fx memcpy\n", handTenth * 1e3,
+           handTenth / copyTenth);
+    printf("end to end with acknowledgements: %d full frames in %.2f s = %.1f fps   (goal >= 60)  %s\n",
+           kEndToEnd, elapsed, fps, fps >= 60 ? "met" : "NOT MET");
     printf("  median round (paint, client maps and copies the frame, acknowledges) %.3f ms = %.1f fps\n",
            medianRound * 1e3, 1.0 / medianRound);
     fflush(stdout);
@@ -228,8 +234,8 @@ int runClient(const std::wstring& self)
         uint32_t id = 0, type, width, height, size, handle, pid;
         std::string text;
         std::vector<ClientMsg::Rect> rects;
-        if (!r.i32(page) || !r.u32(id) || id != 513 || !r.u32(type) || !r.text(text) || !r.u32(width) || !r.u32(height) ||
-            !r.rects(rects) || !r.u32(size) || !r.u32(handle) || !r.u32(pid))
+        if (!r.i32(page) || !r.u32(id) || id != 513 || !r.u32(type) || !r.text(text) || !r.u32(width) ||
+            !r.u32(height) || !r.rects(rects) || !r.u32(size) || !r.u32(handle) || !r.u32(pid))
             continue;
         bool remapped;
         if (page == 2 && section.attach(pid, handle, size, remapped))

@@ -12,6 +12,4 @@ void CefTalvoApp::runMessageLoop()
     CefRunMessageLoop();
 }
 
-void CefTalvoApp::unInitCefEnv()
-{
-}
+void CefTalvoApp::unInitCefEnv() {}

@@ -4,7 +4,8 @@
 
 double GetDeviceScaleFactor()
 {
-    static double factor = [] {
+    static double factor = []
+    {
         if (HMODULE shcore = LoadLibraryW(L"API-MS-WIN-SHCORE-SCALING-L1-1-1.DLL"))
         {
             typedef HRESULT(WINAPI * SetAwareness)(int);

@@ -6,7 +6,8 @@ CefRefPtr<JsBridge> JsBridge::getInstance()
     return *instance;
 }
 
-void JsBridge::deliverReply(int eventId, int contextId, int browserId, int failed, CefRefPtr<CefListValue> list)
+void JsBridge::deliverReply(int eventId, int contextId, int browserId, int failed,
+                            CefRefPtr<CefListValue> list)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_deliveries.push_back({eventId, contextId, browserId, failed, list, GetCurrentThreadId()});

@@ -29,7 +29,8 @@ RootWindow* WindowMgr::getRootWindow(int id, bool create, bool transparent)
 void WindowMgr::delRootWindowInstance(int id)
 {
     m_windows.erase(id);
-    TALVO_LOG("RootWindow") << "delRootWindow => remove rootwindow id=" << id << ", total=" << (unsigned)m_windows.size();
+    TALVO_LOG("RootWindow") << "delRootWindow => remove rootwindow id=" << id
+                            << ", total=" << (unsigned)m_windows.size();
     if (!m_windows.empty())
         return;
     g_exitFlag = true;

@@ -48,7 +48,8 @@ class CountingObserver : public IAxHostTaskObserver
 {
 public:
     int calls = 0;
-    void onHostNewTaskMsg(int32_t, HWND, int32_t, int32_t, int32_t, int32_t, int32_t, const std::wstring&) override
+    void onHostNewTaskMsg(int32_t, HWND, int32_t, int32_t, int32_t, int32_t, int32_t,
+                          const std::wstring&) override
     {
         ++calls;
     }
@@ -73,8 +74,8 @@ std::string validBody(Rng& rng)
         KAxhostNewTaskMsg m;
         m.parentWnd = rng.next();
         m.url = L"https://fuzz.test/" + std::to_wstring(rng.next()) + L"?t=" + std::to_wstring(rng.next());
-        m.param = std::to_wstring((int)rng.below(9000) - 100) + L"|" + std::to_wstring(rng.below(9000)) + L"|" +
-                  std::to_wstring(rng.below(9000)) + L"|" + std::to_wstring(rng.below(9000)) + L"|1";
+        m.param = std::to_wstring((int)rng.below(9000) - 100) + L"|" + std::to_wstring(rng.below(9000)) +
+                  L"|" + std::to_wstring(rng.below(9000)) + L"|" + std::to_wstring(rng.below(9000)) + L"|1";
         m.marshal(body);
         memcpy(&body[0], &id, 4);
         break;
@@ -82,9 +83,10 @@ std::string validBody(Rng& rng)
     case 113:
     {
         KAxhostJsonCmdMsg m;
-        const char* docs[] = {R"J(..{"Cmd":"executeJs","Args":["f(1)"]})J", R"J(..{"Cmd":"navigateCmd","Args":["refresh"]})J",
-                              R"J(..{"Cmd":"executeJs","Args":[["x"],{"a":[1,2,{"b":null}]}]})J", "..[[[[[[[[[[[[[[",
-                              R"J(..{"Cmd":"\ud800\udc00","Args":["\u0000"]})J"};
+        const char* docs[] = {R"J(..{"Cmd":"executeJs","Args":["f(1)"]})J",
+                              R"J(..{"Cmd":"navigateCmd","Args":["refresh"]})J",
+                              R"J(..{"Cmd":"executeJs","Args":[["x"],{"a":[1,2,{"b":null}]}]})J",
+                              "..[[[[[[[[[[[[[[", R"J(..{"Cmd":"\ud800\udc00","Args":["\u0000"]})J"};
         m.text = docs[rng.below(5)];
         m.marshal(body);
         break;
@@ -133,8 +135,15 @@ void mutate(Rng& rng, std::string& frame)
         {
             // A count field made huge, odd or off by a little.
             size_t at = 8 + 4 * rng.below((uint32_t)(frame.size() - 8) / 4);
-            const uint32_t values[] = {0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFF0u, 5, 17, 33,
-                                       (uint32_t)frame.size(), (uint32_t)frame.size() + 1};
+            const uint32_t values[] = {0xFFFFFFFFu,
+                                       0x7FFFFFFFu,
+                                       0x80000000u,
+                                       0xFFFFFFF0u,
+                                       5,
+                                       17,
+                                       33,
+                                       (uint32_t)frame.size(),
+                                       (uint32_t)frame.size() + 1};
             uint32_t v = values[rng.below(sizeof values / sizeof values[0])];
             memcpy(&frame[at], &v, 4);
         }
@@ -212,7 +221,8 @@ TEST(HostDecoder, EveryMessageClassReadsRandomBytesSafely)
         [](const char* d, int32_t n) { KAxhostReloadMsg().unmarshal(d, n); },
         [](const char* d, int32_t n) { KAxhostWindowMsg().unmarshal(d, n); },
         [](const char* d, int32_t n) { KAxhostAckMsg().unmarshal(d, n); },
-        [](const char* d, int32_t n) {
+        [](const char* d, int32_t n)
+        {
             KAxhostPaintMsg m;
             if (m.unmarshal(d, n))
             {

@@ -57,10 +57,17 @@ template <class T> std::function<std::shared_ptr<AxhostMsg>()> fresh()
 TEST(AxhostMsg, EveryClassEncodesAndDecodesByteForByte)
 {
     const Row rows[] = {
-        {"101 show", [] { auto m = new KAxhostShowMsg; m->visible = 1; return own(m); },
+        {"101 show",
+         []
+         {
+             auto m = new KAxhostShowMsg;
+             m->visible = 1;
+             return own(m);
+         },
          fresh<KAxhostShowMsg>(), "65000000 01000000"},
         {"102 new task",
-         [] {
+         []
+         {
              auto m = new KAxhostNewTaskMsg;
              m->parentWnd = 0x00012345;
              m->bulletinType = 2;
@@ -70,24 +77,39 @@ TEST(AxhostMsg, EveryClassEncodesAndDecodesByteForByte)
              return own(m);
          },
          fresh<KAxhostNewTaskMsg>(),
-         "66000000 45230100 02000000 03000000 04000000 6100 6200 0e000000 3100 7c00 3200 7c00 3300 7c00 3400 00000000"},
+         "66000000 45230100 02000000 03000000 04000000 6100 6200 0e000000 3100 7c00 3200 7c00 3300 7c00 3400 "
+         "00000000"},
         {"117 navigate",
-         [] {
+         []
+         {
              auto m = new KNavigateNewUrlMsg;
              m->url = L"\x4e2d";
              m->extra = L"z";
              return own(m);
          },
-         fresh<KNavigateNewUrlMsg>(), "75000000 00000000 00000000 00000000 02000000 2d4e 00000000 02000000 7a00"},
+         fresh<KNavigateNewUrlMsg>(),
+         "75000000 00000000 00000000 00000000 02000000 2d4e 00000000 02000000 7a00"},
         {"113 json",
-         [] { auto m = new KAxhostJsonCmdMsg; m->text = std::string("\0\0{}", 4); return own(m); },
+         []
+         {
+             auto m = new KAxhostJsonCmdMsg;
+             m->text = std::string("\0\0{}", 4);
+             return own(m);
+         },
          fresh<KAxhostJsonCmdMsg>(), "71000000 04000000 0000 7b7d"},
-        {"125 paint ack", [] { auto m = new KAxhostPaintAckMsg; m->value = 7; return own(m); },
+        {"125 paint ack",
+         []
+         {
+             auto m = new KAxhostPaintAckMsg;
+             m->value = 7;
+             return own(m);
+         },
          fresh<KAxhostPaintAckMsg>(), "7d000000 07000000"},
         {"126 reload", [] { return own(new KAxhostReloadMsg); }, fresh<KAxhostReloadMsg>(),
          "7e000000 00000000"},
         {"515 window",
-         [] {
+         []
+         {
              auto m = new KAxhostWindowMsg;
              m->field1 = 1;
              m->message = 0x0201;
@@ -98,11 +120,12 @@ TEST(AxhostMsg, EveryClassEncodesAndDecodesByteForByte)
              m->field7 = 7;
              return own(m);
          },
-         fresh<KAxhostWindowMsg>(), "03020000 01000000 01020000 01000000 10001400 05000000 06000000 07000000"},
-        {"2 ack", [] { return own(new KAxhostAckMsg); }, fresh<KAxhostAckMsg>(),
-         "02000000 00000000"},
+         fresh<KAxhostWindowMsg>(),
+         "03020000 01000000 01020000 01000000 10001400 05000000 06000000 07000000"},
+        {"2 ack", [] { return own(new KAxhostAckMsg); }, fresh<KAxhostAckMsg>(), "02000000 00000000"},
         {"513 paint",
-         [] {
+         []
+         {
              auto m = new KAxhostPaintMsg;
              m->paintType = 1;
              m->width = 800;
@@ -123,13 +146,25 @@ TEST(AxhostMsg, EveryClassEncodesAndDecodesByteForByte)
          fresh<KAxhostPaintMsg>(),
          "01020000 01000000 00000000 20030000 58020000 20000000 00000000 00000000 0a000000 0a000000 ffffffff "
          "02000000 03000000 04000000 004c1d00 a4010000 34120000"},
-        {"514 cursor", [] { auto m = new KAxhostCursorMsg; m->value = 0x10003; return own(m); },
+        {"514 cursor",
+         []
+         {
+             auto m = new KAxhostCursorMsg;
+             m->value = 0x10003;
+             return own(m);
+         },
          fresh<KAxhostCursorMsg>(), "02020000 03000100"},
         {"516 window handle",
-         [] { auto m = new KAxhostHwndMsg; m->value = 0xABCD; return own(m); },
+         []
+         {
+             auto m = new KAxhostHwndMsg;
+             m->value = 0xABCD;
+             return own(m);
+         },
          fresh<KAxhostHwndMsg>(), "04020000 cdab0000"},
         {"517 load status",
-         [] {
+         []
+         {
              auto m = new KAxhostLoadStatusMsg;
              m->loadStatus = 2;
              m->statusCode = -105;
@@ -137,10 +172,16 @@ TEST(AxhostMsg, EveryClassEncodesAndDecodesByteForByte)
              return own(m);
          },
          fresh<KAxhostLoadStatusMsg>(), "05020000 02000000 97ffffff 02000000 7800"},
-        {"518 tooltip", [] { auto m = new KAxhostTooltipMsg; m->text = L"\x4e2d"; return own(m); },
+        {"518 tooltip",
+         []
+         {
+             auto m = new KAxhostTooltipMsg;
+             m->text = L"\x4e2d";
+             return own(m);
+         },
          fresh<KAxhostTooltipMsg>(), "06020000 02000000 2d4e"},
-        {"518 empty tooltip", [] { return own(new KAxhostTooltipMsg); },
-         fresh<KAxhostTooltipMsg>(), "06020000 00000000"},
+        {"518 empty tooltip", [] { return own(new KAxhostTooltipMsg); }, fresh<KAxhostTooltipMsg>(),
+         "06020000 00000000"},
     };
     for (const Row& row : rows)
     {

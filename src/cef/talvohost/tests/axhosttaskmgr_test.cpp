@@ -28,9 +28,10 @@ TEST_F(TaskFixture, ClientMessagesReachTheObserverInOrder)
     body.clear();
     js.marshal(body);
     data(5, body);
-    for (const char* ignored : {R"J({"Cmd":"navigateCmd","Args":["goBack"]})J", R"J({"Cmd":"executeJs","Args":["a","b"]})J",
-                                R"J({"Cmd":"ExecuteJs","Args":["a"]})J", R"J({"Cmd":"setData","Args":["x"]})J",
-                                R"J({"Cmd":"executeJs","Args":[5]})J", "not json"})
+    for (const char* ignored :
+         {R"J({"Cmd":"navigateCmd","Args":["goBack"]})J", R"J({"Cmd":"executeJs","Args":["a","b"]})J",
+          R"J({"Cmd":"ExecuteJs","Args":["a"]})J", R"J({"Cmd":"setData","Args":["x"]})J",
+          R"J({"Cmd":"executeJs","Args":[5]})J", "not json"})
     {
         js.text = std::string("..") + ignored;
         body.clear();
@@ -46,27 +47,30 @@ TEST_F(TaskFixture, ClientMessagesReachTheObserverInOrder)
     data(5, u32(515) + u32(9) + u32(WM_SIZE));
     data(5, u32(999) + u32(1));
     data(5, std::string("\x65\0\0", 3));
-    EXPECT_EQ(observer.calls,
-              (Strings{"show 5 1", "show 5 0", "new 5 parent=1234 0 0 500 500 0 https://pages.test/a?ticket=T",
-                       "new 5 parent=1234 10 20 300 400 1 https://pages.test/a", "new 5 parent=0 1 2 3 4 0 u",
-                       "new 5 parent=0 -5 0 70000 8 0 u", "navigate 5 https://pages.test/b#frag",
-                       "js 5 try{a(\"\xe4\xb8\xad\")}catch(e){}", "reload 5", "reload 5",
-                       "window 5 513 1 1310736", "window 5 5 0 0"}));
-    EXPECT_EQ(capture.texts("TalvoAxhost"),
-              (WStrings{L"KAxhostNewTaskMsg:bulletinType 0 webType 0 url https://pages.test/a?*** param 10|20|300",
-                        L"KAxhostNewTaskMsg:bulletinType 0 webType 0 url https://pages.test/a param 10|20|300|400|1",
-                        L"KAxhostNewTaskMsg:bulletinType 0 webType 0 url u param 1|2|3|4|",
-                        L"KAxhostNewTaskMsg:bulletinType 0 webType 0 url u param -5|x|70000|8|0|9",
-                        L"KNavigateNewUrlMsg:bulletinType 0 webType 0 url https://pages.test/b#*** param ",
-                        L"_dealWithJsonCmd count:1 cmd:executeJs jsonload ret=true jscode:<script, 44 bytes>",
-                        L"_dealWithJsonCmd count:1 cmd:navigateCmd jsonload ret=true jscode:<script, 40 bytes>",
-                        L"_dealWithJsonCmd count:1 cmd:navigateCmd jsonload ret=true jscode:<script, 39 bytes>",
-                        L"_dealWithJsonCmd count:2 cmd:executeJs jsonload ret=true jscode:<script, 36 bytes>",
-                        L"_dealWithJsonCmd count:1 cmd:ExecuteJs jsonload ret=true jscode:<script, 32 bytes>",
-                        L"_dealWithJsonCmd count:1 cmd:setData jsonload ret=true jscode:<script, 30 bytes>",
-                        L"_dealWithJsonCmd count:1 cmd:executeJs jsonload ret=true jscode:<script, 30 bytes>",
-                        L"_dealWithJsonCmd count:0 cmd: jsonload ret=false jscode:<script, 8 bytes>",
-                        L"msg package error, connectionId:0 clientId:5"}));
+    EXPECT_EQ(
+        observer.calls,
+        (Strings{"show 5 1", "show 5 0", "new 5 parent=1234 0 0 500 500 0 https://pages.test/a?ticket=T",
+                 "new 5 parent=1234 10 20 300 400 1 https://pages.test/a", "new 5 parent=0 1 2 3 4 0 u",
+                 "new 5 parent=0 -5 0 70000 8 0 u", "navigate 5 https://pages.test/b#frag",
+                 "js 5 try{a(\"\xe4\xb8\xad\")}catch(e){}", "reload 5", "reload 5", "window 5 513 1 1310736",
+                 "window 5 5 0 0"}));
+    EXPECT_EQ(
+        capture.texts("TalvoAxhost"),
+        (WStrings{
+            L"KAxhostNewTaskMsg:bulletinType 0 webType 0 url https://pages.test/a?*** param 10|20|300",
+            L"KAxhostNewTaskMsg:bulletinType 0 webType 0 url https://pages.test/a param 10|20|300|400|1",
+            L"KAxhostNewTaskMsg:bulletinType 0 webType 0 url u param 1|2|3|4|",
+            L"KAxhostNewTaskMsg:bulletinType 0 webType 0 url u param -5|x|70000|8|0|9",
+            L"KNavigateNewUrlMsg:bulletinType 0 webType 0 url https://pages.test/b#*** param ",
+            L"_dealWithJsonCmd count:1 cmd:executeJs jsonload ret=true jscode:<script, 44 bytes>",
+            L"_dealWithJsonCmd count:1 cmd:navigateCmd jsonload ret=true jscode:<script, 40 bytes>",
+            L"_dealWithJsonCmd count:1 cmd:navigateCmd jsonload ret=true jscode:<script, 39 bytes>",
+            L"_dealWithJsonCmd count:2 cmd:executeJs jsonload ret=true jscode:<script, 36 bytes>",
+            L"_dealWithJsonCmd count:1 cmd:ExecuteJs jsonload ret=true jscode:<script, 32 bytes>",
+            L"_dealWithJsonCmd count:1 cmd:setData jsonload ret=true jscode:<script, 30 bytes>",
+            L"_dealWithJsonCmd count:1 cmd:executeJs jsonload ret=true jscode:<script, 30 bytes>",
+            L"_dealWithJsonCmd count:0 cmd: jsonload ret=false jscode:<script, 8 bytes>",
+            L"msg package error, connectionId:0 clientId:5"}));
     EXPECT_TRUE(port.sent.empty());
 }
 
@@ -83,7 +87,7 @@ TEST_F(TaskFixture, TasksAreMadeOnceAndGoWithTheirObserverCall)
     EXPECT_EQ(task->parentWindow(), (HWND)0x77);
     EXPECT_EQ(task->clientKey(), 5u);
     data(5, newTaskBody(0x78, L"https://pages.test/two", L"0|0|10|10"));
-    EXPECT_EQ(mgr.findTask(5), task); // the second 102 keeps the task
+    EXPECT_EQ(mgr.findTask(5), task);   // the second 102 keeps the task
     data(6, newTaskBody(0, L"x", L"")); // a 102 without a connect makes one too
     EXPECT_NE(mgr.findTask(6), nullptr);
     mgr.removeClient(0, 5);
@@ -231,8 +235,9 @@ TEST_F(TaskFixture, TheTimerResendsTheHeldBackFrameWholeOnceAcknowledged)
     mgr.OnTimer(timer + 1); // not ours
     mgr.OnTimer(timer);     // still locked
     EXPECT_TRUE(port.sent.empty());
-    EXPECT_EQ(capture.texts("TalvoAxhost"), (WStrings{L"cef_onPaintCacheFrame_msg clientId:5",
-                                                      L"lock error, so skip clientId:5, in PaintCacheFrame"}));
+    EXPECT_EQ(capture.texts("TalvoAxhost"),
+              (WStrings{L"cef_onPaintCacheFrame_msg clientId:5",
+                        L"lock error, so skip clientId:5, in PaintCacheFrame"}));
     ack(5);
     mgr.OnTimer(timer);
     auto sent = port.take();
@@ -281,7 +286,8 @@ TEST_F(TaskFixture, AnOpenLockAfterAHeldBackFrameCopiesAndReportsTheWholeFrame)
     paint(5, c, {rect(50, 50, 60, 60)}); // before the timer: only its own area is dirty in CEF's eyes
     auto sent = port.take();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(readPaint(sent[0]).rects, c.all()) << "a client redrawing only (50,50,60,60) would keep b's area stale";
+    EXPECT_EQ(readPaint(sent[0]).rects, c.all())
+        << "a client redrawing only (50,50,60,60) would keep b's area stale";
     EXPECT_TRUE(sectionHolds(5, c));
 }
 
@@ -323,15 +329,11 @@ TEST_F(TaskFixture, FrameSizesAreComputedIn64BitsAndCapped)
         bool ok;
         uint32_t bytes;
     } cases[] = {
-        {1, 1, true, 4},
-        {16384, 4096, true, 256u << 20},
-        {16384, 4097, false, 0},
-        {16385, 1, false, 0},
+        {1, 1, true, 4},          {16384, 4096, true, 256u << 20},
+        {16384, 4097, false, 0},  {16385, 1, false, 0},
         {46341, 46341, false, 0}, // 32-bit products would wrap
-        {65535, 65535, false, 0},
-        {0, 10, false, 0},
-        {10, -1, false, 0},
-        {-2147483647 - 1, 2, false, 0},
+        {65535, 65535, false, 0}, {0, 10, false, 0},
+        {10, -1, false, 0},       {-2147483647 - 1, 2, false, 0},
     };
     for (const auto& c : cases)
     {

@@ -65,7 +65,8 @@ TEST(HostSettings, ReadsEverySwitchAndKeyByItsRule)
     const Row rows[] = {
         {"no file: defaults", kExe, nullptr, Expected()},
         {"empty file: defaults", kExe, "", Expected()},
-        {"render GL lower-cased", kExe, "[cfg]\r\nrender=GL\r\n", with([](Expected& e) { e.renderMode = L"gl"; })},
+        {"render GL lower-cased", kExe, "[cfg]\r\nrender=GL\r\n",
+         with([](Expected& e) { e.renderMode = L"gl"; })},
         {"render Dx", kExe, "[cfg]\r\nrender=Dx\r\n", with([](Expected& e) { e.renderMode = L"dx"; })},
         {"render gdi", kExe, "[cfg]\r\nrender=gdi\r\n", with([](Expected& e) { e.renderMode = L"gdi"; })},
         {"render opengl is not known", kExe, "[cfg]\r\nrender=opengl\r\n", Expected()},
@@ -79,7 +80,8 @@ TEST(HostSettings, ReadsEverySwitchAndKeyByItsRule)
         {"performance kept as written", kExe, "[cfg]\r\nperformance=Medium\r\n",
          with([](Expected& e) { e.performance = L"medium"; })},
         {"switches are case-sensitive", L"talvohost.exe -Enable-WebGL -MULTIPROCESS", nullptr, Expected()},
-        {"offscreen 2 turns it off", kExe, "[cfg]\r\noffscreen=2\r\n", with([](Expected& e) { e.offScreen = false; })},
+        {"offscreen 2 turns it off", kExe, "[cfg]\r\noffscreen=2\r\n",
+         with([](Expected& e) { e.offScreen = false; })},
         {"offscreen 0", kExe, "[cfg]\r\noffscreen=0\r\n", with([](Expected& e) { e.offScreen = false; })},
         {"disable switch beats offscreen 1", L"talvohost.exe -disable-off-screen", "[cfg]\r\noffscreen=1\r\n",
          with([](Expected& e) { e.offScreen = false; })},
@@ -90,18 +92,22 @@ TEST(HostSettings, ReadsEverySwitchAndKeyByItsRule)
          with([](Expected& e) { e.url = L"https://pages.test/h5/index.html"; })},
         {"switch inside a path still counts", L"\"C:\\x-multiprocess-y\\talvohost.exe\"", nullptr,
          with([](Expected& e) { e.multiProcess = true; })},
-        {"multiprocess 1", kExe, "[cfg]\r\nmultiprocess=1\r\n", with([](Expected& e) { e.multiProcess = true; })},
+        {"multiprocess 1", kExe, "[cfg]\r\nmultiprocess=1\r\n",
+         with([](Expected& e) { e.multiProcess = true; })},
         {"multiprocess 2 is not 1", kExe, "[cfg]\r\nmultiprocess=2\r\n", Expected()},
         {"safety switch gives 1 whatever the key", L"talvohost.exe -enable-safety", "[cfg]\r\nsafemode=7\r\n",
          with([](Expected& e) { e.safeMode = 1; })},
-        {"safemode key as written", kExe, "[cfg]\r\nsafemode=5\r\n", with([](Expected& e) { e.safeMode = 5; })},
+        {"safemode key as written", kExe, "[cfg]\r\nsafemode=5\r\n",
+         with([](Expected& e) { e.safeMode = 5; })},
         {"the other numbers", kExe, "[cfg]\r\nflash=1\r\ncapturemode=3\r\ncandebug=1\r\nlog=0\r\n",
-         with([](Expected& e) {
-             e.flash = 1;
-             e.captureMode = 3;
-             e.canDebug = 1;
-             e.logMode = 0;
-         })},
+         with(
+             [](Expected& e)
+             {
+                 e.flash = 1;
+                 e.captureMode = 3;
+                 e.canDebug = 1;
+                 e.logMode = 0;
+             })},
         {"keys of another section are not read", kExe, "[other]\r\nrender=gl\r\nrgb=12\r\n", Expected()},
     };
     std::wstring ini = tempIni();
@@ -139,9 +145,10 @@ TEST(HostSettings, LogsTheResultAndTheDeviceScale)
         LogCapture capture;
         resetHostSettings();
         readHostSettings(L"talvohost.exe -enable-safety", ini);
-        EXPECT_EQ(capture.tagged(), std::vector<std::wstring>{
-                                        L"CEFAPP|g_url=https://pages.test/index.html?*** g_performance=low "
-                                        L"g_renderMode=gl g_rgbMode=32 g_logMode=0 g_canDebug=1 g_safeMode=1"});
+        EXPECT_EQ(
+            capture.tagged(),
+            std::vector<std::wstring>{L"CEFAPP|g_url=https://pages.test/index.html?*** g_performance=low "
+                                      L"g_renderMode=gl g_rgbMode=32 g_logMode=0 g_canDebug=1 g_safeMode=1"});
         EXPECT_EQ(g_deviceScale, 1.0f);
     }
     writeFile(ini, "[cfg]\r\ndevicescale=1\r\n");

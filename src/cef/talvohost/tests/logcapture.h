@@ -86,6 +86,7 @@ private:
                         const wchar_t* text, const char* module)
     {
         std::lock_guard<std::mutex> lock(mutex());
-        lines().push_back({level, tag ? tag : "", function ? function : "", text ? text : L"", module ? module : ""});
+        lines().push_back(
+            {level, tag ? tag : "", function ? function : "", text ? text : L"", module ? module : ""});
     }
 };

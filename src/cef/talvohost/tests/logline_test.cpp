@@ -25,16 +25,18 @@ TEST(LogLine, AppendsEachKindOfValue)
     unsigned int u = 4294967295u;
     int negative = -42;
     {
-        TALVO_LOG("TalvoAxhost") << "literal|" << narrow << "|" << (const char*)"ptr" << "|" << L"wlit" << "|" << wide << "|"
-                                 << u << "|" << negative << "|" << 7u << "|" << (unsigned long)12 << "|" << (long)-3
-                                 << "|" << true << "|" << false << "|" << 1.5 << "|" << (HWND)(UINT_PTR)0x1234
-                                 << "|" << (HWND)(UINT_PTR)0xABCDEF12u << "|" << (const char*)nullptr << "|"
+        TALVO_LOG("TalvoAxhost") << "literal|" << narrow << "|" << (const char*)"ptr"
+                                 << "|" << L"wlit" << "|" << wide << "|" << u << "|" << negative << "|" << 7u
+                                 << "|" << (unsigned long)12 << "|" << (long)-3 << "|" << true << "|" << false
+                                 << "|" << 1.5 << "|" << (HWND)(UINT_PTR)0x1234 << "|"
+                                 << (HWND)(UINT_PTR)0xABCDEF12u << "|" << (const char*)nullptr << "|"
                                  << (const wchar_t*)nullptr << "|" << std::string();
     }
     auto lines = capture.all();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text, L"literal|narrow string|ptr|wlit|wide \x4e2d|4294967295|-42|7|12|-3|true|false|1.500000|"
-                             L"0x00001234|0xABCDEF12|||");
+    EXPECT_EQ(lines[0].text,
+              L"literal|narrow string|ptr|wlit|wide \x4e2d|4294967295|-42|7|12|-3|true|false|1.500000|"
+              L"0x00001234|0xABCDEF12|||");
     EXPECT_EQ(lines[0].tag, "TalvoAxhost");
     EXPECT_EQ(lines[0].level, 1);
     EXPECT_EQ(lines[0].module, std::string(g_moduleFileName));
@@ -68,7 +70,9 @@ TEST(LogLine, ALineOfADisabledLevelIsHandedOverEmpty)
 {
     LogCapture capture(1);
     EXPECT_EQ(Widget::other(0), 0);
-    { TALVO_LOG_DEBUG() << "not wanted " << 5 << std::wstring(2000, L'z'); }
+    {
+        TALVO_LOG_DEBUG() << "not wanted " << 5 << std::wstring(2000, L'z');
+    }
     auto lines = capture.all();
     ASSERT_EQ(lines.size(), 2u);
     for (const auto& l : lines)

@@ -43,7 +43,8 @@ void record(MsgHandlerArgs* args, void* context)
 {
     std::lock_guard<std::mutex> lock(g_lock);
     int tag = args && args->target ? (int)(INT_PTR)args->target : 0;
-    g_runs.push_back({tag, static_cast<MsgWorkerThread*>(context)->index(), GetCurrentThreadId(), GetTickCount()});
+    g_runs.push_back(
+        {tag, static_cast<MsgWorkerThread*>(context)->index(), GetCurrentThreadId(), GetTickCount()});
 }
 
 void waitThenRecord(MsgHandlerArgs* args, void* context)
@@ -130,7 +131,8 @@ TEST_F(Dispatcher, APoolCallRunsOnAWorkerOnTheNextTick)
     EXPECT_NE(runs[0].thread, GetCurrentThreadId());
     EXPECT_TRUE(runs[0].worker == 0 || runs[0].worker == 1);
     EXPECT_LE(runs[0].tick - posted, 1000u) << "on the next 50 ms tick, give or take a busy scheduler";
-    EXPECT_TRUE(waitFor([] { return g_listsFreed.load() == 1; })) << "the entry and its record go once the handler returns";
+    EXPECT_TRUE(waitFor([] { return g_listsFreed.load() == 1; }))
+        << "the entry and its record go once the handler returns";
     EXPECT_TRUE(waitFor([&] { return d.queuedCount() == 0; }));
 }
 
@@ -206,7 +208,8 @@ TEST_F(Dispatcher, ANewThreadCallRunsOnItsOwnThreadWhenDue)
     EXPECT_GE(runs[1].tick - posted, 300u);
     EXPECT_LE(runs[1].tick - posted, 1500u);
     EXPECT_TRUE(waitFor([&] { return d.queuedCount() == 0; }));
-    EXPECT_TRUE(waitFor([] { return g_listsFreed.load() == 3; })) << "the two that ran and the refused one its caller freed";
+    EXPECT_TRUE(waitFor([] { return g_listsFreed.load() == 3; }))
+        << "the two that ran and the refused one its caller freed";
     Sleep(300); // the new-thread worker ends after its call
     ASSERT_TRUE(d.postOnNewThread(task(1, 2, record, 4, 2)));
     EXPECT_EQ(d.workerCount(), 3u) << "the ended new-thread worker was dropped when the next one came";
@@ -219,19 +222,21 @@ TEST_F(Dispatcher, StoppingLeavesABusyHandlerToFinishAndDropsWhatWaits)
     {
         MsgDispatcher d(nullptr);
         ASSERT_TRUE(d.post(task(1, 1, waitThenRecord, 1)));
-        ASSERT_TRUE(d.post(task(1, 2, record, 2, 0, 5000)));    // not due before the end
+        ASSERT_TRUE(d.post(task(1, 2, record, 2, 0, 5000))); // not due before the end
         ASSERT_TRUE(d.postOnNewThread(task(1, 3, record, 3, 2, 5000)));
         Sleep(120); // a worker is inside the first call
         start = GetTickCount();
     }
     DWORD took = GetTickCount() - start;
-    EXPECT_LT(took, 4000u) << "each worker is waited for 500 ms at most, not for the 5 s its handler would take";
+    EXPECT_LT(took, 4000u)
+        << "each worker is waited for 500 ms at most, not for the 5 s its handler would take";
     EXPECT_EQ(waitRuns(1, 100).size(), 0u);
     SetEvent(g_gate); // the busy handler finishes after the dispatcher has gone
     auto runs = waitRuns(1);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].tag, 1);
-    EXPECT_TRUE(waitFor([] { return g_listsFreed.load() == 3; })) << "every record freed once, the unrun ones included";
+    EXPECT_TRUE(waitFor([] { return g_listsFreed.load() == 3; }))
+        << "every record freed once, the unrun ones included";
     Sleep(100);
     EXPECT_EQ(g_listsFreed.load(), 3);
     EXPECT_EQ(waitRuns(2, 200).size(), 1u) << "pending calls never run";

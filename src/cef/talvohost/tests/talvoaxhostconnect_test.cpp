@@ -31,7 +31,10 @@ class RecordingSink : public IConnectServiceSink
 {
 public:
     Strings calls;
-    void addClient(int32_t c, uint32_t id) override { calls.push_back("add " + std::to_string(c) + " " + std::to_string(id)); }
+    void addClient(int32_t c, uint32_t id) override
+    {
+        calls.push_back("add " + std::to_string(c) + " " + std::to_string(id));
+    }
     void removeClient(int32_t c, uint32_t id) override
     {
         calls.push_back("remove " + std::to_string(c) + " " + std::to_string(id));
@@ -51,7 +54,8 @@ public:
 
 std::string frame(int32_t cid, uint32_t id, const std::string& rest = std::string())
 {
-    return std::string(reinterpret_cast<const char*>(&cid), 4) + std::string(reinterpret_cast<const char*>(&id), 4) + rest;
+    return std::string(reinterpret_cast<const char*>(&cid), 4) +
+           std::string(reinterpret_cast<const char*>(&id), 4) + rest;
 }
 
 std::wstring tempFile(const wchar_t* name)
@@ -63,7 +67,8 @@ std::wstring tempFile(const wchar_t* name)
 
 std::string readAll(const std::wstring& path)
 {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return std::string();
     char buf[4096];
@@ -83,17 +88,18 @@ TEST(OpConnectService, FramesBecomeConnectsDisconnectsAndMessages)
     RecordingSink sink;
     ASSERT_NE(service.bindTransfer(&transfer, &sink), nullptr);
     std::string f = frame(5, 1);
-    service.OnRecv(100, f.data(), 8);                     // another channel
-    service.OnRecv(101, f.data(), 7);                     // too short
-    service.OnRecv(101, nullptr, 8);                      // no data
-    service.OnRecv(101, f.data(), 8);                     // connect
+    service.OnRecv(100, f.data(), 8); // another channel
+    service.OnRecv(101, f.data(), 7); // too short
+    service.OnRecv(101, nullptr, 8);  // no data
+    service.OnRecv(101, f.data(), 8); // connect
     std::string show = frame(5, 101);
-    service.OnRecv(101, show.data(), 8);                  // a 4-byte body
+    service.OnRecv(101, show.data(), 8); // a 4-byte body
     std::string gone = frame(0, 3);
-    service.OnRecv(101, gone.data(), 8);                  // client 0 is gone
+    service.OnRecv(101, gone.data(), 8); // client 0 is gone
     std::string task = frame(-7, 102, "\x01\x02\x03");
     service.OnRecv(101, task.data(), (unsigned)task.size());
-    EXPECT_EQ(sink.calls, (Strings{"add 0 5", "data 0 5 65000000", "remove 0 0", "data 0 4294967289 66000000010203"}));
+    EXPECT_EQ(sink.calls,
+              (Strings{"add 0 5", "data 0 5 65000000", "remove 0 0", "data 0 4294967289 66000000010203"}));
     ASSERT_EQ(transfer.sent.size(), 1u);
     EXPECT_EQ(transfer.sent[0].first, 101);
     EXPECT_EQ(transfer.sent[0].second, frame(5, 2, std::string(4, '\0'))) << "the 12-byte acknowledgement";
@@ -150,7 +156,8 @@ TEST(OpConnectService, EachFailureToBindTheSdkIsLoggedAndGivesNoPort)
     ASSERT_NE(port, nullptr);
     EXPECT_EQ(service.getPort(&sink), nullptr) << "bound once only";
     EXPECT_EQ(port->send(0, 12, std::string("\x02\0\0\0\0\0\0\0", 8)), 0);
-    auto last = reinterpret_cast<int (*)(char*, int)>(GetProcAddress(GetModuleHandleW(L"talvoplatformsdk.dll"), "FakeSdkLastSend"));
+    auto last = reinterpret_cast<int (*)(char*, int)>(
+        GetProcAddress(GetModuleHandleW(L"talvoplatformsdk.dll"), "FakeSdkLastSend"));
     ASSERT_NE(last, nullptr);
     char buffer[64] = {};
     EXPECT_EQ(last(buffer, 64), 1);
@@ -181,12 +188,13 @@ TEST(OpConnectService, TheClientsExitFlushesReleasesTheCrashReporterOnceAndEndsT
         Sleep(5);
     }
     EXPECT_TRUE(quit) << "the 100 ms quit timer ended the loop";
-    EXPECT_EQ(capture.tagged(), (WStrings{L"CEFHOST|OpConnectService->OnExit exit_code=3", L"CEF|TalvoHostModuleMgr::close",
-                                          L"RootWindow|closeAll => remove all windows size:0",
-                                          L"CEFHOST|OpConnectService->OnExit exit_code=4", L"CEF|TalvoHostModuleMgr::close",
-                                          L"RootWindow|closeAll => remove all windows size:0",
-                                          L"CEF|====g_exitFlag = true and CefQuitMessageLoop====",
-                                          L"CEF|====g_exitFlag = true and CefQuitMessageLoop===="}))
+    EXPECT_EQ(capture.tagged(),
+              (WStrings{L"CEFHOST|OpConnectService->OnExit exit_code=3", L"CEF|TalvoHostModuleMgr::close",
+                        L"RootWindow|closeAll => remove all windows size:0",
+                        L"CEFHOST|OpConnectService->OnExit exit_code=4", L"CEF|TalvoHostModuleMgr::close",
+                        L"RootWindow|closeAll => remove all windows size:0",
+                        L"CEF|====g_exitFlag = true and CefQuitMessageLoop====",
+                        L"CEF|====g_exitFlag = true and CefQuitMessageLoop===="}))
         << "each close arms a quit timer of its own";
     EXPECT_EQ(readAll(crash), "DestroyBugReport|not initialised\n") << "released once whatever asks again";
     EXPECT_EQ(readAll(cef), "FlushStore\nFlushStore\n");

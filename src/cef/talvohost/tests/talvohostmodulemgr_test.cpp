@@ -27,8 +27,8 @@ TEST(TalvoHostModuleMgr, StartsWithoutAClientLinkAndShutsDownInOrder)
     WStrings lines = capture.tagged();
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[0].rfind(L"CEFAPP|g_url=", 0), 0u);
-    EXPECT_EQ(lines[1], L"CEFHOST|System = windows " + std::to_wstring(g_osVersionInfo.dwMajorVersion) + L"." +
-                            std::to_wstring(g_osVersionInfo.dwMinorVersion));
+    EXPECT_EQ(lines[1], L"CEFHOST|System = windows " + std::to_wstring(g_osVersionInfo.dwMajorVersion) +
+                            L"." + std::to_wstring(g_osVersionInfo.dwMinorVersion));
     EXPECT_GT(g_osVersionInfo.dwMajorVersion, 0u);
     EXPECT_EQ(lines[2], L"CEFHOST|CEFVersion = 66324");
     EXPECT_EQ(lines[3], L"TalvoAxhost|Cannot get Talvoapi, error code: -1");
@@ -78,31 +78,36 @@ TEST(TalvoHostModuleMgr, ClientPagesBecomeContainersThatMoveShowAndGo)
     EXPECT_EQ(windows->getRootWindow(5, false), nullptr);
     m->onRemoveTaskMsg(200000);
     EXPECT_EQ(windows->count(), 0u);
-    EXPECT_EQ(capture.tagged(),
-              (WStrings{L"CEFHOST|onHostNewTaskMsg clientId=0 parentwnd=0x00000000 x=0 y=0 width=10 height=10 url=u",
-                        L"CEFHOST|onHostNewTaskMsg clientId=5 parentwnd=0x00000010 x=1 y=2 width=500 height=5000 "
-                        L"url=https://pages.test/p?***#***",
-                        L"CEFHOST|!!!Warning!!! wrong size, auto change width = 100, height = 100",
-                        L"CEFHOST|onHostNewTaskMsg clientId=200000 parentwnd=0x00000020 x=0 y=0 width=300 height=200 url=u",
-                        L"CEFHOST|onHostWindowMsg clientId=5 refused message=12",
-                        L"CEFHOST|onHostWindowMsg clientId=5 refused message=16",
-                        L"CEFHOST|onShow clientId=5,visible=false", L"CEFHOST|TalvoHostModuleMgr::show id=5 visible=false",
-                        L"CEFHOST|onReload clientId=5", L"CEFHOST|onNavigateNewUrlMsg clientId=5 url=https://pages.test/next?***",
-                        L"CEFHOST|on_executeJavaScriptHelper clientId=5,jscode=<script, 28 chars>",
-                        L"CEFHOST|on_removeTaskMsg => clientId=5 DestroyWindow parentwnd=0x00000010",
-                        L"RootWindow|delRootWindow => remove rootwindow id=5, total=1",
-                        L"CEFHOST|on_removeTaskMsg => clientId=200000 DestroyWindow parentwnd=0x00000020",
-                        L"RootWindow|delRootWindow => remove rootwindow id=200000, total=0",
-                        L"RootWindow|delRootWindow => remove all windows size:0"}));
+    EXPECT_EQ(
+        capture.tagged(),
+        (WStrings{
+            L"CEFHOST|onHostNewTaskMsg clientId=0 parentwnd=0x00000000 x=0 y=0 width=10 height=10 url=u",
+            L"CEFHOST|onHostNewTaskMsg clientId=5 parentwnd=0x00000010 x=1 y=2 width=500 height=5000 "
+            L"url=https://pages.test/p?***#***",
+            L"CEFHOST|!!!Warning!!! wrong size, auto change width = 100, height = 100",
+            L"CEFHOST|onHostNewTaskMsg clientId=200000 parentwnd=0x00000020 x=0 y=0 width=300 height=200 "
+            L"url=u",
+            L"CEFHOST|onHostWindowMsg clientId=5 refused message=12",
+            L"CEFHOST|onHostWindowMsg clientId=5 refused message=16",
+            L"CEFHOST|onShow clientId=5,visible=false",
+            L"CEFHOST|TalvoHostModuleMgr::show id=5 visible=false", L"CEFHOST|onReload clientId=5",
+            L"CEFHOST|onNavigateNewUrlMsg clientId=5 url=https://pages.test/next?***",
+            L"CEFHOST|on_executeJavaScriptHelper clientId=5,jscode=<script, 28 chars>",
+            L"CEFHOST|on_removeTaskMsg => clientId=5 DestroyWindow parentwnd=0x00000010",
+            L"RootWindow|delRootWindow => remove rootwindow id=5, total=1",
+            L"CEFHOST|on_removeTaskMsg => clientId=200000 DestroyWindow parentwnd=0x00000020",
+            L"RootWindow|delRootWindow => remove rootwindow id=200000, total=0",
+            L"RootWindow|delRootWindow => remove all windows size:0"}));
     EXPECT_TRUE(g_exitFlag);
 }
 
 TEST(ClientWindowMessages, OnlySizeAndInputMessagesPass)
 {
-    const UINT allowed[] = {WM_SIZE, WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
-                            WM_RBUTTONUP, WM_RBUTTONDBLCLK, WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK,
-                            WM_MOUSEWHEEL, WM_MOUSEHWHEEL, WM_MOUSELEAVE, WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN,
-                            WM_SYSKEYUP, WM_CHAR, WM_SYSCHAR, WM_DEADCHAR, WM_SYSDEADCHAR, WM_SETFOCUS, WM_KILLFOCUS};
+    const UINT allowed[] = {
+        WM_SIZE,        WM_MOUSEMOVE,     WM_LBUTTONDOWN, WM_LBUTTONUP,   WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
+        WM_RBUTTONUP,   WM_RBUTTONDBLCLK, WM_MBUTTONDOWN, WM_MBUTTONUP,   WM_MBUTTONDBLCLK, WM_MOUSEWHEEL,
+        WM_MOUSEHWHEEL, WM_MOUSELEAVE,    WM_KEYDOWN,     WM_KEYUP,       WM_SYSKEYDOWN,    WM_SYSKEYUP,
+        WM_CHAR,        WM_SYSCHAR,       WM_DEADCHAR,    WM_SYSDEADCHAR, WM_SETFOCUS,      WM_KILLFOCUS};
     int passed = 0;
     for (uint32_t msg = 0; msg < 0x10000; ++msg)
     {
@@ -111,7 +116,8 @@ TEST(ClientWindowMessages, OnlySizeAndInputMessagesPass)
         passed += isClientInputMessage(msg);
     }
     EXPECT_EQ(passed, (int)(sizeof allowed / sizeof allowed[0]));
-    for (uint32_t pointerOrTeardown : std::initializer_list<uint32_t>{WM_SETTEXT, WM_GETTEXT, WM_WINDOWPOSCHANGED, WM_WINDOWPOSCHANGING, WM_GETMINMAXINFO,
-                                   WM_NCCALCSIZE, WM_CREATE, WM_CLOSE, WM_DESTROY, WM_COPYDATA, WM_USER, 0xFFFFFFFFu})
+    for (uint32_t pointerOrTeardown : std::initializer_list<uint32_t>{
+             WM_SETTEXT, WM_GETTEXT, WM_WINDOWPOSCHANGED, WM_WINDOWPOSCHANGING, WM_GETMINMAXINFO,
+             WM_NCCALCSIZE, WM_CREATE, WM_CLOSE, WM_DESTROY, WM_COPYDATA, WM_USER, 0xFFFFFFFFu})
         EXPECT_FALSE(isClientInputMessage(pointerOrTeardown)) << pointerOrTeardown;
 }

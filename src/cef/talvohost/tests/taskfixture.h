@@ -113,7 +113,8 @@ inline std::string u32(uint32_t v)
 }
 
 // A 102 body: parent, bulletin 0, web 0, url, param, empty extra.
-inline std::string newTaskBody(uint32_t parent, const std::wstring& url, const std::wstring& param, uint32_t id = 102)
+inline std::string newTaskBody(uint32_t parent, const std::wstring& url, const std::wstring& param,
+                               uint32_t id = 102)
 {
     KAxhostNewTaskMsg m;
     m.parentWnd = parent;
@@ -144,8 +145,9 @@ protected:
     void data(uint32_t clientId, const std::string& body) { mgr.onData(0, clientId, body); }
     void newTask(uint32_t clientId, int32_t w = 320, int32_t h = 240)
     {
-        data(clientId, newTaskBody(0, L"about:blank", std::to_wstring(0) + L"|0|" + std::to_wstring(w) + L"|" +
-                                                           std::to_wstring(h)));
+        data(clientId,
+             newTaskBody(0, L"about:blank",
+                         std::to_wstring(0) + L"|0|" + std::to_wstring(w) + L"|" + std::to_wstring(h)));
     }
     void paint(uint32_t clientId, const TestFrame& f, const std::vector<AxRect>& rects)
     {

@@ -75,7 +75,8 @@ TEST(CefTalvoUtils, AFileThatCannotGoStaysAndTheCallStillSucceeds)
     std::wstring root = base();
     tree(root);
     file(root + L"\\a\\locked.txt");
-    HANDLE held = CreateFileW((root + L"\\a\\locked.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE held =
+        CreateFileW((root + L"\\a\\locked.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(CefTalvoUtils::deleteDirectory(root, true));
     EXPECT_TRUE(exists(root + L"\\a\\locked.txt"));

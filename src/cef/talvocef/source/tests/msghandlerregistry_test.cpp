@@ -97,7 +97,8 @@ TEST(MsgHandlerRegistry, PostsToThePoolOrAThreadOfItsOwn)
     DWORD posted = GetTickCount();
     EXPECT_EQ(r->post(1, 10100, argsWith(2), 2, 100), 0);
     MsgHandlerArgs* twin = argsWith(3);
-    EXPECT_EQ(r->post(1, 10100, twin, 0, 0), -1) << "refused while the equal call waits; the caller keeps its record";
+    EXPECT_EQ(r->post(1, 10100, twin, 0, 0), -1)
+        << "refused while the equal call waits; the caller keeps its record";
     delete twin;
     ASSERT_TRUE(waitCalls(2));
     EXPECT_EQ(g_lastWorker.load(), -1) << "mode 2 runs on a worker of its own";
@@ -117,20 +118,22 @@ TEST(MsgHandlerRegistry, ManyThreadsRegisterCallAndPostAtOnce)
     std::vector<std::thread> threads;
     std::atomic<int> invoked{0}, posted{0};
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 20; ++i)
+        threads.emplace_back(
+            [&, t]
             {
-                r->registerHandler(t, i, handler, true);
-                MsgHandlerArgs a;
-                if (r->invoke(t, i, &a) == 0)
-                    ++invoked;
-                MsgHandlerArgs* p = new MsgHandlerArgs;
-                if (r->post(t, i, p, 0, 0) == 0)
-                    ++posted;
-                else
-                    delete p;
-            }
-        });
+                for (int i = 0; i < 20; ++i)
+                {
+                    r->registerHandler(t, i, handler, true);
+                    MsgHandlerArgs a;
+                    if (r->invoke(t, i, &a) == 0)
+                        ++invoked;
+                    MsgHandlerArgs* p = new MsgHandlerArgs;
+                    if (r->post(t, i, p, 0, 0) == 0)
+                        ++posted;
+                    else
+                        delete p;
+                }
+            });
     for (auto& th : threads)
         th.join();
     EXPECT_EQ(invoked.load(), 80);
@@ -207,16 +210,18 @@ TEST(JsEventListenerRegistry, ManyThreadsAddRemoveAndFireAtOnce)
     JsBridge::getInstance()->takeDeliveries();
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 200; ++i)
+        threads.emplace_back(
+            [&, t]
             {
-                l->add(3000 + i % 5, t, i);
-                if (i % 7 == 0)
-                    l->removeByHandle(i - 7);
-                l->fire(3000 + i % 5, 0, nullptr);
-                l->hasListeners(3000);
-            }
-        });
+                for (int i = 0; i < 200; ++i)
+                {
+                    l->add(3000 + i % 5, t, i);
+                    if (i % 7 == 0)
+                        l->removeByHandle(i - 7);
+                    l->fire(3000 + i % 5, 0, nullptr);
+                    l->hasListeners(3000);
+                }
+            });
     for (auto& th : threads)
         th.join();
     for (int e = 3000; e < 3005; ++e)

@@ -25,11 +25,15 @@ struct Events : IAxHostTaskObserver, IConnectServiceSink
     ZuAxHostTaskMgr* mgr = nullptr;
     std::deque<std::string> seen; // "newtask 7", "ack 7", "sync 7 1", "removed 7", ...
 
-    void onHostNewTaskMsg(int32_t id, HWND, int32_t, int32_t, int32_t, int32_t, int32_t, const std::wstring&) override
+    void onHostNewTaskMsg(int32_t id, HWND, int32_t, int32_t, int32_t, int32_t, int32_t,
+                          const std::wstring&) override
     {
         seen.push_back("newtask " + std::to_string(id));
     }
-    void onNavigateNewUrlMsg(int32_t id, const std::wstring&) override { seen.push_back("navigate " + std::to_string(id)); }
+    void onNavigateNewUrlMsg(int32_t id, const std::wstring&) override
+    {
+        seen.push_back("navigate " + std::to_string(id));
+    }
     void onRemoveTaskMsg(int32_t id) override { seen.push_back("removed " + std::to_string(id)); }
     void onHostWindowMsg(int32_t id, uint32_t message, uint32_t wParam, uint32_t) override
     {
@@ -106,14 +110,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 
     TestPage page;
     std::map<int, PageImage> images; // per client id, as the browser side would hold its view
-    auto fail = [&](const ScriptLine& line, const std::string& why) {
+    auto fail = [&](const ScriptLine& line, const std::string& why)
+    {
         printf("host: line %d FAILED: %s\n", line.number, why.c_str());
         fflush(stdout);
         return 1;
     };
-    auto take = [&](const std::string& what, DWORD timeoutMs) {
+    auto take = [&](const std::string& what, DWORD timeoutMs)
+    {
         return pumpUntil(
-            [&] {
+            [&]
+            {
                 for (auto it = events.seen.begin(); it != events.seen.end(); ++it)
                     if (*it == what)
                     {
@@ -163,8 +170,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
                 a.bottom = r.bottom;
                 rects.push_back(a);
             }
-            mgr.cef_onPaint_msg(cid, 0, rects, reinterpret_cast<const char*>(image.pixels.data()), image.width,
-                                image.height);
+            mgr.cef_onPaint_msg(cid, 0, rects, reinterpret_cast<const char*>(image.pixels.data()),
+                                image.width, image.height);
         }
         else if (cmd == "expect-held" && t.size() >= 3)
         {
