@@ -1,0 +1,71 @@
+// The host end of the stand-in SDK's transport (see talvosdkwire.h).
+//
+// One per process. Created on the thread that calls GetOpenApiInterface (the host's main thread), which owns
+// a message-only window: the pipe thread queues what the client sends and wakes that window, and the window
+// hands the frames and the exit to the registered receivers one at a time, in arrival order, on the main
+// thread. Send queues the frame for a writer thread, which writes frames in the order they were sent, so the
+// caller never waits on the pipe; it fails at once while no client is admitted.
+#pragma once
+
+#include "talvoplatformsdk.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+
+class SdkLink
+{
+public:
+    // Reads the token from the command line: 0 when present and well formed, else a nonzero code.
+    static int parseToken(const wchar_t* commandLine, uint8_t token[16]);
+
+    explicit SdkLink(const uint8_t token[16]);
+
+    // Creates the pipe and starts the pipe thread; 0 on success (also when already started).
+    int start();
+    int startError() const { return m_startError; }
+    int send(int type, const char* data, int length);
+    void setReceiver(ITransferEvent* receiver) { m_receiver = receiver; }
+    void setEventSink(ITalvoEvent* sink) { m_sink = sink; }
+
+private:
+    struct Item
+    {
+        bool exit = false;
+        int type = 0;
+        int exitCode = 0;
+        std::string data;
+    };
+
+    static DWORD WINAPI pipeThread(void* self);
+    static DWORD WINAPI writerThread(void* self);
+    void writeLoop();
+    static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    void run();
+    bool admit();
+    bool readExact(void* buffer, DWORD size, DWORD timeoutMs);
+    bool writeAll(const void* buffer, DWORD size);
+    void enqueue(Item item);
+    void deliverNext();
+
+    uint8_t m_token[16];
+    HWND m_window = nullptr;
+    HANDLE m_pipe = INVALID_HANDLE_VALUE;
+    HANDLE m_readEvent = nullptr;
+    HANDLE m_writeEvent = nullptr;
+    bool m_started = false;
+    int m_startError = 0;
+    volatile LONG m_admitted = 0;
+    ITransferEvent* m_receiver = nullptr;
+    ITalvoEvent* m_sink = nullptr;
+    std::mutex m_writeLock; // one writer on the pipe at a time (the welcome, then the writer thread)
+    std::mutex m_queueLock;
+    std::deque<Item> m_queue;
+    // Frames waiting for the writer thread, under a slim lock: posting one costs no system call.
+    SRWLOCK m_outLock = SRWLOCK_INIT;
+    CONDITION_VARIABLE m_outReady = CONDITION_VARIABLE_INIT;
+    std::deque<std::string> m_out;
+};

@@ -1,0 +1,18 @@
+// Static helpers of the host: the folder of its executable, the parent of the user's roaming application-data
+// folder, and a recursive folder delete. No state; callable from any thread.
+#pragma once
+
+#include <string>
+
+class CefTalvoUtils
+{
+public:
+    // The folder of the host's executable, without a trailing backslash.
+    static std::wstring getModuleDir();
+    // The folder that holds the user's roaming application-data folder.
+    static std::wstring getAppDataDir();
+    // Deletes everything inside `folder` (and the folder itself with removeSelf). False only when the folder
+    // cannot be listed (then nothing was deleted); entries that cannot be deleted stay, silently. Links to
+    // folders are removed as links: what they point to is never entered.
+    static bool deleteDirectory(const std::wstring& folder, bool removeSelf);
+};

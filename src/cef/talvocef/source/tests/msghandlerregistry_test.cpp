@@ -1,0 +1,245 @@
+// The handler registry and the event-listener registry: register, call, post, clear, fire per event id, and
+// all of it from several threads at once.
+#include "include/cef_task.h"
+#include "msgdispatcher.h"
+#include "msghandlerregistry.h"
+#include "seams/jsbridge.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+std::atomic<int> g_calls{0};
+std::atomic<int> g_lastWorker{-99};
+std::atomic<DWORD> g_lastThread{0};
+
+void handler(MsgHandlerArgs* args, void* context)
+{
+    ++g_calls;
+    g_lastThread = GetCurrentThreadId();
+    g_lastWorker = context ? static_cast<MsgWorkerThread*>(context)->index() : -99;
+    if (args)
+    {
+        args->result = CefListValue::Create();
+        args->result->SetInt(0, args->args ? args->args->GetInt(0) * 2 : -1);
+    }
+}
+
+void handler2(MsgHandlerArgs*, void*) {}
+
+bool waitCalls(int n, DWORD ms = 2000)
+{
+    DWORD start = GetTickCount();
+    while (g_calls.load() < n && GetTickCount() - start < ms)
+        Sleep(5);
+    return g_calls.load() >= n;
+}
+
+MsgHandlerArgs* argsWith(int value)
+{
+    MsgHandlerArgs* a = new MsgHandlerArgs;
+    a->args = CefListValue::Create();
+    a->args->SetInt(0, value);
+    return a;
+}
+} // namespace
+
+TEST(MsgHandlerRegistry, RegistersOneHandlerPerKeyAndInvokesItOnTheCallersThread)
+{
+    CefRefPtr<MsgHandlerRegistry> r(new MsgHandlerRegistry);
+    EXPECT_FALSE(r->registerHandler(1, 10100, nullptr, true));
+    EXPECT_TRUE(r->registerHandler(1, 10100, handler, true));
+    EXPECT_FALSE(r->registerHandler(1, 10100, handler2, true)) << "a taken key keeps its handler";
+    EXPECT_TRUE(r->registerHandler(200, 10201, handler2, false));
+    EXPECT_EQ(r->findHandler(1, 10100), handler);
+    EXPECT_EQ(r->findHandler(200, 10201), handler2);
+    EXPECT_EQ(r->findHandler(1, 10101), nullptr);
+
+    g_calls = 0;
+    MsgHandlerArgs args;
+    args.args = CefListValue::Create();
+    args.args->SetInt(0, 21);
+    EXPECT_EQ(r->invoke(1, 10100, &args), 0);
+    EXPECT_EQ(g_lastThread.load(), GetCurrentThreadId());
+    EXPECT_EQ(g_lastWorker.load(), -99) << "a direct call gets 0 as its second word";
+    ASSERT_TRUE(args.result);
+    EXPECT_EQ(args.result->GetInt(0), 42);
+
+    MsgHandlerArgs none;
+    EXPECT_EQ(r->invoke(3, 10100, &none), -1);
+    EXPECT_FALSE(none.result) << "no handler: the result stays null";
+
+    r->clear(true);
+    EXPECT_EQ(r->findHandler(1, 10100), nullptr);
+    EXPECT_EQ(r->invoke(1, 10100, &args), -1);
+    EXPECT_TRUE(r->registerHandler(1, 10100, handler, true));
+}
+
+TEST(MsgHandlerRegistry, PostsToThePoolOrAThreadOfItsOwn)
+{
+    CefRefPtr<MsgHandlerRegistry> r(new MsgHandlerRegistry);
+    r->registerHandler(1, 10100, handler, true);
+    g_calls = 0;
+    MsgHandlerArgs* none = argsWith(1);
+    EXPECT_EQ(r->post(2, 10100, none, 0, 0), -1) << "no handler";
+    delete none;
+
+    EXPECT_EQ(r->post(1, 10100, argsWith(1), 1, 0), 0);
+    ASSERT_TRUE(waitCalls(1));
+    EXPECT_EQ(g_lastWorker.load(), 0);
+    EXPECT_NE(g_lastThread.load(), GetCurrentThreadId());
+
+    DWORD posted = GetTickCount();
+    EXPECT_EQ(r->post(1, 10100, argsWith(2), 2, 100), 0);
+    MsgHandlerArgs* twin = argsWith(3);
+    EXPECT_EQ(r->post(1, 10100, twin, 0, 0), -1)
+        << "refused while the equal call waits; the caller keeps its record";
+    delete twin;
+    ASSERT_TRUE(waitCalls(2));
+    EXPECT_EQ(g_lastWorker.load(), -1) << "mode 2 runs on a worker of its own";
+    EXPECT_GE(GetTickCount() - posted, 100u);
+
+    r->releaseDispatcher();
+    MsgHandlerArgs* late = argsWith(4);
+    EXPECT_EQ(r->post(1, 10100, late, 0, 0), -1) << "no dispatcher any more";
+    delete late;
+    r->releaseDispatcher();
+}
+
+TEST(MsgHandlerRegistry, ManyThreadsRegisterCallAndPostAtOnce)
+{
+    CefRefPtr<MsgHandlerRegistry> r(new MsgHandlerRegistry);
+    g_calls = 0;
+    std::vector<std::thread> threads;
+    std::atomic<int> invoked{0}, posted{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int i = 0; i < 20; ++i)
+                {
+                    r->registerHandler(t, i, handler, true);
+                    MsgHandlerArgs a;
+                    if (r->invoke(t, i, &a) == 0)
+                        ++invoked;
+                    MsgHandlerArgs* p = new MsgHandlerArgs;
+                    if (r->post(t, i, p, 0, 0) == 0)
+                        ++posted;
+                    else
+                        delete p;
+                }
+            });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(invoked.load(), 80);
+    EXPECT_EQ(posted.load(), 80);
+    EXPECT_TRUE(waitCalls(160, 10000)) << "two workers, one call each per 50 ms tick";
+}
+
+TEST(JsEventListenerRegistry, KeepsOneListenerPerBrowserAndEvent)
+{
+    CefRefPtr<JsEventListenerRegistry> l(new JsEventListenerRegistry);
+    EXPECT_FALSE(l->hasListeners(1000));
+    EXPECT_TRUE(l->add(1000, 7, 3));
+    EXPECT_TRUE(l->add(1000, 7, 3)); // the same context again
+    ASSERT_EQ(l->listeners(1000).size(), 1u);
+    EXPECT_TRUE(l->add(1000, 7, 5)); // the page reloaded: a newer context takes over
+    EXPECT_TRUE(l->add(1000, 7, 4)); // an older context of that browser does not
+    auto v = l->listeners(1000);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].contextId, 5);
+    EXPECT_EQ(v[0].browserId, 7);
+    EXPECT_EQ(v[0].state, 1);
+    EXPECT_TRUE(l->add(1000, 8, 2));
+    EXPECT_TRUE(l->add(2000, 7, 5));
+    EXPECT_EQ(l->listeners(1000).size(), 2u);
+    l->removeByHandle(5);
+    EXPECT_EQ(l->listeners(1000).size(), 1u);
+    EXPECT_TRUE(l->listeners(2000).empty());
+    EXPECT_TRUE(l->hasListeners(2000)) << "the entry stays after its listeners are gone";
+}
+
+TEST(JsEventListenerRegistry, FirePostsOneDeliveryPerListenerToTheRendererThread)
+{
+    CefRefPtr<JsEventListenerRegistry> l(new JsEventListenerRegistry);
+    JsBridge::getInstance()->takeDeliveries();
+    CefRefPtr<CefListValue> list = CefListValue::Create();
+    list->SetInt(0, 1234);
+    EXPECT_FALSE(l->fire(1000, 0, list)) << "no entry";
+    l->add(1000, 7, 3);
+    l->add(1000, 8, 9);
+    l->add(2000, 7, 3);
+    EXPECT_TRUE(l->fire(1000, 0, list));
+    EXPECT_TRUE(l->fire(2000, 1, list));
+    std::vector<JsBridge::Delivery> got;
+    for (int i = 0; i < 1000 && got.size() < 3; ++i)
+    {
+        Sleep(5);
+        for (auto& d : JsBridge::getInstance()->takeDeliveries())
+            got.push_back(d);
+    }
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].eventId, 1000);
+    EXPECT_EQ(got[0].browserId, 7);
+    EXPECT_EQ(got[0].contextId, 3);
+    EXPECT_EQ(got[1].browserId, 8);
+    EXPECT_EQ(got[1].contextId, 9);
+    EXPECT_EQ(got[2].eventId, 2000);
+    EXPECT_EQ(got[2].failed, 1);
+    for (auto& d : got)
+    {
+        EXPECT_EQ(d.list.get(), list.get()) << "all deliveries share the list";
+        EXPECT_NE(d.threadId, GetCurrentThreadId());
+        EXPECT_EQ(d.threadId, got[0].threadId);
+    }
+    l->removeByHandle(3);
+    l->removeByHandle(9);
+    EXPECT_TRUE(l->fire(1000, 0, list)) << "an entry without listeners still answers true";
+    Sleep(50);
+    EXPECT_TRUE(JsBridge::getInstance()->takeDeliveries().empty());
+}
+
+TEST(JsEventListenerRegistry, ManyThreadsAddRemoveAndFireAtOnce)
+{
+    CefRefPtr<JsEventListenerRegistry> l(new JsEventListenerRegistry);
+    JsBridge::getInstance()->takeDeliveries();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int i = 0; i < 200; ++i)
+                {
+                    l->add(3000 + i % 5, t, i);
+                    if (i % 7 == 0)
+                        l->removeByHandle(i - 7);
+                    l->fire(3000 + i % 5, 0, nullptr);
+                    l->hasListeners(3000);
+                }
+            });
+    for (auto& th : threads)
+        th.join();
+    for (int e = 3000; e < 3005; ++e)
+    {
+        auto v = l->listeners(e);
+        EXPECT_LE(v.size(), 4u) << "one listener per browser";
+        for (size_t i = 0; i < v.size(); ++i)
+            for (size_t j = i + 1; j < v.size(); ++j)
+                EXPECT_NE(v[i].browserId, v[j].browserId);
+    }
+    Sleep(100);
+    JsBridge::getInstance()->takeDeliveries();
+}
+
+TEST(MsgHandlerRegistry, TheProcessRegistryOwnsItsListeners)
+{
+    CefRefPtr<MsgHandlerRegistry> a = MsgHandlerRegistry::getInstance();
+    EXPECT_EQ(a.get(), MsgHandlerRegistry::getInstance().get());
+    EXPECT_EQ(a->getEventListeners().get(), MsgHandlerRegistry::getInstance()->getEventListeners().get());
+    EXPECT_NE(a->getEventListeners().get(), nullptr);
+}

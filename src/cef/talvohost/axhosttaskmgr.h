@@ -1,0 +1,77 @@
+// The task manager: one ZuAxHostTask per client page, keyed by (connection id << 32) + client id. It decodes
+// the client's messages into calls of its observer, hands frames to the client through each task's section
+// under the acknowledgement lock, resends held-back frames on a 50 ms timer, and sends load status, tooltips,
+// cursors, the container window handle and JSON commands.
+//
+// Everything runs on the main thread (the client link's callbacks, the paint callbacks, the timer); nothing
+// is locked. Without a port, sends are skipped but frames still go into the sections.
+#pragma once
+
+#include "axhostmsg.h"
+#include "axhosttask.h"
+#include "cwintimer.h"
+#include "iaxhosttaskobserver.h"
+#include "iconnectport.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class ZuAxHostTaskMgr : public IConnectServiceSink, public ZuUtility::timer::ITimerFunc
+{
+public:
+    ZuAxHostTaskMgr() = default;
+    virtual ~ZuAxHostTaskMgr();
+    ZuAxHostTaskMgr(const ZuAxHostTaskMgr&) = delete;
+    ZuAxHostTaskMgr& operator=(const ZuAxHostTaskMgr&) = delete;
+
+    void setObserver(IAxHostTaskObserver* observer) { m_observer = observer; }
+    void setConnectPort(IConnectPort* port);
+
+    // IConnectServiceSink
+    void addClient(int32_t connectionId, uint32_t clientId) override;
+    void removeClient(int32_t connectionId, uint32_t clientId) override;
+    void onData(int32_t connectionId, uint32_t clientId, const std::string& body) override;
+
+    // ITimerFunc: the resend timer.
+    void OnTimer(uint32_t timerId) override;
+
+    // A frame of a client page: `rects` are its dirty rectangles (right and bottom exclusive); `buffer` holds
+    // the whole width x height frame.
+    void cef_onPaint_msg(int32_t clientId, int32_t paintType, const std::vector<AxRect>& rects,
+                         const char* buffer, int32_t width, int32_t height);
+    void cef_onLoadWebStatus(int32_t clientId, int32_t loadStatus, int32_t statusCode,
+                             const std::wstring& url);
+    void cef_onTooltip(int32_t clientId, const std::wstring& text);
+    void cef_onCursorChange(int32_t clientId, HCURSOR cursor);
+    void sendWindowHandle(int32_t clientId, HWND window);
+    void sendJsonCmd(int32_t clientId, const std::wstring& command, const std::wstring& argument);
+
+    ZuAxHostTask* findTask(uint32_t clientId) const;
+    ZuAxHostTask* createTask(const KAxhostNewTaskMsg& msg, uint64_t clientKey) const;
+    int countCachedFrames() const;
+    uint32_t timerId() const { return m_timerId; }
+    size_t entryCount() const { return m_tasks.size(); }
+
+private:
+    static uint64_t key(int32_t connectionId, uint32_t clientId)
+    {
+        return ((uint64_t)(uint32_t)connectionId << 32) + clientId;
+    }
+    void send(int32_t clientId, const AxhostMsg& msg);
+    void _cef_onPaintCacheFrame_msg(int32_t clientId, ZuAxHostTask* task);
+    void _dealWithJsonCmd(int32_t clientId, const std::string& text);
+    void _dealWithNavigateCmd(int32_t clientId, const std::wstring& argument);
+    void startTimer();
+    void stopTimerWhenIdle();
+
+    std::map<uint64_t, ZuAxHostTask*> m_tasks; // owns the tasks; an entry may hold null (connected, no page)
+    IAxHostTaskObserver* m_observer = nullptr;
+    IConnectPort* m_port = nullptr;
+    std::map<HCURSOR, HCURSOR> m_cursors; // CEF's cursor -> the host's copy
+    std::wstring m_lastTooltip;
+    uint32_t m_timerId = 0;
+};

@@ -1,0 +1,24 @@
+// What the task manager tells its observer (the module manager) about the client's pages; called on the main
+// thread, in this slot order.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+class IAxHostTaskObserver
+{
+public:
+    virtual void onHostNewTaskMsg(int32_t clientId, HWND parentWnd, int32_t x, int32_t y, int32_t width,
+                                  int32_t height, int32_t transparent, const std::wstring& url) = 0;
+    virtual void onNavigateNewUrlMsg(int32_t clientId, const std::wstring& url) = 0;
+    virtual void onRemoveTaskMsg(int32_t clientId) = 0;
+    virtual void onHostWindowMsg(int32_t clientId, uint32_t message, uint32_t wParam, uint32_t lParam) = 0;
+    virtual void onShow(int32_t clientId, bool visible) = 0;
+    virtual void onExecuteJavaScript(int32_t clientId, const std::wstring& code) = 0;
+    virtual void onReload(int32_t clientId) = 0;
+
+protected:
+    ~IAxHostTaskObserver() = default;
+};

@@ -1,0 +1,165 @@
+#include "logline.h"
+
+#include "hostglobals.h"
+#include "zubase.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+
+std::string qualifiedFunctionName(const char* signature)
+{
+    if (!signature)
+        return std::string();
+    const char* paren = strchr(signature, '(');
+    const char* end = paren ? paren : signature + strlen(signature);
+    // Walk back over the name, skipping template arguments, to the space that ends the return type.
+    const char* start = end;
+    int depth = 0;
+    while (start > signature)
+    {
+        char c = start[-1];
+        if (c == '>')
+            ++depth;
+        else if (c == '<')
+            --depth;
+        else if (depth == 0 && (c == ' ' || c == '*' || c == '&'))
+            break;
+        --start;
+    }
+    return std::string(start, end);
+}
+
+LogLine::LogLine(const char* tag, uint16_t level, const char* file, uint16_t line, const char* function)
+    : m_text(m_inline), m_tag(tag), m_level(level), m_file(file), m_line(line), m_function(function),
+      m_enabled(IsLogLevelEnabled(level))
+{
+    m_inline[0] = 0;
+}
+
+LogLine::~LogLine()
+{
+    std::string function = qualifiedFunctionName(m_function);
+    DoLog2(m_level, m_tag, m_file, m_line, function.c_str(), m_text, g_moduleFileName);
+    if (m_text != m_inline)
+        delete[] m_text;
+}
+
+void LogLine::reserve(size_t n)
+{
+    if (m_capacity >= m_length + n)
+        return;
+    size_t size = 512;
+    while (size < m_length + n + 1)
+        size *= 2;
+    wchar_t* bigger = new wchar_t[size];
+    memcpy(bigger, m_text, (m_length + 1) * sizeof(wchar_t));
+    if (m_text != m_inline)
+        delete[] m_text;
+    m_text = bigger;
+    m_capacity = size - 1;
+}
+
+void LogLine::append(const wchar_t* text, size_t n)
+{
+    if (!m_enabled || !text || n == 0)
+        return;
+    reserve(n);
+    memcpy(m_text + m_length, text, n * sizeof(wchar_t));
+    m_length += n;
+    m_text[m_length] = 0;
+}
+
+void LogLine::appendAnsi(const char* text, size_t n)
+{
+    if (!m_enabled || !text || n == 0 || n > 0x7FFFFFFF)
+        return;
+    int chars = MultiByteToWideChar(CP_ACP, 0, text, (int)n, nullptr, 0);
+    if (chars <= 0)
+        return;
+    reserve((size_t)chars);
+    MultiByteToWideChar(CP_ACP, 0, text, (int)n, m_text + m_length, chars);
+    m_length += (size_t)chars;
+    m_text[m_length] = 0;
+}
+
+void LogLine::appendNumber(const wchar_t* format, ...)
+{
+    if (!m_enabled)
+        return;
+    wchar_t buffer[32];
+    va_list args;
+    va_start(args, format);
+    int n = _vsnwprintf_s(buffer, 32, _TRUNCATE, format, args);
+    va_end(args);
+    if (n > 0)
+        append(buffer, (size_t)n);
+}
+
+LogLine& LogLine::operator<<(const char* text)
+{
+    if (text)
+        appendAnsi(text, strlen(text));
+    return *this;
+}
+
+LogLine& LogLine::operator<<(const std::string& text)
+{
+    appendAnsi(text.data(), text.size());
+    return *this;
+}
+
+LogLine& LogLine::operator<<(const wchar_t* text)
+{
+    if (text)
+        append(text, wcslen(text));
+    return *this;
+}
+
+LogLine& LogLine::operator<<(const std::wstring& text)
+{
+    append(text.data(), text.size());
+    return *this;
+}
+
+LogLine& LogLine::operator<<(unsigned int value)
+{
+    appendNumber(L"%u", value);
+    return *this;
+}
+
+LogLine& LogLine::operator<<(int value)
+{
+    appendNumber(L"%d", value);
+    return *this;
+}
+
+LogLine& LogLine::operator<<(unsigned long value)
+{
+    appendNumber(L"%lu", value);
+    return *this;
+}
+
+LogLine& LogLine::operator<<(long value)
+{
+    appendNumber(L"%ld", value);
+    return *this;
+}
+
+LogLine& LogLine::operator<<(bool value)
+{
+    return *this << (value ? L"true" : L"false");
+}
+
+LogLine& LogLine::operator<<(double value)
+{
+    appendNumber(L"%0.6f", value);
+    return *this;
+}
+
+LogLine& LogLine::operator<<(HWND value)
+{
+    appendNumber(L"0x%08X", (unsigned int)(UINT_PTR)value);
+    return *this;
+}

@@ -1,0 +1,34 @@
+#include "logredact.h"
+
+std::wstring redactUrl(const std::wstring& url)
+{
+    size_t queryAt = url.find_first_of(L"?#");
+    std::wstring head = url.substr(0, queryAt);
+    // Credentials sit between "//" and the first "@" of the authority.
+    size_t authority = head.find(L"//");
+    if (authority != std::wstring::npos)
+    {
+        size_t hostEnd = head.find(L'/', authority + 2);
+        size_t at = head.rfind(L'@', hostEnd == std::wstring::npos ? std::wstring::npos : hostEnd);
+        if (at != std::wstring::npos && at > authority)
+            head = head.substr(0, authority + 2) + L"***@" + head.substr(at + 1);
+    }
+    if (queryAt == std::wstring::npos)
+        return head;
+    size_t fragmentAt = url.find(L'#', queryAt);
+    if (url[queryAt] == L'?')
+        head += L"?***";
+    if (fragmentAt != std::wstring::npos)
+        head += L"#***";
+    return head;
+}
+
+std::wstring scriptSummary(const std::wstring& code)
+{
+    return L"<script, " + std::to_wstring(code.size()) + L" chars>";
+}
+
+std::wstring scriptSummary(const std::string& code)
+{
+    return L"<script, " + std::to_wstring(code.size()) + L" bytes>";
+}

@@ -1,0 +1,11 @@
+// What of a page address or a script may go into a log line: never a query string, a fragment, user
+// credentials or a script body, which can carry tickets and other secrets.
+#pragma once
+
+#include <string>
+
+// The address without user credentials, with its query and fragment replaced by "?***" and "#***".
+std::wstring redactUrl(const std::wstring& url);
+// A script stands in a log line as its length only: "<script, N chars>".
+std::wstring scriptSummary(const std::wstring& code);
+std::wstring scriptSummary(const std::string& code);

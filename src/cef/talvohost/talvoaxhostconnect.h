@@ -1,0 +1,58 @@
+// The client link: binds the client's platform SDK (loaded by name at run time), turns the client's
+// channel-101 frames into connects, disconnects and messages for the task manager, answers a connect, sends
+// the task manager's messages, and reacts to the client's exit.
+//
+//   link frame = [i32 client id][u32 message id][fields]   1 connect, 2 acknowledgement, 3 disconnect
+//
+// The SDK calls OnRecv and OnExit on the main thread; send is called there too. Created by the module manager
+// and kept until the process ends; there is no unbinding.
+#pragma once
+
+#include "iconnectport.h"
+#include "talvoplatformsdk.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class OpConnectService;
+
+class OpConnectPort : public IConnectPort
+{
+public:
+    explicit OpConnectPort(OpConnectService* service) : m_service(service) {}
+    int32_t send(int32_t connectionId, uint32_t clientId, const std::string& body) override;
+    void reserved() override {}
+
+private:
+    OpConnectService* m_service;
+};
+
+class OpConnectService : public ITransferEvent, public ITalvoEvent
+{
+public:
+    OpConnectService() = default;
+    OpConnectService(const OpConnectService&) = delete;
+    OpConnectService& operator=(const OpConnectService&) = delete;
+
+    // Binds the SDK and returns the port to send through, or null (each failure is logged).
+    IConnectPort* getPort(IConnectServiceSink* sink);
+    // Binds a transfer interface obtained elsewhere (the last steps of getPort; a stand-in SDK in tests).
+    IConnectPort* bindTransfer(ITransfer* transfer, IConnectServiceSink* sink);
+    // Frames `body` for the client and sends it on channel 101; 0 when sent.
+    int32_t send(int32_t clientId, const std::string& body);
+
+    // ITransferEvent
+    void OnRecv(int type, const char* data, unsigned int length) override;
+    // ITalvoEvent
+    void OnStateChanged(int) override {}
+    void OnNotify(int, const wchar_t*) override {}
+    void OnExit(int exitCode) override;
+
+private:
+    Talvoapi* m_api = nullptr;
+    ITransfer* m_transfer = nullptr;
+    publicTalvoEx* m_talvoEx = nullptr;
+    std::unique_ptr<OpConnectPort> m_port;
+    IConnectServiceSink* m_sink = nullptr;
+};

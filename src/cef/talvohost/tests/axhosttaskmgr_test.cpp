@@ -1,0 +1,447 @@
+// The task manager: client messages reach the observer in order, tasks come and go, and frames reach the
+// client's section under the acknowledgement lock, the cache and the resend timer.
+#include "logcapture.h"
+#include "taskfixture.h"
+#include "textconv.h"
+
+#include <gtest/gtest.h>
+
+using Strings = std::vector<std::string>;
+using WStrings = std::vector<std::wstring>;
+
+TEST_F(TaskFixture, ClientMessagesReachTheObserverInOrder)
+{
+    LogCapture capture;
+    data(5, u32(101) + u32(1));
+    data(5, u32(101)); // nothing after the id: hidden
+    data(5, newTaskBody(0x1234, L"https://pages.test/a?ticket=T", L"10|20|300"));
+    data(5, newTaskBody(0x1234, L"https://pages.test/a", L"10|20|300|400|1"));
+    data(5, newTaskBody(0, L"u", L"1|2|3|4|"));
+    data(5, newTaskBody(0, L"u", L"-5|x|70000|8|0|9"));
+    data(5, newTaskBody(0, L"https://pages.test/b#frag", L"", 117));
+    KAxhostJsonCmdMsg js;
+    js.text = std::string("\x01\x02", 2) + R"J({"Cmd":"executeJs","Args":["a(\"\u4e2d\")"]})J";
+    std::string body;
+    js.marshal(body);
+    data(5, body);
+    js.text = "xx" + std::string(R"J({"Cmd":"navigateCmd","Args":["refresh"]})J");
+    body.clear();
+    js.marshal(body);
+    data(5, body);
+    for (const char* ignored :
+         {R"J({"Cmd":"navigateCmd","Args":["goBack"]})J", R"J({"Cmd":"executeJs","Args":["a","b"]})J",
+          R"J({"Cmd":"ExecuteJs","Args":["a"]})J", R"J({"Cmd":"setData","Args":["x"]})J",
+          R"J({"Cmd":"executeJs","Args":[5]})J", "not json"})
+    {
+        js.text = std::string("..") + ignored;
+        body.clear();
+        js.marshal(body);
+        data(5, body);
+    }
+    js.text = "{}"; // two bytes only: ignored
+    body.clear();
+    js.marshal(body);
+    data(5, body);
+    data(5, u32(126) + u32(0));
+    data(5, u32(515) + u32(9) + u32(WM_LBUTTONDOWN) + u32(1) + u32(0x00140010) + u32(0) + u32(0) + u32(0));
+    data(5, u32(515) + u32(9) + u32(WM_SIZE));
+    data(5, u32(999) + u32(1));
+    data(5, std::string("\x65\0\0", 3));
+    EXPECT_EQ(
+        observer.calls,
+        (Strings{"show 5 1", "show 5 0", "new 5 parent=1234 0 0 500 500 0 https://pages.test/a?ticket=T",
+                 "new 5 parent=1234 10 20 300 400 1 https://pages.test/a", "new 5 parent=0 1 2 3 4 0 u",
+                 "new 5 parent=0 -5 0 70000 8 0 u", "navigate 5 https://pages.test/b#frag",
+                 "js 5 try{a(\"\xe4\xb8\xad\")}catch(e){}", "reload 5", "reload 5", "window 5 513 1 1310736",
+                 "window 5 5 0 0"}));
+    EXPECT_EQ(
+        capture.texts("TalvoAxhost"),
+        (WStrings{
+            L"KAxhostNewTaskMsg:bulletinType 0 webType 0 url https://pages.test/a?*** param 10|20|300",
+            L"KAxhostNewTaskMsg:bulletinType 0 webType 0 url https://pages.test/a param 10|20|300|400|1",
+            L"KAxhostNewTaskMsg:bulletinType 0 webType 0 url u param 1|2|3|4|",
+            L"KAxhostNewTaskMsg:bulletinType 0 webType 0 url u param -5|x|70000|8|0|9",
+            L"KNavigateNewUrlMsg:bulletinType 0 webType 0 url https://pages.test/b#*** param ",
+            L"_dealWithJsonCmd count:1 cmd:executeJs jsonload ret=true jscode:<script, 44 bytes>",
+            L"_dealWithJsonCmd count:1 cmd:navigateCmd jsonload ret=true jscode:<script, 40 bytes>",
+            L"_dealWithJsonCmd count:1 cmd:navigateCmd jsonload ret=true jscode:<script, 39 bytes>",
+            L"_dealWithJsonCmd count:2 cmd:executeJs jsonload ret=true jscode:<script, 36 bytes>",
+            L"_dealWithJsonCmd count:1 cmd:ExecuteJs jsonload ret=true jscode:<script, 32 bytes>",
+            L"_dealWithJsonCmd count:1 cmd:setData jsonload ret=true jscode:<script, 30 bytes>",
+            L"_dealWithJsonCmd count:1 cmd:executeJs jsonload ret=true jscode:<script, 30 bytes>",
+            L"_dealWithJsonCmd count:0 cmd: jsonload ret=false jscode:<script, 8 bytes>",
+            L"msg package error, connectionId:0 clientId:5"}));
+    EXPECT_TRUE(port.sent.empty());
+}
+
+TEST_F(TaskFixture, TasksAreMadeOnceAndGoWithTheirObserverCall)
+{
+    LogCapture capture;
+    mgr.addClient(0, 5);
+    EXPECT_EQ(mgr.entryCount(), 1u);
+    EXPECT_EQ(mgr.findTask(5), nullptr); // connected, no page yet
+    data(5, newTaskBody(0x77, L"https://pages.test/one", L"0|0|10|10"));
+    ZuAxHostTask* task = mgr.findTask(5);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->url(), L"https://pages.test/one");
+    EXPECT_EQ(task->parentWindow(), (HWND)0x77);
+    EXPECT_EQ(task->clientKey(), 5u);
+    data(5, newTaskBody(0x78, L"https://pages.test/two", L"0|0|10|10"));
+    EXPECT_EQ(mgr.findTask(5), task);   // the second 102 keeps the task
+    data(6, newTaskBody(0, L"x", L"")); // a 102 without a connect makes one too
+    EXPECT_NE(mgr.findTask(6), nullptr);
+    mgr.removeClient(0, 5);
+    EXPECT_EQ(mgr.findTask(5), nullptr);
+    EXPECT_EQ(mgr.entryCount(), 1u);
+    mgr.removeClient(0, 42); // unknown: the observer still hears of it
+    EXPECT_EQ(observer.calls.back(), "remove 42");
+    EXPECT_EQ(observer.calls[observer.calls.size() - 2], "remove 5");
+    EXPECT_EQ(capture.texts("TalvoAxhost")[0], L"connectionId:0 clientId:5");
+}
+
+TEST_F(TaskFixture, ClientZeroDisconnectRemovesEveryPageAndTellsTheObserverOfEach)
+{
+    for (uint32_t id : {9u, 5u, 7u})
+        newTask(id);
+    mgr.addClient(0, 11);
+    observer.calls.clear();
+    mgr.removeClient(0, 0);
+    EXPECT_EQ(observer.calls, (Strings{"remove 0", "remove 5", "remove 7", "remove 9", "remove 11"}));
+    EXPECT_EQ(mgr.entryCount(), 0u);
+}
+
+TEST_F(TaskFixture, TheFirstBigFrameGoesOutWithoutTakingTheLock)
+{
+    LogCapture capture;
+    newTask(5);
+    TestFrame f1(320, 240, 1);
+    paint(5, f1, f1.all());
+    ASSERT_EQ(port.sent.size(), 1u);
+    KAxhostPaintMsg p = readPaint(port.sent[0]);
+    EXPECT_EQ(p.width, 320u);
+    EXPECT_EQ(p.height, 240u);
+    EXPECT_EQ(p.rects, f1.all());
+    EXPECT_EQ(p.bufferSize, 320u * 240 * 4);
+    EXPECT_EQ(p.mappingHandle, (uint32_t)(UINT_PTR)mgr.findTask(5)->getMappingHandle());
+    EXPECT_EQ(p.processId, GetCurrentProcessId());
+    EXPECT_TRUE(sectionHolds(5, f1));
+    EXPECT_FALSE(mgr.findTask(5)->isAckLocked());
+    EXPECT_EQ(capture.texts("TalvoAxhost").back(), L"maybe big size change: (0,0 => (320,240)");
+    auto debug = capture.texts("debug");
+    ASSERT_EQ(debug.size(), 1u);
+    wchar_t want[64];
+    swprintf(want, 64, L"m_mapFileHandle=0x%08X, size=307200", p.mappingHandle);
+    EXPECT_EQ(debug[0], want);
+}
+
+TEST_F(TaskFixture, TenHeldBackFramesReleaseTheLockAndTheNextGoesOutWhole)
+{
+    newTask(5);
+    TestFrame f1(320, 240, 1), f2(320, 240, 2);
+    paint(5, f1, f1.all());
+    paint(5, f2, {rect(0, 0, 8, 8)}); // takes the lock
+    ASSERT_EQ(port.take().size(), 2u);
+    LogCapture capture;
+    for (uint32_t n = 3; n <= 12; ++n)
+        paint(5, TestFrame(320, 240, n), {rect(0, 0, 8, 8)});
+    EXPECT_TRUE(port.sent.empty());
+    EXPECT_EQ(mgr.countCachedFrames(), 1);
+    EXPECT_NE(mgr.timerId(), 0u);
+    ZuAxHostTask* task = mgr.findTask(5);
+    EXPECT_EQ(memcmp(task->cacheData(), TestFrame(320, 240, 12).data(), 320 * 240 * 4), 0); // only the newest
+    WStrings lines = capture.texts("TalvoAxhost");
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[0], L"lock error, so skip clientId:5, and frame cache");
+    EXPECT_EQ(lines[1], L"start repare cacheframe timer, timerid=" + std::to_wstring(mgr.timerId()));
+    EXPECT_EQ(lines[10], L"lock error, so skip clientId:5, and frame cache");
+
+    // The 10th held-back frame released the lock: frame 13 goes out, copied whole, reported whole.
+    capture.clear();
+    TestFrame f13(320, 240, 13);
+    paint(5, f13, {rect(0, 0, 8, 8)});
+    auto sent = port.take();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(readPaint(sent[0]).rects, f13.all());
+    EXPECT_TRUE(sectionHolds(5, f13));
+    EXPECT_FALSE(task->hasCacheFrame());
+    EXPECT_EQ(capture.texts("TalvoAxhost"),
+              WStrings{L"clientid=5, now has cacheframe,  so copy full buffer to sharemem"});
+    paint(5, TestFrame(320, 240, 14), {rect(0, 0, 8, 8)}); // locked again by 13
+    EXPECT_TRUE(port.sent.empty());
+}
+
+TEST_F(TaskFixture, TheSkipCountSpansAcknowledgements)
+{
+    newTask(5);
+    TestFrame big(320, 240, 1);
+    paint(5, big, big.all());
+    port.take();
+    ZuAxHostTask* task = mgr.findTask(5);
+    for (int period = 0; period < 3; ++period)
+    {
+        paint(5, TestFrame(320, 240, 10 + period), {rect(0, 0, 4, 4)}); // goes out, takes the lock
+        for (int held = 0; held < 3; ++held)
+            paint(5, TestFrame(320, 240, 20 + held), {rect(0, 0, 4, 4)});
+        ack(5);
+    }
+    EXPECT_EQ(task->skipCount(), 9);
+    EXPECT_EQ(port.take().size(), 3u);
+    paint(5, TestFrame(320, 240, 30), {rect(0, 0, 4, 4)}); // goes out (the cache is copied whole)
+    paint(5, TestFrame(320, 240, 31), {rect(0, 0, 4, 4)}); // the 10th held back: releases the lock
+    EXPECT_EQ(task->skipCount(), 0);
+    paint(5, TestFrame(320, 240, 32), {rect(0, 0, 4, 4)});
+    EXPECT_EQ(port.take().size(), 2u);
+}
+
+TEST_F(TaskFixture, AChangeOfMoreThan50PixelsPassesTheLock)
+{
+    newTask(5);
+    newTask(6);
+    for (uint32_t id : {5u, 6u})
+    {
+        TestFrame f(800, 600, 1);
+        paint(id, f, f.all());
+        paint(id, f, f.all()); // takes the lock
+    }
+    port.take();
+    LogCapture capture;
+    TestFrame wider(851, 600, 2);
+    paint(5, wider, wider.all());
+    ASSERT_EQ(port.sent.size(), 1u);
+    EXPECT_TRUE(sectionHolds(5, wider));
+    EXPECT_EQ(capture.texts("TalvoAxhost")[0], L"maybe big size change: (800,600 => (851,600)");
+    EXPECT_TRUE(mgr.findTask(5)->isAckLocked()) << "the lock is left as it was";
+    port.take();
+    TestFrame justNot(850, 600, 3);
+    paint(6, justNot, justNot.all());
+    EXPECT_TRUE(port.sent.empty());
+    EXPECT_TRUE(mgr.findTask(6)->hasCacheFrame());
+    TestFrame taller(800, 651, 4); // from the 850 x 600 last seen: 51 taller
+    paint(6, taller, taller.all());
+    EXPECT_EQ(port.take().size(), 1u);
+}
+
+TEST_F(TaskFixture, TheTimerResendsTheHeldBackFrameWholeOnceAcknowledged)
+{
+    newTask(5);
+    TestFrame a(320, 240, 1), b(320, 240, 2);
+    paint(5, a, a.all());
+    paint(5, a, {rect(1, 1, 2, 2)}); // takes the lock
+    paint(5, b, {rect(5, 5, 9, 9)}); // held back
+    port.take();
+    uint32_t timer = mgr.timerId();
+    ASSERT_NE(timer, 0u);
+    LogCapture capture;
+    mgr.OnTimer(timer + 1); // not ours
+    mgr.OnTimer(timer);     // still locked
+    EXPECT_TRUE(port.sent.empty());
+    EXPECT_EQ(capture.texts("TalvoAxhost"),
+              (WStrings{L"cef_onPaintCacheFrame_msg clientId:5",
+                        L"lock error, so skip clientId:5, in PaintCacheFrame"}));
+    ack(5);
+    mgr.OnTimer(timer);
+    auto sent = port.take();
+    ASSERT_EQ(sent.size(), 1u);
+    KAxhostPaintMsg p = readPaint(sent[0]);
+    EXPECT_EQ(p.rects, b.all());
+    EXPECT_EQ(p.paintType, 0u);
+    EXPECT_TRUE(sectionHolds(5, b));
+    EXPECT_FALSE(mgr.findTask(5)->hasCacheFrame());
+    EXPECT_TRUE(mgr.findTask(5)->isAckLocked()) << "the resent frame takes the lock";
+    mgr.OnTimer(timer);
+    EXPECT_TRUE(port.sent.empty()) << "nothing left to resend";
+    EXPECT_EQ(mgr.timerId(), timer) << "the timer runs on until a removal finds no cache";
+}
+
+TEST_F(TaskFixture, TheResendTimerTicksThroughTheMessageLoop)
+{
+    newTask(5);
+    TestFrame a(64, 64, 1), b(64, 64, 2);
+    paint(5, a, a.all());
+    paint(5, a, a.all());
+    paint(5, b, b.all());
+    ack(5);
+    port.take();
+    DWORD start = GetTickCount();
+    while (port.sent.empty() && GetTickCount() - start < 2000)
+    {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        Sleep(5);
+    }
+    ASSERT_EQ(port.sent.size(), 1u);
+    EXPECT_TRUE(sectionHolds(5, b));
+}
+
+TEST_F(TaskFixture, AnOpenLockAfterAHeldBackFrameCopiesAndReportsTheWholeFrame)
+{
+    newTask(5);
+    TestFrame a(100, 100, 1), b(100, 100, 2), c(100, 100, 3);
+    paint(5, a, a.all());
+    paint(5, a, {rect(0, 0, 1, 1)});
+    paint(5, b, {rect(10, 10, 20, 20)}); // held back: its area changed
+    ack(5);
+    port.take();
+    paint(5, c, {rect(50, 50, 60, 60)}); // before the timer: only its own area is dirty in CEF's eyes
+    auto sent = port.take();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(readPaint(sent[0]).rects, c.all())
+        << "a client redrawing only (50,50,60,60) would keep b's area stale";
+    EXPECT_TRUE(sectionHolds(5, c));
+}
+
+TEST_F(TaskFixture, OnlyDirtyRectanglesAreCopiedAndTheSectionOnlyGrows)
+{
+    newTask(5);
+    TestFrame a(100, 100, 1), b(100, 100, 2);
+    paint(5, a, a.all());
+    ack(5);
+    paint(5, b, {rect(10, 10, 20, 30), rect(-5, 90, 3, 500)}); // the second runs off the frame: clipped
+    ZuAxHostTask* task = mgr.findTask(5);
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(task->sectionView());
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+        {
+            bool dirty = (x >= 10 && x < 20 && y >= 10 && y < 30) || (x < 3 && y >= 90);
+            ASSERT_EQ(px[y * 100 + x], (dirty ? b : a).pixels[y * 100 + x]) << x << "," << y;
+        }
+    HANDLE first = task->getMappingHandle();
+    ack(5);
+    TestFrame smaller(40, 40, 3);
+    paint(5, smaller, smaller.all());
+    EXPECT_EQ(task->getMappingHandle(), first);
+    EXPECT_EQ(task->getBufferSize(), 40000u) << "never shrinks";
+    EXPECT_TRUE(sectionHolds(5, smaller));
+    TestFrame bigger(200, 150, 4);
+    paint(5, bigger, bigger.all());
+    EXPECT_EQ(task->getBufferSize(), 120000u);
+    EXPECT_TRUE(sectionHolds(5, bigger));
+    auto sent = port.take();
+    EXPECT_EQ(readPaint(sent.back()).bufferSize, 120000u);
+}
+
+TEST_F(TaskFixture, FrameSizesAreComputedIn64BitsAndCapped)
+{
+    struct Case
+    {
+        int32_t w, h;
+        bool ok;
+        uint32_t bytes;
+    } cases[] = {
+        {1, 1, true, 4},          {16384, 4096, true, 256u << 20},
+        {16384, 4097, false, 0},  {16385, 1, false, 0},
+        {46341, 46341, false, 0}, // 32-bit products would wrap
+        {65535, 65535, false, 0}, {0, 10, false, 0},
+        {10, -1, false, 0},       {-2147483647 - 1, 2, false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        uint32_t bytes = 0;
+        EXPECT_EQ(ZuAxHostTask::frameBytes(c.w, c.h, bytes), c.ok) << c.w << "x" << c.h;
+        if (c.ok)
+        {
+            EXPECT_EQ(bytes, c.bytes);
+        }
+    }
+    newTask(5);
+    LogCapture capture;
+    std::vector<uint32_t> one(16);
+    mgr.cef_onPaint_msg(5, 0, {rect(0, 0, 4, 4)}, reinterpret_cast<const char*>(one.data()), 20000, 10);
+    mgr.cef_onPaint_msg(5, 0, {rect(0, 0, 4, 4)}, reinterpret_cast<const char*>(one.data()), 4, -4);
+    EXPECT_TRUE(port.sent.empty());
+    EXPECT_EQ(capture.texts("TalvoAxhost"), (WStrings{L"frame size refused, clientId:5 width=20000 height=10",
+                                                      L"frame size refused, clientId:5 width=4 height=-4"}));
+    EXPECT_EQ(mgr.findTask(5)->getBufferSize(), 0u);
+}
+
+TEST_F(TaskFixture, PaintsOfClientZeroOrWithoutATaskAreDropped)
+{
+    TestFrame f(10, 10, 1);
+    mgr.addClient(0, 5); // connected, no task
+    paint(5, f, f.all());
+    paint(0, f, f.all());
+    paint(77, f, f.all());
+    EXPECT_TRUE(port.sent.empty());
+}
+
+TEST_F(TaskFixture, ARemovalStopsTheTimerOnceNoFrameIsHeldBack)
+{
+    newTask(5);
+    newTask(7);
+    TestFrame f(100, 100, 1);
+    paint(5, f, f.all());
+    paint(5, f, f.all());
+    paint(5, f, f.all()); // held back: timer on
+    uint32_t timer = mgr.timerId();
+    ASSERT_NE(timer, 0u);
+    LogCapture capture;
+    mgr.removeClient(0, 7);
+    EXPECT_EQ(mgr.timerId(), timer);
+    mgr.removeClient(0, 5);
+    EXPECT_EQ(mgr.timerId(), 0u);
+    EXPECT_EQ(capture.texts("TalvoAxhost"),
+              (WStrings{L"connectionId:0 clientId:7", L"connectionId:0 clientId:5",
+                        L"cache frame is empty, so killtimer timerid=" + std::to_wstring(timer)}));
+}
+
+TEST_F(TaskFixture, WithoutAPortFramesStillFlowIntoTheSection)
+{
+    LogCapture capture;
+    mgr.setConnectPort(nullptr);
+    EXPECT_EQ(capture.texts("TalvoAxhost"), WStrings{L"Failed to get port"});
+    newTask(5);
+    TestFrame f(100, 100, 1);
+    paint(5, f, f.all());
+    paint(5, f, f.all()); // locks: no client will ever acknowledge
+    for (uint32_t n = 2; n <= 11; ++n)
+        paint(5, TestFrame(100, 100, n), f.all());
+    TestFrame last(100, 100, 12);
+    paint(5, last, f.all());
+    EXPECT_TRUE(sectionHolds(5, last)) << "every 10th held-back frame lets one through";
+    EXPECT_TRUE(port.sent.empty());
+}
+
+TEST_F(TaskFixture, LoadStatusTooltipsCursorsHandlesAndJsonGoToTheClient)
+{
+    LogCapture capture;
+    mgr.cef_onLoadWebStatus(5, 1, 200, L"https://pages.test/x?t=1");
+    mgr.cef_onTooltip(5, L"");
+    mgr.cef_onTooltip(5, L"hi");
+    mgr.cef_onTooltip(5, L"");
+    mgr.cef_onTooltip(5, L"");
+    mgr.sendWindowHandle(9, (HWND)(UINT_PTR)0x1234);
+    mgr.sendJsonCmd(5, L"cmd", L"a\"b\x4e2d");
+    auto sent = port.take();
+    ASSERT_EQ(sent.size(), 5u);
+    KAxhostLoadStatusMsg load;
+    load.loadStatus = 1;
+    load.statusCode = 200;
+    load.url = L"https://pages.test/x?t=1";
+    std::string want;
+    load.marshal(want);
+    EXPECT_EQ(sent[0].body, want);
+    EXPECT_EQ(sent[1].body, u32(518) + u32(4) + std::string("h\0i\0", 4));
+    EXPECT_EQ(sent[2].body, u32(518) + u32(0));
+    EXPECT_EQ(sent[3].clientId, 9u);
+    EXPECT_EQ(sent[3].body, u32(516) + u32(0x1234));
+    std::string json = "{\"Cmd\":\"cmd\",\"Args\":[\"a\\\"b\xe4\xb8\xad\"]}";
+    EXPECT_EQ(sent[4].body, u32(113) + u32((uint32_t)json.size()) + json);
+    EXPECT_EQ(capture.tagged(), (WStrings{L"TalvoAxhost|clientId:5 loadStatus=1, statusCode=200, "
+                                          L"webUrl=https://pages.test/x?***",
+                                          L"CEF|tooltip:hi"}));
+
+    HCURSOR arrow = LoadCursorW(nullptr, (LPCWSTR)IDC_ARROW);
+    HCURSOR hand = LoadCursorW(nullptr, (LPCWSTR)IDC_HAND);
+    mgr.cef_onCursorChange(5, arrow);
+    mgr.cef_onCursorChange(77, arrow);
+    mgr.cef_onCursorChange(5, hand);
+    sent = port.take();
+    ASSERT_EQ(sent.size(), 3u);
+    uint32_t copyA = *reinterpret_cast<const uint32_t*>(sent[0].body.data() + 4);
+    EXPECT_EQ(sent[0].id(), 514u);
+    EXPECT_NE(copyA, 0u);
+    EXPECT_NE(copyA, (uint32_t)(UINT_PTR)arrow) << "a copy the host owns";
+    EXPECT_EQ(*reinterpret_cast<const uint32_t*>(sent[1].body.data() + 4), copyA) << "copied once";
+    EXPECT_NE(*reinterpret_cast<const uint32_t*>(sent[2].body.data() + 4), copyA);
+}

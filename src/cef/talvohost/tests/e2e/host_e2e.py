@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""End-to-end runs of the host with the test client under Wine.
+
+    host_e2e.py CASE      CASE is one of: mainroad, noroot, noswitch, clientzero, fuzz, frames
+
+Each case runs testing/hostclient's hostclient.exe with the script CASE.hcs beside this file, then checks what the
+host logged (through the zubase stand-in) and what the crash reporter and CEF stand-ins recorded.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+SRC = os.environ["TALVO_SOURCE_DIR"]
+BIN = os.environ["TALVO_BINARY_DIR"]
+WINE_RUN = os.environ["TALVO_WINE_RUN"]
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def win(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def log_lines(path):
+    """The host's log as 'category|text' lines."""
+    out = []
+    if not os.path.exists(path):
+        return out
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            fields = line.rstrip("\n").split("|", 5)
+            if len(fields) == 6:
+                out.append(fields[1] + "|" + fields[5])
+    return out
+
+
+def read(path):
+    return open(path, encoding="utf-8").read() if os.path.exists(path) else ""
+
+
+class Failure(Exception):
+    pass
+
+
+def expect(cond, what):
+    if not cond:
+        raise Failure(what)
+
+
+def expect_lines(got, want):
+    """The lines must be exactly `want`; a want entry starting with 're:' is a regular expression."""
+    for i, w in enumerate(want):
+        if i >= len(got):
+            raise Failure("log ends before line %d: %s" % (i + 1, w))
+        ok = re.fullmatch(w[3:], got[i]) if w.startswith("re:") else got[i] == w
+        if not ok:
+            raise Failure("log line %d is\n  %s\nnot\n  %s" % (i + 1, got[i], w))
+    if len(got) != len(want):
+        raise Failure("%d more log lines than expected, from: %s" % (len(got) - len(want), got[len(want)]))
+
+
+def expect_in_order(got, want):
+    at = 0
+    for w in want:
+        while at < len(got) and got[at] != w:
+            at += 1
+        if at == len(got):
+            raise Failure("missing (or out of order) in the log: " + w)
+        at += 1
+
+
+STARTUP = [
+    "CEFAPP|g_url=http://127.0.0.1:8731/h5/error.html g_performance=low g_renderMode=auto g_rgbMode=24 "
+    "g_logMode=1 g_canDebug=0 g_safeMode=0",
+    r"re:CEFHOST\|System = windows \d+\.\d+",
+    "CEFHOST|CEFVersion = 66324",
+]
+SHUTDOWN_ON_EXIT = [
+    "CEFHOST|OpConnectService->OnExit exit_code=0",
+    "CEF|TalvoHostModuleMgr::close",
+    "RootWindow|closeAll => remove all windows size:0",
+    "CEF|====g_exitFlag = true and CefQuitMessageLoop====",
+    "CEFHOST|delete m_hosttaskmgr",
+    "CEFHOST|TalvoHostModuleMgr::unInit",
+]
+
+
+def check(case, log, crash, cef):
+    if case == "mainroad":
+        expect_lines(log, STARTUP + [
+            "TalvoAxhost|connectionId:0 clientId:5",
+            "TalvoAxhost|KAxhostNewTaskMsg:bulletinType 0 webType 0 url https://pages.test/page?***#*** param 10|20|300|400",
+            "CEFHOST|onHostNewTaskMsg clientId=5 parentwnd=0x00000010 x=10 y=20 width=300 height=400 "
+            "url=https://pages.test/page?***#***",
+            "TalvoAxhost|_dealWithJsonCmd count:1 cmd:executeJs jsonload ret=true jscode:<script, 47 bytes>",
+            "CEFHOST|on_executeJavaScriptHelper clientId=5,jscode=<script, 31 chars>",
+            "TalvoAxhost|_dealWithJsonCmd count:1 cmd:navigateCmd jsonload ret=true jscode:<script, 40 bytes>",
+            "CEFHOST|onReload clientId=5",
+            "TalvoAxhost|KNavigateNewUrlMsg:bulletinType 0 webType 0 url https://***@pages.test/next?*** param ",
+            "CEFHOST|onNavigateNewUrlMsg clientId=5 url=https://***@pages.test/next?***",
+            "CEFHOST|onShow clientId=5,visible=true",
+            "CEFHOST|TalvoHostModuleMgr::show id=5 visible=true",
+            "CEFHOST|onReload clientId=5",
+            "CEFHOST|onHostWindowMsg clientId=5 refused message=16",
+            "CEFHOST|onShow clientId=5,visible=false",
+            "CEFHOST|TalvoHostModuleMgr::show id=5 visible=false",
+            "TalvoAxhost|connectionId:0 clientId:5",
+            "CEFHOST|on_removeTaskMsg => clientId=5 DestroyWindow parentwnd=0x00000010",
+            "RootWindow|delRootWindow => remove rootwindow id=5, total=0",
+            "RootWindow|delRootWindow => remove all windows size:0",
+            "TalvoAxhost|connectionId:0 clientId:6",
+        ] + SHUTDOWN_ON_EXIT)
+        text = "\n".join(log)
+        for secret in ("SECRET", "secretFunction", "pw@", "ticket", "token="):
+            expect(secret not in text, "the log shows " + secret)
+        expect(crash == "InitBugReport|talvohost|1.3.20.66324|talvohost\nSetShowReportUI|0\nDestroyBugReport\n",
+               "crash reporter calls:\n" + crash)
+        expect(cef == "FlushStore\n", "cookie flushes:\n" + cef)
+    elif case == "noroot":
+        expect_lines(log, ["Main|Faild to GetEnvironmentVariable, GetLastError=203"] + STARTUP + [
+            "TalvoAxhost|Cannot get Talvoapi, error code: -1",
+            "CEFHOST|m_connectSrv->getPort = NULL",
+        ])
+        expect(crash == "InitBugReport|talvohost|1.3.20.66324|talvohost\nSetShowReportUI|0\n",
+               "crash reporter calls:\n" + crash)
+    elif case == "noswitch":
+        expect_lines(log, STARTUP + [
+            "TalvoAxhost|Cannot get Talvoapi, error code: 1",
+            "CEFHOST|m_connectSrv->getPort = NULL",
+        ])
+    elif case == "clientzero":
+        expect_in_order(log, [
+            "TalvoAxhost|connectionId:0 clientId:0",
+            "CEFHOST|on_removeTaskMsg => clientId=5 DestroyWindow parentwnd=0x00000000",
+            "CEFHOST|on_removeTaskMsg => clientId=6 DestroyWindow parentwnd=0x00000000",
+            "CEFHOST|on_removeTaskMsg => clientId=200001 DestroyWindow parentwnd=0x00000020",
+            "RootWindow|delRootWindow => remove rootwindow id=200001, total=0",
+            "RootWindow|delRootWindow => remove all windows size:0",
+            "CEF|====g_exitFlag = true and CefQuitMessageLoop====",
+            "CEFHOST|delete m_hosttaskmgr",
+            "CEFHOST|TalvoHostModuleMgr::unInit",
+        ])
+        expect(not any("OnExit" in l for l in log), "the host should have ended by itself")
+    elif case == "fuzz":
+        expect_in_order(log, SHUTDOWN_ON_EXIT)
+        expect(crash.endswith("DestroyBugReport\n"), "crash reporter calls:\n" + crash)
+
+
+def main():
+    case = sys.argv[1]
+    work = os.path.join(BIN, "e2e", case)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    paths = {k: os.path.join(work, k + ".txt") for k in ("log", "crash", "cef")}
+    env = dict(os.environ)
+    env.update({
+        "TALVOHOST": win(os.path.join(BIN, "src/cef/talvohost/talvohost.exe")),
+        "FRAMEHOST": win(os.path.join(BIN, "src/cef/talvohost/framehandover_host.exe")),
+        "FRAMESCRIPT": win(os.path.join(HERE, "frames.hcs")),
+        "ZUBASE_LOG_FILE": win(paths["log"]),
+        "ZUBASE_LOG_LEVEL": "1",
+        "CRASHREPORT_JOURNAL": win(paths["crash"]),
+        "TALVO_CEF_JOURNAL": win(paths["cef"]),
+        "APPLICATION_ROOT_PATH": win(os.path.join(BIN, "platform/talvoplatformsdk")),
+    })
+    if case == "noroot":
+        del env["APPLICATION_ROOT_PATH"]
+    client = os.path.join(BIN, "testing/hostclient/hostclient.exe")
+    run = subprocess.run([WINE_RUN, client, win(os.path.join(HERE, case + ".hcs"))], env=env, timeout=240,
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
+    print(run.stdout)
+    if run.returncode != 0:
+        print("%s: the client's script failed (exit code %d)" % (case, run.returncode))
+        return 1
+    try:
+        check(case, log_lines(paths["log"]), read(paths["crash"]), read(paths["cef"]))
+    except Failure as e:
+        print("%s: %s" % (case, e))
+        print("--- host log ---\n" + "\n".join(log_lines(paths["log"])))
+        return 1
+    print("%s: passed" % case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

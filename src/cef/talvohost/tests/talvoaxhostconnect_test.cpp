@@ -1,0 +1,203 @@
+// The client link: framing rules of what arrives, the acknowledgement, each failure of binding the SDK, and
+// the client's exit.
+#include "logcapture.h"
+#include "talvoaxhostconnect.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+
+using WStrings = std::vector<std::wstring>;
+using Strings = std::vector<std::string>;
+
+namespace
+{
+class FakeTransfer : public ITransfer
+{
+public:
+    std::vector<std::pair<int, std::string>> sent;
+    int result = 0;
+    int Send(int type, const char* data, int length) override
+    {
+        sent.emplace_back(type, std::string(data, length));
+        return result;
+    }
+    int Register(ITransferEvent*) override { return 0; }
+};
+
+class RecordingSink : public IConnectServiceSink
+{
+public:
+    Strings calls;
+    void addClient(int32_t c, uint32_t id) override
+    {
+        calls.push_back("add " + std::to_string(c) + " " + std::to_string(id));
+    }
+    void removeClient(int32_t c, uint32_t id) override
+    {
+        calls.push_back("remove " + std::to_string(c) + " " + std::to_string(id));
+    }
+    void onData(int32_t c, uint32_t id, const std::string& body) override
+    {
+        std::string hex;
+        for (unsigned char b : body)
+        {
+            char x[3];
+            snprintf(x, 3, "%02x", b);
+            hex += x;
+        }
+        calls.push_back("data " + std::to_string(c) + " " + std::to_string(id) + " " + hex);
+    }
+};
+
+std::string frame(int32_t cid, uint32_t id, const std::string& rest = std::string())
+{
+    return std::string(reinterpret_cast<const char*>(&cid), 4) +
+           std::string(reinterpret_cast<const char*>(&id), 4) + rest;
+}
+
+std::wstring tempFile(const wchar_t* name)
+{
+    wchar_t dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    return std::wstring(dir) + name + std::to_wstring(GetCurrentProcessId()) + L".txt";
+}
+
+std::string readAll(const std::wstring& path)
+{
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::string();
+    char buf[4096];
+    DWORD n = 0;
+    std::string out;
+    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0)
+        out.append(buf, n);
+    CloseHandle(h);
+    return out;
+}
+} // namespace
+
+TEST(OpConnectService, FramesBecomeConnectsDisconnectsAndMessages)
+{
+    OpConnectService service;
+    FakeTransfer transfer;
+    RecordingSink sink;
+    ASSERT_NE(service.bindTransfer(&transfer, &sink), nullptr);
+    std::string f = frame(5, 1);
+    service.OnRecv(100, f.data(), 8); // another channel
+    service.OnRecv(101, f.data(), 7); // too short
+    service.OnRecv(101, nullptr, 8);  // no data
+    service.OnRecv(101, f.data(), 8); // connect
+    std::string show = frame(5, 101);
+    service.OnRecv(101, show.data(), 8); // a 4-byte body
+    std::string gone = frame(0, 3);
+    service.OnRecv(101, gone.data(), 8); // client 0 is gone
+    std::string task = frame(-7, 102, "\x01\x02\x03");
+    service.OnRecv(101, task.data(), (unsigned)task.size());
+    EXPECT_EQ(sink.calls,
+              (Strings{"add 0 5", "data 0 5 65000000", "remove 0 0", "data 0 4294967289 66000000010203"}));
+    ASSERT_EQ(transfer.sent.size(), 1u);
+    EXPECT_EQ(transfer.sent[0].first, 101);
+    EXPECT_EQ(transfer.sent[0].second, frame(5, 2, std::string(4, '\0'))) << "the 12-byte acknowledgement";
+
+    EXPECT_EQ(service.send(9, std::string("\x04\x02\0\0\x34\x12\0\0", 8)), 0);
+    EXPECT_EQ(transfer.sent[1].second, frame(9, 516, std::string("\x34\x12\0\0", 4)));
+
+    LogCapture capture;
+    transfer.result = 3;
+    service.OnRecv(101, f.data(), 8);
+    EXPECT_EQ(sink.calls.back(), "add 0 5") << "the client stays added";
+    EXPECT_EQ(capture.tagged(), WStrings{L"TalvoAxhost|failed to Send Ack to client"});
+    EXPECT_EQ(service.send(9, "x"), 3) << "the SDK's result comes back";
+}
+
+TEST(OpConnectService, EachFailureToBindTheSdkIsLoggedAndGivesNoPort)
+{
+    RecordingSink sink;
+    {
+        OpConnectService service;
+        EXPECT_EQ(service.getPort(nullptr), nullptr);
+    }
+    {
+        LogCapture capture;
+        OpConnectService service;
+        EXPECT_EQ(service.getPort(&sink), nullptr); // no SDK in this program's folder or search path
+        EXPECT_EQ(capture.tagged(), WStrings{L"TalvoAxhost|Cannot get Talvoapi, error code: -1"});
+    }
+    ASSERT_TRUE(SetDllDirectoryW((L"Z:" + std::wstring(FAKE_SDK_DIR)).c_str()));
+    const struct
+    {
+        const char* mode;
+        const wchar_t* line;
+    } cases[] = {
+        {"code7", L"TalvoAxhost|Cannot get Talvoapi, error code: 7"},
+        {"notransfer", L"TalvoAxhost|Cannot get ITransfer interface"},
+        {"register", L"TalvoAxhost|Register Transfer Event failed, error code :5"},
+        {"noex", L"TalvoAxhost|Cannot get publicTalvoEx"},
+        {"event", L"TalvoAxhost|Cannot register Talvo event, error code: 6"},
+        {"init", L"TalvoAxhost|Cannot initialize publicTalvoEx, with error code 8"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        SetEnvironmentVariableA("FAKESDK_MODE", c.mode);
+        LogCapture capture;
+        OpConnectService service;
+        EXPECT_EQ(service.getPort(&sink), nullptr);
+        EXPECT_EQ(capture.tagged(), WStrings{c.line});
+    }
+    SetEnvironmentVariableA("FAKESDK_MODE", "ok");
+    OpConnectService service;
+    IConnectPort* port = service.getPort(&sink);
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(service.getPort(&sink), nullptr) << "bound once only";
+    EXPECT_EQ(port->send(0, 12, std::string("\x02\0\0\0\0\0\0\0", 8)), 0);
+    auto last = reinterpret_cast<int (*)(char*, int)>(
+        GetProcAddress(GetModuleHandleW(L"talvoplatformsdk.dll"), "FakeSdkLastSend"));
+    ASSERT_NE(last, nullptr);
+    char buffer[64] = {};
+    EXPECT_EQ(last(buffer, 64), 1);
+    EXPECT_EQ(std::string(buffer, 16), "101:" + frame(12, 2, std::string(4, '\0')).substr(0, 12));
+}
+
+TEST(OpConnectService, TheClientsExitFlushesReleasesTheCrashReporterOnceAndEndsTheLoop)
+{
+    std::wstring crash = tempFile(L"connect_crash_"), cef = tempFile(L"connect_cef_");
+    DeleteFileW(crash.c_str());
+    DeleteFileW(cef.c_str());
+    SetEnvironmentVariableW(L"CRASHREPORT_JOURNAL", crash.c_str());
+    SetEnvironmentVariableW(L"TALVO_CEF_JOURNAL", cef.c_str());
+    LogCapture capture;
+    OpConnectService service;
+    service.OnExit(3);
+    service.OnExit(4);
+    bool quit = false;
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < 400)
+    {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            quit |= msg.message == WM_QUIT;
+            DispatchMessageW(&msg);
+        }
+        Sleep(5);
+    }
+    EXPECT_TRUE(quit) << "the 100 ms quit timer ended the loop";
+    EXPECT_EQ(capture.tagged(),
+              (WStrings{L"CEFHOST|OpConnectService->OnExit exit_code=3", L"CEF|TalvoHostModuleMgr::close",
+                        L"RootWindow|closeAll => remove all windows size:0",
+                        L"CEFHOST|OpConnectService->OnExit exit_code=4", L"CEF|TalvoHostModuleMgr::close",
+                        L"RootWindow|closeAll => remove all windows size:0",
+                        L"CEF|====g_exitFlag = true and CefQuitMessageLoop====",
+                        L"CEF|====g_exitFlag = true and CefQuitMessageLoop===="}))
+        << "each close arms a quit timer of its own";
+    EXPECT_EQ(readAll(crash), "DestroyBugReport|not initialised\n") << "released once whatever asks again";
+    EXPECT_EQ(readAll(cef), "FlushStore\nFlushStore\n");
+    DeleteFileW(crash.c_str());
+    DeleteFileW(cef.c_str());
+}

@@ -1,0 +1,601 @@
+#include "scriptrunner.h"
+
+#include "clientmessages.h"
+#include "talvosdkwire.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+const int32_t kProbeClientId = 987654;
+
+uint32_t number(const std::string& s)
+{
+    return (uint32_t)strtoul(s.c_str(), nullptr, 0);
+}
+
+// The value of "key=value" among the tokens from `from` on, or `fallback`.
+std::string option(const std::vector<std::string>& t, size_t from, const std::string& key,
+                   const std::string& fallback)
+{
+    for (size_t i = from; i < t.size(); ++i)
+        if (t[i].size() > key.size() && t[i].compare(0, key.size() + 1, key + "=") == 0)
+            return t[i].substr(key.size() + 1);
+    return fallback;
+}
+
+std::string hexBytes(const std::string& hex)
+{
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += (char)strtoul(hex.substr(i, 2).c_str(), nullptr, 16);
+    return out;
+}
+
+// A small seeded generator, the same on every machine.
+struct Rng
+{
+    uint64_t state;
+    uint32_t next()
+    {
+        state += 0x9E3779B97F4A7C15ull;
+        uint64_t z = state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return (uint32_t)((z ^ (z >> 31)) >> 16);
+    }
+    uint32_t below(uint32_t n) { return n ? next() % n : 0; }
+};
+} // namespace
+
+ScriptRunner::ScriptRunner() = default;
+
+ScriptRunner::~ScriptRunner()
+{
+    if (m_pipe)
+        m_pipe->close();
+}
+
+std::wstring ScriptRunner::wide(const std::string& utf8)
+{
+    return ClientMsg::fromUtf8(utf8);
+}
+
+std::string ScriptRunner::joinArgs(const std::vector<std::string>& t, size_t from)
+{
+    std::string out;
+    for (size_t i = from; i < t.size(); ++i)
+    {
+        if (!out.empty())
+            out += ' ';
+        out += t[i].find(' ') != std::string::npos ? "\"" + t[i] + "\"" : t[i];
+    }
+    return out;
+}
+
+bool ScriptRunner::fail(const std::string& why)
+{
+    printf("line %d FAILED: %s\n", m_lineNumber, why.c_str());
+    fflush(stdout);
+    return false;
+}
+
+bool ScriptRunner::run(const std::vector<ScriptLine>& lines)
+{
+    m_lines = &lines;
+    bool ok = true;
+    bool killed = false;
+    for (size_t i = 0; i < lines.size() && ok; ++i)
+    {
+        m_lineNumber = lines[i].number;
+        ok = exec(i);
+        if (ok && lines[i].tokens[0] == "kill")
+            killed = true;
+    }
+    if (m_hostStarted && m_host.running())
+    {
+        if (ok && !killed)
+        {
+            m_lineNumber = lines.empty() ? 0 : lines.back().number;
+            ok = fail("the host still runs at the end of the script");
+        }
+        m_host.terminate();
+    }
+    if (ok)
+        printf("all %u lines passed\n", (unsigned)lines.size());
+    fflush(stdout);
+    return ok;
+}
+
+bool ScriptRunner::attach()
+{
+    m_pipe.reset(new SdkPipeClient);
+    if (!m_pipe->connect(m_host.pid(), m_host.token(), 60000, m_host.handle()))
+        return fail(m_pipe->error());
+    return true;
+}
+
+bool ScriptRunner::send(int32_t clientId, uint32_t messageId, const std::string& fields)
+{
+    if (!m_pipe || !m_pipe->sendFrame(101, ClientMsg::frame(clientId, messageId, fields)))
+        return fail("cannot send to the host");
+    return true;
+}
+
+bool ScriptRunner::take(int32_t clientId, uint32_t messageId, unsigned timeoutMs, HostMessage& out)
+{
+    for (auto it = m_inbox.begin(); it != m_inbox.end(); ++it)
+    {
+        if (it->clientId == clientId && it->messageId == messageId)
+        {
+            out = std::move(*it);
+            m_inbox.erase(it);
+            return true;
+        }
+    }
+    if (!m_pipe)
+        return false;
+    ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;)
+    {
+        ULONGLONG now = GetTickCount64();
+        if (now >= deadline)
+            return false;
+        TransferFrame f;
+        if (!m_pipe->receive((DWORD)(deadline - now), f))
+            return false;
+        if (f.type != 101 || f.data.size() < 8)
+            continue;
+        HostMessage m;
+        ClientMsg::Reader r(f.data);
+        uint32_t id;
+        r.i32(m.clientId);
+        r.u32(id);
+        m.messageId = id;
+        m.frame = std::move(f.data);
+        if (m.clientId == clientId && m.messageId == messageId)
+        {
+            out = std::move(m);
+            return true;
+        }
+        m_inbox.push_back(std::move(m));
+    }
+}
+
+bool ScriptRunner::taskMessage(uint32_t messageId, const std::vector<std::string>& t)
+{
+    // newtask/navigate CID [parent=] [bulletin=] [web=] [url=] [param=] [extra=]
+    ClientMsg::Writer w;
+    w.u32(number(option(t, 2, "parent", "0")))
+        .u32(number(option(t, 2, "bulletin", "0")))
+        .u32(number(option(t, 2, "web", "0")))
+        .wtext(wide(option(t, 2, "url", "")))
+        .wtext(wide(option(t, 2, "param", "")))
+        .wtext(wide(option(t, 2, "extra", "")));
+    return send((int32_t)number(t[1]), messageId, w.bytes());
+}
+
+bool ScriptRunner::expectMessage(const std::vector<std::string>& t)
+{
+    // expect CID MSG [u32 N | i32 N | text S | wtext S]... [rest] [timeout=MS]
+    if (t.size() < 3)
+        return fail("expect CID MSG ...");
+    HostMessage m;
+    unsigned timeout = number(option(t, 3, "timeout", "10000"));
+    if (!take((int32_t)number(t[1]), number(t[2]), timeout, m))
+        return fail("no message " + t[2] + " for client " + t[1]);
+    ClientMsg::Reader r(m.frame, 8);
+    bool rest = false;
+    for (size_t i = 3; i < t.size(); ++i)
+    {
+        if (t[i] == "rest")
+        {
+            rest = true;
+            continue;
+        }
+        if (t[i].find('=') != std::string::npos)
+            continue;
+        if (i + 1 >= t.size())
+            return fail("field " + t[i] + " needs a value");
+        const std::string& kind = t[i];
+        const std::string& want = t[++i];
+        if (kind == "u32" || kind == "i32")
+        {
+            uint32_t v;
+            if (!r.u32(v))
+                return fail("message ends before a " + kind);
+            if (v != number(want) && (int32_t)v != atoi(want.c_str()))
+                return fail(kind + " is " + std::to_string(kind == "u32" ? v : (uint32_t)(int32_t)v) +
+                            ", not " + want);
+        }
+        else if (kind == "text")
+        {
+            std::string v;
+            if (!r.text(v))
+                return fail("message ends before a text");
+            if (v != want)
+                return fail("text is \"" + v + "\", not \"" + want + "\"");
+        }
+        else if (kind == "wtext")
+        {
+            std::wstring v;
+            if (!r.wtext(v))
+                return fail("message ends before a wide text");
+            if (v != wide(want))
+                return fail("wide text is \"" + ClientMsg::toUtf8(v) + "\", not \"" + want + "\"");
+        }
+        else
+            return fail("unknown field kind " + kind);
+    }
+    if (!rest && r.left() != 0)
+        return fail(std::to_string(r.left()) + " bytes more than expected");
+    return true;
+}
+
+bool ScriptRunner::expectNone(const std::vector<std::string>& t)
+{
+    // expect-none CID MSG MS
+    if (t.size() < 4)
+        return fail("expect-none CID MSG MS");
+    HostMessage m;
+    if (take((int32_t)number(t[1]), number(t[2]), number(t[3]), m))
+        return fail("unexpected message " + t[2] + " for client " + t[1]);
+    return true;
+}
+
+bool ScriptRunner::expectPaint(const std::vector<std::string>& t, size_t index)
+{
+    // expect-paint CID ID [rects=own|full|any] [type=N] [timeout=MS]
+    if (t.size() < 3)
+        return fail("expect-paint CID ID");
+    int32_t cid = (int32_t)number(t[1]);
+    int paintId = (int)number(t[2]);
+    const PaintDef* paint = m_page.find(paintId);
+    if (!paint)
+        return fail("paint " + t[2] + " is not defined");
+    // The host's paints for this client, as the script made them, up to the latest paint `paintId`.
+    std::vector<int> made;
+    size_t upTo = 0;
+    for (size_t i = 0; i < index; ++i)
+    {
+        const auto& tk = (*m_lines)[i].tokens;
+        if (tk.size() >= 4 && tk[0] == "host" && tk[1] == "paint" && (int32_t)number(tk[2]) == cid)
+        {
+            made.push_back((int)number(tk[3]));
+            if (made.back() == paintId)
+                upTo = made.size();
+        }
+    }
+    if (upTo == 0)
+        return fail("the host made no paint " + t[2] + " for client " + t[1]);
+    made.resize(upTo);
+    PageImage expected = m_page.imageAfter(made);
+
+    HostMessage m;
+    if (!take(cid, 513, number(option(t, 3, "timeout", "10000")), m))
+        return fail("no paint message for client " + t[1]);
+    ClientMsg::Reader r(m.frame, 8);
+    uint32_t paintType, width, height, size, handle, pid;
+    std::string empty;
+    std::vector<ClientMsg::Rect> rects;
+    if (!r.u32(paintType) || !r.text(empty) || !r.u32(width) || !r.u32(height) || !r.rects(rects) ||
+        !r.u32(size) || !r.u32(handle) || !r.u32(pid) || r.left() != 0)
+        return fail("malformed paint message");
+    if (paintType != number(option(t, 3, "type", "0")) || !empty.empty())
+        return fail("paint type " + std::to_string(paintType) + " or a text that is not empty");
+    if ((int)width != expected.width || (int)height != expected.height)
+        return fail("frame is " + std::to_string(width) + "x" + std::to_string(height) + ", not " +
+                    std::to_string(expected.width) + "x" + std::to_string(expected.height));
+    if (pid != m_host.pid())
+        return fail("paint names process " + std::to_string(pid) + ", not the host");
+    uint64_t bytes = (uint64_t)width * height * 4;
+    if (size < bytes)
+        return fail("section of " + std::to_string(size) + " bytes is smaller than the frame");
+    std::string want = option(t, 3, "rects", "own");
+    if (want == "full")
+    {
+        if (rects.size() != 1 || rects[0].left != 0 || rects[0].top != 0 || rects[0].right != (int)width ||
+            rects[0].bottom != (int)height)
+            return fail("expected one full rectangle, got " + std::to_string(rects.size()) + " rectangles");
+    }
+    else if (want == "own")
+    {
+        bool same = rects.size() == paint->rects.size();
+        for (size_t i = 0; same && i < rects.size(); ++i)
+            same = rects[i].left == paint->rects[i].left && rects[i].top == paint->rects[i].top &&
+                   rects[i].right == paint->rects[i].right && rects[i].bottom == paint->rects[i].bottom;
+        if (!same)
+            return fail("the rectangles are not those of paint " + t[2]);
+    }
+    auto& section = m_sections[cid];
+    if (!section)
+        section.reset(new FrameSection);
+    bool remapped = false;
+    if (!section->attach(pid, handle, size, remapped))
+        return fail(section->error());
+    // The section holds the whole frame ...
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(section->data());
+    for (size_t i = 0; i < expected.pixels.size(); ++i)
+        if (px[i] != expected.pixels[i])
+            return fail("section pixel (" + std::to_string(i % width) + "," + std::to_string(i / width) +
+                        ") differs");
+    // ... and a client that redraws only the rectangles it is told shows it too.
+    Screen& screen = m_screens[cid];
+    if (screen.width != (int)width || screen.height != (int)height)
+    {
+        screen.width = (int)width;
+        screen.height = (int)height;
+        screen.pixels.assign((size_t)width * height, 0);
+    }
+    for (const auto& rc : rects)
+    {
+        int l = rc.left < 0 ? 0 : rc.left, tp = rc.top < 0 ? 0 : rc.top;
+        int rt = rc.right > (int)width ? (int)width : rc.right,
+            b = rc.bottom > (int)height ? (int)height : rc.bottom;
+        for (int y = tp; y < b; ++y)
+            for (int x = l; x < rt; ++x)
+                screen.pixels[(size_t)y * width + x] = px[(size_t)y * width + x];
+    }
+    for (size_t i = 0; i < expected.pixels.size(); ++i)
+        if (screen.pixels[i] != expected.pixels[i])
+            return fail("the redrawn screen differs at (" + std::to_string(i % width) + "," +
+                        std::to_string(i / width) + "): a changed area was not reported");
+    printf("line %d: paint %d, %ux%u, %u rectangle(s)%s\n", m_lineNumber, paintId, width, height,
+           (unsigned)rects.size(), remapped ? ", new section mapped" : "");
+    return true;
+}
+
+bool ScriptRunner::alive()
+{
+    if (!send(kProbeClientId, 1, std::string()))
+        return false;
+    HostMessage m;
+    if (!take(kProbeClientId, 2, 15000, m))
+        return fail("the host no longer answers a connect");
+    m_inbox.clear();
+    return true;
+}
+
+bool ScriptRunner::fuzz(int count, uint32_t seed)
+{
+    Rng rng{seed};
+    const uint32_t ids[] = {1, 3, 101, 102, 113, 117, 125, 126, 515, 2, 513, 0, 0xFFFFFFFF};
+    for (int n = 0; n < count; ++n)
+    {
+        int32_t cid;
+        do
+            cid = rng.below(4) == 0 ? (int32_t)rng.next() : (int32_t)rng.below(8);
+        while (cid == kProbeClientId);
+        uint32_t id = ids[rng.below(sizeof ids / sizeof ids[0])];
+        ClientMsg::Writer w;
+        switch (id)
+        {
+        case 102:
+        case 117:
+            w.u32(rng.next()).u32(rng.below(3)).u32(rng.below(3));
+            w.wtext(L"https://fuzz.test/p?x=" + std::to_wstring(rng.next()));
+            w.wtext(std::to_wstring(rng.below(5000)) + L"|" + std::to_wstring(rng.below(5000)) + L"|" +
+                    std::to_wstring(rng.below(5000)) + L"|" + std::to_wstring(rng.below(5000)));
+            w.wtext(L"");
+            break;
+        case 113:
+            w.text(std::string("\0\0", 2) + (rng.below(2)
+                                                 ? "{\"Cmd\":\"executeJs\",\"Args\":[\"f()\"]}"
+                                                 : "{\"Cmd\":\"navigateCmd\",\"Args\":[\"refresh\"]}"));
+            break;
+        case 515:
+            for (int i = 0; i < 7; ++i)
+                w.u32(i == 1 ? rng.below(0x400) : rng.next());
+            break;
+        default:
+            w.u32(rng.next());
+        }
+        std::string frame = ClientMsg::frame(cid, id, w.bytes());
+        // Mutations: cut, flip, overwrite a count with a huge one, insert noise, or plain noise.
+        switch (rng.below(6))
+        {
+        case 0:
+            frame.resize(rng.below((uint32_t)frame.size() + 1));
+            break;
+        case 1:
+            for (uint32_t k = rng.below(4) + 1; k > 0; --k)
+                frame[rng.below((uint32_t)frame.size())] ^= (char)(1 << rng.below(8));
+            break;
+        case 2:
+            if (frame.size() >= 12)
+            {
+                size_t at = 8 + 4 * rng.below((uint32_t)(frame.size() - 8) / 4);
+                uint32_t big = rng.below(2) ? 0xFFFFFFFFu : 0x7FFFFFF0u + rng.below(16);
+                memcpy(&frame[at], &big, 4);
+            }
+            break;
+        case 3:
+            frame.insert(rng.below((uint32_t)frame.size() + 1),
+                         std::string(rng.below(16) + 1, (char)rng.next()));
+            break;
+        case 4:
+        {
+            frame.resize(rng.below(64));
+            for (char& c : frame)
+                c = (char)rng.next();
+            break;
+        }
+        default:
+            break; // left whole
+        }
+        uint32_t type = rng.below(10) == 0 ? rng.below(200) : 101;
+        if (!m_pipe || !m_pipe->sendFrame(type, frame))
+            return fail("cannot send fuzz frame " + std::to_string(n));
+        if ((n + 1) % 50 == 0 && !alive())
+            return false;
+    }
+    printf("line %d: %d mutated frames sent, the host still answers\n", m_lineNumber, count);
+    return alive();
+}
+
+bool ScriptRunner::waitLog(const std::string& text, unsigned timeoutMs)
+{
+    wchar_t path[1024];
+    DWORD n = GetEnvironmentVariableW(L"ZUBASE_LOG_FILE", path, 1024);
+    if (n == 0 || n >= 1024)
+        return fail("ZUBASE_LOG_FILE is not set");
+    ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;)
+    {
+        HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h != INVALID_HANDLE_VALUE)
+        {
+            std::string content;
+            char buf[4096];
+            DWORD got = 0;
+            while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0)
+                content.append(buf, got);
+            CloseHandle(h);
+            if (content.find(text) != std::string::npos)
+                return true;
+        }
+        if (GetTickCount64() >= deadline)
+            return fail("the log never showed \"" + text + "\"");
+        Sleep(50);
+    }
+}
+
+bool ScriptRunner::exec(size_t index)
+{
+    const std::vector<std::string>& t = (*m_lines)[index].tokens;
+    const std::string& cmd = t[0];
+    auto need = [&](size_t n) { return t.size() >= n; };
+
+    if (cmd == "host")
+        return true;
+    if (cmd == "paint")
+    {
+        PaintDef p;
+        std::string error;
+        if (!TestPage::parse(std::vector<std::string>(t.begin() + 1, t.end()), p, error))
+            return fail(error);
+        m_page.define(p);
+        return true;
+    }
+    if (cmd == "spawn" || cmd == "start" || cmd == "spawn-plain")
+    {
+        if (!need(2))
+            return fail(cmd + " EXE [ARGS]");
+        if (!m_host.start(wide(t[1]), wide(joinArgs(t, 2)), cmd != "spawn-plain"))
+            return fail(m_host.error());
+        m_hostStarted = true;
+        printf("line %d: started the host, process %lu\n", m_lineNumber, (unsigned long)m_host.pid());
+        return cmd == "start" ? attach() : true;
+    }
+    if (cmd == "attach")
+        return attach();
+    if (cmd == "intrude")
+    {
+        // A peer with a wrong token is dropped unheard; one that says nothing is dropped after the hello
+        // time.
+        SdkPipeClient intruder;
+        if (!intruder.connectRaw(m_host.pid(), 60000))
+            return fail(intruder.error());
+        if (!need(2) || t[1] != "silent")
+        {
+            ClientMsg::Writer w;
+            w.u32(TalvoSdkWire::kHello).u32(TalvoSdkWire::kTokenBytes);
+            std::string hello = w.bytes();
+            for (unsigned i = 0; i < TalvoSdkWire::kTokenBytes; ++i)
+                hello += (char)(m_host.token()[i] ^ 0x5A);
+            intruder.sendRaw(hello);
+        }
+        if (!intruder.closedByPeer(TalvoSdkWire::kHelloTimeoutMs + 5000))
+            return fail("the host kept a peer without the token");
+        return true;
+    }
+    if (cmd == "connect")
+    {
+        if (!need(2) || !send((int32_t)number(t[1]), 1, std::string()))
+            return fail("connect CID");
+        return expectMessage({"expect", t[1], "2", "u32", "0"});
+    }
+    if (cmd == "newtask")
+        return need(2) ? taskMessage(102, t) : fail("newtask CID ...");
+    if (cmd == "navigate")
+        return need(2) ? taskMessage(117, t) : fail("navigate CID ...");
+    if (cmd == "show")
+        return need(3) ? send((int32_t)number(t[1]), 101, ClientMsg::Writer().u32(number(t[2])).bytes())
+                       : fail("show CID V");
+    if (cmd == "json")
+        return need(3) ? send((int32_t)number(t[1]), 113,
+                              ClientMsg::Writer().text(std::string("\0\0", 2) + t[2]).bytes())
+                       : fail("json CID TEXT");
+    if (cmd == "ack" || cmd == "reload")
+        return need(2) ? send((int32_t)number(t[1]), cmd == "ack" ? 125 : 126,
+                              ClientMsg::Writer().u32(number(t.size() > 2 ? t[2] : "0")).bytes())
+                       : fail(cmd + " CID");
+    if (cmd == "winmsg" || cmd == "sync")
+    {
+        // winmsg CID MSG WPARAM LPARAM; sync CID N is winmsg CID 0 N 0 (a host-side program waits for it)
+        if (!need(cmd == "sync" ? 3 : 5))
+            return fail(cmd + " CID ...");
+        uint32_t msg = cmd == "sync" ? 0 : number(t[2]);
+        uint32_t wp = number(cmd == "sync" ? t[2] : t[3]);
+        uint32_t lp = cmd == "sync" ? 0 : number(t[4]);
+        return send((int32_t)number(t[1]), 515,
+                    ClientMsg::Writer().u32(0).u32(msg).u32(wp).u32(lp).u32(0).u32(0).u32(0).bytes());
+    }
+    if (cmd == "disconnect")
+        return need(2) ? send((int32_t)number(t[1]), 3, std::string()) : fail("disconnect CID");
+    if (cmd == "raw" || cmd == "rawtype")
+    {
+        uint32_t type = cmd == "raw" ? 101 : number(t.size() > 1 ? t[1] : "0");
+        std::string hex = t.size() > (cmd == "raw" ? 1u : 2u) ? t[cmd == "raw" ? 1 : 2] : "";
+        if (!m_pipe || !m_pipe->sendFrame(type, hexBytes(hex)))
+            return fail("cannot send");
+        return true;
+    }
+    if (cmd == "expect")
+        return expectMessage(t);
+    if (cmd == "expect-none")
+        return expectNone(t);
+    if (cmd == "expect-paint")
+        return expectPaint(t, index);
+    if (cmd == "drain")
+    {
+        m_inbox.clear();
+        return true;
+    }
+    if (cmd == "alive")
+        return alive();
+    if (cmd == "fuzz")
+        return need(3) ? fuzz((int)number(t[1]), number(t[2])) : fail("fuzz N SEED");
+    if (cmd == "exit")
+    {
+        if (!m_pipe || !m_pipe->sendExit((int)number(need(2) ? t[1] : "0")))
+            return fail("cannot send the exit");
+        return true;
+    }
+    if (cmd == "wait-exit")
+    {
+        DWORD code = 0;
+        if (!m_host.waitExit(number(option(t, 1, "timeout", "30000")), code))
+            return fail("the host did not end");
+        m_hostEnded = true;
+        if (need(2) && t[1].find('=') == std::string::npos && code != number(t[1]))
+            return fail("the host ended with " + std::to_string(code) + ", not " + t[1]);
+        return true;
+    }
+    if (cmd == "wait-log")
+        return need(2) ? waitLog(t[1], number(option(t, 2, "timeout", "30000"))) : fail("wait-log TEXT");
+    if (cmd == "kill")
+    {
+        m_host.terminate();
+        return true;
+    }
+    if (cmd == "sleep")
+    {
+        Sleep(need(2) ? number(t[1]) : 0);
+        return true;
+    }
+    return fail("unknown command " + cmd);
+}

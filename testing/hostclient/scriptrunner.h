@@ -1,0 +1,67 @@
+// Runs a host-client script as the client: starts the host, speaks the message set, checks what comes back,
+// maps the frame sections and checks every pixel. Lines beginning with "host" belong to a host-side test
+// program reading the same script and are skipped here, except that "host paint CID ID" tells the client
+// which paints the host made for that client id. The commands are listed in README.md.
+#pragma once
+
+#include "framesection.h"
+#include "hostprocess.h"
+#include "scriptlines.h"
+#include "sdkpipeclient.h"
+#include "testpage.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ScriptRunner
+{
+public:
+    ScriptRunner();
+    ~ScriptRunner();
+    // Runs every line; false at the first failure (reported on stdout). The host is ended if still running.
+    bool run(const std::vector<ScriptLine>& lines);
+
+private:
+    struct HostMessage
+    {
+        int32_t clientId = 0;
+        uint32_t messageId = 0;
+        std::string frame; // the whole frame; fields start at byte 8
+    };
+    struct Screen
+    {
+        int width = 0;
+        int height = 0;
+        std::vector<uint32_t> pixels;
+    };
+
+    bool exec(size_t index);
+    bool fail(const std::string& why);
+    bool attach();
+    bool send(int32_t clientId, uint32_t messageId, const std::string& fields);
+    bool take(int32_t clientId, uint32_t messageId, unsigned timeoutMs, HostMessage& out);
+    bool expectMessage(const std::vector<std::string>& t);
+    bool expectNone(const std::vector<std::string>& t);
+    bool expectPaint(const std::vector<std::string>& t, size_t index);
+    bool taskMessage(uint32_t messageId, const std::vector<std::string>& t);
+    bool fuzz(int count, uint32_t seed);
+    bool alive();
+    bool waitLog(const std::string& text, unsigned timeoutMs);
+    static std::wstring wide(const std::string& utf8);
+    static std::string joinArgs(const std::vector<std::string>& t, size_t from);
+
+    const std::vector<ScriptLine>* m_lines = nullptr;
+    int m_lineNumber = 0;
+    HostProcess m_host;
+    std::unique_ptr<SdkPipeClient> m_pipe;
+    bool m_hostStarted = false;
+    bool m_hostEnded = false;
+    std::deque<HostMessage> m_inbox;
+    TestPage m_page;
+    std::map<int32_t, Screen> m_screens;
+    std::map<int32_t, std::unique_ptr<FrameSection>> m_sections;
+};

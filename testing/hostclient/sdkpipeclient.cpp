@@ -1,0 +1,226 @@
+#include "sdkpipeclient.h"
+
+#include "talvosdkwire.h"
+
+#include <chrono>
+
+namespace
+{
+void putU32(std::string& out, uint32_t v)
+{
+    out += (char)(v & 0xFF);
+    out += (char)((v >> 8) & 0xFF);
+    out += (char)((v >> 16) & 0xFF);
+    out += (char)((v >> 24) & 0xFF);
+}
+
+uint32_t getU32(const uint8_t* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24);
+}
+} // namespace
+
+SdkPipeClient::~SdkPipeClient()
+{
+    close();
+}
+
+bool SdkPipeClient::open(DWORD hostPid, DWORD timeoutMs, HANDLE hostProcess)
+{
+    std::wstring name = std::wstring(TalvoSdkWire::kPipePrefix) + std::to_wstring(hostPid);
+    ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;)
+    {
+        m_pipe = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OVERLAPPED, nullptr);
+        if (m_pipe != INVALID_HANDLE_VALUE)
+            break;
+        DWORD err = GetLastError();
+        if (GetTickCount64() >= deadline)
+        {
+            m_error = "the host's pipe did not open (error " + std::to_string(err) + ")";
+            return false;
+        }
+        if (hostProcess && WaitForSingleObject(hostProcess, 0) == WAIT_OBJECT_0)
+        {
+            m_error = "the host ended before its pipe opened";
+            return false;
+        }
+        if (err == ERROR_PIPE_BUSY)
+            WaitNamedPipeW(name.c_str(), 200);
+        else
+            Sleep(20);
+    }
+    m_readEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_writeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    return true;
+}
+
+bool SdkPipeClient::readExact(void* buffer, DWORD size, DWORD timeoutMs)
+{
+    uint8_t* p = static_cast<uint8_t*>(buffer);
+    while (size > 0)
+    {
+        if (m_stopping)
+            return false;
+        OVERLAPPED ov = {};
+        ov.hEvent = m_readEvent;
+        ResetEvent(m_readEvent);
+        DWORD got = 0;
+        if (!ReadFile(m_pipe, p, size, &got, &ov))
+        {
+            if (GetLastError() != ERROR_IO_PENDING)
+                return false;
+            if (WaitForSingleObject(m_readEvent, timeoutMs) != WAIT_OBJECT_0)
+            {
+                CancelIoEx(m_pipe, &ov);
+                GetOverlappedResult(m_pipe, &ov, &got, TRUE);
+                return false;
+            }
+            if (!GetOverlappedResult(m_pipe, &ov, &got, FALSE))
+                return false;
+        }
+        if (got == 0)
+            return false;
+        p += got;
+        size -= got;
+    }
+    return true;
+}
+
+bool SdkPipeClient::connectRaw(DWORD hostPid, DWORD timeoutMs)
+{
+    return open(hostPid, timeoutMs, nullptr);
+}
+
+bool SdkPipeClient::connect(DWORD hostPid, const uint8_t token[16], DWORD timeoutMs, HANDLE hostProcess)
+{
+    if (!open(hostPid, timeoutMs, hostProcess))
+        return false;
+    std::string hello;
+    putU32(hello, TalvoSdkWire::kHello);
+    putU32(hello, TalvoSdkWire::kTokenBytes);
+    hello.append(reinterpret_cast<const char*>(token), TalvoSdkWire::kTokenBytes);
+    uint8_t header[8];
+    if (!sendRaw(hello) || !readExact(header, sizeof header, 10000) ||
+        getU32(header) != TalvoSdkWire::kWelcome || getU32(header + 4) != 0)
+    {
+        m_error = "the host did not admit the client";
+        return false;
+    }
+    m_reader = std::thread([this] { readerLoop(); });
+    return true;
+}
+
+bool SdkPipeClient::sendRaw(const std::string& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_writeLock);
+    const char* p = bytes.data();
+    DWORD left = (DWORD)bytes.size();
+    while (left > 0)
+    {
+        OVERLAPPED ov = {};
+        ov.hEvent = m_writeEvent;
+        ResetEvent(m_writeEvent);
+        DWORD put = 0;
+        if (!WriteFile(m_pipe, p, left, &put, &ov))
+        {
+            if (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(m_pipe, &ov, &put, TRUE))
+                return false;
+        }
+        if (put == 0)
+            return false;
+        p += put;
+        left -= put;
+    }
+    return true;
+}
+
+bool SdkPipeClient::sendFrame(uint32_t type, const std::string& data)
+{
+    std::string frame;
+    frame.reserve(8 + data.size());
+    putU32(frame, type);
+    putU32(frame, (uint32_t)data.size());
+    frame += data;
+    return sendRaw(frame);
+}
+
+bool SdkPipeClient::sendExit(int exitCode)
+{
+    std::string code;
+    putU32(code, (uint32_t)exitCode);
+    return sendFrame(TalvoSdkWire::kExit, code);
+}
+
+void SdkPipeClient::readerLoop()
+{
+    for (;;)
+    {
+        uint8_t header[8];
+        if (!readExact(header, sizeof header, INFINITE))
+            break;
+        TransferFrame frame;
+        frame.type = getU32(header);
+        uint32_t length = getU32(header + 4);
+        if (length > TalvoSdkWire::kMaxFrameBytes)
+            break;
+        frame.data.resize(length);
+        if (length > 0 && !readExact(frame.data.data(), length, INFINITE))
+            break;
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_inbox.push_back(std::move(frame));
+        m_changed.notify_all();
+    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_ended = true;
+    m_changed.notify_all();
+}
+
+bool SdkPipeClient::receive(DWORD timeoutMs, TransferFrame& frame)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (!m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                            [this] { return !m_inbox.empty() || m_ended; }))
+        return false;
+    if (m_inbox.empty())
+        return false;
+    frame = std::move(m_inbox.front());
+    m_inbox.pop_front();
+    return true;
+}
+
+bool SdkPipeClient::closedByPeer(DWORD timeoutMs)
+{
+    if (!m_reader.joinable())
+    {
+        // Not admitted: read until the host drops the pipe.
+        uint8_t byte;
+        return !readExact(&byte, 1, timeoutMs);
+    }
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_ended; });
+}
+
+void SdkPipeClient::close()
+{
+    if (m_pipe != INVALID_HANDLE_VALUE)
+    {
+        m_stopping = true;
+        CancelIoEx(m_pipe, nullptr);
+        HANDLE pipe = m_pipe;
+        if (m_reader.joinable())
+        {
+            CloseHandle(pipe);
+            m_reader.join();
+        }
+        else
+            CloseHandle(pipe);
+        m_pipe = INVALID_HANDLE_VALUE;
+    }
+    if (m_readEvent)
+        CloseHandle(m_readEvent);
+    if (m_writeEvent)
+        CloseHandle(m_writeEvent);
+    m_readEvent = m_writeEvent = nullptr;
+}

@@ -1,0 +1,61 @@
+// The client end of the stand-in SDK's transport (see talvosdkwire.h): connects to the host's pipe, proves
+// the token, then sends frames and collects what the host sends on a reader thread of its own.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct TransferFrame
+{
+    uint32_t type = 0;
+    std::string data;
+};
+
+class SdkPipeClient
+{
+public:
+    SdkPipeClient() = default;
+    ~SdkPipeClient();
+    SdkPipeClient(const SdkPipeClient&) = delete;
+    SdkPipeClient& operator=(const SdkPipeClient&) = delete;
+
+    // Opens the pipe of the host with this process id, waiting for it to appear (while `hostProcess`, when
+    // given, still runs) at most `timeoutMs`. Then sends the token and waits for the welcome.
+    // Returns false with a reason in error().
+    bool connect(DWORD hostPid, const uint8_t token[16], DWORD timeoutMs, HANDLE hostProcess = nullptr);
+    // Opens the pipe and sends a token without waiting for a welcome (for peers that should be refused).
+    bool connectRaw(DWORD hostPid, DWORD timeoutMs);
+    bool sendRaw(const std::string& bytes);
+    bool sendFrame(uint32_t type, const std::string& data);
+    bool sendExit(int exitCode);
+    // The next frame from the host; false on time-out or when the link has ended.
+    bool receive(DWORD timeoutMs, TransferFrame& frame);
+    // True once the host's end has closed (and everything before it has been received).
+    bool closedByPeer(DWORD timeoutMs);
+    void close();
+    const std::string& error() const { return m_error; }
+
+private:
+    bool open(DWORD hostPid, DWORD timeoutMs, HANDLE hostProcess);
+    bool readExact(void* buffer, DWORD size, DWORD timeoutMs);
+    void readerLoop();
+
+    HANDLE m_pipe = INVALID_HANDLE_VALUE;
+    HANDLE m_readEvent = nullptr;
+    HANDLE m_writeEvent = nullptr;
+    std::thread m_reader;
+    std::mutex m_writeLock;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<TransferFrame> m_inbox;
+    bool m_ended = false;
+    std::atomic<bool> m_stopping{false};
+    std::string m_error;
+};
