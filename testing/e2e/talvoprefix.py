@@ -38,6 +38,8 @@ class Prefix:
                                       if os.path.basename(u) != "Public"][0])
         self.env = dict(os.environ)
         self.env["TALVO_WINEPREFIX"] = self.path
+        # Wine's menu builder would mirror every shortcut into the host's desktop menus.
+        self.env["WINEDLLOVERRIDES"] = "winemenubuilder.exe=d"
         self.record_file = os.path.join(self.work, "record.jsonl")
         self.env["TALVO_RECORD_FILE"] = self.windows(self.record_file)
 
