@@ -28,7 +28,15 @@ class Prefix:
         os.makedirs(self.work)
         subprocess.run([os.path.join(self.source, "tools", "wine-env.sh"), "clone", self.path], check=True,
                        stdout=subprocess.DEVNULL)
-        for user in glob.glob(os.path.join(self.path, "drive_c", "users", "*")):
+        # The clone hard-links the template's files: the users' folders are copied instead, so that what a test
+        # writes there (logs, shortcuts, setup folders) is its own, and the setup folders start empty as on a
+        # fresh machine.
+        users = os.path.join(self.path, "drive_c", "users")
+        template = os.path.join(self.root, "prefix", "drive_c", "users")
+        shutil.rmtree(users)
+        shutil.copytree(template, users, symlinks=True,
+                        ignore=lambda folder, names: ["kestrova"] if os.path.basename(folder) == "Roaming" else [])
+        for user in glob.glob(os.path.join(users, "*")):
             for entry in os.listdir(user):
                 full = os.path.join(user, entry)
                 if os.path.islink(full):
