@@ -162,7 +162,7 @@ class Prefix:
 class StatServer:
     """A loopback HTTP server that records every request and answers 200 with a small body."""
 
-    def __init__(self):
+    def __init__(self, port=0):
         self.requests = []
         outer = self
 
@@ -182,7 +182,7 @@ class StatServer:
             def log_message(self, *args):
                 pass
 
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
         self.port = self.httpd.server_address[1]
         self.address = "http://127.0.0.1:%d" % self.port
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
