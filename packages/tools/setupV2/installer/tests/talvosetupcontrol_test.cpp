@@ -30,9 +30,13 @@ TEST(TalvoSetupControl, TheCommandLineChoosesTheModelAndThePath)
         EXPECT_EQ(control._getInstallModel(row.commandLine), row.model) << row.commandLine;
         EXPECT_EQ(control.isSilent(), row.model == 1);
         if (row.path)
+        {
             EXPECT_EQ(control.setupPath(), row.path) << row.commandLine;
+        }
         else
+        {
             EXPECT_NE(control.setupPath().find(L"\\kestrova\\talvo"), std::wstring::npos) << control.setupPath();
+        }
         std::wstring channel;
         control.getChannel(channel);
         EXPECT_EQ(channel, L"FromDefaultRelease"); // this test program has no resource 103
@@ -80,7 +84,9 @@ TEST(TalvoSetupUI, WorkerReportsArePostedToTheirWindows)
             delete path; // the receiver owns the copy
         }
         if (msg.message == MSG_DECOMPRESS_PROGRESS)
+        {
             EXPECT_EQ(msg.wParam, WPARAM(3));
+        }
     }
     EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_USER, WM_USER + 200, PM_REMOVE));
     TalvoSetupUI::destroyInstance();

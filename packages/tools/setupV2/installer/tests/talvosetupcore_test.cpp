@@ -99,7 +99,9 @@ TEST(Statistics, TheThreeRequestForms)
     const std::wstring key = statistics::requestKey(t);
     EXPECT_EQ(key.size(), 32u);
     if (std::strcmp(TALVO_STAT_SALT, "talvo-stat-salt") == 0)
+    {
         EXPECT_EQ(key, L"a98db773a6b5663b486dc64a259c5b67");
+    }
     EXPECT_NE(statistics::requestKey(L"1700000001"), key);
     EXPECT_EQ(statistics::resourceEventUrl(server, t, 7, 101, L"02FC00000001"),
               server + L"/c.gif?act=pcsdkprotocol&eventid=20014357&sdkver=&region=1.0&prodid=pctalvo&value=1&time=" +
