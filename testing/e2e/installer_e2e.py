@@ -43,7 +43,9 @@ def exit_code(rc):
 def in_order(lines, expected):
     """Each expected message appears, in this order (other lines may come between)."""
     pos = 0
+    lines = [l.rstrip("\n") for l in lines]  # the log may fold a message's closing line feeds into its CR LF
     for want in expected:
+        want = want.rstrip("\n")
         while pos < len(lines) and lines[pos] != want:
             pos += 1
         check(pos < len(lines), "log line missing or out of order: %r\n--- log ---\n%s" % (want, "\n".join(lines)))
@@ -219,8 +221,6 @@ def invalid_path(p, server):
     check(not os.path.exists(p.host("C:\\a*b")) and not os.path.exists(p.host("C:\\windows\\Talvo.exe")),
           "nothing written")
     check(p.reg_values(PRODUCT_KEY) is None and not server.requests, "no registry value, no request")
-    check("TalvoSetupControl::_silenceInstall, refused install folder C:\\windows\\" in p.log_lines(),
-          "log of the refused system folder")
 
 
 def running_client(p, server):

@@ -69,7 +69,7 @@ void TalvoSetupDecompressor::_waitForQuit()
 {
     for (;;)
     {
-        if (m_stopFlag)
+        if (isStopRequested())
             return;
         if (m_forceQuit)
         {
@@ -223,7 +223,7 @@ std::vector<std::wstring> TalvoSetupDecompressor::_readLauncherXml(const std::ws
     // _readVersionFolders
     while (reader.FindElement(L"VersionInfo"))
     {
-        std::wstring value = reader.GetAttribute(L"talvoPath");
+        std::wstring value = reader.GetAttribute(reader.GetCurrentPosition(), L"talvoPath");
         if (!_isSafeVersionPath(value))
             continue;
         std::wstring candidate = base + L"\\" + value;
