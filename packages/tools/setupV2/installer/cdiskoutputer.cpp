@@ -1,7 +1,8 @@
 #include "cdiskoutputer.h"
 
 #include "isetuplistener.h"
-#include "setupsupport.h"
+#include "setuplog.h"
+#include "setuppaths.h"
 
 #include <shlobj.h>
 

@@ -1,6 +1,7 @@
 #include "statisticsrequest.h"
 
-#include "setupsupport.h"
+#include "md5.h"
+#include "textconv.h"
 #include "talvo_build_config.h"
 
 #include <ctime>

@@ -2,6 +2,7 @@
 
 #include "extractarchive.h"
 #include "isetuplistener.h"
+#include "setuplog.h"
 
 namespace
 {

@@ -2,6 +2,9 @@
 // folder, caches and former files, and the folders of older client versions named in Launcher.xml.
 #include "formerfiles.h"
 #include "installedclient.h"
+#include "setuplog.h"
+#include "setuppaths.h"
+#include "xmlreader.h"
 #include "talvosetupdecompressor.h"
 
 #include <tlhelp32.h>

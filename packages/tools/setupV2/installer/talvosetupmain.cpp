@@ -1,7 +1,9 @@
 // The installer's entry: names the log, brings up the application object, runs the setup control and the
 // message loop. A silent run that opened no window ends with the exit code of its last quit step.
-#include "setupsupport.h"
+#include "setuplog.h"
 #include "talvosetupcontrol.h"
+#include "zuapplication.h"
+#include "zufont.h"
 
 #include <windows.h>
 
@@ -13,10 +15,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int)
     int result = 0;
     {
         ZuApplication application;
-        // The default font family ("Microsoft YaHei", 12 px, when available) is chosen with the framework's fonts.
+        ZuFont yahei(ZuString(L"Microsoft YaHei"));
+        if (yahei.isAvailable())
+        {
+            ZuFont::setDefaultFamily(ZuString(L"Microsoft YaHei"));
+            ZuFont::setDefaultPixelSize(12);
+        }
         auto* control = new TalvoSetupControl;
         control->startSetup();
-        const bool loopRuns = application.windowCount() > 0;
+        // With no window open the loop would not run: a silent run ends with its own exit code.
+        const bool loopRuns = !application.windows().isEmpty();
         int loopResult = application.exec();
         setupLog(L"-------------------------------------end install---------------------------------------------------"
                  L"\n\n");

@@ -1,6 +1,6 @@
 // The disk writer: where each item lands, which items are refused, and the move-aside retries on busy files.
 #include "cdiskoutputer.h"
-#include "setupsupport.h"
+#include "setuppaths.h"
 #include "testfolder.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "extractarchive.h"
 #include "isetuplistener.h"
 #include "memarchivestream.h"
-#include "setupsupport.h"
+#include "setuppaths.h"
 #include "testfolder.h"
 
 #include <gtest/gtest.h>
