@@ -7,6 +7,7 @@ Environment (set by CTest): TALVO_WINE_ROOT, TALVO_SOURCE_DIR, TALVO_WINE_RUN, T
 of the installer), TALVO_PAYLOAD_STAGE (the payload as packed), TALVO_STANDIN_BIN, TALVO_STAT_SALT,
 TALVO_PRODUCT_SITE, TALVO_PRODUCT_VERSION, TALVO_REGISTER_NAME."""
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -110,7 +111,7 @@ def silent_install(p, server):
     for link, target in links.items():
         fields = p.link(link)
         check(fields["target"] == target, "%s targets %r" % (link, fields["target"]))
-        check(fields["workingDir"].rstrip("\0").rstrip("\\") == workdir.rstrip("\\"),
+        check(fields["workingDir"].rstrip("\\") == workdir.rstrip("\\"),
               "%s works in %r" % (link, fields["workingDir"]))
     check(not os.path.exists(p.host(p.shell_folder("Desktop") + "\\Starhollow.lnk")),
           "no feature shortcut without the one it replaces")
@@ -292,6 +293,9 @@ def reinstall_older(p, server):
         '  <VersionInfo talvoPath="8.50.0.0"/>\n  <VersionInfo talvoPath="8.49.0.0"/>\n'
         '  <VersionInfo talvoPath="..\\outside"/>\n  <VersionInfo talvoPath=""/>\n  <VersionInfo/>\n'
         '  <VersionInfo talvoPath="."/>\n  <VersionInfo talvoPath="C:\\Games\\outside"/>\n</LauncherInfo>\n')
+    desktop = p.shell_folder("Desktop")
+    for name in ["ruv", "Pennow-神秘聊天室", "Lopalopa游戏"]:
+        shutil.copyfile(host(desktop + "\\Talvo语音.lnk"), host(desktop + "\\%s.lnk" % name))
     open(host(I + "talvoaudio.dll"), "w").write("a former file")
     open(host(I + "oem.txt"), "w").write("oem")
     data = p.setup_folder() + "\\" + p.path_key(I)
@@ -311,6 +315,11 @@ def reinstall_older(p, server):
     check(os.path.isfile(host(I + "keep\\file.dll")), "a folder Launcher.xml does not name stays")
     check(os.path.isfile(host("C:\\Games\\outside\\precious.txt")), "nothing outside the install folder is removed")
     check_payload(p, I)
+    for name in ["ruv", "Pennow-神秘聊天室", "Lopalopa游戏"]:
+        check(not os.path.exists(host(desktop + "\\%s.lnk" % name)), "desktop shortcut %s removed" % name)
+    feature = p.link(desktop + "\\Starhollow.lnk")
+    check(feature["icon"] == I + VERSION + "\\image\\starhollow.ico" and feature["iconIndex"] == 0,
+          "the feature shortcut replaces ruv: %r" % feature)
     check(not os.path.exists(host(I + "talvoaudio.dll")) and not os.path.exists(host(I + "oem.txt")),
           "former files and oem.txt removed")
     check(not os.path.exists(host(data + "\\ProductInfo.txt")), "ProductInfo.txt removed")
