@@ -28,8 +28,8 @@ std::wstring firstModulePath(DWORD pid)
 
 bool equalsIgnoringCase(const std::wstring& a, const std::wstring& b)
 {
-    return a.size() == b.size() && CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) ==
-                                       CSTR_EQUAL;
+    return a.size() == b.size() &&
+           CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) == CSTR_EQUAL;
 }
 
 bool isDirectory(const std::wstring& path, DWORD* attributes = nullptr)
@@ -114,7 +114,8 @@ void TalvoSetupDecompressor::_quitTalvo(DWORD processId)
     }
     if (WaitForSingleObject(process, installedclient::kQuitWaitMs) == WAIT_TIMEOUT)
     {
-        setupLog(L"TalvoSetupDecompressor::_quitTalvo, WaitForSingleObject time-out, will terminate process.");
+        setupLog(
+            L"TalvoSetupDecompressor::_quitTalvo, WaitForSingleObject time-out, will terminate process.");
         TerminateProcess(process, 0);
         WaitForSingleObject(process, installedclient::kQuitWaitMs);
     }

@@ -10,8 +10,9 @@
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int)
 {
     setupLogSetFileName(L"setupV2.log");
-    setupLog(L"\n\n--------------------------------- Setup start, command line is %s ----------------------------",
-             commandLine ? commandLine : L"");
+    setupLog(
+        L"\n\n--------------------------------- Setup start, command line is %s ----------------------------",
+        commandLine ? commandLine : L"");
     int result = 0;
     {
         ZuApplication application;
@@ -26,7 +27,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int)
         // With no window open the loop would not run: a silent run ends with its own exit code.
         const bool loopRuns = !application.windows().isEmpty();
         int loopResult = application.exec();
-        setupLog(L"-------------------------------------end install---------------------------------------------------"
+        setupLog(L"-------------------------------------end "
+                 L"install---------------------------------------------------"
                  L"\n\n");
         result = loopRuns ? loopResult : control->exitCode();
         delete control;
