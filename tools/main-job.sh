@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
-# What the main job runs once the build is done.
+# What the main job runs once the build is done: the framework demos where they are built, then a silent install
+# of the built installer (with the default payload) into a fresh Wine prefix, and what it installed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+status=0
 demo="$top/build/ui/foundation/zufoundation_demo.exe"
 if [ -f "$demo" ]; then
-    "$top/tools/wine-run.sh" "$demo"
-else
-    echo "main-job: nothing to run yet"
+    "$top/tools/wine-run.sh" "$demo" || status=$?
 fi
 # The framework painting a layered window under Xvfb; prints where its screenshot is.
-[ -f "$top/build/ui/demo/zudemo.exe" ] && "$top/ui/demo/run_demo.sh" "$top/build"
+if [ -f "$top/build/ui/demo/zudemo.exe" ]; then
+    "$top/ui/demo/run_demo.sh" "$top/build" || status=$?
+fi
+installer="$top/build/packages/tools/setupV2/installer/TalvoSetup.exe"
+if [ -f "$installer" ]; then
+    server=$(sed -n 's/^TALVO_STAT_SERVER:STRING=//p' "$top/build/CMakeCache.txt")
+    TALVO_SOURCE_DIR="$top" TALVO_WINE_RUN="$top/tools/wine-run.sh" TALVO_WINE_ROOT="${TALVO_WINE_ROOT:-$top/build/wine}" \
+        python3 "$top/testing/e2e/show_install.py" "$installer" "$server" || status=$?
+elif [ ! -f "$demo" ]; then
+    echo "main-job: nothing to run yet"
+fi
+exit $status

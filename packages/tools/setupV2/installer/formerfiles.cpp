@@ -1,0 +1,35 @@
+// Files that earlier client versions kept directly in the install folder and that this version keeps
+// elsewhere or no longer ships; they are removed (or moved aside when busy) before extraction.
+#include "formerfiles.h"
+
+const wchar_t* const g_formerFiles[kFormerFileCount] = {
+    L"talvoaudio.dll",   L"talvovideo.dll",   L"talvovoice.dll",   L"talvocodec.dll",   L"talvonet.dll",
+    L"talvochat.dll",    L"talvoui.dll",      L"talvoskin.dll",    L"talvogame.dll",    L"talvooverlay.dll",
+    L"talvohotkey.dll",  L"talvorecord.dll",  L"talvomixer.dll",   L"talvoecho.dll",    L"talvoroom.dll",
+    L"talvochannel.dll", L"talvofriend.dll",  L"talvomsg.dll",     L"talvopic.dll",     L"talvoface.dll",
+    L"talvoemoji.dll",   L"talvolang.dll",    L"talvoupdate.dll",  L"talvoreport.dll",  L"talvocrash.dll",
+    L"talvologin.dll",   L"talvoaccount.dll", L"talvop2p.dll",     L"talvohttp.dll",    L"talvoproxy.dll",
+    L"talvocache.dll",   L"talvoconfig.dll",  L"talvoplugin.dll",  L"talvoscript.dll",  L"talvorender.dll",
+    L"talvofont.dll",    L"talvoimage.dll",   L"talvogif.dll",     L"talvozip.dll",     L"talvoxml.dll",
+    L"talvojson.dll",    L"talvodb.dll",      L"talvosqlite.dll",  L"talvocrypt.dll",   L"talvohash.dll",
+    L"talvolog.dll",     L"talvotimer.dll",   L"talvothread.dll",  L"talvoipc.dll",     L"talvopipe.dll",
+    L"talvoshare.dll",   L"talvospeex.dll",   L"talvoopus.dll",    L"talvoaac.dll",     L"talvomp3.dll",
+    L"talvowave.dll",    L"talvodsound.dll",  L"talvowasapi.dll",  L"talvocapture.dll", L"talvoscreen.dll",
+    L"talvolive.dll",    L"talvomusic.dll",   L"talvolyric.dll",   L"talvosearch.dll",  L"talvobrowser.dll",
+    L"talvowebkit.dll",  L"talvoflash.dll",   L"talvoad.dll",      L"talvonotify.dll",  L"talvotray.dll",
+    L"talvomenu.dll",    L"talvotip.dll",     L"talvorank.dll",    L"talvogift.dll",    L"talvovip.dll",
+    L"talvolevel.dll",   L"talvotask.dll",    L"talvomall.dll",    L"talvopay.dll",     L"talvoshop.dll",
+    L"talvostore.dll",   L"talvomarket.dll",  L"talvoalbum.dll",   L"talvophoto.dll",   L"talvocard.dll",
+    L"talvomedal.dll",   L"talvobadge.dll",   L"talvosign.dll",    L"talvomood.dll",    L"talvotalk.dll",
+    L"talvoteam.dll",    L"talvoguild.dll",   L"talvoclan.dll",    L"talvogroup.dll",   L"talvomember.dll",
+    L"talvoinvite.dll",  L"talvobot.dll",     L"talvorobot.dll",   L"talvoassist.dll",  L"talvohelper.dll",
+    L"talvotool.dll",    L"talvowizard.dll",  L"talvoguide.dll",   L"talvohelp.dll",    L"talvoabout.dll",
+    L"talvosetting.dll", L"talvooption.dll",  L"talvoprofile.dll", L"talvostatus.dll",  L"talvohistory.dll",
+    L"talvorecord2.dll", L"talvoboard.dll",   L"talvogame2.dll",   L"talvosdk.dll",     L"talvocore.dll",
+    L"talvobase.dll",    L"talvokernel.dll",  L"talvoutil.dll",    L"talvocommon.dll",  L"talvoframe.dll",
+    L"talvowidget.dll",  L"talvoview.dll",    L"talvopaint.dll",   L"talvodraw.dll",    L"talvolayout.dll",
+    L"talvoupdate.exe",  L"talvoreport.exe",  L"talvocrash.exe",   L"talvohelper.exe",  L"talvohotkey.exe",
+    L"talvooverlay.exe", L"talvolive.exe",    L"talvomusic.exe",   L"talvobrowser.exe", L"talvoassist.exe",
+    L"talvogame.exe",    L"talvorecord.exe",  L"talvocapture.exe", L"talvoguard.exe",   L"talvores.zip",
+    L"talvosetting.xml", L"talvoversion.txt", L"talvoui.rcc",
+};
