@@ -3,7 +3,7 @@
 #
 #   wine-env.sh prefix              make sure the template prefix exists; print its path
 #   wine-env.sh display             make sure an Xvfb of ours runs; print its DISPLAY
-#   wine-env.sh clone DEST          copy the template prefix to DEST (DLLs hard-linked, registry copied)
+#   wine-env.sh clone DEST          copy the template prefix to DEST (system files hard-linked; registry and users copied)
 #   wine-env.sh env                 print the exports that run programs in the template prefix and display
 #   wine-env.sh stop                stop our Xvfb and the wineservers of our prefixes
 #
@@ -53,10 +53,18 @@ REGEDIT4
 
 [HKEY_CURRENT_USER\Software\Wine\Drivers]
 "Audio"=""
+
+[HKEY_CURRENT_USER\Software\Wine\DllOverrides]
+"winemenubuilder.exe"=""
 REG
     WINEPREFIX="$template" "$WINELOADER" regedit /S "$root/fonts.reg" >/dev/null 2>&1
     WINEPREFIX="$template" "$WINESERVER" -w
     [ -f "$template/system.reg" ] || { echo "wine-env: could not create the Wine prefix" >&2; exit 1; }
+    # Wine links Desktop, Documents and the like to the host's home folder; programs under test create and
+    # delete shortcuts and files there, so they get real folders inside the prefix instead.
+    find "$template/drive_c/users" -maxdepth 2 -type l | while read -r link; do
+        rm "$link" && mkdir -p "$link"
+    done
     touch "$template/.ready"
     unlock
 }
@@ -107,7 +115,10 @@ clone)
     make_template
     dest="$2"; rm -rf "$dest"; mkdir -p "$dest"
     cp -al "$template/." "$dest/"
+    # Files a program may write in place (registry, the users' folders with their logs) are real copies,
+    # so that nothing a clone writes reaches the template or another clone.
     for f in "$dest"/*.reg; do cp --remove-destination "$template/$(basename "$f")" "$f"; done
+    rm -rf "$dest/drive_c/users" && cp -a "$template/drive_c/users" "$dest/drive_c/users"
     rm -f "$dest/.ready"
     echo "$dest" ;;
 stop)
