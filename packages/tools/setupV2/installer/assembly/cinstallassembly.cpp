@@ -2,7 +2,7 @@
 
 #include "assemblystorename.h"
 #include "cassemblysystem.h"
-#include "setupseam.h"
+#include "setuplog.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "installasm.h"
 
 #include "cinstallassembly.h"
-#include "setupseam.h"
+#include "setuplog.h"
 
 #include <objbase.h>
 

@@ -1,4 +1,11 @@
-#include "setupseam.h"
+#include "runexefile.h"
+#include "setuplog.h"
+#include "setuppaths.h"
+#include "threadbase.h"
+
+extern "C" {
+#include "Md5.h"
+}
 
 #include <process.h>
 #include <shlobj.h>
@@ -98,9 +105,14 @@ std::wstring formatString(const wchar_t* format, ...)
     return text;
 }
 
+CThreadBase::~CThreadBase() { stop(); }
+
 unsigned __stdcall CThreadBase::threadProc(void* self)
 {
-    return self ? static_cast<CThreadBase*>(self)->execute() : unsigned(-1);
+    if (!self)
+        return unsigned(-1);
+    static_cast<CThreadBase*>(self)->execute();
+    return 0;
 }
 
 bool CThreadBase::startThread()
@@ -109,12 +121,12 @@ bool CThreadBase::startThread()
     return m_thread != nullptr;
 }
 
-void CThreadBase::launch(bool onThread)
+bool CThreadBase::launch(bool onThread)
 {
     if (onThread)
-        startThread();
-    else
-        execute();
+        return startThread();
+    execute();
+    return true;
 }
 
 void CThreadBase::join()
@@ -128,20 +140,17 @@ BOOL CThreadBase::stop()
     BOOL result = FALSE;
     if (m_thread)
     {
-        m_stop = 1;
+        m_stop = true;
         join();
         result = CloseHandle(m_thread);
     }
     m_thread = nullptr;
     m_threadId = 0;
-    m_stop = 0;
+    m_stop = false;
     return result;
 }
 
-bool CThreadBase::isAlive() const
-{
-    return m_thread && WaitForSingleObject(m_thread, 0) == WAIT_TIMEOUT;
-}
+bool CThreadBase::isRunning() const { return m_thread && WaitForSingleObject(m_thread, 0) == WAIT_TIMEOUT; }
 
 void runExeFile(const std::wstring& program, const std::wstring& params, bool wait, DWORD creationFlags)
 {
@@ -157,7 +166,7 @@ void runExeFile(const std::wstring& program, const std::wstring& params, bool wa
         setupLog(L"runExeFile,Error in CreateProcess %ls, last error is %d.", program.c_str(), int(GetLastError()));
         return;
     }
-    if (wait && WaitForSingleObject(process.hProcess, 10000) == WAIT_TIMEOUT)
+    if (wait && WaitForSingleObject(process.hProcess, kRunExeWaitMs) == WAIT_TIMEOUT)
         setupLog(L"runExeFile, WaitForSingleObject timeout.");
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -172,27 +181,122 @@ std::wstring getAppDataPath()
     return path;
 }
 
+std::wstring normalizePath(const std::wstring& path)
+{
+    std::wstring text;
+    for (wchar_t c : path)
+    {
+        if (c == L'/')
+            c = L'\\';
+        if (c >= L'A' && c <= L'Z')
+            c = wchar_t(c - L'A' + L'a');
+        if (c == L'\\' && !text.empty() && text.back() == L'\\')
+            continue;
+        text += c;
+    }
+    while (!text.empty() && text.front() == L'\\')
+        text.erase(text.begin());
+    while (!text.empty() && text.back() == L'\\')
+        text.pop_back();
+    return text;
+}
+
+std::wstring getPathKey(const std::wstring& installPath)
+{
+    std::wstring normal = normalizePath(installPath);
+    int length = WideCharToMultiByte(CP_ACP, 0, normal.c_str(), int(normal.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(size_t(length > 0 ? length : 0), '\0');
+    if (length > 0)
+        WideCharToMultiByte(CP_ACP, 0, normal.c_str(), int(normal.size()), bytes.data(), length, nullptr, nullptr);
+    if (bytes.empty())
+        return std::wstring();
+    CMd5 md5;
+    Md5_Init(&md5);
+    Md5_Update(&md5, reinterpret_cast<const Byte*>(bytes.data()), bytes.size());
+    Byte digest[MD5_DIGEST_SIZE];
+    Md5_Final(&md5, digest);
+    std::wstring key;
+    for (Byte b : digest)
+    {
+        wchar_t hex[4] = {};
+        swprintf(hex, 4, L"%02x", unsigned(b));
+        key += hex;
+    }
+    return key;
+}
+
+std::wstring getSetupDataPath(const std::wstring& installPath)
+{
+    std::wstring path = getAppDataPath() + L"setup\\" + getPathKey(installPath) + L"\\";
+    SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
+    return path;
+}
+
+namespace
+{
+
+std::wstring folderKey(const std::wstring& path)
+{
+    wchar_t full[MAX_PATH] = {};
+    DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+    return normalizePath(length && length < MAX_PATH ? std::wstring(full) : path);
+}
+
+std::wstring specialFolder(int csidl)
+{
+    wchar_t path[MAX_PATH] = {};
+    return SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, 0, path)) ? std::wstring(path) : std::wstring();
+}
+
+std::wstring parentKey(const std::wstring& key)
+{
+    size_t slash = key.find_last_of(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : key.substr(0, slash);
+}
+
+} // namespace
+
+bool isProtectedFolder(const std::wstring& path)
+{
+    std::wstring key = folderKey(path);
+    if (key.size() <= 3)
+        return true;
+    for (int csidl : {CSIDL_WINDOWS, CSIDL_SYSTEM, CSIDL_SYSTEMX86, CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86,
+                      CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROGRAM_FILES_COMMONX86, CSIDL_PROFILE})
+    {
+        std::wstring folder = specialFolder(csidl);
+        if (!folder.empty() && folderKey(folder) == key)
+            return true;
+    }
+    for (const wchar_t* name : {L"ProgramW6432", L"ProgramFiles", L"ProgramFiles(x86)", L"SystemRoot", L"windir"})
+    {
+        wchar_t value[MAX_PATH] = {};
+        DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH);
+        if (length && length < MAX_PATH && folderKey(value) == key)
+            return true;
+    }
+    std::wstring profiles = parentKey(folderKey(specialFolder(CSIDL_PROFILE)));
+    return !profiles.empty() && (key == profiles || parentKey(key) == profiles);
+}
+
 void deleteDirectoryContents(const std::wstring& folder)
 {
+    std::wstring base = folder;
+    while (base.size() > 3 && base.back() == L'\\')
+        base.pop_back();
+    if (base.empty())
+        return;
     WIN32_FIND_DATAW entry = {};
-    HANDLE find = FindFirstFileW((folder + L"\\*.*").c_str(), &entry);
+    HANDLE find = FindFirstFileW((base + L"\\*.*").c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE)
         return;
     do
     {
         std::wstring name = entry.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        std::wstring path = folder + L"\\" + name;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        {
-            // A link is removed as a link; its target is never entered.
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveDirectoryW(path.c_str());
-            else
-                DeleteFileW(path.c_str());
-        }
-        else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        if (name == L"." || name == L".." || (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            continue; // a link stays: its target is never entered
+        std::wstring path = base + L"\\" + name;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         {
             deleteDirectoryContents(path);
             RemoveDirectoryW(path.c_str());

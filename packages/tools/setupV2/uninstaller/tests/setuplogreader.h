@@ -2,7 +2,7 @@
 // The log of a test program persists between runs, so only lines written after `mark` are returned.
 #pragma once
 
-#include "setupseam.h"
+#include "setuplog.h"
 
 #include <windows.h>
 #include <shlobj.h>

@@ -3,7 +3,7 @@
 // The exit code is installAsm's result (0 installed, 1 failed, 255 bad arguments); the log goes to
 // "installasm_driver.log" in the setup log folder.
 #include "installasm.h"
-#include "setupseam.h"
+#include "setuplog.h"
 
 #include <windows.h>
 #include <shellapi.h>
