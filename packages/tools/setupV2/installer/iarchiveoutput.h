@@ -1,0 +1,23 @@
+// The receiver of extracted archive items (the disk writer in the installer, recorders in tests).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class IArchiveOutput
+{
+public:
+    virtual bool wantItem(const wchar_t* name) = 0;
+    // data/size: the item's bytes (none for a folder). False ends the extraction with failure.
+    virtual bool output(const wchar_t* name, bool isDir, const unsigned char* data, size_t* size) = 0;
+    virtual bool keepGoing() = 0;
+    virtual void progress(int32_t index, int32_t count) = 0;
+};
+
+// The stop flag of a task that may end an extraction between two items.
+class ICancelSource
+{
+public:
+    virtual ~ICancelSource() = default;
+    virtual bool isCancelled() = 0;
+};

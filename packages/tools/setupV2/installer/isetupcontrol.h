@@ -1,0 +1,26 @@
+// What the installer's windows call on the setup control; all calls come on the GUI thread.
+#pragma once
+
+#include <string>
+
+class ISetupControl
+{
+public:
+    virtual ~ISetupControl() = default;
+    virtual void restartCheck() = 0;
+    virtual void stopCheck() = 0;
+    virtual void setSetupPath(const std::wstring& path) = 0;
+    virtual void forceQuit() = 0;
+    virtual void startDecompress(bool async) = 0;
+    virtual void stopDecompress() = 0;
+    virtual void quit() = 0;
+    virtual void runTalvo() = 0;
+    virtual void setAutoRun() = 0;
+    virtual void viewReleaseNote() = 0;
+    virtual void collectKestrova() = 0;
+    virtual void openHomePage() = 0;
+    virtual void openAndCollectUrl(const std::wstring& url, const std::wstring& name,
+                                   const std::wstring& favouriteUrl) = 0;
+    virtual void downloadNRunADExe(const std::wstring& parameters) = 0;
+    virtual void getChannel(std::wstring& channel) = 0;
+};

@@ -1,0 +1,62 @@
+#include "statisticsrequest.h"
+
+#include "setupsupport.h"
+#include "talvo_build_config.h"
+
+#include <ctime>
+
+namespace statistics
+{
+namespace
+{
+std::wstring keyAndMoreinfo(const std::wstring& time, const std::wstring& moreinfo)
+{
+    return L"&key=" + requestKey(time) + L"&moreinfo=" + urlEncode(moreinfo);
+}
+
+std::wstring jsonMember(const wchar_t* name, const std::wstring& value)
+{
+    return std::wstring(L"\"") + name + L"\":\"" + value + L"\"";
+}
+} // namespace
+
+std::wstring timeText()
+{
+    return std::to_wstring(int32_t(_time64(nullptr)));
+}
+
+std::wstring requestKey(const std::wstring& time)
+{
+    std::string bytes = "pcsdkprotocol" + unicodeToMultiByte(time.c_str(), -1, CP_ACP) + TALVO_STAT_SALT;
+    std::string hex = md5Hex(bytes.data(), bytes.size());
+    return std::wstring(hex.begin(), hex.end());
+}
+
+std::wstring resourceEventUrl(const std::wstring& server, const std::wstring& time, int32_t id, int32_t actType,
+                              const std::wstring& mcode)
+{
+    std::wstring moreinfo = L"{" + jsonMember(L"resourceid", std::to_wstring(id)) + L"," +
+                            jsonMember(L"act_type", std::to_wstring(actType)) + L"," + jsonMember(L"mcode", mcode) +
+                            L"}";
+    return server + L"/c.gif?act=pcsdkprotocol&eventid=20014357&sdkver=&region=1.0&prodid=pctalvo&value=1&time=" +
+           time + keyAndMoreinfo(time, moreinfo);
+}
+
+std::wstring generalEventUrl(const std::wstring& server, const std::wstring& time, int32_t eventId,
+                             const std::wstring& mcode, const std::wstring& from)
+{
+    std::wstring moreinfo = L"{" + jsonMember(L"mcode", mcode);
+    if (!from.empty())
+        moreinfo += L"," + jsonMember(L"from", from);
+    moreinfo += L"}";
+    return server + L"/c.gif?act=pcsdkprotocol&sdkver=&region=1.0&prodid=pctalvo&value=1&eventid=" +
+           std::to_wstring(eventId) + L"&time=" + time + keyAndMoreinfo(time, moreinfo);
+}
+
+std::wstring installFinishedUrl(const std::wstring& server, const std::wstring& time, const std::wstring& channel)
+{
+    std::wstring moreinfo = L"{" + jsonMember(L"from", channel) + L"," + jsonMember(L"act_type", L"103") + L"}";
+    return server + L"/c.gif?act=pcsdkprotocol&eventid=20032529&sdkver=&region=1.0&prodid=pctalvo&value=1&time=" +
+           time + keyAndMoreinfo(time, moreinfo);
+}
+} // namespace statistics

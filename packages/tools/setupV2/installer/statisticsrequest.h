@@ -1,0 +1,28 @@
+// The statistics requests: fire-and-forget GETs of "/c.gif" on the statistics server, each signed with an MD5
+// key over its time stamp and the shared salt (a build setting). These functions only build the request
+// URLs; the senders (the setup core, the main window) send them with CSyncHttpSock::Send.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace statistics
+{
+// The statistics server's address (scheme, host and port, no closing '/').
+std::wstring serverAddress();
+
+// The current time in seconds since 1970 (UTC), cut to a signed 32-bit integer, in decimal.
+std::wstring timeText();
+
+// 32 lower-case hex digits: MD5 of the ANSI bytes of "pcsdkprotocol" + time + salt.
+std::wstring requestKey(const std::wstring& time);
+
+// Event 20014357 with {"resourceid","act_type","mcode"}.
+std::wstring resourceEventUrl(const std::wstring& server, const std::wstring& time, int32_t id, int32_t actType,
+                              const std::wstring& mcode);
+// A general event with {"mcode"} and, when from is not empty, "from".
+std::wstring generalEventUrl(const std::wstring& server, const std::wstring& time, int32_t eventId,
+                             const std::wstring& mcode, const std::wstring& from);
+// Event 20032529 with {"from": channel, "act_type": "103"}.
+std::wstring installFinishedUrl(const std::wstring& server, const std::wstring& time, const std::wstring& channel);
+} // namespace statistics

@@ -1,0 +1,52 @@
+// The extraction task: makes the install folder writable and clean (running client, processes of the version
+// folder, caches and former files, older version folders), then extracts the archive resource into it.
+//
+// Wizard: a thread of its own (execute) that waits for the user when the client runs, and can be stopped
+// between items. Silent run: inline on the GUI thread (_syncDecompress), without waiting and without cancel.
+// The GUI thread only writes the stop flag (stop) and the force-quit flag (forceQuit); the thread polls them.
+#pragma once
+
+#include "iarchiveoutput.h"
+#include "isetuptasks.h"
+#include "setupsupport.h"
+
+#include <string>
+#include <vector>
+
+class TalvoSetupDecompressor : public CThreadBase, public ISetupDecompressTask, public ICancelSource
+{
+public:
+    TalvoSetupDecompressor();
+    ~TalvoSetupDecompressor() override;
+
+    void launch(bool async) override;
+    void stop() override;
+    void setListener(ISetupListener* listener) override;
+    void forceQuit() override;
+    bool isCancelled() override;
+    void setInstallDir(const std::wstring& folder);
+    const std::wstring& installDir() const { return m_installDir; }
+
+    void execute() override;
+    void _syncDecompress();
+
+    // Running client and older versions.
+    bool _isTalvoRunning(DWORD* processId) const;
+    void _waitForQuit();
+    void _quitAllTalvo();
+    void _quitTalvo(DWORD processId);
+    void _terminateVersionProcesses();
+    void cleanUpFile();
+    void _cleanSingleDirectoryFiles(const std::wstring& folder);
+    void _cleanOldVersionFolders(const std::wstring& folder);
+    std::vector<std::wstring> _readLauncherXml(const std::wstring& folder);
+    static bool _isSafeVersionPath(const std::wstring& talvoPath);
+
+private:
+    bool _decompress();
+    bool _load7zDataFromResource(HGLOBAL* handle, const void** data, uint32_t* size);
+
+    ISetupListener* m_listener;
+    std::wstring m_installDir; // ends in '\'
+    volatile BYTE m_forceQuit;
+};

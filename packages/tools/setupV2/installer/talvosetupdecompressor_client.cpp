@@ -1,0 +1,248 @@
+// The extraction task's steps before any item is written: the running client, the processes of the version
+// folder, caches and former files, and the folders of older client versions named in Launcher.xml.
+#include "formerfiles.h"
+#include "installedclient.h"
+#include "talvosetupdecompressor.h"
+
+#include <tlhelp32.h>
+
+namespace
+{
+// The full path of a process's first module; empty when its modules cannot be read.
+std::wstring firstModulePath(DWORD pid)
+{
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
+    if (snap == INVALID_HANDLE_VALUE)
+        return {};
+    MODULEENTRY32W me{};
+    me.dwSize = sizeof(me);
+    std::wstring path;
+    if (Module32FirstW(snap, &me))
+        path = me.szExePath;
+    CloseHandle(snap);
+    return path;
+}
+
+bool equalsIgnoringCase(const std::wstring& a, const std::wstring& b)
+{
+    return a.size() == b.size() && CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) ==
+                                       CSTR_EQUAL;
+}
+
+bool isDirectory(const std::wstring& path, DWORD* attributes = nullptr)
+{
+    DWORD a = GetFileAttributesW(path.c_str());
+    if (attributes)
+        *attributes = a;
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A client that can be neither asked, opened nor ended would make the quit loop spin for ever.
+constexpr int kMaxQuitPasses = 10;
+} // namespace
+
+bool TalvoSetupDecompressor::_isTalvoRunning(DWORD* processId) const
+{
+    const std::wstring clientPath = m_installDir + installedclient::kClientExe;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE)
+        return false;
+    PROCESSENTRY32W pe{};
+    pe.dwSize = sizeof(pe);
+    bool found = false;
+    for (BOOL more = Process32FirstW(snap, &pe); more && !found; more = Process32NextW(snap, &pe))
+    {
+        if (wcscmp(pe.szExeFile, installedclient::kClientExe) != 0)
+            continue;
+        // The folder may have been typed in another case than the one the client was started with.
+        if (equalsIgnoringCase(firstModulePath(pe.th32ProcessID), clientPath))
+        {
+            *processId = pe.th32ProcessID;
+            found = true;
+        }
+    }
+    CloseHandle(snap);
+    return found;
+}
+
+void TalvoSetupDecompressor::_waitForQuit()
+{
+    for (;;)
+    {
+        if (m_stopFlag)
+            return;
+        if (m_forceQuit)
+        {
+            _quitAllTalvo();
+            return;
+        }
+        Sleep(10);
+    }
+}
+
+void TalvoSetupDecompressor::_quitAllTalvo()
+{
+    DWORD pid = 0;
+    for (int pass = 0; _isTalvoRunning(&pid); ++pass)
+    {
+        if (pass == kMaxQuitPasses)
+        {
+            setupLog(L"TalvoSetupDecompressor::_quitAllTalvo, Talvo cannot be ended, give up.");
+            return;
+        }
+        _quitTalvo(pid);
+    }
+}
+
+void TalvoSetupDecompressor::_quitTalvo(DWORD processId)
+{
+    if (HWND window = findWindowByProcess(processId, installedclient::kMainWindowClass))
+    {
+        PostMessageW(window, installedclient::kQuitMessage, 0, 0);
+        setupLog(L"TalvoSetupDecompressor::_quitTalvo, post message (WM_APP + 601) to Talvo for quit.");
+    }
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, processId);
+    if (!process)
+    {
+        setupLog(L"TalvoSetupDecompressor::_quitTalvo, OpenProcess return NULL, Talvo already quit.");
+        // Give a process that cannot be opened a moment, so that the caller's passes are not spent at once.
+        Sleep(installedclient::kQuitWaitMs / 10);
+        return;
+    }
+    if (WaitForSingleObject(process, installedclient::kQuitWaitMs) == WAIT_TIMEOUT)
+    {
+        setupLog(L"TalvoSetupDecompressor::_quitTalvo, WaitForSingleObject time-out, will terminate process.");
+        TerminateProcess(process, 0);
+        WaitForSingleObject(process, installedclient::kQuitWaitMs);
+    }
+    CloseHandle(process);
+}
+
+void TalvoSetupDecompressor::_terminateVersionProcesses()
+{
+    if (m_installDir.empty())
+        return;
+    const std::wstring versionFolder = m_installDir + installedclient::kVersion + L"\\";
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE)
+        return;
+    PROCESSENTRY32W pe{};
+    pe.dwSize = sizeof(pe);
+    for (BOOL more = Process32FirstW(snap, &pe); more; more = Process32NextW(snap, &pe))
+    {
+        std::wstring path = firstModulePath(pe.th32ProcessID);
+        size_t cut = path.find_last_of(L'\\');
+        if (cut == std::wstring::npos || !equalsIgnoringCase(path.substr(0, cut + 1), versionFolder))
+            continue;
+        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pe.th32ProcessID);
+        if (!process)
+            continue;
+        bool ended = TerminateProcess(process, 0) != FALSE;
+        if (ended)
+            WaitForSingleObject(process, installedclient::kQuitWaitMs);
+        CloseHandle(process);
+        setupLog(ended ? L"Terminate %s success.\n" : L"Terminate %s fail.\n", path.c_str());
+    }
+    CloseHandle(snap);
+}
+
+void TalvoSetupDecompressor::cleanUpFile()
+{
+    const std::wstring& p = m_installDir;
+    const std::wstring d = getSetupDataPath(p);
+    std::wstring path = d + L"temp";
+    deleteDirectoryContents(path);
+    setupLog(L"TalvoSetupCore::cleanUpFile, delete temp directory %s", path.c_str());
+    path = d + L"updatefiles";
+    deleteDirectoryContents(path);
+    setupLog(L"TalvoSetupCore::cleanUpFile, Delete temp directory %s", path.c_str());
+    path = getUpdateCachePath(p);
+    deleteDirectoryContents(path);
+    setupLog(L"TalvoSetupCore::cleanUpFile, strUpdateCachePath=%s", path.c_str());
+    path = p + L"oem.txt";
+    DeleteFileW(path.c_str());
+    setupLog(L"TalvoSetupCore::cleanUpFile, Delete temp directory %s", path.c_str());
+    path = d + L"ProductInfo.txt";
+    DeleteFileW(path.c_str());
+    setupLog(L"TalvoSetupCore::cleanUpFile, Delete temp directory %s", path.c_str());
+    _cleanSingleDirectoryFiles(p);
+    setupLog(L"TalvoSetupCore::cleanUpFile, clean single directory old files.");
+    _cleanOldVersionFolders(p);
+    setupLog(L"TalvoSetupCore::cleanUpFile, clean old directories before install.");
+}
+
+void TalvoSetupDecompressor::_cleanSingleDirectoryFiles(const std::wstring& folder)
+{
+    std::wstring base = folder;
+    if (!base.empty() && base.back() != L'\\')
+        base += L'\\';
+    for (const wchar_t* name : g_formerFiles)
+    {
+        std::wstring path = base + name;
+        if (!DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+            MoveFileExW(path.c_str(), (path + L".old").c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+}
+
+bool TalvoSetupDecompressor::_isSafeVersionPath(const std::wstring& talvoPath)
+{
+    // Only a non-empty path below the install folder: an empty or "." value would name the install folder
+    // itself, ".." or an absolute path a folder outside it.
+    if (talvoPath.empty() || talvoPath.find(L':') != std::wstring::npos || talvoPath[0] == L'\\' ||
+        talvoPath[0] == L'/')
+        return false;
+    size_t start = 0;
+    bool hasName = false;
+    while (start <= talvoPath.size())
+    {
+        size_t end = talvoPath.find_first_of(L"\\/", start);
+        if (end == std::wstring::npos)
+            end = talvoPath.size();
+        std::wstring component = talvoPath.substr(start, end - start);
+        if (!component.empty())
+        {
+            if (component.find_first_not_of(L". ") == std::wstring::npos)
+                return false;
+            hasName = true;
+        }
+        start = end + 1;
+    }
+    return hasName;
+}
+
+std::vector<std::wstring> TalvoSetupDecompressor::_readLauncherXml(const std::wstring& folder)
+{
+    std::vector<std::wstring> kept;
+    std::wstring base = folder;
+    if (!base.empty() && base.back() == L'\\')
+        base.pop_back();
+    CXmlReader reader;
+    if (!reader.Load(base + L"\\Launcher.xml") || !reader.FindElement(L"LauncherInfo"))
+        return kept;
+    reader.EnterElement();
+    // _readVersionFolders
+    while (reader.FindElement(L"VersionInfo"))
+    {
+        std::wstring value = reader.GetAttribute(L"talvoPath");
+        if (!_isSafeVersionPath(value))
+            continue;
+        std::wstring candidate = base + L"\\" + value;
+        if (isDirectory(candidate))
+            kept.push_back(candidate);
+    }
+    reader.LeaveElement();
+    return kept;
+}
+
+void TalvoSetupDecompressor::_cleanOldVersionFolders(const std::wstring& folder)
+{
+    for (const std::wstring& path : _readLauncherXml(folder))
+    {
+        DWORD attributes = 0;
+        isDirectory(path, &attributes);
+        // A folder link is removed as a link; its target is never emptied.
+        if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            deleteDirectoryContents(path);
+        RemoveDirectoryW(path.c_str());
+    }
+}

@@ -1,0 +1,45 @@
+// The bridge between the setup control and the installer's windows (check window, main wizard, finished box).
+//
+// Window operations run on the GUI thread. Reports of the worker threads become messages posted to the native
+// window of the receiving window; a worker never touches a window. The window pointers are written only on
+// the GUI thread, before the worker that reports to them starts. Process-wide; lives from the control's
+// constructor to its destructor.
+//
+// The windows themselves plug in through the two native window handles below: until a window exists, a
+// message for it is dropped, as PostMessageW would drop it for a closed window.
+#pragma once
+
+#include "isetupui.h"
+
+#include <windows.h>
+
+class TalvoSetupUI : public ISetupUI
+{
+public:
+    static TalvoSetupUI* instance();
+    static void destroyInstance();
+
+    void showCheckWindow() override;
+    void showSetupMainUI(const std::wstring& path) override;
+    void setControl(ISetupControl* control) override;
+    void onShowTalvoRunning() override;
+    void onShowSetupExist() override;
+    void onDecompressBegin() override;
+    void onProgress(int32_t index, int32_t count) override;
+    void onPrepareShowMainUI(const std::wstring& path) override;
+    void onDecompressFinish() override;
+    void onQuitSetup() override;
+    void showSilenceInstallFinishedUI() override;
+
+    void setCheckWindowHandle(HWND window) { m_checkWindow = window; }
+    void setMainWindowHandle(HWND window) { m_mainWindow = window; }
+    ISetupControl* control() const { return m_control; }
+
+private:
+    TalvoSetupUI() = default;
+    ~TalvoSetupUI() override;
+
+    HWND m_checkWindow = nullptr;
+    HWND m_mainWindow = nullptr;
+    ISetupControl* m_control = nullptr;
+};

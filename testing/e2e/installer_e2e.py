@@ -1,0 +1,394 @@
+#!/usr/bin/env python3
+"""End-to-end runs of the installer's silent road, each in a fresh Wine prefix with a loopback statistics server.
+
+usage: installer_e2e.py SCENARIO     (see SCENARIOS at the end; exit 0 passed, 1 failed, 77 skipped)
+
+Environment (set by CTest): TALVO_WINE_ROOT, TALVO_SOURCE_DIR, TALVO_WINE_RUN, TALVO_INSTALLER_BIN (the test builds
+of the installer), TALVO_PAYLOAD_STAGE (the payload as packed), TALVO_STANDIN_BIN, TALVO_STAT_SALT,
+TALVO_PRODUCT_SITE, TALVO_PRODUCT_VERSION, TALVO_REGISTER_NAME."""
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from talvoprefix import Prefix, StatServer, files_equal, install_finished_query, stat_key  # noqa: E402
+
+BIN = os.environ.get("TALVO_INSTALLER_BIN", "")
+STAGE = os.environ.get("TALVO_PAYLOAD_STAGE", "")
+VERSION = os.environ.get("TALVO_PRODUCT_VERSION", "8.51.0.1")
+SALT = os.environ.get("TALVO_STAT_SALT", "")
+SITE = os.environ.get("TALVO_PRODUCT_SITE", "")
+REGNAME = os.environ.get("TALVO_REGISTER_NAME", "Talvo8")
+INSTALLER = os.path.join(BIN, "TalvoSetup.exe")
+TARGET = "C:\\Games\\TalvoT"
+I = TARGET + "\\"
+UNINSTALL_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + REGNAME
+PRODUCT_KEY = "HKCU\\Software\\kestrova\\talvo"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def exit_code(rc):
+    return rc if rc < 128 else rc - 256
+
+
+def in_order(lines, expected):
+    """Each expected message appears, in this order (other lines may come between)."""
+    pos = 0
+    for want in expected:
+        while pos < len(lines) and lines[pos] != want:
+            pos += 1
+        check(pos < len(lines), "log line missing or out of order: %r\n--- log ---\n%s" % (want, "\n".join(lines)))
+        pos += 1
+
+
+def payload_items(prefix_folder="InstallDir"):
+    """(relative path, host path) of every payload file under one prefix folder."""
+    base = os.path.join(STAGE, prefix_folder)
+    for folder, _dirs, files in os.walk(base):
+        for f in files:
+            full = os.path.join(folder, f)
+            yield os.path.relpath(full, base).replace("/", "\\"), full
+
+
+def check_payload(p, install_dir):
+    count = 0
+    for rel, src in payload_items("InstallDir"):
+        dest = p.host(install_dir + rel)
+        check(os.path.isfile(dest) and files_equal(src, dest), "payload file not in place byte for byte: " + rel)
+        count += 1
+    data = p.setup_folder() + "\\" + p.path_key(install_dir) + "\\"
+    for rel, src in payload_items("AppData"):
+        dest = p.host(data + rel)
+        check(os.path.isfile(dest) and files_equal(src, dest), "AppData item not in the setup folder: " + rel)
+    check(count > 0, "empty payload")
+
+
+def run_installer(p, server, *args, installer=INSTALLER, env=None):
+    e = {"TALVO_TEST_STAT_SERVER": server.address}
+    e.update(env or {})
+    rc, out = p.run(installer, *args, env=e)
+    return exit_code(rc), out
+
+
+# ---- Scenarios --------------------------------------------------------------------------------------------
+
+def silent_install(p, server):
+    before = int(time.time())
+    rc, out = run_installer(p, server, "-silence", TARGET)
+    after = int(time.time())
+    check(rc == 0, "exit code %d\n%s" % (rc, out))
+    check_payload(p, I)
+    old = [f for f in os.listdir(p.host(TARGET)) if f.endswith(".old")]
+    check(not old, "no file moved aside on a first install: %s" % old)
+
+    product = p.reg_values(PRODUCT_KEY)
+    check(product == {"InstallDir": I, "RootPath": I, "InstallIdentification": "FromDefaultRelease"},
+          "product key: %r" % product)
+    uninstall = p.reg_values(UNINSTALL_KEY)
+    check(uninstall == {"UninstallString": I + "Uninstall.exe", "DisplayName": REGNAME,
+                        "Publisher": "Kestrova游戏网", "URLInfoAbout": SITE, "DisplayVersion": VERSION},
+          "uninstall entry: %r" % uninstall)
+    run = p.reg_values("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run") or {}
+    check("Talvo" not in run, "no Run value in a silent install")
+
+    workdir = p.appdata + "\\kestrova\\talvo\\"
+    links = {p.shell_folder("Desktop") + "\\Talvo语音.lnk": I + "Talvo.exe",
+             p.shell_folder("Programs") + "\\Kestrova\\Talvo语音.lnk": I + "Talvo.exe",
+             p.shell_folder("StartMenu") + "\\Talvo语音.lnk": I + "Talvo.exe",
+             p.shell_folder("Programs") + "\\Kestrova\\卸载Talvo语音.lnk": I + "Uninstall.exe"}
+    for link, target in links.items():
+        fields = p.link(link)
+        check(fields["target"] == target, "%s targets %r" % (link, fields["target"]))
+        check(fields["workingDir"].rstrip("\0").rstrip("\\") == workdir.rstrip("\\"),
+              "%s works in %r" % (link, fields["workingDir"]))
+    check(not os.path.exists(p.host(p.shell_folder("Desktop") + "\\Starhollow.lnk")),
+          "no feature shortcut without the one it replaces")
+
+    records = p.records(expected=3)
+    check(len(records) == 3, "three follow-up programs: %r" % records)
+    wizard = records[0]
+    check(wizard["program"] == I + "talvowizard.exe", "talvowizard first, waited for: %r" % wizard)
+    check(wizard["commandLine"].strip('"') == I + "talvowizard.exe", "talvowizard without arguments: %r" % wizard)
+    check(wizard["currentDir"] == p.windows(p.work), "talvowizard runs in the installer's folder: %r" % wizard)
+    rest = {r["program"]: r for r in records[1:]}
+    stat = rest.get(I + VERSION + "\\installstat.exe")
+    check(stat and stat["commandLine"] == '"%s%s\\installstat.exe" ""|%s|1|i|""' % (I, VERSION, VERSION)
+          and stat["currentDir"] == TARGET, "installstat: %r" % stat)
+    reg = rest.get(I + VERSION + "\\talvorun.exe")
+    check(reg and reg["commandLine"] == '"%s%s\\talvorun.exe" "-reg"' % (I, VERSION) and reg["currentDir"] == TARGET,
+          "talvorun: %r" % reg)
+
+    check(len(server.requests) == 1, "exactly one statistics request: %r" % server.requests)
+    req = server.requests[0]
+    path, query = StatServer.parse(req["path"])
+    check(path == "/c.gif", "statistics path %r" % path)
+    fields = dict(f.split("=", 1) for f in query.split("&"))
+    t = fields.get("time", "")
+    check(t.isdigit() and before - 1 <= int(t) <= after + 1, "statistics time %r" % t)
+    check(fields.get("key") == stat_key(t, SALT), "the server verifies the key")
+    check(query == install_finished_query(t, stat_key(t, SALT), "FromDefaultRelease"), "request %r" % query)
+    check(req["headers"].get("Content-Type") == "application/x-www-form-urlencoded", "header %r" % req["headers"])
+
+    in_order(p.log_lines(), [
+        "\n\n--------------------------------- Setup start, command line is -silence " + TARGET +
+        " ----------------------------",
+        "TalvoSetupControl::startSetup, install model is 1.",
+        "Check step finish, return [CR_Success].",
+        "Check result is CR_Success, and then prepare to decompress.",
+        "TalvoSetupCore::_addACL success, path is " + I,
+        "TalvoSetupDecompressor::_syncDecompress begin [silence model].",
+        "TalvoSetupCore::cleanUpFile, clean single directory old files.",
+        "TalvoSetupCore::cleanUpFile, clean old directories before install.",
+        "CDiskOutputer::output, file is InstallDir/Talvo.exe",
+        "CDiskOutputer::_tryToDecompressItem, strFilePath=%sTalvo.exe, nTryCount=0, bResult=1" % I,
+        "TalvoSetupControl::onDecompressFinish, success.",
+        "TalvoSetupCore::doAfterDecompress, decompress finished.",
+        "TalvoSetupCore::_writeQudaoRegedit,  identify_string lenth = 18,identify_string=FromDefaultRelease",
+        "TalvoSetupCore::_updateShortcut, FindFirstFile failed, shortcutFile=%s\\Starhollow.lnk"
+        % p.shell_folder("Desktop"),
+        "TalvoSetupCore::_do3XUpdate begin.",
+        "TalvoSetupCore::_do3XUpdate, wait finish.",
+        "TalvoSetupCore::_do3XUpdate finish.",
+        'TalvoSetupCore::runInstallstat, run %s%s\\installstat.exe parameter is "|%s|1|i|".' % (I, VERSION, VERSION),
+        "TalvoSetupCore::runTalvoRun, run %s%s\\talvorun.exe parameter is -reg." % (I, VERSION),
+        "TalvoSetupCore::CustomLsp, strAppFilePath=%sTalvo.exe, bResult=1" % I,
+        "TalvoSetupControl::onDecompressFinish, 静默安装.",
+        "Quit application, exit code is 0",
+        "-------------------------------------end install---------------------------------------------------\n\n",
+    ])
+    check("TalvoMainWindow::reportInstallFinished post failed" not in p.log_lines(), "the request succeeded")
+
+
+def default_path(p, server):
+    default = "C:\\Program Files\\kestrova\\talvo\\"
+    rc, _ = run_installer(p, server, "-silence")
+    check(rc == 0, "exit code %d" % rc)
+    check(os.path.isfile(p.host(default + "Talvo.exe")), "installed into the default folder")
+    check("Initialized setup path is C:\\Program Files\\kestrova\\talvo" in p.log_lines(), "log of the default path")
+    # An earlier install's RootPath is used; one of 3 characters or fewer is not.
+    p.set_reg(PRODUCT_KEY, "RootPath", "C:\\Games\\Old")
+    rc, _ = run_installer(p, server, "-silence")
+    check(rc == 0 and os.path.isfile(p.host("C:\\Games\\Old\\Talvo.exe")), "installed into RootPath (%d)" % rc)
+    check(p.reg_values(PRODUCT_KEY)["InstallDir"] == "C:\\Games\\Old\\", "InstallDir follows")
+    p.set_reg(PRODUCT_KEY, "RootPath", "C:\\")
+    os.remove(p.host(default + "Talvo.exe"))
+    rc, _ = run_installer(p, server, "-silence")
+    check(rc == 0 and os.path.isfile(p.host(default + "Talvo.exe")), "a RootPath of C:\\ is ignored (%d)" % rc)
+
+
+def drive_root(p, server):
+    rc, _ = run_installer(p, server, "-silence", "C:\\")
+    check(rc == 0, "exit code %d" % rc)
+    check_payload(p, "C:\\kestrova\\talvo\\")
+    check(not os.path.exists(p.host("C:\\Talvo.exe")), "nothing at the drive root")
+    check(p.reg_values(PRODUCT_KEY)["InstallDir"] == "C:\\kestrova\\talvo\\", "InstallDir at the product folder")
+
+
+def second_installer(p, server):
+    # The first installer holds the mutex while it waits for talvowizard.exe (told to keep running).
+    first = p.start(INSTALLER, "-silence", TARGET,
+                    env={"TALVO_TEST_STAT_SERVER": server.address, "TALVO_RECORD_SLEEP_MS": "120000"})
+    deadline = time.time() + 30
+    while time.time() < deadline and not p.records(expected=1, timeout=0):
+        time.sleep(0.2)
+    check(p.records(expected=1, timeout=0), "the first installer reached talvowizard.exe")
+    rc, _ = run_installer(p, server, "-silence", "C:\\Games\\Second")
+    check(rc == -1, "second installer exit code %d" % rc)
+    check(not os.path.exists(p.host("C:\\Games\\Second")), "the second installer wrote nothing")
+    lines = p.log_lines()
+    in_order(lines, ["Check step, _isSetupExist return false [CR_SetupExist].", "Check result is CR_SetupExist",
+                     "Quit application, exit code is -1"])
+    check(first.poll() is None, "the first installer still held the mutex")
+    first.kill()
+
+
+def invalid_path(p, server):
+    for path in ["C:\\a*b", "Q:\\x", "C:\\a\\ \\b", "C:\\windows", "C:\\Program Files", "C:\\users"]:
+        rc, _ = run_installer(p, server, "-silence", path)
+        check(rc == -3, "%s: exit code %d" % (path, rc))
+        check("Quit application, exit code is -3" in p.log_lines(), "log of the refused path")
+    check(not os.path.exists(p.host("C:\\a*b")) and not os.path.exists(p.host("C:\\windows\\Talvo.exe")),
+          "nothing written")
+    check(p.reg_values(PRODUCT_KEY) is None and not server.requests, "no registry value, no request")
+    check("TalvoSetupControl::_silenceInstall, refused install folder C:\\windows\\" in p.log_lines(),
+          "log of the refused system folder")
+
+
+def running_client(p, server):
+    rc, _ = run_installer(p, server, "-silence", TARGET)
+    check(rc == 0, "first install %d" % rc)
+    ready = os.path.join(p.work, "client.ready")
+    client = p.start(p.host(I + "Talvo.exe"), env={"TALVO_STANDIN_READY": p.windows(ready)})
+    try:
+        deadline = time.time() + 30
+        while not os.path.exists(ready) and time.time() < deadline:
+            time.sleep(0.1)
+        check(os.path.exists(ready), "the client stand-in started")
+        marker = p.host(I + "Launcher.xml")
+        os.remove(marker)
+        requests = len(server.requests)
+        # The folder typed in another case is the same folder: the running client is still found.
+        for path in [TARGET, TARGET.lower()]:
+            rc, _ = run_installer(p, server, "-silence", path)
+            check(rc == -4, "%s: exit code %d" % (path, rc))
+        check(not os.path.exists(marker), "nothing extracted while the client runs")
+        check(len(server.requests) == requests, "no statistics request")
+        in_order(p.log_lines(), ["TalvoSetupDecompressor::_syncDecompress, _isTalvoRunning return true.",
+                                 "Quit application, exit code is -4"])
+    finally:
+        client.kill()
+
+
+def bad_archive(p, server):
+    for name in ["TalvoSetupCorrupt.exe", "TalvoSetupTruncated.exe"]:
+        rc, out = run_installer(p, server, "-silence", TARGET, installer=os.path.join(BIN, name))
+        check(rc == -5, "%s: exit code %d\n%s" % (name, rc, out))
+        in_order(p.log_lines(), ["TalvoSetupControl::onDecompressFinish, fail.", "Quit application, exit code is -5"])
+        check(p.reg_values(PRODUCT_KEY) is None and not server.requests, "no post-install steps after a failure")
+
+
+def locked_file(p, server):
+    rc, _ = run_installer(p, server, "-silence", TARGET)
+    check(rc == 0, "first install %d" % rc)
+    # A running program's file cannot be opened for writing, but it can be moved aside.
+    busy = p.start(p.host(I + "talvowizard.exe"), env={"TALVO_RECORD_SLEEP_MS": "30000",
+                                                        "TALVO_RECORD_FILE": p.windows(os.path.join(p.work, "b"))})
+    try:
+        deadline = time.time() + 30
+        while not os.path.exists(os.path.join(p.work, "b")) and time.time() < deadline:
+            time.sleep(0.1)
+        rc, _ = run_installer(p, server, "-silence", TARGET)
+        check(rc == 0, "reinstall %d" % rc)
+        check(os.path.isfile(p.host(I + "talvowizard.exe.old")), "the busy file was moved to .old")
+        check(files_equal(p.host(I + "talvowizard.exe"), os.path.join(STAGE, "InstallDir", "talvowizard.exe")),
+              "and written anew")
+        # The count logged is that of the step that ended the item: the write, which needed no retry.
+        check("CDiskOutputer::_tryToDecompressItem, strFilePath=%stalvowizard.exe, nTryCount=0, bResult=1" % I
+              in p.log_lines(), "the item's log line")
+    finally:
+        busy.kill()
+
+
+def reinstall_older(p, server):
+    rc, _ = run_installer(p, server, "-silence", TARGET)
+    check(rc == 0, "first install %d" % rc)
+    host = p.host
+    for folder in ["8.50.0.0\\sub", "8.49.0.0", "keep"]:
+        os.makedirs(host(I + folder), exist_ok=True)
+        open(host(I + folder + "\\file.dll"), "w").write("old")
+    os.makedirs(host("C:\\Games\\outside"), exist_ok=True)
+    open(host("C:\\Games\\outside\\precious.txt"), "w").write("not the installer's")
+    open(host(I + "Launcher.xml"), "w").write(
+        '<?xml version="1.0" encoding="utf-8"?>\n<LauncherInfo>\n'
+        '  <VersionInfo talvoPath="8.50.0.0"/>\n  <VersionInfo talvoPath="8.49.0.0"/>\n'
+        '  <VersionInfo talvoPath="..\\outside"/>\n  <VersionInfo talvoPath=""/>\n  <VersionInfo/>\n'
+        '  <VersionInfo talvoPath="."/>\n  <VersionInfo talvoPath="C:\\Games\\outside"/>\n</LauncherInfo>\n')
+    open(host(I + "talvoaudio.dll"), "w").write("a former file")
+    open(host(I + "oem.txt"), "w").write("oem")
+    data = p.setup_folder() + "\\" + p.path_key(I)
+    open(host(data + "\\ProductInfo.txt"), "w").write("count=3\n")
+    os.makedirs(host(data + "\\temp\\deep"), exist_ok=True)
+    open(host(data + "\\temp\\deep\\t.bin"), "w").write("t")
+    # A program running from the version folder is ended before extraction.
+    sleeper = p.start(host(I + VERSION + "\\talvorun.exe"),
+                      env={"TALVO_RECORD_SLEEP_MS": "60000", "TALVO_RECORD_FILE": p.windows(os.path.join(p.work, "s"))})
+    deadline = time.time() + 30
+    while not os.path.exists(os.path.join(p.work, "s")) and time.time() < deadline:
+        time.sleep(0.1)
+    rc, _ = run_installer(p, server, "-silence", TARGET)
+    check(rc == 0, "reinstall %d" % rc)
+    check(not os.path.exists(host(I + "8.50.0.0")) and not os.path.exists(host(I + "8.49.0.0")),
+          "the older version folders are gone")
+    check(os.path.isfile(host(I + "keep\\file.dll")), "a folder Launcher.xml does not name stays")
+    check(os.path.isfile(host("C:\\Games\\outside\\precious.txt")), "nothing outside the install folder is removed")
+    check_payload(p, I)
+    check(not os.path.exists(host(I + "talvoaudio.dll")) and not os.path.exists(host(I + "oem.txt")),
+          "former files and oem.txt removed")
+    check(not os.path.exists(host(data + "\\ProductInfo.txt")), "ProductInfo.txt removed")
+    check(os.path.isdir(host(data + "\\temp")) and not os.listdir(host(data + "\\temp")), "temp emptied, kept")
+    try:
+        sleeper.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        sleeper.kill()
+        raise Failure("the program of the version folder was not ended")
+    check(any(l.startswith("Terminate %s%s\\talvorun.exe success." % (I, VERSION)) for l in p.log_lines()),
+          "log of the ended program")
+
+
+def unsafe_item(p, server):
+    rc, _ = run_installer(p, server, "-silence", TARGET, installer=os.path.join(BIN, "TalvoSetupSlip.exe"))
+    check(rc == -5, "exit code %d" % rc)
+    check(not os.path.exists(p.host("C:\\Games\\x")), "nothing written outside the install folder")
+    in_order(p.log_lines(), ["CDiskOutputer::output, refused item InstallDir/..: its path leaves its target folder",
+                             "TalvoSetupControl::onDecompressFinish, fail.", "Quit application, exit code is -5"])
+
+
+def silent_package(p, server):
+    # Install identification "abc_-SILENCE": channel abc, and a silent run without the switch.
+    rc, _ = run_installer(p, server, installer=os.path.join(BIN, "TalvoSetupSilentPackage.exe"))
+    check(rc == 0, "exit code %d" % rc)
+    check(p.reg_values(PRODUCT_KEY)["InstallIdentification"] == "abc", "channel id abc")
+    in_order(p.log_lines(), ["TalvoSetupControl::startSetup, install model is 1.",
+                             "TalvoSetupControl::onDecompressFinish, 安装包为静默安装模式.",
+                             "TalvoSetupUI::showSilenceInstallFinishedUI"])
+    _, query = StatServer.parse(server.requests[0]["path"])
+    check("%22from%22%3A%22abc%22" in query, "statistics carry the channel")
+
+
+def disk_full(p, server):
+    mount = os.path.join(p.work, "small")
+    os.makedirs(mount)
+    # A small tmpfs as drive T: of the prefix; the payload does not fit.
+    r = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1536k", "tmpfs", mount], stderr=subprocess.PIPE)
+    if r.returncode != 0:
+        print("SKIP: cannot mount a small tmpfs here: %s" % r.stderr.decode().strip())
+        raise SystemExit(77)
+    try:
+        os.symlink(mount, os.path.join(p.path, "dosdevices", "t:"))
+        start = time.time()
+        rc, out = run_installer(p, server, "-silence", "T:\\Talvo")
+        check(rc == -5, "exit code %d\n%s" % (rc, out))
+        check(time.time() - start < 60, "no hang")
+        lines = p.log_lines()
+        failed = [l for l in lines if l.startswith("CDiskOutputer::_tryToDecompressItem, strFilePath=T:\\Talvo\\")
+                  and l.endswith("nTryCount=5, bResult=0")]
+        check(len(failed) == 1, "one item failed after five write retries: %s" % "\n".join(lines))
+        in_order(lines, [failed[0], "TalvoSetupControl::onDecompressFinish, fail.",
+                         "Quit application, exit code is -5"])
+    finally:
+        p.stop()
+        subprocess.run(["umount", mount])
+
+
+SCENARIOS = {f.__name__: f for f in [silent_install, default_path, drive_root, second_installer, invalid_path,
+                                      running_client, bad_archive, locked_file, reinstall_older, unsafe_item,
+                                      silent_package, disk_full]}
+
+
+def main():
+    name = sys.argv[1]
+    p = Prefix("installer_" + name)
+    server = StatServer()
+    try:
+        SCENARIOS[name](p, server)
+    except Failure as f:
+        print("FAILED %s: %s" % (name, f))
+        return 1
+    finally:
+        server.close()
+        p.stop()
+    print("passed %s" % name)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,203 @@
+"""Helpers of the end-to-end drivers: an isolated Wine prefix cloned from the build's template, programs run in
+it, its registry, files, shortcuts and setup log read back, and a loopback statistics server."""
+import glob
+import hashlib
+import http.server
+import os
+import re
+import shutil
+import subprocess
+import threading
+import time
+import urllib.parse
+
+import shelllink
+
+
+class Prefix:
+    """A fresh clone of the template prefix whose shell folders are real folders of its own (the template links
+    Desktop, Documents, ... to the host's home folder, which tests must never write to)."""
+
+    def __init__(self, name):
+        self.root = os.environ["TALVO_WINE_ROOT"]
+        self.source = os.environ["TALVO_SOURCE_DIR"]
+        self.wine_run = os.environ["TALVO_WINE_RUN"]
+        self.path = os.path.join(self.root, "clones", name)
+        self.work = os.path.join(self.root, "clones", name + ".work")
+        shutil.rmtree(self.work, ignore_errors=True)
+        os.makedirs(self.work)
+        subprocess.run([os.path.join(self.source, "tools", "wine-env.sh"), "clone", self.path], check=True,
+                       stdout=subprocess.DEVNULL)
+        for user in glob.glob(os.path.join(self.path, "drive_c", "users", "*")):
+            for entry in os.listdir(user):
+                full = os.path.join(user, entry)
+                if os.path.islink(full):
+                    os.unlink(full)
+                    os.makedirs(full)
+        self.user = os.path.basename([u for u in glob.glob(os.path.join(self.path, "drive_c", "users", "*"))
+                                      if os.path.basename(u) != "Public"][0])
+        self.env = dict(os.environ)
+        self.env["TALVO_WINEPREFIX"] = self.path
+        self.record_file = os.path.join(self.work, "record.jsonl")
+        self.env["TALVO_RECORD_FILE"] = self.windows(self.record_file)
+
+    # ---- paths ----
+    def host(self, windows_path):
+        """The host path of a Windows path in this prefix (C:\\... or Z:\\...)."""
+        drive, rest = windows_path[0].lower(), windows_path[2:].replace("\\", "/").lstrip("/")
+        if drive == "z":
+            return "/" + rest
+        base = os.path.realpath(os.path.join(self.path, "dosdevices", drive + ":"))
+        return os.path.join(base, rest) if rest else base
+
+    @staticmethod
+    def windows(host_path):
+        return "Z:" + host_path.replace("/", "\\")
+
+    @property
+    def appdata(self):
+        return "C:\\users\\%s\\AppData\\Roaming" % self.user
+
+    def shell_folder(self, name):
+        return {"Desktop": "C:\\users\\%s\\Desktop" % self.user,
+                "Programs": self.appdata + "\\Microsoft\\Windows\\Start Menu\\Programs",
+                "StartMenu": self.appdata + "\\Microsoft\\Windows\\Start Menu"}[name]
+
+    def setup_folder(self):
+        return self.appdata + "\\kestrova\\talvo\\setup"
+
+    @staticmethod
+    def path_key(install_dir):
+        p = install_dir.lower().replace("/", "\\")
+        while "\\\\" in p:
+            p = p.replace("\\\\", "\\")
+        p = p.strip("\\")
+        return hashlib.md5(p.encode("cp1252")).hexdigest()
+
+    # ---- programs ----
+    def run(self, program, *args, env=None, timeout=120, cwd=None):
+        e = dict(self.env)
+        e.update(env or {})
+        r = subprocess.run([self.wine_run, program, *args], env=e, cwd=cwd or self.work, timeout=timeout,
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        return r.returncode, r.stdout.decode("utf-8", "replace")
+
+    def start(self, program, *args, env=None):
+        e = dict(self.env)
+        e.update(env or {})
+        return subprocess.Popen([self.wine_run, program, *args], env=e, cwd=self.work, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+
+    def stop(self):
+        subprocess.run(["/usr/lib/wine/wineserver64" if os.path.exists("/usr/lib/wine/wineserver64")
+                        else "wineserver", "-k"], env=dict(os.environ, WINEPREFIX=self.path),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    # ---- registry ----
+    def reg_values(self, key):
+        """The values of a registry key as a dict (string data), or None when the key is missing."""
+        out = os.path.join(self.work, "export.reg")
+        if os.path.exists(out):
+            os.remove(out)
+        rc, _ = self.run("reg", "export", key, self.windows(out), "/y")
+        if rc != 0 or not os.path.exists(out):
+            return None
+        text = open(out, "rb").read().decode("utf-16")
+        values, in_key = {}, False
+        for line in text.splitlines():
+            if line.startswith("["):
+                in_key = line.strip()[1:-1].lower() == key.lower().replace("hkcu", "hkey_current_user")
+                continue
+            m = re.match(r'^"((?:[^"\\]|\\.)*)"="((?:[^"\\]|\\.)*)"$', line)
+            if in_key and m:
+                unescape = lambda s: re.sub(r"\\(.)", r"\1", s)
+                values[unescape(m.group(1))] = unescape(m.group(2))
+        return values
+
+    def set_reg(self, key, name, value):
+        rc, out = self.run("reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f")
+        assert rc == 0, out
+
+    # ---- files ----
+    def log_lines(self):
+        """The messages of the setup log, in order (time stamps checked and removed)."""
+        path = self.host(self.setup_folder() + "\\setupV2.log")
+        if not os.path.exists(path):
+            return []
+        raw = open(path, "rb").read()
+        assert raw[:2] == b"\xff\xfe", "the log starts with its byte-order mark"
+        text = raw[2:].decode("utf-16-le")
+        assert text.endswith("\r\n"), "every log line ends with CR LF"
+        lines = re.split(r"\r\n(?=\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] )", text[:-2])
+        for line in lines:
+            assert re.match(r"^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] ", line), repr(line)
+        return [line[22:] for line in lines]
+
+    def link(self, windows_path):
+        return shelllink.read(self.host(windows_path))
+
+    def records(self, expected=0, timeout=15):
+        """The programs the recording stand-ins saw started, waiting for at least `expected` of them."""
+        import json
+        deadline = time.time() + timeout
+        while True:
+            lines = []
+            if os.path.exists(self.record_file):
+                lines = [json.loads(l) for l in open(self.record_file, encoding="utf-8") if l.strip()]
+            if len(lines) >= expected or time.time() > deadline:
+                return lines
+            time.sleep(0.2)
+
+
+class StatServer:
+    """A loopback HTTP server that records every request and answers 200 with a small body."""
+
+    def __init__(self):
+        self.requests = []
+        outer = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def do_GET(self):
+                outer.requests.append({"path": self.path, "headers": dict(self.headers.items()),
+                                       "at": time.time()})
+                body = b"GIF89a"
+                self.send_response(200)
+                self.send_header("Content-Type", "image/gif")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.httpd.server_address[1]
+        self.address = "http://127.0.0.1:%d" % self.port
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.httpd.shutdown()
+
+    @staticmethod
+    def parse(path):
+        parsed = urllib.parse.urlsplit(path)
+        return parsed.path, parsed.query
+
+
+def install_finished_query(time_text, key, channel):
+    more = urllib.parse.quote('{"from":"%s","act_type":"103"}' % channel, safe=".")
+    # urlEncode escapes everything but letters, digits and '.', in upper-case hex ('_' too).
+    more = more.replace("_", "%5F").replace("-", "%2D")
+    return ("act=pcsdkprotocol&eventid=20032529&sdkver=&region=1.0&prodid=pctalvo&value=1&time=%s&key=%s"
+            "&moreinfo=%s" % (time_text, key, more))
+
+
+def stat_key(time_text, salt):
+    return hashlib.md5(("pcsdkprotocol" + time_text + salt).encode("ascii")).hexdigest()
+
+
+def files_equal(a, b):
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        return fa.read() == fb.read()
