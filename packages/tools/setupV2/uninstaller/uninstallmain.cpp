@@ -19,5 +19,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
     control->waitForWorkers();
     int failure = control->exitCode();
     delete control;
-    return result != 0 ? result : failure;
+    int exitCode = result != 0 ? result : failure;
+    setupLog(L"Uninstall end, exit code is %d.", exitCode);
+    return exitCode;
 }

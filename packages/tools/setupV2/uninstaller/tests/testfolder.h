@@ -31,7 +31,11 @@ public:
     // Creates the file (and its missing folders) with the given bytes.
     std::wstring write(const std::wstring& relative, const std::string& bytes = "x") const
     {
-        std::wstring path = *this / relative;
+        return writeAt(*this / relative, bytes);
+    }
+
+    static std::wstring writeAt(const std::wstring& path, const std::string& bytes)
+    {
         makeFolders(path.substr(0, path.find_last_of(L'\\')));
         HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                   nullptr);

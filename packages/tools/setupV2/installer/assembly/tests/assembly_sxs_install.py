@@ -11,8 +11,8 @@ import shutil
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.environ["TALVO_SOURCE_DIR"], "testing", "e2e", "uninstall"))
-from talvowine import WinePrefix  # noqa: E402
+sys.path.insert(0, os.path.join(os.environ["TALVO_SOURCE_DIR"], "testing", "e2e"))
+from talvoprefix import Prefix  # noqa: E402
 
 driver, fixture = sys.argv[1], sys.argv[2]
 failures = []
@@ -24,7 +24,7 @@ def check(condition, what):
         print("FAIL:", what)
 
 
-prefix = WinePrefix("assembly-sxs")
+prefix = Prefix("assembly_sxs")
 work = tempfile.mkdtemp(prefix="assembly-sxs-")
 try:
     install = os.path.join(work, "install")
@@ -34,10 +34,10 @@ try:
     shutil.copy(driver, program)
 
     for attempt in ("first", "again"):
-        result = prefix.run(driver, WinePrefix.windows(runtime), WinePrefix.windows(program))
-        check(result.returncode == 0, f"{attempt}: installAsm answers 0, got {result.returncode}")
+        rc, out = prefix.run(driver, Prefix.windows(runtime), Prefix.windows(program))
+        check(rc == 0, f"{attempt}: installAsm answers 0, got {rc}: {out}")
 
-    winsxs = os.path.join(prefix.path, "drive_c", "windows", "winsxs")
+    winsxs = prefix.host("C:\\windows\\winsxs")
     stem = "x86_kestrova.talvo.testruntime_6b5e3c0d2a914f87_1.0.0.1_none_deadbeef"
     manifests = glob.glob(os.path.join(winsxs, "manifests", "*"))
     check(any(os.path.basename(m).lower() == stem + ".manifest" for m in manifests),
@@ -49,16 +49,18 @@ try:
     policies = [p for p in glob.glob(os.path.join(winsxs, "policies", "*", "*.policy")) if "kestrova" in p.lower()]
     check(len(policies) == 1, f"the store holds the policy: {policies}")
 
-    log = prefix.log_lines("installasm_driver.log")
+    log_path = prefix.host(prefix.setup_folder() + "\\installasm_driver.log")
+    text = open(log_path, "rb").read()[2:].decode("utf-16-le")
+    log = [line[22:] for line in text.split("\r\n") if line]
     zero = "0" * (16 if os.environ.get("TALVO_ARCH", "x86_64") == "x86_64" else 8)
-    wmanifest = WinePrefix.windows(runtime) + "\\Kestrova.Talvo.TestRuntime.manifest"
-    wpolicy = WinePrefix.windows(runtime) + "\\Kestrova.Talvo.TestRuntime.policy"
+    wmanifest = Prefix.windows(runtime) + "\\Kestrova.Talvo.TestRuntime.manifest"
+    wpolicy = Prefix.windows(runtime) + "\\Kestrova.Talvo.TestRuntime.policy"
     check(log.count("[installAsm] parOK") == 2, "the arguments pass twice")
     check(log.count(f"hr1(manifest)={zero} hr2(policy)={zero} ({wmanifest},{wpolicy},"
-                    f"{WinePrefix.windows(program)})") == 2, "both installs answer S_OK for manifest and policy")
+                    f"{Prefix.windows(program)})") == 2, "both installs answer S_OK for manifest and policy")
     check(log.count("CInstallAssembly::Install, end: bx=1, bo=1") == 2, "both jobs succeed")
 finally:
-    prefix.close()
+    prefix.stop()
     shutil.rmtree(work, ignore_errors=True)
 
 print("assembly_sxs_install:", "FAILED" if failures else "passed")
