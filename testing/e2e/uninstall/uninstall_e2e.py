@@ -172,9 +172,14 @@ def check_untouched(run):
 # ---- scenarios ---------------------------------------------------------------------------------------------
 
 def silent(p, server):
-    """Uninstall.exe -silence: the copy is started with -silencedelete and removes everything; the running client
-    is ended (the silent road does not wait for it)."""
+    """Uninstall.exe -silence: the copy (in a fresh folder, earlier copies cleared) is started with
+    -silencedelete and removes everything; the running client is ended (the silent road does not wait for it)."""
     run = Run(p, server)
+    # The copy left by an earlier uninstall is cleared away by the next self-copy.
+    old = p.host(p.setup_folder() + "\\uninstall\\{00000000-0000-0000-0000-000000000000}")
+    os.makedirs(old)
+    with open(os.path.join(old, "uninstall.exe"), "wb") as f:
+        f.write(b"MZ")
     client = run.start_client()
     rc, out = p.run(I + "Uninstall.exe", "-silence")
     check(exit_code(rc) == 0, "the first process ends with 0: %d\n%s" % (rc, out))

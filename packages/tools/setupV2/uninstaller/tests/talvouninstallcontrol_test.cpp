@@ -1,7 +1,10 @@
 // The run model chosen from the command line, and the command line the self-copy hands to the copy.
+#include "iuninstallui.h"
+#include "setuppaths.h"
 #include "talvouninstallcontrol.h"
 #include "talvouninstallcore.h"
 
+#include "setuplogreader.h"
 #include "testfolder.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +72,53 @@ TEST(UninstallSelfCopy, ParametersOfTheCopy)
     std::wstring path;
     EXPECT_EQ(TalvoUninstallControl::_getRunModel(TalvoUninstallCore::copyParameters(true, installed), &path), 3);
     EXPECT_EQ(path + L"\\", installed);
+}
+
+} // namespace
+
+namespace
+{
+
+struct RecordingUI : IUninstallUI
+{
+    int closes = 0;
+    void showPromptUI() override {}
+    void onShowRetryUI() override {}
+    void onClosePrompt() override { ++closes; }
+    void showUninstallUI() override {}
+    void onProgress(const std::wstring&, int, int) override {}
+    void onFinished() override {}
+    void setControl(IUninstallControl*) override {}
+};
+
+// The self-copy cannot be made when the copy folder's place is taken by a file: the failure is logged, the
+// start of the missing copy fails, and the run's exit code reports it.
+TEST(UninstallSelfCopy, AFailedCopyIsLoggedAndReported)
+{
+    static SetupLogReader log(L"talvouninstallcontrol_test.log");
+    const std::wstring copyRoot = getAppDataPath() + L"setup\\uninstall";
+    TestFolder::removeTree(copyRoot);
+    TestFolder::writeAt(copyRoot, "not a folder");
+    DWORD attributes = GetFileAttributesW(copyRoot.c_str());
+    // Only with the place taken can the copy not start this test program again.
+    ASSERT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY));
+
+    log.mark();
+    auto* ui = new RecordingUI;
+    TalvoUninstallControl control(ui);
+    control.core()->setPath(L"C:\\Games\\TalvoT");
+    control.onCheckPassed();
+    EXPECT_EQ(ui->closes, 1);
+    EXPECT_EQ(control.exitCode(), UninstallCopyFailed);
+
+    const std::wstring copy = control.core()->copyFolder() + L"\\uninstall.exe";
+    EXPECT_EQ(control.core()->copyFolder().rfind(copyRoot + L"\\{", 0), 0u);
+    EXPECT_EQ(log.count(L"TalvoUninstallCore::prepareUninstall, copy file fail dest file is " + copy +
+                        L", last error is 3"),
+              1);
+    EXPECT_EQ(log.count(L"para is -delete -path \"C:\\Games\\TalvoT\""), 1);
+    EXPECT_EQ(log.countStartingWith(L"runExeFile,Error in CreateProcess " + copy + L", last error is "), 1);
+    DeleteFileW(copyRoot.c_str());
 }
 
 } // namespace
