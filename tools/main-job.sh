@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# What the main job runs once the build is done.
+# What the main job runs once the build is done: the framework demo where it is built, then a silent install of
+# the built installer (with the default payload) into a fresh Wine prefix and what it installed, then the silent
+# uninstall of that install and what is left of it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 status=0
@@ -7,11 +9,15 @@ demo="$top/build/ui/foundation/zufoundation_demo.exe"
 if [ -f "$demo" ]; then
     "$top/tools/wine-run.sh" "$demo" || status=$?
 fi
-# A silent install by TalvoSetup.exe, then the silent uninstall, in a prefix of their own.
-setup="$top/build/packages/tools/setupV2/installer/TalvoSetup.exe"
-if [ -f "$setup" ]; then
-    TALVO_SOURCE_DIR="$top" TALVO_WINE_RUN="$top/tools/wine-run.sh" \
-        python3 "$top/testing/e2e/uninstall/main_job.py" "$setup" || status=$?
+installer="$top/build/packages/tools/setupV2/installer/TalvoSetup.exe"
+if [ -f "$installer" ]; then
+    server=$(sed -n 's/^TALVO_STAT_SERVER:STRING=//p' "$top/build/CMakeCache.txt")
+    export TALVO_SOURCE_DIR="$top" TALVO_WINE_RUN="$top/tools/wine-run.sh" TALVO_WINE_ROOT="${TALVO_WINE_ROOT:-$top/build/wine}"
+    if python3 "$top/testing/e2e/show_install.py" "$installer" "$server"; then
+        python3 "$top/testing/e2e/uninstall/main_job.py" || status=$?
+    else
+        status=1
+    fi
 elif [ ! -f "$demo" ]; then
     echo "main-job: nothing to run yet"
 fi

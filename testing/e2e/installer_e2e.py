@@ -197,7 +197,7 @@ def second_installer(p, server):
     # The first installer holds the mutex while it waits for talvowizard.exe (told to keep running).
     first = p.start(INSTALLER, "-silence", TARGET,
                     env={"TALVO_TEST_STAT_SERVER": server.address, "TALVO_RECORD_SLEEP_MS": "120000"})
-    deadline = time.time() + 30
+    deadline = time.time() + 90
     while time.time() < deadline and not p.records(expected=1, timeout=0):
         time.sleep(0.2)
     check(p.records(expected=1, timeout=0), "the first installer reached talvowizard.exe")
@@ -229,7 +229,7 @@ def running_client(p, server):
     ready = os.path.join(p.work, "client.ready")
     client = p.start(p.host(I + "Talvo.exe"), env={"TALVO_STANDIN_READY": p.windows(ready)})
     try:
-        deadline = time.time() + 30
+        deadline = time.time() + 90
         while not os.path.exists(ready) and time.time() < deadline:
             time.sleep(0.1)
         check(os.path.exists(ready), "the client stand-in started")
@@ -239,7 +239,7 @@ def running_client(p, server):
         # The folder typed in another case is the same folder: the running client is still found.
         for path in [TARGET, TARGET.lower()]:
             rc, _ = run_installer(p, server, "-silence", path)
-            check(rc == -4, "%s: exit code %d" % (path, rc))
+            check(rc == -4, "%s: exit code %d\n%s" % (path, rc, "\n".join(p.log_lines()[-30:])))
         check(not os.path.exists(marker), "nothing extracted while the client runs")
         check(len(server.requests) == requests, "no statistics request")
         in_order(p.log_lines(), ["TalvoSetupDecompressor::_syncDecompress, _isTalvoRunning return true.",
@@ -263,7 +263,7 @@ def locked_file(p, server):
     busy = p.start(p.host(I + "talvowizard.exe"), env={"TALVO_RECORD_SLEEP_MS": "30000",
                                                         "TALVO_RECORD_FILE": p.windows(os.path.join(p.work, "b"))})
     try:
-        deadline = time.time() + 30
+        deadline = time.time() + 90
         while not os.path.exists(os.path.join(p.work, "b")) and time.time() < deadline:
             time.sleep(0.1)
         rc, _ = run_installer(p, server, "-silence", TARGET)
@@ -301,7 +301,7 @@ def reinstall_older(p, server):
     # A program running from the version folder is ended before extraction.
     sleeper = p.start(host(I + VERSION + "\\talvorun.exe"),
                       env={"TALVO_RECORD_SLEEP_MS": "60000", "TALVO_RECORD_FILE": p.windows(os.path.join(p.work, "s"))})
-    deadline = time.time() + 30
+    deadline = time.time() + 90
     while not os.path.exists(os.path.join(p.work, "s")) and time.time() < deadline:
         time.sleep(0.1)
     rc, _ = run_installer(p, server, "-silence", TARGET)

@@ -28,7 +28,15 @@ class Prefix:
         os.makedirs(self.work)
         subprocess.run([os.path.join(self.source, "tools", "wine-env.sh"), "clone", self.path], check=True,
                        stdout=subprocess.DEVNULL)
-        for user in glob.glob(os.path.join(self.path, "drive_c", "users", "*")):
+        # The clone hard-links the template's files: the users' folders are copied instead, so that what a test
+        # writes there (logs, shortcuts, setup folders) is its own, and the setup folders start empty as on a
+        # fresh machine.
+        users = os.path.join(self.path, "drive_c", "users")
+        template = os.path.join(self.root, "prefix", "drive_c", "users")
+        shutil.rmtree(users)
+        shutil.copytree(template, users, symlinks=True,
+                        ignore=lambda folder, names: ["kestrova"] if os.path.basename(folder) == "Roaming" else [])
+        for user in glob.glob(os.path.join(users, "*")):
             for entry in os.listdir(user):
                 full = os.path.join(user, entry)
                 if os.path.islink(full):
@@ -38,6 +46,8 @@ class Prefix:
                                       if os.path.basename(u) != "Public"][0])
         self.env = dict(os.environ)
         self.env["TALVO_WINEPREFIX"] = self.path
+        # Wine's menu builder would mirror every shortcut into the host's desktop menus.
+        self.env["WINEDLLOVERRIDES"] = "winemenubuilder.exe=d"
         self.record_file = os.path.join(self.work, "record.jsonl")
         self.env["TALVO_RECORD_FILE"] = self.windows(self.record_file)
 
@@ -152,7 +162,7 @@ class Prefix:
 class StatServer:
     """A loopback HTTP server that records every request and answers 200 with a small body."""
 
-    def __init__(self):
+    def __init__(self, port=0):
         self.requests = []
         outer = self
 
@@ -172,7 +182,7 @@ class StatServer:
             def log_message(self, *args):
                 pass
 
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
         self.port = self.httpd.server_address[1]
         self.address = "http://127.0.0.1:%d" % self.port
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()

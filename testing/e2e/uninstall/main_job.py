@@ -1,55 +1,50 @@
 #!/usr/bin/env python3
-"""The main job's install and uninstall, as a user would run them: TalvoSetup.exe installs the client silently
-into a fresh Wine prefix, then the installed Uninstall.exe removes it silently (it copies itself away and the
-copy deletes the client). Prints what each step left and fails when anything of the client is left.
+"""The main job's uninstall: after the main job's silent install (show_install.py, prefix "main_job"), the
+installed Uninstall.exe removes the client silently, as a user would run it: it copies itself away and the copy
+deletes the client. Prints what each step did and whether anything of the client is left; fails when so.
 
-usage: main_job.py TALVOSETUP_EXE     (TALVO_WINE_ROOT, TALVO_SOURCE_DIR and TALVO_WINE_RUN in the environment)"""
-import http.server
+usage: main_job.py     (TALVO_WINE_ROOT, TALVO_SOURCE_DIR and TALVO_WINE_RUN in the environment)"""
 import os
 import re
 import sys
-import threading
 import time
-import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from talvoprefix import Prefix  # noqa: E402
 
-TARGET = "C:\\Games\\Talvo"
+TARGET = "C:\\Games\\TalvoT"
 I = TARGET + "\\"
 PRODUCT_KEY = "HKCU\\Software\\kestrova\\talvo"
 UNINSTALL_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + os.environ.get(
     "TALVO_REGISTER_NAME", "Talvo8")
 
 
-def statistics_server(port):
-    """A loopback server at the installer's configured statistics address, when that port is free."""
-    seen = []
+class InstalledPrefix(Prefix):
+    """The prefix the main job's install left behind, taken as it is (not cloned afresh)."""
 
-    class Handler(http.server.BaseHTTPRequestHandler):
-        def do_GET(self):
-            seen.append(urllib.parse.urlsplit(self.path).path)
-            self.send_response(200)
-            self.send_header("Content-Length", "0")
-            self.end_headers()
-
-        def log_message(self, *args):
-            pass
-
-    try:
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
-    except OSError:
-        return None, seen
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server, seen
+    def __init__(self, name):
+        self.root = os.environ["TALVO_WINE_ROOT"]
+        self.source = os.environ["TALVO_SOURCE_DIR"]
+        self.wine_run = os.environ["TALVO_WINE_RUN"]
+        self.path = os.path.join(self.root, "clones", name)
+        self.work = os.path.join(self.root, "clones", name + ".work")
+        users = os.path.join(self.path, "drive_c", "users")
+        self.user = [u for u in os.listdir(users) if u != "Public"][0]
+        self.env = dict(os.environ, TALVO_WINEPREFIX=self.path, WINEDLLOVERRIDES="winemenubuilder.exe=d")
+        self.record_file = os.path.join(self.work, "record.jsonl")
+        self.env["TALVO_RECORD_FILE"] = self.windows(self.record_file)
 
 
-def uninstall_ends(p):
+def uninstall_log(p):
     path = p.host(p.setup_folder() + "\\unistV2.log")
     if not os.path.exists(path):
         return []
     text = open(path, "rb").read()[2:].decode("utf-16-le")
-    return re.findall(r"Uninstall end, exit code is (-?\d+)\.", text)
+    return [line[22:] for line in re.split(r"\r\n(?=\[\d{4}-)", text.rstrip("\r\n")) if line]
+
+
+def ends(p):
+    return [l for l in uninstall_log(p) if l.startswith("Uninstall end, exit code is ")]
 
 
 def leftovers(p):
@@ -57,10 +52,9 @@ def leftovers(p):
     left = []
     if os.path.exists(p.host(TARGET)):
         left.append("install folder " + TARGET)
-    if p.reg_values(PRODUCT_KEY) is not None:
-        left.append("registry key " + PRODUCT_KEY)
-    if p.reg_values(UNINSTALL_KEY) is not None:
-        left.append("uninstall entry " + UNINSTALL_KEY)
+    for key in [PRODUCT_KEY, UNINSTALL_KEY]:
+        if p.reg_values(key) is not None:
+            left.append("registry key " + key)
     for link in [p.shell_folder("Desktop") + "\\Talvo语音.lnk", p.shell_folder("Programs") + "\\Kestrova",
                  p.shell_folder("StartMenu") + "\\Talvo语音.lnk"]:
         if os.path.exists(p.host(link)):
@@ -69,36 +63,35 @@ def leftovers(p):
 
 
 def main():
-    installer = sys.argv[1]
-    p = Prefix("main_job")
-    server, seen = statistics_server(8731)
+    p = InstalledPrefix("main_job")
     try:
-        print("main-job: installing the client silently into %s" % TARGET)
-        rc, out = p.run(installer, "-silence", TARGET)
-        files = sum(len(f) for _, _, f in os.walk(p.host(TARGET)))
-        print("main-job: TalvoSetup.exe exited with %d; %d files installed; statistics requests: %d"
-              % (rc, files, seen.count("/c.gif")))
-        if rc != 0 or not os.path.isfile(p.host(I + "Uninstall.exe")):
-            print("main-job: the install failed\n" + out)
+        if not os.path.isfile(p.host(I + "Uninstall.exe")):
+            print("main-job: no installed client to uninstall in %s" % p.path)
             return 1
-
-        print("main-job: uninstalling silently with %sUninstall.exe -silence" % I)
-        rc, out = p.run(I + "Uninstall.exe", "-silence")
+        print("\n$ %sUninstall.exe -silence" % I)
+        before = len(p.records())
+        rc, _ = p.run(I + "Uninstall.exe", "-silence")
+        print("exit code: %d" % rc)
         deadline = time.time() + 120
-        while len(uninstall_ends(p)) < 2 and time.time() < deadline:
+        while len(ends(p)) < 2 and time.time() < deadline:
             time.sleep(0.2)
-        ends = uninstall_ends(p)
-        print("main-job: Uninstall.exe exited with %d; its copy exited with %s" % (rc, ends[1] if len(ends) > 1
-                                                                                  else "nothing (still running?)"))
+
+        print("\n== Uninstall log")
+        for line in uninstall_log(p):
+            if not line.startswith("delete file ") and line.strip():
+                print("  " + line.strip("\r\n"))
+        print("\n== Client programs started by the uninstall")
+        for r in p.records()[before:]:
+            print("  %s   (in %s)" % (r["commandLine"], r["currentDir"]))
+
         left = leftovers(p)
+        print("\n== Left of the client after the uninstall")
         if left:
-            print("main-job: left after the uninstall:\n  " + "\n  ".join(left))
+            print("  " + "\n  ".join(left))
             return 1
-        print("main-job: nothing of the client is left (install folder, registry entries and shortcuts are gone)")
-        return 0 if rc == 0 and ends == ["0", "0"] else 1
+        print("  nothing: the install folder, the registry entries and the shortcuts are gone")
+        return 0 if rc == 0 and ends(p) == ["Uninstall end, exit code is 0."] * 2 else 1
     finally:
-        if server:
-            server.shutdown()
         p.stop()
 
 

@@ -64,12 +64,12 @@ bool CDiskOutputer::_isPrefixFolder(const std::wstring& name)
 
 bool CDiskOutputer::_isSafeItemPath(const std::wstring& name)
 {
-    if (name.empty() || name[0] == L'\\' || name.find(L':') != std::wstring::npos)
+    if (name.empty() || name[0] == L'\\' || name[0] == L'/' || name.find(L':') != std::wstring::npos)
         return false;
     size_t start = 0;
     while (start <= name.size())
     {
-        size_t end = name.find(L'\\', start);
+        size_t end = name.find_first_of(L"\\/", start);
         if (end == std::wstring::npos)
             end = name.size();
         std::wstring component = name.substr(start, end - start);

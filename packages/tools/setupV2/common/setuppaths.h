@@ -1,0 +1,54 @@
+// Paths and folders shared by the setup programs: the per-user data folder, per-install folders keyed by
+// the install path, the install-path check, folder clean-up, free space, file moves and window lookup.
+//
+//   <AppData>\kestrova\talvo\                      getAppDataPath (created)
+//                           setup\                 the setup logs
+//                           setup\<path key>\      getSetupDataPath (created): per-install data
+//                           update\<path key>\     getUpdateCachePath (not created): update cache
+//
+// The path key of an install path is the lower-case hexadecimal MD5 of its normalised form in the ANSI
+// code page. None of these functions keeps state or logs; failures give empty or zero results.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// "<CSIDL_APPDATA>\kestrova\talvo\" (ends with '\'); the folder is created on every call.
+std::wstring getAppDataPath();
+// Lower-cases A-Z only, turns '/' into '\', folds runs of '\' into one and removes leading and trailing
+// '\': "\\C:\\Program Files\\X\\" -> "c:\program files\x".
+std::wstring normalizePath(const std::wstring& path);
+// 32 lower-case hex digits: md5Hex of the ANSI bytes of normalizePath(installPath).
+std::wstring getPathKey(const std::wstring& installPath);
+// getAppDataPath() + "setup\" + key + "\"; created.
+std::wstring getSetupDataPath(const std::wstring& installPath);
+// getAppDataPath() + "update\" + key + "\"; not created.
+std::wstring getUpdateCachePath(const std::wstring& installPath);
+
+// Whether a typed install path may be used. It must lie on an existing drive; a drive root passes (the
+// installer adds its own folder to a root); a longer path must have no character of hasInvalidPathChar
+// after the drive and no blank component, and must not be a protected folder (isProtectedFolder).
+bool isValidInstallPath(const std::wstring& path);
+// True for the folders the setup programs must never take as an install folder nor delete: a drive root,
+// the Windows and system folders, the Program Files folders, the folder holding the user profiles and
+// every profile folder directly in it. Compared after normalising (and, for existing folders, after
+// resolving short names and relative parts).
+bool isProtectedFolder(const std::wstring& path);
+// True when the text holds any of / : * ? " < > |
+bool hasInvalidPathChar(const std::wstring& text);
+// Removes leading and trailing U+0020 blanks only.
+void trimBlanks(std::wstring& text);
+
+// Deletes everything inside `folder`: files, and sub-folders after emptying them; the folder itself stays.
+// Failures are ignored: a read-only or locked file stays, and so do its folders. Folder links (reparse
+// points: junctions, symbolic links) are never followed nor removed, so a link's target and its files are
+// never touched; a link stays in place, and so do the folders holding it.
+void deleteDirectoryContents(const std::wstring& folder);
+// Bytes free to the caller on the drive of `path` (its first three characters) in MiB; 0 on failure.
+double getDiskFreeSpaceMB(const std::wstring& path);
+// Renames/moves a file or folder, replacing an existing target file without asking. 0 on success,
+// otherwise the last error (1 when that is 0).
+int renameFile(const std::wstring& from, const std::wstring& to);
+// The first top-level window of process `processId` whose class name equals `className` exactly.
+HWND findWindowByProcess(DWORD processId, const std::wstring& className);

@@ -1,0 +1,357 @@
+// Paths and folders: normalising and path keys, the install-path check, folder clean-up (folder links
+// included), free space, renames and window lookup.
+#include "setuppaths.h"
+
+#include "md5.h"
+#include "testsupport.h"
+
+#include <shlobj.h>
+#include <winioctl.h>
+
+using namespace testsupport;
+
+namespace
+{
+std::wstring specialFolder(int csidl)
+{
+    wchar_t path[MAX_PATH + 1] = {0};
+    SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
+    return path;
+}
+
+// A drive letter with no drive behind it.
+std::wstring missingDrive()
+{
+    DWORD drives = GetLogicalDrives();
+    for (wchar_t letter = L'Q'; letter <= L'Y'; ++letter)
+        if (!(drives & (1u << (letter - L'A'))))
+            return std::wstring(1, letter) + L":\\";
+    return L"";
+}
+
+// Makes `link` a folder link to `target`: a junction where the file system takes one, else a symbolic
+// link; under Wine, which can do neither, a host symbolic link (Wine shows it as a folder with the
+// reparse-point attribute). True when `link` then shows as a reparse point.
+bool makeFolderLink(const std::wstring& link, const std::wstring& target)
+{
+    auto isLink = [&]
+    {
+        DWORD attributes = GetFileAttributesW(link.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+               (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    };
+    // A junction: a mount-point reparse buffer on an empty folder.
+    if (CreateDirectoryW(link.c_str(), nullptr))
+    {
+        HANDLE folder = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (folder != INVALID_HANDLE_VALUE)
+        {
+            std::wstring substitute = L"\\??\\" + target;
+            WORD bytes = (WORD)(substitute.size() * sizeof(wchar_t));
+            std::vector<BYTE> buffer(8 + 8 + bytes + 2 + 2, 0);
+            *reinterpret_cast<DWORD*>(&buffer[0]) = IO_REPARSE_TAG_MOUNT_POINT;
+            *reinterpret_cast<WORD*>(&buffer[4]) = (WORD)(buffer.size() - 8);
+            WORD* lengths = reinterpret_cast<WORD*>(&buffer[8]);
+            lengths[0] = 0;         // substitute name offset
+            lengths[1] = bytes;     // substitute name length
+            lengths[2] = bytes + 2; // print name offset (empty)
+            lengths[3] = 0;
+            memcpy(&buffer[16], substitute.data(), bytes);
+            DWORD returned = 0;
+            DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, buffer.data(), (DWORD)buffer.size(), nullptr, 0,
+                            &returned, nullptr);
+            CloseHandle(folder);
+        }
+        if (isLink())
+            return true;
+        RemoveDirectoryW(link.c_str());
+    }
+    if (CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) && isLink())
+        return true;
+    // Wine: ask the host.
+    typedef char*(CDECL * UnixName)(const wchar_t*);
+    UnixName unixName = reinterpret_cast<UnixName>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    if (!unixName)
+        return false;
+    char* hostTarget = unixName(target.c_str());
+    size_t slash = link.rfind(L'\\');
+    char* hostFolder = unixName(link.substr(0, slash).c_str());
+    if (!hostTarget || !hostFolder)
+        return false;
+    // Wine hands a host program its arguments split by the Windows rules.
+    std::string command = std::string("/bin/ln -s \"") + hostTarget + "\" \"" + hostFolder + "/" +
+                          std::string(link.begin() + (ptrdiff_t)slash + 1, link.end()) + "\"";
+    HeapFree(GetProcessHeap(), 0, hostTarget);
+    HeapFree(GetProcessHeap(), 0, hostFolder);
+    STARTUPINFOA startup = {sizeof startup};
+    PROCESS_INFORMATION process;
+    if (!CreateProcessA("Z:\\bin\\ln", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    // The host program runs on its own; its handle does not follow it.
+    for (int i = 0; i < 200 && !isLink(); ++i)
+        Sleep(25);
+    return isLink();
+}
+} // namespace
+
+TEST(SetupPaths, NormalizePathTable)
+{
+    const struct
+    {
+        const wchar_t* path;
+        const wchar_t* normal;
+    } rows[] = {
+        {L"C:\\Program Files\\X\\", L"c:\\program files\\x"},
+        {L"c:/program files/x", L"c:\\program files\\x"},
+        {L"\\\\C:\\\\Program Files\\\\X\\\\\\\\", L"c:\\program files\\x"},
+        {L"D:\\", L"d:"},
+        {L"\u00c4\u0130B", L"\u00c4\u0130b"}, // only A-Z change
+        {L"\\\\\\", L""},
+        {L"", L""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(normalizePath(row.path), row.normal) << row.path;
+}
+
+TEST(SetupPaths, PathKeyOfThreeSpellingsIsOneKey)
+{
+    const wchar_t* spellings[] = {L"C:\\Program Files\\X\\", L"c:/program files/x",
+                                  L"\\\\C:\\\\Program Files\\\\X\\\\\\\\"};
+    for (const wchar_t* spelling : spellings)
+        EXPECT_EQ(getPathKey(spelling), L"833438959953d5c141a9bd1526ea32c2") << spelling;
+    EXPECT_EQ(md5Hex(std::string("c:\\program files\\x")), "833438959953d5c141a9bd1526ea32c2");
+    EXPECT_NE(getPathKey(L"C:\\Program Files\\Y"), getPathKey(L"C:\\Program Files\\X"));
+}
+
+TEST(SetupPaths, DataFolders)
+{
+    std::wstring appData = getAppDataPath();
+    EXPECT_EQ(appData, specialFolder(CSIDL_APPDATA) + L"\\kestrova\\talvo\\");
+    EXPECT_TRUE(exists(appData));
+
+    const std::wstring install = L"C:\\Games\\TalvoPathsTest";
+    std::wstring key = getPathKey(install);
+    std::wstring update = getUpdateCachePath(install);
+    removeTree(update);
+    EXPECT_EQ(getUpdateCachePath(install), appData + L"update\\" + key + L"\\");
+    EXPECT_FALSE(exists(update)); // not created
+    std::wstring setup = getSetupDataPath(install);
+    EXPECT_EQ(setup, appData + L"setup\\" + key + L"\\");
+    EXPECT_TRUE(exists(setup)); // created
+    RemoveDirectoryW(setup.c_str());
+}
+
+TEST(SetupPaths, IsValidInstallPathTable)
+{
+    std::wstring profile = specialFolder(CSIDL_PROFILE);
+    std::wstring profiles = profile.substr(0, profile.rfind(L'\\'));
+    std::wstring missing = missingDrive();
+    ASSERT_FALSE(missing.empty());
+    const struct
+    {
+        std::wstring path;
+        bool valid;
+    } rows[] = {
+        {L"C:\\", true},
+        {L"C:", true},
+        {L"C:\\Games", true},
+        {L"c:/games/talvo/", true},
+        {L"  C:\\Games\\Talvo  ", true},
+        {L"C:\\a\\ \\b", false}, // a blank component
+        {L"C:\\a\\\\b", true},   // folded into one '\'
+        {L"C:\\a*b", false},
+        {L"C:\\a?b", false},
+        {L"C:\\a:b", false},
+        {L"C:\\a\"b", false},
+        {L"C:\\a<b>", false},
+        {L"C:\\a|b", false},
+        {missing + L"x", false}, // no such drive
+        {missing, false},
+        {L"", false},
+        // Folders the programs never take as an install folder (nor delete)...
+        {specialFolder(CSIDL_WINDOWS), false},
+        {specialFolder(CSIDL_SYSTEM), false},
+        {specialFolder(CSIDL_PROGRAM_FILES), false},
+        {specialFolder(CSIDL_PROGRAM_FILES) + L"\\", false},
+        {specialFolder(CSIDL_PROGRAM_FILESX86), false},
+        {L"C:\\PROGRAM FILES", false},
+        {profile, false},
+        {profiles, false},
+        {profiles + L"\\Public", false},
+        {profiles + L"\\SomeoneElse", false},
+        // ...but folders inside them are fine.
+        {specialFolder(CSIDL_PROGRAM_FILES) + L"\\Talvo", true},
+        {specialFolder(CSIDL_WINDOWS) + L"\\Talvo", true},
+        {profile + L"\\Games", true},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(isValidInstallPath(row.path), row.valid) << row.path;
+}
+
+TEST(SetupPaths, ProtectedFolders)
+{
+    EXPECT_TRUE(isProtectedFolder(L"C:\\"));
+    EXPECT_TRUE(isProtectedFolder(L"Z:\\"));
+    EXPECT_TRUE(isProtectedFolder(specialFolder(CSIDL_WINDOWS) + L"\\system32\\..\\"));
+    EXPECT_FALSE(isProtectedFolder(L"C:\\Games\\Talvo"));
+}
+
+TEST(SetupPaths, TrimAndInvalidCharacters)
+{
+    std::wstring text = L" \t a b \t ";
+    trimBlanks(text);
+    EXPECT_EQ(text, L"\t a b \t"); // blanks only
+    text = L"   ";
+    trimBlanks(text);
+    EXPECT_EQ(text, L"");
+    for (wchar_t c : std::wstring(L"/:*?\"<>|"))
+        EXPECT_TRUE(hasInvalidPathChar(std::wstring(L"ab") + c)) << (int)c;
+    EXPECT_FALSE(hasInvalidPathChar(L"a\\b c.d_(1)"));
+}
+
+TEST(SetupPaths, DeleteDirectoryContentsEmptiesNestedFolders)
+{
+    std::wstring top = scratchFolder(L"clean");
+    CreateDirectoryW((top + L"\\a").c_str(), nullptr);
+    CreateDirectoryW((top + L"\\a\\b").c_str(), nullptr);
+    CreateDirectoryW((top + L"\\a\\b\\c").c_str(), nullptr);
+    CreateDirectoryW((top + L"\\kept").c_str(), nullptr);
+    for (const wchar_t* file :
+         {L"\\f1.txt", L"\\a\\f2.txt", L"\\a\\b\\f3.txt", L"\\a\\b\\c\\f4.txt", L"\\kept\\f5.txt"})
+        ASSERT_TRUE(writeBytes(top + file, "x"));
+    SetFileAttributesW((top + L"\\kept\\f5.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+
+    deleteDirectoryContents(top + L"\\");
+
+    EXPECT_TRUE(exists(top));
+    EXPECT_FALSE(exists(top + L"\\f1.txt"));
+    EXPECT_FALSE(exists(top + L"\\a"));
+    // A read-only file stays, and so does its folder.
+    EXPECT_TRUE(exists(top + L"\\kept\\f5.txt"));
+    SetFileAttributesW((top + L"\\kept\\f5.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    deleteDirectoryContents(top);
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((top + L"\\*").c_str(), &entry);
+    int entries = 0;
+    do
+        entries += wcscmp(entry.cFileName, L".") && wcscmp(entry.cFileName, L"..");
+    while (FindNextFileW(find, &entry));
+    FindClose(find);
+    EXPECT_EQ(entries, 0); // only the empty top folder is left
+    removeTree(top);
+}
+
+TEST(SetupPaths, DeleteDirectoryContentsLeavesFolderLinksAndTheirTargets)
+{
+    std::wstring top = scratchFolder(L"clean-links");
+    std::wstring outside = scratchFolder(L"clean-target");
+    std::wstring emptyOutside = scratchFolder(L"clean-empty-target");
+    CreateDirectoryW((outside + L"\\sub").c_str(), nullptr);
+    ASSERT_TRUE(writeBytes(outside + L"\\keep.txt", "keep"));
+    ASSERT_TRUE(writeBytes(outside + L"\\sub\\keep2.txt", "keep"));
+    CreateDirectoryW((top + L"\\inner").c_str(), nullptr);
+    ASSERT_TRUE(writeBytes(top + L"\\inner\\gone.txt", "x"));
+    ASSERT_TRUE(makeFolderLink(top + L"\\link", outside)) << "no way to make a folder link here";
+    ASSERT_TRUE(makeFolderLink(top + L"\\inner\\deep-link", outside));
+    ASSERT_TRUE(makeFolderLink(top + L"\\empty-link", emptyOutside));
+    ASSERT_TRUE(exists(top + L"\\link\\keep.txt")); // the link leads to the files
+
+    deleteDirectoryContents(top);
+
+    // The targets and their files are untouched, even the empty one (removing a link can take an
+    // empty target with it).
+    EXPECT_EQ(readBytes(outside + L"\\keep.txt"), "keep");
+    EXPECT_EQ(readBytes(outside + L"\\sub\\keep2.txt"), "keep");
+    EXPECT_TRUE(exists(emptyOutside));
+    // The links stay, and so do the folders that hold them; everything else is gone.
+    EXPECT_TRUE(exists(top + L"\\link"));
+    EXPECT_TRUE(exists(top + L"\\inner\\deep-link"));
+    EXPECT_FALSE(exists(top + L"\\inner\\gone.txt"));
+
+    // A link handed in as the folder itself is not entered.
+    deleteDirectoryContents(top + L"\\link");
+    EXPECT_EQ(readBytes(outside + L"\\keep.txt"), "keep");
+
+    for (const wchar_t* link : {L"\\link", L"\\inner\\deep-link", L"\\empty-link"})
+    {
+        // Unlink through the host path where needed: Wine's own removal would follow the link.
+        typedef char*(CDECL * UnixName)(const wchar_t*);
+        UnixName unixName = reinterpret_cast<UnixName>(
+            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+        if (!unixName)
+        {
+            RemoveDirectoryW((top + link).c_str());
+            continue;
+        }
+        char* host = unixName((top + link).c_str());
+        std::string command = std::string("/bin/rm \"") + host + "\"";
+        HeapFree(GetProcessHeap(), 0, host);
+        STARTUPINFOA startup = {sizeof startup};
+        PROCESS_INFORMATION process;
+        if (CreateProcessA("Z:\\bin\\rm", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                           &process))
+        {
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+            for (int i = 0; i < 200 && exists(top + link); ++i)
+                Sleep(25);
+        }
+    }
+    removeTree(top);
+    removeTree(outside);
+    removeTree(emptyOutside);
+}
+
+TEST(SetupPaths, DiskFreeSpace)
+{
+    ULARGE_INTEGER freeToCaller, total, totalFree;
+    ASSERT_TRUE(GetDiskFreeSpaceExW(L"C:\\", &freeToCaller, &total, &totalFree));
+    double mb = getDiskFreeSpaceMB(L"C:\\Games\\Talvo");
+    EXPECT_GT(mb, 0.0);
+    EXPECT_NEAR(mb, (double)freeToCaller.QuadPart / 1048576.0, 512.0);
+    EXPECT_EQ(getDiskFreeSpaceMB(missingDrive() + L"x"), 0.0);
+}
+
+TEST(SetupPaths, RenameFileReplacesAnExistingTarget)
+{
+    std::wstring folder = scratchFolder(L"rename");
+    std::wstring a = folder + L"\\a.txt", b = folder + L"\\b.txt", c = folder + L"\\c.txt";
+    ASSERT_TRUE(writeBytes(a, "first"));
+    EXPECT_EQ(renameFile(a, b), 0);
+    EXPECT_FALSE(exists(a));
+    EXPECT_EQ(readBytes(b), "first");
+
+    ASSERT_TRUE(writeBytes(c, "second"));
+    EXPECT_EQ(renameFile(c, b), 0); // onto an existing target: replaced without asking
+    EXPECT_FALSE(exists(c));
+    EXPECT_EQ(readBytes(b), "second");
+
+    CreateDirectoryW((folder + L"\\dir").c_str(), nullptr);
+    EXPECT_EQ(renameFile(folder + L"\\dir", folder + L"\\dir2"), 0);
+    EXPECT_TRUE(exists(folder + L"\\dir2"));
+
+    EXPECT_NE(renameFile(folder + L"\\missing.txt", folder + L"\\x.txt"), 0);
+    removeTree(folder);
+}
+
+TEST(SetupPaths, FindWindowByProcessMatchesTheClassExactly)
+{
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"TalvoPathsTestFrame";
+    ASSERT_TRUE(RegisterClassW(&windowClass));
+    HWND window = CreateWindowExW(0, L"TalvoPathsTestFrame", L"t", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr,
+                                  nullptr, windowClass.hInstance, nullptr);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(findWindowByProcess(GetCurrentProcessId(), L"TalvoPathsTestFrame"), window);
+    EXPECT_EQ(findWindowByProcess(GetCurrentProcessId(), L"talvopathstestframe"), nullptr);
+    EXPECT_EQ(findWindowByProcess(GetCurrentProcessId(), L"TalvoPathsTest"), nullptr);
+    EXPECT_EQ(findWindowByProcess(GetCurrentProcessId() + 4, L"TalvoPathsTestFrame"), nullptr);
+    DestroyWindow(window);
+}

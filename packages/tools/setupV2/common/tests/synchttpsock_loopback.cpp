@@ -1,0 +1,247 @@
+// CHttpEngine and CSyncHttpSock against the loopback server (run by testing/httpserver/with_server.py,
+// which hands over its port and the file of recorded requests).
+#include "synchttpsock.h"
+
+#include "jsonreader.h"
+#include "membuffer.h"
+#include "testsupport.h"
+
+#include <cstdlib>
+
+using namespace testsupport;
+
+namespace
+{
+ProcessLog& processLog()
+{
+    static ProcessLog log(L"synchttpsock_loopback.log");
+    return log;
+}
+
+// Records what the engine reports.
+struct RecordingSink : IHttpSink
+{
+    std::vector<std::pair<int32_t, int32_t>> errors;
+    std::string body;
+    int32_t contentLength = -1, status = -1;
+    int completions = 0;
+    bool result = false;
+
+    bool OnResponse(int32_t length, int32_t httpStatus) override
+    {
+        contentLength = length;
+        status = httpStatus;
+        return true;
+    }
+    bool OnData(const void* bytes, int32_t count) override
+    {
+        body.append(static_cast<const char*>(bytes), (size_t)count);
+        return true;
+    }
+    void OnComplete(bool ok) override
+    {
+        ++completions;
+        result = ok;
+    }
+    void OnError(int32_t stage, int32_t code) override { errors.push_back({stage, code}); }
+};
+
+class Loopback : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* port = std::getenv("TALVO_HTTP_PORT");
+        if (!port)
+            GTEST_SKIP() << "run through testing/httpserver/with_server.py";
+        m_base = L"http://127.0.0.1:" + widen(port);
+        m_mark = processLog().count();
+    }
+    std::wstring url(const wchar_t* path) const { return m_base + path; }
+    std::vector<std::wstring> newMessages() const { return processLog().messagesSince(m_mark); }
+
+    // The recorded requests for `path`, each as its JSON line.
+    static std::vector<std::string> requestsFor(const std::string& path)
+    {
+        std::vector<std::string> lines;
+        std::string bytes = readBytes(hostPathFromEnv("TALVO_HTTP_REQUESTS"));
+        size_t begin = 0;
+        for (size_t end = bytes.find('\n'); end != std::string::npos; end = bytes.find('\n', begin))
+        {
+            std::string line = bytes.substr(begin, end - begin);
+            begin = end + 1;
+            CJsonReader reader;
+            if (reader.Parse(line.c_str()) && reader.Root().GetString("path") == widen(path))
+                lines.push_back(line);
+        }
+        return lines;
+    }
+    static std::wstring field(const std::string& line, const char* name)
+    {
+        CJsonReader reader;
+        EXPECT_TRUE(reader.Parse(line.c_str()));
+        return reader.Root().GetString(name);
+    }
+
+    std::wstring m_base;
+    size_t m_mark = 0;
+};
+
+std::string text(const CMemBuffer& buffer)
+{
+    return std::string(reinterpret_cast<const char*>(buffer.GetData()), buffer.GetSize());
+}
+} // namespace
+
+TEST_F(Loopback, DownloadOf200BodiesAcrossReadChunks)
+{
+    CSyncHttpSock sock;
+    CMemBuffer small, big;
+    EXPECT_TRUE(sock.Download2Mem(url(L"/ok.txt"), &small, 3000));
+    EXPECT_EQ(text(small), "hello from the loopback server\n");
+    EXPECT_EQ(sock.GetHttpStatus(), 200);
+    EXPECT_EQ(sock.GetContentLength(), 31);
+    EXPECT_TRUE(sock.Download2Mem(url(L"/big"), &big, 3000)); // 3000 bytes: three reads and a bit
+    std::string expected;
+    for (int i = 0; i < 300; ++i)
+        expected += "0123456789";
+    EXPECT_EQ(text(big), expected);
+    EXPECT_TRUE(newMessages().empty());
+}
+
+TEST_F(Loopback, NoContentAnswer)
+{
+    CSyncHttpSock sock;
+    EXPECT_TRUE(sock.Send(url(L"/empty")));
+    CMemBuffer buffer;
+    EXPECT_TRUE(sock.Download2Mem(url(L"/empty"), &buffer, 3000)); // empty body, no length announced
+    EXPECT_EQ(buffer.GetSize(), 0u);
+    EXPECT_EQ(sock.GetHttpStatus(), 204);
+    EXPECT_TRUE(newMessages().empty());
+}
+
+TEST_F(Loopback, NotFoundFailsAtTheStatusStage)
+{
+    std::wstring missing = url(L"/missing?x=1");
+    CSyncHttpSock sock;
+    EXPECT_FALSE(sock.Send(missing));
+    CMemBuffer buffer;
+    EXPECT_FALSE(sock.Download2Mem(missing, &buffer, 3000));
+    EXPECT_EQ(sock.GetLastErrorCode(), 404);
+    std::vector<std::wstring> expected = {
+        L"Http download failed. error status:404",
+        L"Send request to WebAddress: " + missing + L" fail.",
+        L"Http download failed. error status:404",
+        L"CSyncHttpSock::Download2Mem, Send request to WebAddress: " + missing + L" fail.",
+    };
+    EXPECT_EQ(newMessages(), expected);
+
+    RecordingSink sink;
+    CHttpEngine engine(&sink);
+    ASSERT_TRUE(engine.Open(3000));
+    EXPECT_FALSE(engine.Request(missing, L"", nullptr, 0));
+    ASSERT_EQ(sink.errors.size(), 1u);
+    EXPECT_EQ(sink.errors[0], std::make_pair((int32_t)HttpStageStatus, (int32_t)404));
+    EXPECT_EQ(sink.completions, 1);
+    EXPECT_FALSE(sink.result);
+    EXPECT_TRUE(sink.body.empty()); // the error page is not read
+}
+
+TEST_F(Loopback, ChunkedAnswerWithoutLengthFailsTheDownload)
+{
+    CSyncHttpSock sock;
+    EXPECT_TRUE(sock.Send(url(L"/chunked")));
+    CMemBuffer buffer;
+    EXPECT_FALSE(sock.Download2Mem(url(L"/chunked"), &buffer, 3000));
+    EXPECT_EQ(text(buffer), "hello world"); // every byte arrived, and stays
+    std::vector<std::wstring> expected = {L"CSyncHttpSock::Download2Mem, pStreamSize=11, dataSize=0."};
+    EXPECT_EQ(newMessages(), expected);
+}
+
+TEST_F(Loopback, WrongOrMissingLengthFailsTheDownload)
+{
+    CSyncHttpSock sock;
+    CMemBuffer shortBody, noLength;
+    EXPECT_FALSE(sock.Download2Mem(url(L"/short"), &shortBody, 3000)); // 5 bytes of 10 announced
+    EXPECT_EQ(text(shortBody), "12345");
+    EXPECT_FALSE(sock.Download2Mem(url(L"/nolength"), &noLength, 3000));
+    EXPECT_EQ(text(noLength), "abc");
+    std::vector<std::wstring> expected = {L"CSyncHttpSock::Download2Mem, pStreamSize=5, dataSize=10.",
+                                          L"CSyncHttpSock::Download2Mem, pStreamSize=3, dataSize=0."};
+    EXPECT_EQ(newMessages(), expected);
+}
+
+TEST_F(Loopback, StalledServerTimesOut)
+{
+    for (const wchar_t* path : {L"/stall", L"/stallbody"})
+    {
+        SCOPED_TRACE(path);
+        size_t mark = processLog().count();
+        CSyncHttpSock sock;
+        CMemBuffer buffer;
+        DWORD start = GetTickCount();
+        EXPECT_FALSE(sock.Download2Mem(url(path), &buffer, 1000));
+        EXPECT_LT(GetTickCount() - start, 6000u); // the server would answer after 8 s
+        std::vector<std::wstring> expected = {L"CSyncHttpSock::Download2Mem, Send request to WebAddress: " +
+                                              url(path) + L" fail."};
+        EXPECT_EQ(processLog().messagesSince(mark), expected);
+    }
+    RecordingSink sink;
+    CHttpEngine engine(&sink);
+    ASSERT_TRUE(engine.Open(1000));
+    EXPECT_FALSE(engine.Request(url(L"/stall"), L"", nullptr, 0));
+    ASSERT_EQ(sink.errors.size(), 1u);
+    EXPECT_EQ(sink.errors[0].first, (int32_t)HttpStageSend);
+    EXPECT_NE(sink.errors[0].second, 0); // Windows says 12002 (time-out), Wine 12030 (aborted)
+}
+
+TEST_F(Loopback, RequestsCarryTheFormHeaderQueryAndBody)
+{
+    CSyncHttpSock sock;
+    const wchar_t* query =
+        L"/c.gif?act=pcsdkprotocol&eventid=20032529&sdkver=&moreinfo=%7B%22from%22%3A%22x%22%7D";
+    EXPECT_TRUE(sock.Send(url(query)));
+    const char body[] = "a=1&b=2";
+    EXPECT_TRUE(sock.Send(url(L"/c.gif"), body, (DWORD)strlen(body))); // a second request on one object
+    CMemBuffer options;
+    EXPECT_TRUE(sock.Download2Mem(url(L"/talvo8/pgs.txt"), &options, 3000));
+    EXPECT_EQ(text(options), "[{\"id\":\"1\"}]");
+
+    std::vector<std::string> gif = requestsFor("/c.gif");
+    ASSERT_EQ(gif.size(), 2u);
+    EXPECT_EQ(field(gif[0], "method"), L"GET");
+    EXPECT_EQ(field(gif[0], "query"),
+              L"act=pcsdkprotocol&eventid=20032529&sdkver=&moreinfo=%7B%22from%22%3A%22x%22%7D");
+    EXPECT_EQ(field(gif[1], "method"), L"POST");
+    EXPECT_EQ(field(gif[1], "body"), L"a=1&b=2");
+    std::vector<std::string> all = gif;
+    for (const std::string& line : requestsFor("/talvo8/pgs.txt"))
+        all.push_back(line);
+    ASSERT_EQ(all.size(), 3u);
+    for (const std::string& line : all)
+        EXPECT_NE(line.find("[\"Content-Type\", \"application/x-www-form-urlencoded\"]"), std::string::npos)
+            << line;
+}
+
+TEST_F(Loopback, BadUrlsAndArguments)
+{
+    RecordingSink sink;
+    CHttpEngine engine(&sink);
+    ASSERT_TRUE(engine.Open(1000));
+    EXPECT_FALSE(engine.Request(L"localhost/path", L"", nullptr, 0)); // no scheme
+    ASSERT_EQ(sink.errors.size(), 1u);
+    EXPECT_EQ(sink.errors[0].first, (int32_t)HttpStageCrackUrl);
+
+    // Nothing listens on port 9 of the loopback: the connection is made by the send.
+    sink.errors.clear();
+    EXPECT_FALSE(engine.Request(L"http://127.0.0.1:9/x", L"", nullptr, 0));
+    ASSERT_EQ(sink.errors.size(), 1u);
+    EXPECT_EQ(sink.errors[0].first, (int32_t)HttpStageSend);
+    EXPECT_EQ(sink.completions, 2);
+
+    CSyncHttpSock sock;
+    CMemBuffer buffer;
+    EXPECT_FALSE(sock.Download2Mem(url(L"/ok.txt"), nullptr, 3000));
+    EXPECT_FALSE(sock.Download2Mem(L"", &buffer, 3000));
+    EXPECT_TRUE(newMessages().empty());
+}

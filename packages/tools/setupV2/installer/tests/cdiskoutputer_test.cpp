@@ -1,0 +1,138 @@
+// The disk writer: where each item lands, which items are refused, and the move-aside retries on busy files.
+#include "cdiskoutputer.h"
+#include "setupsupport.h"
+#include "testfolder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+TEST(CDiskOutputer, MapsItemsByTheirFirstPathComponent)
+{
+    CDiskOutputer out(L"D:/Games/Talvo", nullptr, nullptr);
+    SetEnvironmentVariableW(L"TEMP", L"C:\\tmpdir");
+    const std::wstring setupData = getSetupDataPath(L"D:\\Games\\Talvo\\");
+    struct Row
+    {
+        const wchar_t* item;
+        std::wstring target;
+    } rows[] = {
+        {L"InstallDir\\8.51.0.1\\x.dll", L"D:\\Games\\Talvo\\8.51.0.1\\x.dll"},
+        {L"AppData\\lang.config", setupData + L"lang.config"},
+        {L"TEMP\\a.txt", L"C:\\tmpdir\\a.txt"},
+        {L"Other\\a.txt", L"D:\\Games\\Talvo\\Other\\a.txt"},
+        {L"top.txt", L"D:\\Games\\Talvo\\top.txt"},
+        {L"installdir\\case.txt", L"D:\\Games\\Talvo\\installdir\\case.txt"},
+    };
+    for (const Row& row : rows)
+    {
+        bool skip = true;
+        EXPECT_EQ(out._mapItemPath(row.item, &skip), row.target) << row.item;
+        EXPECT_FALSE(skip) << row.item;
+    }
+    bool kmqSkip = true;
+    std::wstring kmq = out._mapItemPath(L"Kmq\\b.bin", &kmqSkip);
+    EXPECT_NE(kmq.find(L"\\kestrova\\talvo\\business\\talvopip\\b.bin"), std::wstring::npos) << kmq;
+}
+
+TEST(CDiskOutputer, BarePrefixFoldersAreSkippedAsDone)
+{
+    CDiskOutputer out(L"D:\\Games\\Talvo\\", nullptr, nullptr);
+    for (const wchar_t* name : {L"InstallDir", L"AppData", L"TEMP", L"Kmq"})
+    {
+        bool skip = false;
+        EXPECT_EQ(out._mapItemPath(name, &skip), L"") << name;
+        EXPECT_TRUE(skip) << name;
+        size_t size = 0;
+        EXPECT_TRUE(out.output(name, true, nullptr, &size)) << name;
+    }
+}
+
+TEST(CDiskOutputer, RefusesItemsThatWouldLeaveTheirFolder)
+{
+    TestFolder folder(L"refuse");
+    CDiskOutputer out(folder.path() + L"inst", nullptr, nullptr);
+    const wchar_t* bad[] = {L"InstallDir\\..\\x",  L"InstallDir/../../x", L"..\\x",         L"InstallDir\\.\\x",
+                            L"InstallDir\\a\\..",  L"InstallDir\\...\\x", L"InstallDir\\. .\\x", L"\\x",
+                            L"C:\\Windows\\x.dll", L"InstallDir\\c:x",    L"x.txt:stream",   L"AppData\\..\\x"};
+    for (const wchar_t* name : bad)
+    {
+        bool skip = true;
+        EXPECT_EQ(out._mapItemPath(std::wstring(name), &skip), L"") << name;
+        EXPECT_FALSE(skip);
+        size_t size = 1;
+        EXPECT_FALSE(out.output(name, false, reinterpret_cast<const unsigned char*>("x"), &size)) << name;
+    }
+    EXPECT_FALSE(exists(folder.path() + L"x"));
+    EXPECT_FALSE(exists(folder.path() + L"inst"));
+    // Names that only look alike stay inside.
+    bool skip = false;
+    EXPECT_EQ(out._mapItemPath(L"InstallDir\\..a\\b.", &skip), folder.path() + L"inst\\..a\\b.");
+}
+
+TEST(CDiskOutputer, AnUnknownTargetFolderRefusesTheItem)
+{
+    // Without TEMP (or without an install folder) the item would land at a drive root.
+    SetEnvironmentVariableW(L"TEMP", nullptr);
+    CDiskOutputer out(L"D:\\Games\\Talvo\\", nullptr, nullptr);
+    bool skip = false;
+    EXPECT_EQ(out._mapItemPath(L"TEMP\\a.txt", &skip), L"");
+    CDiskOutputer noBase(L"", nullptr, nullptr);
+    EXPECT_EQ(noBase._mapItemPath(L"InstallDir\\a.txt", &skip), L"");
+    EXPECT_EQ(noBase._mapItemPath(L"top.txt", &skip), L"");
+}
+
+TEST(CDiskOutputer, WritesFilesFoldersAndEmptyFiles)
+{
+    TestFolder folder(L"write");
+    CDiskOutputer out(folder.path() + L"inst", nullptr, nullptr);
+    const std::string bytes = "payload bytes";
+    size_t size = bytes.size();
+    ASSERT_TRUE(out.output(L"InstallDir/8.51.0.1/x.dll", false, reinterpret_cast<const unsigned char*>(bytes.data()),
+                           &size));
+    EXPECT_EQ(readBytes(folder.path() + L"inst\\8.51.0.1\\x.dll"), bytes);
+    size = 0;
+    ASSERT_TRUE(out.output(L"InstallDir/empty.dat", false, nullptr, &size));
+    EXPECT_TRUE(exists(folder.path() + L"inst\\empty.dat"));
+    EXPECT_EQ(readBytes(folder.path() + L"inst\\empty.dat"), "");
+    ASSERT_TRUE(out.output(L"InstallDir/a/b", true, nullptr, &size));
+    EXPECT_TRUE(GetFileAttributesW((folder.path() + L"inst\\a\\b").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST(CDiskOutputer, ABusyFileThatCanBeMovedIsMovedAsideAndWrittenAnew)
+{
+    TestFolder folder(L"busy");
+    const std::wstring target = folder.path() + L"prog.exe";
+    writeBytes(target, "old program");
+    writeBytes(target + L".old", "an older one");
+    // Held like a running program: others may read and rename it, but not write it.
+    HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    CDiskOutputer out(folder.path(), nullptr, nullptr);
+    const std::string bytes = "new program";
+    size_t size = bytes.size();
+    EXPECT_TRUE(out.output(L"InstallDir/prog.exe", false, reinterpret_cast<const unsigned char*>(bytes.data()),
+                           &size));
+    CloseHandle(held);
+    EXPECT_EQ(readBytes(target), bytes);
+    EXPECT_EQ(readBytes(target + L".old"), "old program");
+}
+
+TEST(CDiskOutputer, AFileThatCanBeNeitherWrittenNorMovedFailsTheItem)
+{
+    TestFolder folder(L"locked");
+    const std::wstring target = folder.path() + L"lib.dll";
+    writeBytes(target, "locked");
+    HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    CDiskOutputer out(folder.path(), nullptr, nullptr);
+    size_t size = 3;
+    EXPECT_FALSE(out.output(L"InstallDir/lib.dll", false, reinterpret_cast<const unsigned char*>("new"), &size));
+    CloseHandle(held);
+    EXPECT_EQ(readBytes(target), "locked");
+    EXPECT_FALSE(exists(target + L".old"));
+}
+
+} // namespace

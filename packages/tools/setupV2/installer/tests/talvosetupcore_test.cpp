@@ -1,0 +1,122 @@
+// The setup core's rules that need no install: the install identification, the install folder, which
+// Launcher.xml entries may be removed, the favourites' form, and the statistics request forms.
+#include "statisticsrequest.h"
+#include "talvo_build_config.h"
+#include "talvosetupcore.h"
+#include "talvosetupdecompressor.h"
+#include "testfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+
+TEST(TalvoSetupCore, SplitsTheInstallIdentification)
+{
+    struct Row
+    {
+        const wchar_t* text;
+        const wchar_t* channel;
+        const wchar_t* package;
+    } rows[] = {
+        {L"FromDefaultRelease", L"FromDefaultRelease", L""},
+        {L"abc_-SILENCE", L"abc", L"-SILENCE"},
+        {L"_x", L"_x", L""},
+        {L"a_b_c", L"a", L"b_c"},
+        {L"", L"FromDefaultRelease", L""},
+    };
+    for (const Row& row : rows)
+    {
+        std::wstring channel, package;
+        TalvoSetupCore::splitChannel(row.text, &channel, &package);
+        EXPECT_EQ(channel, row.channel) << row.text;
+        EXPECT_EQ(package, row.package) << row.text;
+    }
+}
+
+TEST(TalvoSetupCore, TheInstallFolderEndsInABackslashAndADriveRootGetsTheProductFolder)
+{
+    TalvoSetupCore core(nullptr);
+    for (auto [in, out] : {std::pair{L"D:\\", L"D:\\kestrova\\talvo\\"}, std::pair{L"D:", L"D:\\kestrova\\talvo\\"},
+                           std::pair{L"D:\\Games", L"D:\\Games\\"}, std::pair{L"D:\\Games\\", L"D:\\Games\\"}})
+    {
+        core.setSetupPath(in);
+        EXPECT_EQ(core.installDir(), out) << in;
+    }
+}
+
+TEST(TalvoSetupDecompressor, OnlyRelativeVersionFoldersBelowTheInstallFolderAreRemoved)
+{
+    for (const wchar_t* ok : {L"8.50.0.0", L"versions\\8.49", L"a/b", L"..a"})
+        EXPECT_TRUE(TalvoSetupDecompressor::_isSafeVersionPath(ok)) << ok;
+    for (const wchar_t* bad : {L"", L".", L"..", L"..\\..", L"a\\..\\..\\b", L"C:\\Games", L"\\Windows", L"/x",
+                               L"a\\.", L". ", L"...", L"c:x", L"\\\\server\\share"})
+        EXPECT_FALSE(TalvoSetupDecompressor::_isSafeVersionPath(bad)) << bad;
+}
+
+TEST(TalvoSetupDecompressor, LauncherXmlNamesOnlyExistingSafeFolders)
+{
+    TestFolder folder(L"launcher");
+    CreateDirectoryW((folder.path() + L"8.50.0.0").c_str(), nullptr);
+    CreateDirectoryW((folder.path() + L"8.49.0.0").c_str(), nullptr);
+    writeBytes(folder.path() + L"Launcher.xml",
+               "<?xml version=\"1.0\"?><LauncherInfo><VersionInfo talvoPath=\"8.50.0.0\"/>"
+               "<VersionInfo talvoPath=\"missing\"/><VersionInfo talvoPath=\"..\"/><VersionInfo/>"
+               "<VersionInfo talvoPath=\"8.49.0.0\"/></LauncherInfo>");
+    TalvoSetupDecompressor task;
+    std::vector<std::wstring> kept = task._readLauncherXml(folder.path());
+    std::wstring base = folder.path().substr(0, folder.path().size() - 1);
+    EXPECT_EQ(kept, (std::vector<std::wstring>{base + L"\\8.50.0.0", base + L"\\8.49.0.0"}));
+}
+
+TEST(TalvoSetupCore, FavouritesAreUtf16WithAByteOrderMarkAndOnlyForWebPages)
+{
+    TestFolder folder(L"fav");
+    ASSERT_TRUE(TalvoSetupCore::_writeFavourite(folder.path() + L"a.url", L"http://example.test/"));
+    std::string bytes = readBytes(folder.path() + L"a.url");
+    std::wstring text = L"\xFEFF[InternetShortcut]\nURL=http://example.test/";
+    EXPECT_EQ(bytes, std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+    wchar_t url[256] = {};
+    GetPrivateProfileStringW(L"InternetShortcut", L"URL", L"", url, 256, (folder.path() + L"a.url").c_str());
+    EXPECT_STREQ(url, L"http://example.test/");
+
+    EXPECT_TRUE(TalvoSetupCore::_isWebUrl(L"https://a.test/x"));
+    EXPECT_TRUE(TalvoSetupCore::_isWebUrl(L"HTTP://a.test"));
+    for (const wchar_t* bad : {L"C:\\Windows\\system32\\cmd.exe", L"\\\\host\\share\\x.exe", L"file:///c:/x",
+                               L"http://a\r\nURL=x", L"javascript:alert(1)", L"http://"})
+        EXPECT_FALSE(TalvoSetupCore::_isWebUrl(bad)) << bad;
+    EXPECT_EQ(TalvoSetupCore::_safeFileName(L"..\\..\\Startup\\x"), L"....Startupx");
+    EXPECT_EQ(TalvoSetupCore::_safeFileName(L"好游戏: 1/2"), L"好游戏 12");
+    EXPECT_EQ(TalvoSetupCore::_safeFileName(L".."), L"");
+}
+
+TEST(Statistics, TheThreeRequestForms)
+{
+    const std::wstring server = L"http://127.0.0.1:9";
+    const std::wstring t = L"1700000000";
+    const std::wstring key = statistics::requestKey(t);
+    EXPECT_EQ(key.size(), 32u);
+    if (std::strcmp(TALVO_STAT_SALT, "talvo-stat-salt") == 0)
+    {
+        EXPECT_EQ(key, L"a98db773a6b5663b486dc64a259c5b67");
+    }
+    EXPECT_NE(statistics::requestKey(L"1700000001"), key);
+    EXPECT_EQ(statistics::resourceEventUrl(server, t, 7, 101, L"02FC00000001"),
+              server + L"/c.gif?act=pcsdkprotocol&eventid=20014357&sdkver=&region=1.0&prodid=pctalvo&value=1&time=" +
+                  t + L"&key=" + key +
+                  L"&moreinfo=%7B%22resourceid%22%3A%227%22%2C%22act%5Ftype%22%3A%22101%22%2C%22mcode%22%3A%2202FC00000001%22%7D");
+    EXPECT_EQ(statistics::generalEventUrl(server, t, 20014637, L"m", L"FromDefaultRelease"),
+              server + L"/c.gif?act=pcsdkprotocol&sdkver=&region=1.0&prodid=pctalvo&value=1&eventid=20014637&time=" +
+                  t + L"&key=" + key + L"&moreinfo=%7B%22mcode%22%3A%22m%22%2C%22from%22%3A%22FromDefaultRelease%22%7D");
+    EXPECT_EQ(statistics::generalEventUrl(server, t, 20014635, L"m", L""),
+              server + L"/c.gif?act=pcsdkprotocol&sdkver=&region=1.0&prodid=pctalvo&value=1&eventid=20014635&time=" +
+                  t + L"&key=" + key + L"&moreinfo=%7B%22mcode%22%3A%22m%22%7D");
+    EXPECT_EQ(statistics::installFinishedUrl(server, t, L"FromDefaultRelease"),
+              server + L"/c.gif?act=pcsdkprotocol&eventid=20032529&sdkver=&region=1.0&prodid=pctalvo&value=1&time=" +
+                  t + L"&key=" + key +
+                  L"&moreinfo=%7B%22from%22%3A%22FromDefaultRelease%22%2C%22act%5Ftype%22%3A%22103%22%7D");
+}
+
+} // namespace

@@ -1,0 +1,267 @@
+#!/usr/bin/env python3
+"""Loopback HTTP server of the tests: stands in for the statistics and options servers.
+
+Listens on 127.0.0.1 (a free port unless --port is given), prints the port as the first line of its
+standard output, and records every request as one JSON line *before* answering it:
+
+    {"method": "GET", "path": "/c.gif", "query": "act=...&key=...", "params": {"act": ["..."]},
+     "headers": [["Content-Type", "application/x-www-form-urlencoded"], ...], "body": "", "time": 1700000000.0}
+
+It answers from a routes file (JSON object: path -> answer) or else serves the file of that path under
+--root; anything else is 404. An answer may say:
+
+    status        HTTP status (default 200); 204 and 304 never carry a body
+    body | file   the body as text (UTF-8), or a file under --root
+    repeat        the body text repeated this many times
+    content_type  the Content-Type (default from the file name, else text/plain)
+    headers       extra headers, {"Name": "value"}
+    delay         seconds to wait before answering (a stalled server)
+    body_delay    seconds to wait between the headers and the body
+    length        the Content-Length announced instead of the real one (the real body is sent, then the
+                  connection is closed)
+    chunked       true: Transfer-Encoding chunked, no Content-Length (chunk_size bytes a chunk, default 5)
+    no_length     true: neither Content-Length nor chunks; the body ends when the connection closes
+
+The query string never selects a route. The server stops by itself after --lifetime seconds, or when its
+standard input closes (--watch-stdin), whichever comes first.
+"""
+import argparse
+import json
+import mimetypes
+import os
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "TalvoTestServer/1"
+
+    def log_message(self, fmt, *args):  # quiet: the record file is the log
+        pass
+
+    def _record(self, body):
+        split = urllib.parse.urlsplit(self.path)
+        entry = {
+            "method": self.command,
+            "path": split.path,
+            "query": split.query,
+            "params": urllib.parse.parse_qs(split.query, keep_blank_values=True),
+            "headers": [[k, v] for k, v in self.headers.items()],
+            "body": body.decode("utf-8", errors="replace"),
+            "time": time.time(),
+        }
+        with self.server.record_lock:
+            if self.server.requests_file:
+                with open(self.server.requests_file, "a", encoding="utf-8") as f:
+                    f.write(json.dumps(entry, ensure_ascii=False) + "\n")
+        return split.path
+
+    def _answer_for(self, path):
+        route = self.server.routes.get(path)
+        if route is not None:
+            return dict(route)
+        root = self.server.root
+        if root:
+            candidate = os.path.realpath(os.path.join(root, path.lstrip("/")))
+            if candidate.startswith(os.path.realpath(root) + os.sep) and os.path.isfile(candidate):
+                return {"file": os.path.relpath(candidate, root)}
+        return {"status": 404, "body": "not found"}
+
+    def _handle(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length > 0 else b""
+        path = self._record(body)
+        answer = self._answer_for(path)
+
+        status = int(answer.get("status", 200))
+        if "file" in answer:
+            with open(os.path.join(self.server.root, answer["file"]), "rb") as f:
+                payload = f.read()
+            content_type = mimetypes.guess_type(answer["file"])[0] or "application/octet-stream"
+        else:
+            payload = answer.get("body", "").encode("utf-8") * int(answer.get("repeat", 1))
+            content_type = "text/plain; charset=utf-8"
+        content_type = answer.get("content_type", content_type)
+        if status in (204, 304) or self.command == "HEAD":
+            payload = b""
+
+        time.sleep(float(answer.get("delay", 0)))
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        for name, value in answer.get("headers", {}).items():
+            self.send_header(name, value)
+        closing = False
+        if answer.get("chunked"):
+            self.send_header("Transfer-Encoding", "chunked")
+        elif answer.get("no_length"):
+            self.send_header("Connection", "close")
+            closing = True
+        elif "length" in answer:
+            self.send_header("Content-Length", str(int(answer["length"])))
+            self.send_header("Connection", "close")
+            closing = True
+        elif status not in (204, 304):
+            self.send_header("Content-Length", str(len(payload)))
+        self.end_headers()
+        self.wfile.flush()
+        time.sleep(float(answer.get("body_delay", 0)))
+        if answer.get("chunked"):
+            size = max(1, int(answer.get("chunk_size", 5)))
+            for i in range(0, len(payload), size):
+                part = payload[i:i + size]
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(part), part))
+            self.wfile.write(b"0\r\n\r\n")
+        else:
+            self.wfile.write(payload)
+        self.wfile.flush()
+        if closing:
+            self.close_connection = True
+
+    def _safe_handle(self):
+        try:
+            self._handle()
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True
+
+    do_GET = do_POST = do_PUT = do_DELETE = do_HEAD = _safe_handle
+
+
+def serve(root=None, routes=None, port=0, requests_file=None, port_file=None, lifetime=600.0, watch_stdin=False):
+    server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
+    server.daemon_threads = True
+    server.root = root
+    server.routes = routes or {}
+    server.requests_file = requests_file
+    server.record_lock = threading.Lock()
+    actual = server.server_address[1]
+    if requests_file:
+        open(requests_file, "a").close()
+    if port_file:
+        with open(port_file + ".tmp", "w") as f:
+            f.write("%d\n" % actual)
+        os.replace(port_file + ".tmp", port_file)
+    print(actual, flush=True)
+
+    def stop_later():
+        time.sleep(lifetime)
+        server.shutdown()
+
+    threading.Thread(target=stop_later, daemon=True).start()
+    if watch_stdin:
+        def stop_on_eof():
+            try:
+                while sys.stdin.buffer.read(4096):
+                    pass
+            except OSError:
+                pass
+            server.shutdown()
+        threading.Thread(target=stop_on_eof, daemon=True).start()
+    try:
+        server.serve_forever(poll_interval=0.2)
+    finally:
+        server.server_close()
+
+
+def load_routes(path):
+    if not path:
+        return {}
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description="Loopback HTTP server for tests (127.0.0.1 only).")
+    parser.add_argument("--root", help="folder of files served by their path")
+    parser.add_argument("--routes", help="JSON file: path -> answer")
+    parser.add_argument("--port", type=int, default=0, help="port (default: a free one)")
+    parser.add_argument("--port-file", help="file that receives the port")
+    parser.add_argument("--requests", help="file that receives one JSON line per request")
+    parser.add_argument("--lifetime", type=float, default=600.0, help="seconds until the server stops by itself")
+    parser.add_argument("--watch-stdin", action="store_true", help="stop when standard input closes")
+    args = parser.parse_args(argv)
+    serve(args.root, load_routes(args.routes), args.port, args.requests, args.port_file, args.lifetime,
+          args.watch_stdin)
+
+
+# ---- For Python test drivers ------------------------------------------------------------------------------
+
+class LoopbackServer:
+    """Runs the server in a child process for the duration of a `with` block:
+
+        with LoopbackServer(root=fixtures, routes={"/c.gif": {"body": "ok"}}) as server:
+            run_program(server.url("/"))
+            requests = server.requests()   # list of dicts, one per request, in order
+    """
+
+    def __init__(self, root=None, routes=None, requests_file=None, lifetime=600.0, port=0, workdir=None):
+        import tempfile
+        self._tmp = None
+        if workdir is None:
+            self._tmp = tempfile.TemporaryDirectory(prefix="talvo-http-")
+            workdir = self._tmp.name
+        self.root = root
+        self.requests_file = requests_file or os.path.join(workdir, "requests.jsonl")
+        self._routes_file = None
+        if isinstance(routes, dict):
+            self._routes_file = os.path.join(workdir, "routes.json")
+            with open(self._routes_file, "w", encoding="utf-8") as f:
+                json.dump(routes, f)
+        elif routes:
+            self._routes_file = routes
+        self.lifetime = lifetime
+        self.port = port
+        self.process = None
+
+    def start(self):
+        import subprocess
+        cmd = [sys.executable, os.path.abspath(__file__), "--port", str(self.port), "--requests",
+               self.requests_file, "--lifetime", str(self.lifetime), "--watch-stdin"]
+        if self.root:
+            cmd += ["--root", self.root]
+        if self._routes_file:
+            cmd += ["--routes", self._routes_file]
+        self.process = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        line = self.process.stdout.readline()
+        if not line.strip():
+            self.stop()
+            raise RuntimeError("loopback server did not start")
+        self.port = int(line)
+        return self.port
+
+    def url(self, path="/"):
+        return "http://127.0.0.1:%d%s" % (self.port, path)
+
+    def requests(self):
+        entries = []
+        if os.path.exists(self.requests_file):
+            with open(self.requests_file, encoding="utf-8") as f:
+                entries = [json.loads(line) for line in f if line.strip()]
+        return entries
+
+    def stop(self):
+        if self.process:
+            try:
+                self.process.stdin.close()
+                self.process.wait(timeout=10)
+            except Exception:
+                self.process.kill()
+                self.process.wait()
+            self.process.stdout.close()
+            self.process = None
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        if self._tmp:
+            self._tmp.cleanup()
+
+
+if __name__ == "__main__":
+    main()

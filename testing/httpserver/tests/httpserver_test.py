@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""Checks the loopback server's answers, its request record and that it stops by itself."""
+import http.client
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from httpserver import LoopbackServer  # noqa: E402
+
+ROUTES = {
+    "/text": {"body": "hello", "content_type": "text/plain"},
+    "/empty": {"status": 204},
+    "/chunked": {"body": "hello world", "chunked": True, "chunk_size": 4},
+    "/short": {"body": "12345", "length": 10},
+    "/nolength": {"body": "abc", "no_length": True},
+    "/stall": {"body": "late", "delay": 5},
+    "/header": {"body": "x", "headers": {"X-Test": "1"}},
+    "/repeat": {"body": "ab", "repeat": 3},
+}
+
+
+def raw_get(port, path, timeout=5.0):
+    """Sends one GET and reads until the server closes or the answer is complete."""
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
+        s.sendall(("GET %s HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n" % path).encode())
+        data = b""
+        while True:
+            chunk = s.recv(65536)
+            if not chunk:
+                return data
+            data += chunk
+
+
+class ServerTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.TemporaryDirectory()
+        with open(os.path.join(cls.work.name, "pgs.txt"), "wb") as f:
+            f.write(b'[{"id":"1"}]')
+        cls.server = LoopbackServer(root=cls.work.name, routes=ROUTES)
+        cls.server.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+        cls.work.cleanup()
+
+    def get(self, path, method="GET", body=None, headers=None):
+        conn = http.client.HTTPConnection("127.0.0.1", self.server.port, timeout=5)
+        conn.request(method, path, body=body, headers=headers or {})
+        response = conn.getresponse()
+        data = response.read()
+        conn.close()
+        return response, data
+
+    def test_answers(self):
+        cases = [
+            # path, status, body, Content-Length header (None: absent)
+            ("/pgs.txt", 200, b'[{"id":"1"}]', "12"),
+            ("/text?x=1", 200, b"hello", "5"),
+            ("/empty", 204, b"", None),
+            ("/missing", 404, b"not found", "9"),
+            ("/chunked", 200, b"hello world", None),
+            ("/../etc/passwd", 404, b"not found", "9"),
+            ("/repeat", 200, b"ababab", "6"),
+        ]
+        for path, status, body, length in cases:
+            with self.subTest(path=path):
+                response, data = self.get(path)
+                self.assertEqual(response.status, status)
+                self.assertEqual(data, body)
+                self.assertEqual(response.getheader("Content-Length"), length)
+
+    def test_extra_headers(self):
+        response, _ = self.get("/header")
+        self.assertEqual(response.getheader("X-Test"), "1")
+        self.assertEqual(response.getheader("Content-Type"), "text/plain; charset=utf-8")
+        response, _ = self.get("/text")
+        self.assertEqual(response.getheader("Content-Type"), "text/plain")
+
+    def test_chunked_on_the_wire(self):
+        raw = raw_get(self.server.port, "/chunked")
+        self.assertIn(b"Transfer-Encoding: chunked\r\n", raw)
+        self.assertTrue(raw.endswith(b"\r\n\r\n4\r\nhell\r\n4\r\no wo\r\n3\r\nrld\r\n0\r\n\r\n"))
+
+    def test_wrong_length_and_no_length(self):
+        raw = raw_get(self.server.port, "/short")
+        self.assertIn(b"Content-Length: 10\r\n", raw)
+        self.assertTrue(raw.endswith(b"\r\n\r\n12345"))  # then the connection closes
+        raw = raw_get(self.server.port, "/nolength")
+        self.assertNotIn(b"Content-Length", raw)
+        self.assertTrue(raw.endswith(b"\r\n\r\nabc"))
+
+    def test_stall(self):
+        start = time.monotonic()
+        with self.assertRaises(socket.timeout):
+            raw_get(self.server.port, "/stall", timeout=0.5)
+        self.assertLess(time.monotonic() - start, 3)
+
+    def test_record(self):
+        self.get("/rec/c.gif?act=pcsdkprotocol&moreinfo=%7B%7D&empty=", headers={"X-Custom": "a b"})
+        self.get("/rec/post", method="POST", body=b"k=v")
+        records = [r for r in self.server.requests() if r["path"].startswith("/rec/")]
+        self.assertEqual([r["method"] for r in records], ["GET", "POST"])
+        first = records[0]
+        self.assertEqual(first["query"], "act=pcsdkprotocol&moreinfo=%7B%7D&empty=")
+        self.assertEqual(first["params"], {"act": ["pcsdkprotocol"], "moreinfo": ["{}"], "empty": [""]})
+        self.assertIn(["X-Custom", "a b"], first["headers"])
+        self.assertEqual(records[1]["body"], "k=v")
+
+
+class StopTest(unittest.TestCase):
+    def test_lifetime(self):
+        proc = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(HERE), "httpserver.py"),
+                                 "--lifetime", "1"], stdout=subprocess.PIPE)
+        port = int(proc.stdout.readline())
+        self.assertGreater(port, 0)
+        self.assertEqual(proc.wait(timeout=10), 0)
+        proc.stdout.close()
+
+    def test_stdin_eof(self):
+        server = LoopbackServer()
+        server.start()
+        process = server.process
+        server.process.stdin.close()
+        self.assertEqual(process.wait(timeout=10), 0)
+        server.process.stdout.close()
+        server.process = None
+
+
+if __name__ == "__main__":
+    unittest.main()
