@@ -51,7 +51,10 @@ void TalvoFileCleaner::setPath(const std::wstring& installFolder)
     m_path = installFolder;
 }
 
-int TalvoFileCleaner::progressCount() { return g_progressCounter; }
+int TalvoFileCleaner::progressCount()
+{
+    return g_progressCounter;
+}
 
 void TalvoFileCleaner::execute()
 {
@@ -223,8 +226,9 @@ void TalvoFileCleaner::_deleteLink(const std::wstring& path)
 {
     // A link (junction or symbolic link) is removed as itself, and only when the handle opened on it really
     // is the link: removing through a handle that reached the target would delete the target instead.
-    HANDLE link = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE link =
+        CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     bool removed = false;
     if (link != INVALID_HANDLE_VALUE)
     {
@@ -232,7 +236,8 @@ void TalvoFileCleaner::_deleteLink(const std::wstring& path)
         if (GetFileInformationByHandle(link, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
         {
             FILE_DISPOSITION_INFO disposition = {TRUE};
-            removed = SetFileInformationByHandle(link, FileDispositionInfo, &disposition, sizeof(disposition));
+            removed =
+                SetFileInformationByHandle(link, FileDispositionInfo, &disposition, sizeof(disposition));
         }
         CloseHandle(link);
     }

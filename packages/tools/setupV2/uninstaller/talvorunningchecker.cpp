@@ -9,7 +9,10 @@
 namespace
 {
 
-wchar_t foldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? wchar_t(c - L'A' + L'a') : c; }
+wchar_t foldAscii(wchar_t c)
+{
+    return (c >= L'A' && c <= L'Z') ? wchar_t(c - L'A' + L'a') : c;
+}
 
 // The full path of a process's first module (its program), or empty when its modules cannot be read.
 std::wstring programOfProcess(DWORD processId)

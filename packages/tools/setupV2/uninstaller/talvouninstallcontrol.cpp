@@ -11,7 +11,8 @@
 
 TalvoUninstallControl::TalvoUninstallControl() : TalvoUninstallControl(new TalvoUninstallUI) {}
 
-TalvoUninstallControl::TalvoUninstallControl(IUninstallUI* ui) : m_core(new TalvoUninstallCore(this)), m_ui(ui)
+TalvoUninstallControl::TalvoUninstallControl(IUninstallUI* ui)
+    : m_core(new TalvoUninstallCore(this)), m_ui(ui)
 {
     m_ui->setControl(this);
 }
@@ -72,7 +73,8 @@ void TalvoUninstallControl::uninstall()
         m_core->setPath(path);
         m_core->setSilence(true);
         m_core->startClean(false);
-        if (m_core->cleanOutcome() != TalvoFileCleaner::Refused && m_core->cleanOutcome() != TalvoFileCleaner::NotRun)
+        if (m_core->cleanOutcome() != TalvoFileCleaner::Refused &&
+            m_core->cleanOutcome() != TalvoFileCleaner::NotRun)
         {
             m_core->_cleanRegistry();
             m_core->_cleanShortcuts();
@@ -87,9 +89,15 @@ void TalvoUninstallControl::uninstall()
     }
 }
 
-void TalvoUninstallControl::startCheck() { m_core->startCheck(); }
+void TalvoUninstallControl::startCheck()
+{
+    m_core->startCheck();
+}
 
-void TalvoUninstallControl::onTalvoRunning() { m_ui->onShowRetryUI(); }
+void TalvoUninstallControl::onTalvoRunning()
+{
+    m_ui->onShowRetryUI();
+}
 
 void TalvoUninstallControl::onCheckPassed()
 {
@@ -115,7 +123,10 @@ void TalvoUninstallControl::onFinished()
     m_ui->onFinished();
 }
 
-void TalvoUninstallControl::waitForWorkers() { m_core->stopWorkers(); }
+void TalvoUninstallControl::waitForWorkers()
+{
+    m_core->stopWorkers();
+}
 
 int TalvoUninstallControl::exitCode() const
 {

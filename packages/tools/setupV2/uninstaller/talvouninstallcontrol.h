@@ -28,10 +28,10 @@ class TalvoUninstallCore;
 // Exit codes of Uninstall.exe.
 enum UninstallExitCode
 {
-    UninstallSucceeded = 0,    // done, or nothing to do (the user cancelled)
-    UninstallRefused = 1,      // the folder is not one the uninstaller may delete: nothing was changed
-    UninstallIncomplete = 2,   // entries of the install folder, or the folder itself, remain
-    UninstallCopyFailed = 3    // the self-copy could not be made
+    UninstallSucceeded = 0,  // done, or nothing to do (the user cancelled)
+    UninstallRefused = 1,    // the folder is not one the uninstaller may delete: nothing was changed
+    UninstallIncomplete = 2, // entries of the install folder, or the folder itself, remain
+    UninstallCopyFailed = 3  // the self-copy could not be made
 };
 
 class TalvoUninstallControl : public IUninstallControl, public IUninstallListener

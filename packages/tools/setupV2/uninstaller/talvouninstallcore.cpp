@@ -62,7 +62,10 @@ void TalvoUninstallCore::setSilence(bool silence)
     }
 }
 
-void TalvoUninstallCore::startCheck() { m_checker->start(m_path); }
+void TalvoUninstallCore::startCheck()
+{
+    m_checker->start(m_path);
+}
 
 void TalvoUninstallCore::startClean(bool onThread)
 {
@@ -115,7 +118,8 @@ void TalvoUninstallCore::_cleanRegistry()
         RegCloseKey(run);
     }
     RegDeleteKeyW(HKEY_CURRENT_USER, uninstallproduct::kProductKey);
-    const std::wstring entry = std::wstring(uninstallproduct::kUninstallKey) + L"\\" + uninstallproduct::kRegisterName;
+    const std::wstring entry =
+        std::wstring(uninstallproduct::kUninstallKey) + L"\\" + uninstallproduct::kRegisterName;
     RegDeleteKeyW(HKEY_CURRENT_USER, entry.c_str());
 }
 
@@ -148,4 +152,7 @@ void TalvoUninstallCore::stopWorkers()
     m_cleaner->stop();
 }
 
-TalvoFileCleaner::Outcome TalvoUninstallCore::cleanOutcome() const { return m_cleaner->outcome(); }
+TalvoFileCleaner::Outcome TalvoUninstallCore::cleanOutcome() const
+{
+    return m_cleaner->outcome();
+}

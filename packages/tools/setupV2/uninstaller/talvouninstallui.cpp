@@ -29,9 +29,15 @@ bool postTo(HWND window, UINT message, LPARAM lParam = 0)
 
 } // namespace
 
-void TalvoUninstallUI::onShowRetryUI() { postTo(m_promptHandle, MSG_UNINSTALL_RETRY); }
+void TalvoUninstallUI::onShowRetryUI()
+{
+    postTo(m_promptHandle, MSG_UNINSTALL_RETRY);
+}
 
-void TalvoUninstallUI::onClosePrompt() { postTo(m_promptHandle, MSG_CLOSE_PROMPT); }
+void TalvoUninstallUI::onClosePrompt()
+{
+    postTo(m_promptHandle, MSG_CLOSE_PROMPT);
+}
 
 void TalvoUninstallUI::showUninstallUI()
 {
@@ -48,6 +54,12 @@ void TalvoUninstallUI::onProgress(const std::wstring&, int count, int total)
         delete fraction;
 }
 
-void TalvoUninstallUI::onFinished() { postTo(m_progressHandle, MSG_UNINSTALL_FINISH); }
+void TalvoUninstallUI::onFinished()
+{
+    postTo(m_progressHandle, MSG_UNINSTALL_FINISH);
+}
 
-void TalvoUninstallUI::setControl(IUninstallControl* control) { m_control = control; }
+void TalvoUninstallUI::setControl(IUninstallControl* control)
+{
+    m_control = control;
+}

@@ -23,9 +23,8 @@ constexpr const wchar_t* kRunValue = L"Talvo";
 constexpr const wchar_t* kUninstallKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 // Shortcut names (files "<name>.lnk").
-constexpr const wchar_t* kDesktopShortcuts[] = {L"Talvo语音",   L"Talvo游戏大厅", L"TalvoStarhollow",
-                                                L"ruv",         L"Starhollow",     L"Lopalopa游戏",
-                                                L"Pennow-神秘聊天室"};
+constexpr const wchar_t* kDesktopShortcuts[] = {L"Talvo语音",  L"Talvo游戏大厅", L"TalvoStarhollow",  L"ruv",
+                                                L"Starhollow", L"Lopalopa游戏",  L"Pennow-神秘聊天室"};
 constexpr const wchar_t* kProgramsGroup = L"Kestrova";
 constexpr const wchar_t* kProgramsShortcuts[] = {L"Talvo语音", L"卸载Talvo语音"};
 constexpr const wchar_t* kStartMenuShortcut = L"Talvo语音";

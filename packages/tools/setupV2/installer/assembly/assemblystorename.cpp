@@ -65,15 +65,16 @@ std::wstring assemblyStoreFolderNameOfText(const std::wstring& text)
     for (const auto& [name, value] : attributes)
         hash = hash * 65599u + (assemblyTextHash(name) * 65599u + assemblyTextHash(value));
 
-    auto part = [&](const wchar_t* key, const wchar_t* missing) {
+    auto part = [&](const wchar_t* key, const wchar_t* missing)
+    {
         auto found = attributes.find(key);
         return found == attributes.end() ? std::wstring(missing) : found->second;
     };
     wchar_t hashText[16] = {};
     swprintf(hashText, 16, L"%08lx", static_cast<unsigned long>(hash));
     return part(L"processorArchitecture", L"none") + L"_" + part(L"name", L"none") + L"_" +
-           part(L"publicKeyToken", L"none") + L"_" + part(L"version", L"none") + L"_" + part(L"language", L"x-ww") +
-           L"_" + hashText;
+           part(L"publicKeyToken", L"none") + L"_" + part(L"version", L"none") + L"_" +
+           part(L"language", L"x-ww") + L"_" + hashText;
 }
 
 std::wstring assemblyStoreFolderName(const std::wstring& manifestPath)

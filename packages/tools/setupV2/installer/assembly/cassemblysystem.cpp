@@ -8,7 +8,10 @@ CAssemblySystem* g_system = &g_realSystem;
 
 } // namespace
 
-DWORD CAssemblySystem::version() { return GetVersion(); }
+DWORD CAssemblySystem::version()
+{
+    return GetVersion();
+}
 
 std::wstring CAssemblySystem::windowsDirectory()
 {
@@ -24,7 +27,10 @@ std::wstring CAssemblySystem::systemDirectory()
     return path;
 }
 
-HMODULE CAssemblySystem::loadSxs() { return LoadLibraryW(L"sxs.dll"); }
+HMODULE CAssemblySystem::loadSxs()
+{
+    return LoadLibraryW(L"sxs.dll");
+}
 
 CreateAssemblyCacheFunc CAssemblySystem::findCreateAssemblyCache(HMODULE sxs)
 {
@@ -32,8 +38,17 @@ CreateAssemblyCacheFunc CAssemblySystem::findCreateAssemblyCache(HMODULE sxs)
         reinterpret_cast<void*>(GetProcAddress(sxs, "CreateAssemblyCache")));
 }
 
-void CAssemblySystem::freeSxs(HMODULE sxs) { FreeLibrary(sxs); }
+void CAssemblySystem::freeSxs(HMODULE sxs)
+{
+    FreeLibrary(sxs);
+}
 
-CAssemblySystem& CAssemblySystem::current() { return *g_system; }
+CAssemblySystem& CAssemblySystem::current()
+{
+    return *g_system;
+}
 
-void CAssemblySystem::setCurrent(CAssemblySystem* system) { g_system = system ? system : &g_realSystem; }
+void CAssemblySystem::setCurrent(CAssemblySystem* system)
+{
+    g_system = system ? system : &g_realSystem;
+}

@@ -22,7 +22,10 @@ std::wstring withClosingBackslash(std::wstring path)
     return path;
 }
 
-void* asPointer(HRESULT result) { return reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<ULONG>(result))); }
+void* asPointer(HRESULT result)
+{
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<ULONG>(result)));
+}
 
 } // namespace
 
@@ -137,7 +140,8 @@ bool CInstallAssembly::_installSideBySide(const std::wstring& manifest, const st
         std::wstring folderName = assemblyStoreFolderName(manifest);
         if (!folderName.empty())
         {
-            std::wstring storeFolder = withClosingBackslash(system.windowsDirectory()) + L"WinSxs\\" + folderName;
+            std::wstring storeFolder =
+                withClosingBackslash(system.windowsDirectory()) + L"WinSxs\\" + folderName;
             setupLog(L"try remove %ls", storeFolder.c_str());
             if (RemoveDirectoryW(storeFolder.c_str()))
             {
@@ -153,14 +157,15 @@ bool CInstallAssembly::_installSideBySide(const std::wstring& manifest, const st
         setupLog(L"InstallAssembly fail, the last error is %d", int(GetLastError()));
     else
         policyResult = cache->InstallAssembly(0, policy.c_str(), &reference);
-    setupLog(L"hr1(manifest)=%p hr2(policy)=%p (%ls,%ls,%ls)", asPointer(manifestResult), asPointer(policyResult),
-             manifest.c_str(), policy.c_str(), program.c_str());
+    setupLog(L"hr1(manifest)=%p hr2(policy)=%p (%ls,%ls,%ls)", asPointer(manifestResult),
+             asPointer(policyResult), manifest.c_str(), policy.c_str(), program.c_str());
     cache->Release();
     system.freeSxs(sxs);
     return SUCCEEDED(manifestResult) && (SUCCEEDED(policyResult) || policyResult == kAssemblyAlreadyExists);
 }
 
-bool CInstallAssembly::_copyToSystemFolder(const std::wstring& manifest, const std::wstring&, const std::wstring&)
+bool CInstallAssembly::_copyToSystemFolder(const std::wstring& manifest, const std::wstring&,
+                                           const std::wstring&)
 {
     std::wstring systemFolder = withClosingBackslash(CAssemblySystem::current().systemDirectory());
     size_t slash = manifest.find_last_of(L"/\\");
@@ -175,7 +180,8 @@ bool CInstallAssembly::_copyToSystemFolder(const std::wstring& manifest, const s
         {
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 continue;
-            CopyFileW((sourceFolder + entry.cFileName).c_str(), (systemFolder + entry.cFileName).c_str(), FALSE);
+            CopyFileW((sourceFolder + entry.cFileName).c_str(), (systemFolder + entry.cFileName).c_str(),
+                      FALSE);
             copied.push_back(entry.cFileName);
         } while (FindNextFileW(find, &entry));
         FindClose(find);

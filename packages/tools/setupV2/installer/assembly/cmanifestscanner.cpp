@@ -6,9 +6,18 @@
 namespace
 {
 
-bool isSpace(wchar_t c) { return c < 127 && std::iswspace(c); }
-bool isNameStart(wchar_t c) { return std::iswalpha(c) || c == L'-' || c == L':' || c == L'_'; }
-bool isNameChar(wchar_t c) { return isNameStart(c) || (c >= L'0' && c <= L'9'); }
+bool isSpace(wchar_t c)
+{
+    return c < 127 && std::iswspace(c);
+}
+bool isNameStart(wchar_t c)
+{
+    return std::iswalpha(c) || c == L'-' || c == L':' || c == L'_';
+}
+bool isNameChar(wchar_t c)
+{
+    return isNameStart(c) || (c >= L'0' && c <= L'9');
+}
 
 } // namespace
 
@@ -20,7 +29,10 @@ void CManifestScanner::skipSpace()
         ++m_pos;
 }
 
-bool CManifestScanner::atName() const { return m_pos < m_text.size() && isNameStart(m_text[m_pos]); }
+bool CManifestScanner::atName() const
+{
+    return m_pos < m_text.size() && isNameStart(m_text[m_pos]);
+}
 
 std::wstring CManifestScanner::readName()
 {
@@ -30,7 +42,10 @@ std::wstring CManifestScanner::readName()
     return m_text.substr(begin, m_pos - begin);
 }
 
-bool CManifestScanner::startsWith(const wchar_t* token) const { return m_text.compare(m_pos, std::wcslen(token), token) == 0; }
+bool CManifestScanner::startsWith(const wchar_t* token) const
+{
+    return m_text.compare(m_pos, std::wcslen(token), token) == 0;
+}
 
 CManifestScanner::Node CManifestScanner::next()
 {
@@ -41,7 +56,8 @@ CManifestScanner::Node CManifestScanner::next()
         node.depth = m_depth;
         return node;
     }
-    auto finish = [&](NodeKind kind) {
+    auto finish = [&](NodeKind kind)
+    {
         m_finished = true;
         m_finalKind = kind;
         node.kind = kind;

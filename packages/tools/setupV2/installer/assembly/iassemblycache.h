@@ -31,4 +31,5 @@ inline constexpr GUID kFusionRefcountFilePathGuid = {
     0xb02f9d65, 0xfb77, 0x4f7a, {0xaf, 0xa5, 0xb3, 0x91, 0x30, 0x9f, 0x11, 0xc9}};
 
 // The cache's answer when the assembly (or the policy) is in the store already.
-inline constexpr HRESULT kAssemblyAlreadyExists = HRESULT(0x800700B7L); // HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS)
+inline constexpr HRESULT kAssemblyAlreadyExists =
+    HRESULT(0x800700B7L); // HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS)

@@ -1,4 +1,5 @@
-// Test helper: an uninstall listener that records every report (from any thread) and lets a test wait for one.
+// Test helper: an uninstall listener that records every report (from any thread) and lets a test wait for
+// one.
 #pragma once
 
 #include "iuninstalllistener.h"

@@ -38,8 +38,8 @@ TalvoFileCleaner::Outcome runCleaner(const std::wstring& folder, IUninstallListe
 std::string readText(const std::wstring& path)
 {
     std::string bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return bytes;
     char buffer[4096];
@@ -52,7 +52,8 @@ std::string readText(const std::wstring& path)
 
 std::string utf8(const std::wstring& text)
 {
-    int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
     std::string bytes(size_t(length), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), bytes.data(), length, nullptr, nullptr);
     return bytes;
@@ -99,7 +100,8 @@ TEST(ProductInfo, TheCountOfTheFirstLine)
         {"an empty file", "", 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TalvoFileCleaner::_readProductInfo(folder.write(L"ProductInfo.txt", c.bytes)), c.count) << c.what;
+        EXPECT_EQ(TalvoFileCleaner::_readProductInfo(folder.write(L"ProductInfo.txt", c.bytes)), c.count)
+            << c.what;
     EXPECT_EQ(TalvoFileCleaner::_readProductInfo(folder / L"missing.txt"), 1);
 }
 
@@ -134,7 +136,8 @@ protected:
         copyStandin(L"talvorun.exe", L"8.51.0.1\\talvorun.exe");
         root.write(L"Talvo Install\\data\\a.txt");
         root.write(L"Talvo Install\\data\\deep\\b.txt");
-        TestFolder::writeAt(getSetupDataPath(install) + L"ProductInfo.txt", "\xEF\xBB\xBF" "count=3\n");
+        TestFolder::writeAt(getSetupDataPath(install) + L"ProductInfo.txt", "\xEF\xBB\xBF"
+                                                                            "count=3\n");
     }
 
     TestFolder root{L"cleaner"};
@@ -150,15 +153,18 @@ TEST_F(FileCleanerTest, RunsTheClientsProgramsEndsItsProcessesAndDeletesTheFolde
     SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
     copyStandin(L"talvorun.exe", L"sleeper.exe");
     copyStandin(L"talvorun.exe", L"sub\\sleeper.exe");
-    TestProcess direct(install + L"sleeper.exe", L"", {{L"TALVO_RECORD_SLEEP_MS", L"60000"}, {L"TALVO_RECORD_FILE", L""}});
-    TestProcess nested(install + L"sub\\sleeper.exe", L"", {{L"TALVO_RECORD_SLEEP_MS", L"60000"}, {L"TALVO_RECORD_FILE", L""}});
+    TestProcess direct(install + L"sleeper.exe", L"",
+                       {{L"TALVO_RECORD_SLEEP_MS", L"60000"}, {L"TALVO_RECORD_FILE", L""}});
+    TestProcess nested(install + L"sub\\sleeper.exe", L"",
+                       {{L"TALVO_RECORD_SLEEP_MS", L"60000"}, {L"TALVO_RECORD_FILE", L""}});
     ASSERT_TRUE(direct.running() && nested.running());
 
     FakeUninstallListener listener;
     const int before = TalvoFileCleaner::progressCount();
     EXPECT_EQ(runCleaner(install, &listener), TalvoFileCleaner::Incomplete);
 
-    // The statistics program gets the count, the registration program "-unreg", each as its whole command line.
+    // The statistics program gets the count, the registration program "-unreg", each as its whole command
+    // line.
     std::istringstream records(readText(record));
     std::string first, second;
     std::getline(records, first);
@@ -183,7 +189,8 @@ TEST_F(FileCleanerTest, RunsTheClientsProgramsEndsItsProcessesAndDeletesTheFolde
     for (const std::wstring& line : {
              L"TalvoFileCleaner::setPath, path is " + install + L".",
              std::wstring(L"TalvoFileCleaner::execute begin."),
-             L"TalvoFileCleaner::_startInstallstat, path is " + installstat + L", parameter is \"|8.51.0.1|3|u|\"",
+             L"TalvoFileCleaner::_startInstallstat, path is " + installstat +
+                 L", parameter is \"|8.51.0.1|3|u|\"",
              L"TalvoFileCleaner::_startTalvoRun, path is " + talvorun + L", parameter is -unreg",
              L"Begin delete files, directory is " + install,
              L"delete file " + install + L"data\\deep\\b.txt success",
@@ -230,7 +237,9 @@ TEST_F(FileCleanerTest, SilentRunReportsNothingAndReadsNoCountWithoutProductInfo
     EXPECT_EQ(TalvoFileCleaner::progressCount(), before) << "without a listener nothing is counted";
     EXPECT_EQ(recordedMember(readText(record), "commandLine"), "\"|8.51.0.1|1|u|\"");
     // A missing registration program is logged by the launcher, and the deletion goes on.
-    EXPECT_EQ(testLog().count(L"runExeFile,Error in CreateProcess " + install + L"8.51.0.1\\talvorun.exe, last error is 2."), 1);
+    EXPECT_EQ(testLog().count(L"runExeFile,Error in CreateProcess " + install +
+                              L"8.51.0.1\\talvorun.exe, last error is 2."),
+              1);
     EXPECT_FALSE(TestFolder::exists(install));
 }
 
@@ -253,7 +262,9 @@ TEST_F(FileCleanerTest, RefusesFoldersThatAreNotTheInstalledClient)
         testLog().mark();
         FakeUninstallListener listener;
         EXPECT_EQ(runCleaner(c.folder, &listener), TalvoFileCleaner::Refused);
-        EXPECT_EQ(testLog().count(L"TalvoFileCleaner::execute, refuse to delete " + c.folder + L": " + c.reason + L"."), 1);
+        EXPECT_EQ(testLog().count(L"TalvoFileCleaner::execute, refuse to delete " + c.folder + L": " +
+                                  c.reason + L"."),
+                  1);
         EXPECT_EQ(testLog().countStartingWith(L"runExeFile"), 0) << "nothing of a refused folder is run";
         EXPECT_EQ(testLog().count(L"Begin delete files, directory is " + c.folder), 0);
         EXPECT_TRUE(listener.progress().empty());
@@ -304,7 +315,8 @@ TEST(InstallFolderGuard, OnlyTheInstalledClientsFolder)
 
     EXPECT_STREQ(TalvoInstallFolderGuard::reasonText(TalvoInstallFolderGuard::ProtectedFolder),
                  L"it is a protected folder");
-    EXPECT_STREQ(TalvoInstallFolderGuard::reasonText(TalvoInstallFolderGuard::FolderLink), L"it is a folder link");
+    EXPECT_STREQ(TalvoInstallFolderGuard::reasonText(TalvoInstallFolderGuard::FolderLink),
+                 L"it is a folder link");
 }
 
 TEST(FileCleaner, WithoutAFolderNothingRuns)
@@ -312,8 +324,9 @@ TEST(FileCleaner, WithoutAFolderNothingRuns)
     testLog().mark();
     FakeUninstallListener listener;
     EXPECT_EQ(runCleaner(L"", &listener), TalvoFileCleaner::NotRun);
-    EXPECT_EQ(testLog().lines(), (std::vector<std::wstring>{L"TalvoFileCleaner::setPath, path is empty.",
-                                                            L"TalvoFileCleaner::execute begin.", L"Exception case."}));
+    EXPECT_EQ(testLog().lines(),
+              (std::vector<std::wstring>{L"TalvoFileCleaner::setPath, path is empty.",
+                                         L"TalvoFileCleaner::execute begin.", L"Exception case."}));
     EXPECT_EQ(listener.finished(), 0);
 }
 

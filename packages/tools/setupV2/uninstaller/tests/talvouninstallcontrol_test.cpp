@@ -15,8 +15,8 @@ namespace
 TEST(UninstallRunModel, ChosenFromTheCommandLine)
 {
     TestFolder folder(L"runmodel");
-    const std::wstring existing = folder.folder(L"Talvo Games");   // with a blank
-    const std::wstring file = folder.write(L"file.txt");          // a file exists too
+    const std::wstring existing = folder.folder(L"Talvo Games"); // with a blank
+    const std::wstring file = folder.write(L"file.txt");         // a file exists too
     const std::wstring missing = folder / L"nope";
     const std::wstring program = L"\"C:\\Games\\TalvoT\\Uninstall.exe\" ";
     struct Case
@@ -32,7 +32,8 @@ TEST(UninstallRunModel, ChosenFromTheCommandLine)
         {"windowed delete of a quoted folder", L"-delete -path \"" + existing + L"\"", 2, existing},
         {"windowed delete of a file", L"-delete -path " + file, 2, file},
         {"silent delete", L"-silencedelete -path \"" + existing + L"\"", 3, existing},
-        {"-delete comes before -silencedelete", L"-silencedelete -delete -path \"" + existing + L"\"", 2, existing},
+        {"-delete comes before -silencedelete", L"-silencedelete -delete -path \"" + existing + L"\"", 2,
+         existing},
         {"one missing path fails both rows", L"-delete -silencedelete -path " + missing, 0, missing},
         {"switches match with case", L"-Delete -path \"" + existing + L"\"", 0, existing},
         {"-path as the last token is empty", L"-delete -path", 0, L""},
@@ -70,7 +71,8 @@ TEST(UninstallSelfCopy, ParametersOfTheCopy)
     TestFolder folder(L"selfcopy");
     std::wstring installed = folder.folder(L"Talvo 8") + L"\\";
     std::wstring path;
-    EXPECT_EQ(TalvoUninstallControl::_getRunModel(TalvoUninstallCore::copyParameters(true, installed), &path), 3);
+    EXPECT_EQ(TalvoUninstallControl::_getRunModel(TalvoUninstallCore::copyParameters(true, installed), &path),
+              3);
     EXPECT_EQ(path + L"\\", installed);
 }
 

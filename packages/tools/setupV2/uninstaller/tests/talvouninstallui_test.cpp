@@ -63,13 +63,15 @@ TEST(UninstallUI, PromptConfirmsRetriesAndCloses)
     EXPECT_FALSE(IsWindowVisible(prompt)) << "OK hides the prompt while the check runs";
     EXPECT_EQ(control.checks, 1);
 
-    ASSERT_TRUE(reportAndServe([&] { ui.onShowRetryUI(); }, [&] { return IsWindowVisible(prompt) != FALSE; }));
+    ASSERT_TRUE(
+        reportAndServe([&] { ui.onShowRetryUI(); }, [&] { return IsWindowVisible(prompt) != FALSE; }));
     EXPECT_EQ(ui.promptWindow()->mode(), 1);
     EXPECT_EQ(textOf(prompt, IDOK), L"重试");
     SendMessageW(prompt, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(control.checks, 2);
 
-    ASSERT_TRUE(reportAndServe([&] { ui.onClosePrompt(); }, [&] { return !ui.promptWindow()->nativeHandle(); }));
+    ASSERT_TRUE(
+        reportAndServe([&] { ui.onClosePrompt(); }, [&] { return !ui.promptWindow()->nativeHandle(); }));
     EXPECT_EQ(application.windowCount(), 0);
     EXPECT_EQ(application.exec(), 0) << "with no window open the loop ends at once";
 }
@@ -84,14 +86,16 @@ TEST(UninstallUI, ProgressNeverMovesBackAndEndsFull)
     UninstMainWindow* window = ui.progressWindow();
     ASSERT_TRUE(window->nativeHandle());
 
-    ASSERT_TRUE(reportAndServe([&] { ui.onProgress(L"a", 100, 200); }, [&] { return window->value() >= 0.5; }));
+    ASSERT_TRUE(
+        reportAndServe([&] { ui.onProgress(L"a", 100, 200); }, [&] { return window->value() >= 0.5; }));
     double reached = window->value();
     ASSERT_TRUE(reportAndServe([&] { ui.onProgress(L"b", 20, 200); }, [] { return true; }));
     EXPECT_GE(window->value(), reached);
     SendMessageW(window->nativeHandle(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(window->nativeHandle()) << "the window cannot be closed before the end";
 
-    ASSERT_TRUE(reportAndServe([&] { ui.onProgress(L"c", 300, 200); }, [&] { return window->value() >= 1.0; }));
+    ASSERT_TRUE(
+        reportAndServe([&] { ui.onProgress(L"c", 300, 200); }, [&] { return window->value() >= 1.0; }));
     EXPECT_EQ(window->value(), 1.0);
     ASSERT_TRUE(reportAndServe([&] { ui.onFinished(); }, [&] { return window->finished(); }));
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window->nativeHandle(), IDOK)));

@@ -25,8 +25,8 @@ public:
         std::wstring line = L"\"" + program + L"\" " + commandLine;
         STARTUPINFOW startup = {};
         startup.cb = sizeof(startup);
-        if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                           &m_process))
+        if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                           &startup, &m_process))
             CloseHandle(m_process.hThread);
         for (const auto& [name, value] : saved)
             SetEnvironmentVariableW(name.c_str(), value == L"\x1" ? nullptr : value.c_str());
@@ -47,8 +47,14 @@ public:
 
     bool started() const { return m_process.hProcess != nullptr; }
     DWORD id() const { return m_process.dwProcessId; }
-    bool running() const { return m_process.hProcess && WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT; }
-    bool waitExit(DWORD ms) const { return m_process.hProcess && WaitForSingleObject(m_process.hProcess, ms) == 0; }
+    bool running() const
+    {
+        return m_process.hProcess && WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT;
+    }
+    bool waitExit(DWORD ms) const
+    {
+        return m_process.hProcess && WaitForSingleObject(m_process.hProcess, ms) == 0;
+    }
     void end() const
     {
         if (running())

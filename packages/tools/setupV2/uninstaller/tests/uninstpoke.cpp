@@ -16,7 +16,8 @@ namespace
 
 void print(const std::wstring& text)
 {
-    int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
     std::string bytes(size_t(length), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), bytes.data(), length, nullptr, nullptr);
     DWORD written = 0;
@@ -63,8 +64,8 @@ int wmain(int argc, wchar_t** argv)
             if (inState(window, state))
             {
                 if (window)
-                    print(L"title=" + textOf(window) + L"\nok=" + textOf(GetDlgItem(window, IDOK)) + L"\nlabel=" +
-                          textOf(GetDlgItem(window, 100)) + L"\n");
+                    print(L"title=" + textOf(window) + L"\nok=" + textOf(GetDlgItem(window, IDOK)) +
+                          L"\nlabel=" + textOf(GetDlgItem(window, 100)) + L"\n");
                 return 0;
             }
             if (GetTickCount() - begin > timeout)
@@ -84,6 +85,7 @@ int wmain(int argc, wchar_t** argv)
         WPARAM command = button == L"ok" ? IDOK : IDCANCEL;
         return SendMessageTimeoutW(window, WM_COMMAND, command, 0, SMTO_NORMAL, 10000, &result) ? 0 : 1;
     }
-    print(L"usage: uninstpoke wait <class> visible|hidden|gone|finished <ms> | press <class> ok|cancel|close\n");
+    print(L"usage: uninstpoke wait <class> visible|hidden|gone|finished <ms> | press <class> "
+          L"ok|cancel|close\n");
     return 2;
 }

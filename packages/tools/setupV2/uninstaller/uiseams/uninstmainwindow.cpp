@@ -31,8 +31,8 @@ UninstMainWindow::UninstMainWindow()
                                CW_USEDEFAULT, CW_USEDEFAULT, 538, 342, nullptr, nullptr, instance, this);
     m_progressText = CreateWindowExW(0, L"STATIC", L"0%", WS_CHILD | WS_VISIBLE, 76, 200, 386, 20, m_window,
                                      reinterpret_cast<HMENU>(INT_PTR(kProgressTextId)), instance, nullptr);
-    m_okButton = CreateWindowExW(0, L"BUTTON", L"确定", WS_CHILD | WS_DISABLED | BS_DEFPUSHBUTTON, 210, 250, 90, 30,
-                                 m_window, reinterpret_cast<HMENU>(INT_PTR(IDOK)), instance, nullptr);
+    m_okButton = CreateWindowExW(0, L"BUTTON", L"确定", WS_CHILD | WS_DISABLED | BS_DEFPUSHBUTTON, 210, 250,
+                                 90, 30, m_window, reinterpret_cast<HMENU>(INT_PTR(IDOK)), instance, nullptr);
     if (m_window)
     {
         SetTimer(m_window, kCreepTimer, kCreepMs, nullptr);

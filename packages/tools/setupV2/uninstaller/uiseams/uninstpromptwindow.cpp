@@ -29,8 +29,8 @@ UninstPromptWindow::UninstPromptWindow()
                                CW_USEDEFAULT, CW_USEDEFAULT, 356, 216, nullptr, nullptr, instance, this);
     m_label = CreateWindowExW(0, L"STATIC", kConfirmText, WS_CHILD | WS_VISIBLE, 40, 30, 280, 70, m_window,
                               reinterpret_cast<HMENU>(INT_PTR(kLabelId)), instance, nullptr);
-    m_okButton = CreateWindowExW(0, L"BUTTON", L"确定", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 126, 130, 90, 30,
-                                 m_window, reinterpret_cast<HMENU>(INT_PTR(IDOK)), instance, nullptr);
+    m_okButton = CreateWindowExW(0, L"BUTTON", L"确定", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 126, 130,
+                                 90, 30, m_window, reinterpret_cast<HMENU>(INT_PTR(IDOK)), instance, nullptr);
     CreateWindowExW(0, L"BUTTON", L"取消", WS_CHILD | WS_VISIBLE, 236, 130, 90, 30, m_window,
                     reinterpret_cast<HMENU>(INT_PTR(IDCANCEL)), instance, nullptr);
     if (m_window && ZuApplication::instance())
@@ -75,7 +75,8 @@ LRESULT CALLBACK UninstPromptWindow::windowProc(HWND window, UINT message, WPARA
 {
     if (message == WM_NCCREATE)
     {
-        auto* self = static_cast<UninstPromptWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        auto* self =
+            static_cast<UninstPromptWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
         self->m_window = window;
     }

@@ -9,7 +9,10 @@ ZuApplication* g_application = nullptr;
 
 } // namespace
 
-ZuApplication::ZuApplication() { g_application = this; }
+ZuApplication::ZuApplication()
+{
+    g_application = this;
+}
 
 ZuApplication::~ZuApplication()
 {
@@ -17,7 +20,10 @@ ZuApplication::~ZuApplication()
         g_application = nullptr;
 }
 
-ZuApplication* ZuApplication::instance() { return g_application; }
+ZuApplication* ZuApplication::instance()
+{
+    return g_application;
+}
 
 int ZuApplication::exec()
 {
@@ -32,9 +38,15 @@ int ZuApplication::exec()
     return int(message.wParam);
 }
 
-void ZuApplication::quit() { PostQuitMessage(0); }
+void ZuApplication::quit()
+{
+    PostQuitMessage(0);
+}
 
-void ZuApplication::windowOpened() { ++m_windows; }
+void ZuApplication::windowOpened()
+{
+    ++m_windows;
+}
 
 void ZuApplication::windowClosed()
 {

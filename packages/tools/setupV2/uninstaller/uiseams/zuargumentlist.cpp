@@ -3,7 +3,10 @@
 namespace
 {
 
-bool isDelimiter(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'='; }
+bool isDelimiter(wchar_t c)
+{
+    return c == L' ' || c == L'\t' || c == L'\n' || c == L'=';
+}
 
 } // namespace
 

@@ -14,9 +14,13 @@ std::wstring manifestWithIdentity(const std::wstring& attributes)
     return L"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
            L"<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\n"
            L"    <noInheritable></noInheritable>\n"
-           L"    <assemblyIdentity " + attributes + L"></assemblyIdentity>\n"
-           L"    <file name=\"msvcr90.dll\" hashalg=\"SHA1\" hash=\"e0dcdcbfcb452747da530fae6b000d47c8674671\">"
-           L"<asmv2:hash xmlns:asmv2=\"urn:schemas-microsoft-com:asm.v2\"><dsig:DigestValue>KSaO8M0iCtPF6YEr79P1dZsnomY="
+           L"    <assemblyIdentity " +
+           attributes +
+           L"></assemblyIdentity>\n"
+           L"    <file name=\"msvcr90.dll\" hashalg=\"SHA1\" "
+           L"hash=\"e0dcdcbfcb452747da530fae6b000d47c8674671\">"
+           L"<asmv2:hash "
+           L"xmlns:asmv2=\"urn:schemas-microsoft-com:asm.v2\"><dsig:DigestValue>KSaO8M0iCtPF6YEr79P1dZsnomY="
            L"</dsig:DigestValue></asmv2:hash></file>\n"
            L"</assembly>\n";
 }
@@ -40,7 +44,8 @@ TEST(AssemblyStoreName, KnownRuntimesGetTheStoresFolderNames)
         {L"9.0.21022.8", L"x86_Microsoft.VC90.CRT_1fc8b3b9a1e18e3b_9.0.21022.8_x-ww_d08d0375"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(assemblyStoreFolderNameOfText(manifestWithIdentity(vc90(c.version))), c.folder) << c.version;
+        EXPECT_EQ(assemblyStoreFolderNameOfText(manifestWithIdentity(vc90(c.version))), c.folder)
+            << c.version;
 }
 
 TEST(AssemblyStoreName, TextHashFoldsUpperCase)
@@ -89,9 +94,11 @@ TEST(AssemblyStoreName, IdentityShapes)
         {"a name of \"*\"", manifestWithIdentity(L"name=\"*\" version=\"1.0.0.0\""), L""},
         {"nothing besides the name", manifestWithIdentity(L"name=\"Microsoft.VC90.CRT\""), L""},
         {"the identity deeper than a child of the document element",
-         L"<assembly><dependency><assemblyIdentity " + vc90(L"9.0.30729.6161") + L"/></dependency></assembly>", L""},
-        {"the document element never ends",
-         L"<assembly><assemblyIdentity " + vc90(L"9.0.30729.6161") + L"/>", L""},
+         L"<assembly><dependency><assemblyIdentity " + vc90(L"9.0.30729.6161") +
+             L"/></dependency></assembly>",
+         L""},
+        {"the document element never ends", L"<assembly><assemblyIdentity " + vc90(L"9.0.30729.6161") + L"/>",
+         L""},
         {"an unterminated comment before the end",
          L"<assembly><assemblyIdentity " + vc90(L"9.0.30729.6161") + L"/><!-- open</assembly>", L""},
         {"a declaration is an error",

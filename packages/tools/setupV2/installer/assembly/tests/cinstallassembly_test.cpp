@@ -43,7 +43,10 @@ struct FakeCache : IAssemblyCache
         return E_NOTIMPL;
     }
     HRESULT STDMETHODCALLTYPE QueryAssemblyInfo(DWORD, LPCWSTR, ASSEMBLY_INFO*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CreateAssemblyCacheItem(DWORD, PVOID, IUnknown**, LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CreateAssemblyCacheItem(DWORD, PVOID, IUnknown**, LPCWSTR) override
+    {
+        return E_NOTIMPL;
+    }
     HRESULT STDMETHODCALLTYPE Reserved(IUnknown**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE InstallAssembly(DWORD flags, LPCWSTR manifestPath,
                                               LPCFUSION_INSTALL_REFERENCE ref) override
@@ -65,7 +68,7 @@ HRESULT WINAPI fakeCreateAssemblyCache(IAssemblyCache** cache, DWORD reserved)
 {
     EXPECT_EQ(reserved, 0u);
     *cache = g_cache;
-    return S_OK;
+    return g_cache ? S_OK : E_FAIL;
 }
 
 struct FakeSystem : CAssemblySystem
@@ -162,8 +165,8 @@ TEST_F(InstallAssemblyTest, RoutineFollowsTheWindowsVersion)
         CInstallAssembly installer;
         EXPECT_EQ(installer.installRoutine(), c.routine) << c.major << "." << c.minor;
         wchar_t line[128] = {};
-        swprintf(line, 128, L"OS main version is %d, sub version is %d, install func is %ls", c.major, c.minor,
-                 pointerText(reinterpret_cast<uintptr_t>(c.routine)).c_str());
+        swprintf(line, 128, L"OS main version is %d, sub version is %d, install func is %ls", c.major,
+                 c.minor, pointerText(reinterpret_cast<uintptr_t>(c.routine)).c_str());
         EXPECT_EQ(testLog().count(line), 1) << c.major << "." << c.minor;
     }
 }
@@ -275,8 +278,18 @@ TEST_F(InstallAssemblyTest, ResultSequencesOfTheStore)
         {"the policy fails", {S_OK, E_FAIL}, NoFolder, false, 1, 1},
         {"the manifest fails: no policy", {E_ACCESSDENIED}, NoFolder, false, 1, 0},
         {"exists, no leftover folder", {exists}, NoFolder, false, 1, 0},
-        {"exists, an empty leftover is removed and the retry wins", {exists, S_OK, S_OK}, EmptyFolder, true, 2, 1},
-        {"exists, an empty leftover is removed but the retry fails", {exists, E_FAIL}, EmptyFolder, false, 2, 0},
+        {"exists, an empty leftover is removed and the retry wins",
+         {exists, S_OK, S_OK},
+         EmptyFolder,
+         true,
+         2,
+         1},
+        {"exists, an empty leftover is removed but the retry fails",
+         {exists, E_FAIL},
+         EmptyFolder,
+         false,
+         2,
+         0},
         {"exists, a full store folder stays", {exists}, FullFolder, false, 1, 0},
     };
     writeRuntime();
@@ -293,15 +306,19 @@ TEST_F(InstallAssemblyTest, ResultSequencesOfTheStore)
         testLog().mark();
 
         EXPECT_EQ(CInstallAssembly::_installSideBySide(manifest(), policy(), program), c.installed) << c.what;
-        EXPECT_EQ(std::count(cache.installed.begin(), cache.installed.end(), manifest()), c.manifestCalls) << c.what;
-        EXPECT_EQ(std::count(cache.installed.begin(), cache.installed.end(), policy()), c.policyCalls) << c.what;
+        EXPECT_EQ(std::count(cache.installed.begin(), cache.installed.end(), manifest()), c.manifestCalls)
+            << c.what;
+        EXPECT_EQ(std::count(cache.installed.begin(), cache.installed.end(), policy()), c.policyCalls)
+            << c.what;
         EXPECT_EQ(TestFolder::exists(store), c.leftover == FullFolder) << c.what;
         bool retried = c.answers.front() == exists;
-        EXPECT_EQ(testLog().count(L"try inst manifest " + manifest() + L" again."), retried ? 1 : 0) << c.what;
+        EXPECT_EQ(testLog().count(L"try inst manifest " + manifest() + L" again."), retried ? 1 : 0)
+            << c.what;
         EXPECT_EQ(testLog().count(L"try remove " + store), retried ? 1 : 0) << c.what;
         EXPECT_EQ(testLog().count(L"reinstalling the mainifest..."), c.manifestCalls == 2 ? 1 : 0) << c.what;
         bool manifestFailed = c.policyCalls == 0;
-        EXPECT_EQ(testLog().countStartingWith(L"InstallAssembly fail, the last error is "), manifestFailed ? 1 : 0)
+        EXPECT_EQ(testLog().countStartingWith(L"InstallAssembly fail, the last error is "),
+                  manifestFailed ? 1 : 0)
             << c.what;
     }
     // The failed manifest's line carries the failure and E_FAIL for the policy it never tried.
@@ -309,11 +326,12 @@ TEST_F(InstallAssemblyTest, ResultSequencesOfTheStore)
     testLog().mark();
     CInstallAssembly::_installSideBySide(manifest(), policy(), program);
     EXPECT_EQ(testLog().count(L"hr1(manifest)=" + pointerText(ULONG(E_ACCESSDENIED)) + L" hr2(policy)=" +
-                              pointerText(ULONG(E_FAIL)) + L" (" + manifest() + L"," + policy() + L"," + program + L")"),
+                              pointerText(ULONG(E_FAIL)) + L" (" + manifest() + L"," + policy() + L"," +
+                              program + L")"),
               1);
 }
 
-TEST_F(InstallAssemblyTest, MissingStoreLibraryOrEntry)
+TEST_F(InstallAssemblyTest, MissingStoreLibraryEntryOrCache)
 {
     writeRuntime();
     system.haveSxs = false;
@@ -323,7 +341,15 @@ TEST_F(InstallAssemblyTest, MissingStoreLibraryOrEntry)
     system.haveSxs = true;
     system.haveEntry = false;
     EXPECT_FALSE(CInstallAssembly::_installSideBySide(manifest(), policy(), program));
-    EXPECT_EQ(testLog().count(L"GetProcess [CreateAssemblyCache] fail (sxs.dll), the return-value is NULL"), 1);
+    EXPECT_EQ(testLog().count(L"GetProcess [CreateAssemblyCache] fail (sxs.dll), the return-value is NULL"),
+              1);
+
+    system.haveEntry = true;
+    g_cache = nullptr;
+    EXPECT_FALSE(CInstallAssembly::_installSideBySide(manifest(), policy(), program));
+    EXPECT_EQ(testLog().count(L"CreateAssemblyCache fail (sxs.dll), the return-value is " +
+                              pointerText(ULONG(E_FAIL))),
+              1);
     EXPECT_EQ(system.loaded, 0);
     EXPECT_TRUE(cache.installed.empty());
 }
