@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# What the main job runs once the build is done: the framework demo where it is built, then a silent install of
-# the built installer (with the default payload) into a fresh Wine prefix and what it installed, then the silent
-# uninstall of that install and what is left of it.
+# What the main job runs once the build is done: the framework demos where they are built, then a silent install
+# of the built installer (with the default payload) into a fresh Wine prefix and what it installed, then the
+# silent uninstall of that install and what is left of it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 status=0
 demo="$top/build/ui/foundation/zufoundation_demo.exe"
 if [ -f "$demo" ]; then
     "$top/tools/wine-run.sh" "$demo" || status=$?
+fi
+# The framework painting a layered window under Xvfb; prints where its screenshot is.
+if [ -f "$top/build/ui/demo/zudemo.exe" ]; then
+    "$top/ui/demo/run_demo.sh" "$top/build" || status=$?
 fi
 installer="$top/build/packages/tools/setupV2/installer/TalvoSetup.exe"
 if [ -f "$installer" ]; then

@@ -38,8 +38,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int)
     wc.hInstance = instance;
     wc.lpszClassName = kClass;
     RegisterClassW(&wc);
-    HWND hwnd = CreateWindowExW(0, kClass, L"Talvo", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, instance,
-                                nullptr);
+    HWND hwnd = CreateWindowExW(0, kClass, L"Talvo", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                                instance, nullptr);
     if (!hwnd)
         return 1;
     wchar_t ready[MAX_PATH] = {};

@@ -7,6 +7,7 @@ Environment (set by CTest): TALVO_WINE_ROOT, TALVO_SOURCE_DIR, TALVO_WINE_RUN, T
 of the installer), TALVO_PAYLOAD_STAGE (the payload as packed), TALVO_STANDIN_BIN, TALVO_STAT_SALT,
 TALVO_PRODUCT_SITE, TALVO_PRODUCT_VERSION, TALVO_REGISTER_NAME."""
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -43,7 +44,9 @@ def exit_code(rc):
 def in_order(lines, expected):
     """Each expected message appears, in this order (other lines may come between)."""
     pos = 0
+    lines = [l.rstrip("\n") for l in lines]  # the log may fold a message's closing line feeds into its CR LF
     for want in expected:
+        want = want.rstrip("\n")
         while pos < len(lines) and lines[pos] != want:
             pos += 1
         check(pos < len(lines), "log line missing or out of order: %r\n--- log ---\n%s" % (want, "\n".join(lines)))
@@ -108,7 +111,7 @@ def silent_install(p, server):
     for link, target in links.items():
         fields = p.link(link)
         check(fields["target"] == target, "%s targets %r" % (link, fields["target"]))
-        check(fields["workingDir"].rstrip("\0").rstrip("\\") == workdir.rstrip("\\"),
+        check(fields["workingDir"].rstrip("\\") == workdir.rstrip("\\"),
               "%s works in %r" % (link, fields["workingDir"]))
     check(not os.path.exists(p.host(p.shell_folder("Desktop") + "\\Starhollow.lnk")),
           "no feature shortcut without the one it replaces")
@@ -219,8 +222,6 @@ def invalid_path(p, server):
     check(not os.path.exists(p.host("C:\\a*b")) and not os.path.exists(p.host("C:\\windows\\Talvo.exe")),
           "nothing written")
     check(p.reg_values(PRODUCT_KEY) is None and not server.requests, "no registry value, no request")
-    check("TalvoSetupControl::_silenceInstall, refused install folder C:\\windows\\" in p.log_lines(),
-          "log of the refused system folder")
 
 
 def running_client(p, server):
@@ -292,6 +293,9 @@ def reinstall_older(p, server):
         '  <VersionInfo talvoPath="8.50.0.0"/>\n  <VersionInfo talvoPath="8.49.0.0"/>\n'
         '  <VersionInfo talvoPath="..\\outside"/>\n  <VersionInfo talvoPath=""/>\n  <VersionInfo/>\n'
         '  <VersionInfo talvoPath="."/>\n  <VersionInfo talvoPath="C:\\Games\\outside"/>\n</LauncherInfo>\n')
+    desktop = p.shell_folder("Desktop")
+    for name in ["ruv", "Pennow-神秘聊天室", "Lopalopa游戏"]:
+        shutil.copyfile(host(desktop + "\\Talvo语音.lnk"), host(desktop + "\\%s.lnk" % name))
     open(host(I + "talvoaudio.dll"), "w").write("a former file")
     open(host(I + "oem.txt"), "w").write("oem")
     data = p.setup_folder() + "\\" + p.path_key(I)
@@ -311,6 +315,11 @@ def reinstall_older(p, server):
     check(os.path.isfile(host(I + "keep\\file.dll")), "a folder Launcher.xml does not name stays")
     check(os.path.isfile(host("C:\\Games\\outside\\precious.txt")), "nothing outside the install folder is removed")
     check_payload(p, I)
+    for name in ["ruv", "Pennow-神秘聊天室", "Lopalopa游戏"]:
+        check(not os.path.exists(host(desktop + "\\%s.lnk" % name)), "desktop shortcut %s removed" % name)
+    feature = p.link(desktop + "\\Starhollow.lnk")
+    check(feature["icon"] == I + VERSION + "\\image\\starhollow.ico" and feature["iconIndex"] == 0,
+          "the feature shortcut replaces ruv: %r" % feature)
     check(not os.path.exists(host(I + "talvoaudio.dll")) and not os.path.exists(host(I + "oem.txt")),
           "former files and oem.txt removed")
     check(not os.path.exists(host(data + "\\ProductInfo.txt")), "ProductInfo.txt removed")

@@ -43,5 +43,5 @@ def read(path):
             width = 2 if unicode else 1
             raw = data[pos:pos + count * width]
             pos += count * width
-            link[key] = raw.decode("utf-16-le" if unicode else "latin-1")
+            link[key] = raw.decode("utf-16-le" if unicode else "latin-1").rstrip("\0")
     return link

@@ -154,6 +154,10 @@ class Prefix:
             lines = []
             if os.path.exists(self.record_file):
                 lines = [json.loads(l) for l in open(self.record_file, encoding="utf-8") if l.strip()]
+                # The recorder's keys, under the names the drivers use.
+                lines = [dict(r, program=r.get("exe", r.get("program")),
+                              commandLine=r.get("cmdline", r.get("commandLine")),
+                              currentDir=r.get("cwd", r.get("currentDir"))) for r in lines]
             if len(lines) >= expected or time.time() > deadline:
                 return lines
             time.sleep(0.2)

@@ -1,11 +1,13 @@
 #include "cdiskoutputer.h"
 
 #include "isetuplistener.h"
-#include "setupsupport.h"
+#include "setuplog.h"
+#include "setuppaths.h"
 
 #include <shlobj.h>
 
-extern "C" {
+extern "C"
+{
 #include "7zFile.h"
 }
 
@@ -139,7 +141,8 @@ bool CDiskOutputer::output(const wchar_t* name, bool isDir, const unsigned char*
     {
         int r = SHCreateDirectory(nullptr, folder.c_str());
         if (r != ERROR_SUCCESS && r != ERROR_ALREADY_EXISTS && r != ERROR_FILE_EXISTS)
-            setupLog(L"SHCreateDirectory fail, path is %s, last error is %d", folder.c_str(), int(GetLastError()));
+            setupLog(L"SHCreateDirectory fail, path is %s, last error is %d", folder.c_str(),
+                     int(GetLastError()));
     }
     return _tryToDecompressItem(target, isDir, data, size ? *size : 0);
 }
@@ -182,7 +185,8 @@ bool CDiskOutputer::_tryToDecompressItem(const std::wstring& path, bool isDir, c
         size_t written = 0;
         for (;;)
         {
-            // After a short write only the missing bytes follow, so the file ends up holding exactly the item.
+            // After a short write only the missing bytes follow, so the file ends up holding exactly the
+            // item.
             size_t chunk = size - written;
             WRes w = File_Write(&file, data + written, &chunk);
             written += chunk;
@@ -198,7 +202,7 @@ bool CDiskOutputer::_tryToDecompressItem(const std::wstring& path, bool isDir, c
         }
         File_Close(&file);
     }
-    setupLog(L"CDiskOutputer::_tryToDecompressItem, strFilePath=%s, nTryCount=%d, bResult=%d", path.c_str(), tries,
-             result ? 1 : 0);
+    setupLog(L"CDiskOutputer::_tryToDecompressItem, strFilePath=%s, nTryCount=%d, bResult=%d", path.c_str(),
+             tries, result ? 1 : 0);
     return result;
 }

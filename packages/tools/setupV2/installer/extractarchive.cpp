@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-extern "C" {
+extern "C"
+{
 #include "7z.h"
 #include "7zCrc.h"
 }
@@ -99,8 +100,8 @@ bool extractArchive(MemArchiveStream* stream, IArchiveOutput* output, ICancelSou
     return res == SZ_OK;
 }
 
-bool extract7zFromMemory(const void* data, uint32_t size, const std::wstring& baseFolder, ISetupListener* listener,
-                         ICancelSource* cancel)
+bool extract7zFromMemory(const void* data, uint32_t size, const std::wstring& baseFolder,
+                         ISetupListener* listener, ICancelSource* cancel)
 {
     MemArchiveStream stream;
     memStreamInit(&stream, data, size);

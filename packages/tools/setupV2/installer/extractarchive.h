@@ -16,5 +16,5 @@ class ISetupListener;
 bool extractArchive(MemArchiveStream* stream, IArchiveOutput* output, ICancelSource* cancel);
 
 // Builds the in-memory stream and a disk writer for baseFolder, then runs extractArchive.
-bool extract7zFromMemory(const void* data, uint32_t size, const std::wstring& baseFolder, ISetupListener* listener,
-                         ICancelSource* cancel);
+bool extract7zFromMemory(const void* data, uint32_t size, const std::wstring& baseFolder,
+                         ISetupListener* listener, ICancelSource* cancel);

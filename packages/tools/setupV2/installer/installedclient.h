@@ -8,7 +8,8 @@
 
 namespace installedclient
 {
-constexpr const wchar_t* kMainWindowClass = L"KESTROVA SPEAK MAIN FRAME | A73F0E52-1B9C-4D86-B5E4-2C8D07F19A3B";
+constexpr const wchar_t* kMainWindowClass =
+    L"KESTROVA SPEAK MAIN FRAME | A73F0E52-1B9C-4D86-B5E4-2C8D07F19A3B";
 constexpr UINT kQuitMessage = WM_APP + 601;
 constexpr DWORD kQuitWaitMs = 2000;
 constexpr const wchar_t* kClientExe = L"Talvo.exe";

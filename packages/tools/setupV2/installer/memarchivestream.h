@@ -7,16 +7,17 @@
 
 #include <cstdint>
 
-extern "C" {
+extern "C"
+{
 #include "7zTypes.h"
 }
 
 struct MemArchiveStream
 {
-    ISeekInStream vt;   // memStreamRead, memStreamSeek
-    const Byte* data;   // the archive bytes
-    uint32_t size;      // archive size in bytes
-    uint32_t position;  // current position
+    ISeekInStream vt;  // memStreamRead, memStreamSeek
+    const Byte* data;  // the archive bytes
+    uint32_t size;     // archive size in bytes
+    uint32_t position; // current position
 };
 
 SRes memStreamRead(ISeekInStreamPtr stream, void* buffer, size_t* size);

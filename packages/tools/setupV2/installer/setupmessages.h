@@ -5,8 +5,9 @@
 
 enum SetupMessage : UINT
 {
-    MSG_SETUP_EXIST = WM_USER + 102,         // check window: another installer holds the mutex
-    MSG_SHOW_MAIN_UI = WM_USER + 104,        // check window: wParam = new std::wstring (setup path), receiver deletes
+    MSG_SETUP_EXIST = WM_USER + 102, // check window: another installer holds the mutex
+    MSG_SHOW_MAIN_UI =
+        WM_USER + 104, // check window: wParam = new std::wstring (setup path), receiver deletes
     MSG_TALVO_RUNNING = WM_USER + 105,       // main window: the client runs from the install folder
     MSG_DECOMPRESS_PROGRESS = WM_USER + 107, // main window: wParam = item index, lParam = item count
     MSG_DECOMPRESS_FINISH = WM_USER + 108,   // main window: extraction and post-install steps succeeded

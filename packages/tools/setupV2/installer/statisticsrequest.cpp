@@ -1,6 +1,7 @@
 #include "statisticsrequest.h"
 
-#include "setupsupport.h"
+#include "md5.h"
+#include "textconv.h"
 #include "talvo_build_config.h"
 
 #include <ctime>
@@ -32,13 +33,14 @@ std::wstring requestKey(const std::wstring& time)
     return std::wstring(hex.begin(), hex.end());
 }
 
-std::wstring resourceEventUrl(const std::wstring& server, const std::wstring& time, int32_t id, int32_t actType,
-                              const std::wstring& mcode)
+std::wstring resourceEventUrl(const std::wstring& server, const std::wstring& time, int32_t id,
+                              int32_t actType, const std::wstring& mcode)
 {
     std::wstring moreinfo = L"{" + jsonMember(L"resourceid", std::to_wstring(id)) + L"," +
-                            jsonMember(L"act_type", std::to_wstring(actType)) + L"," + jsonMember(L"mcode", mcode) +
-                            L"}";
-    return server + L"/c.gif?act=pcsdkprotocol&eventid=20014357&sdkver=&region=1.0&prodid=pctalvo&value=1&time=" +
+                            jsonMember(L"act_type", std::to_wstring(actType)) + L"," +
+                            jsonMember(L"mcode", mcode) + L"}";
+    return server +
+           L"/c.gif?act=pcsdkprotocol&eventid=20014357&sdkver=&region=1.0&prodid=pctalvo&value=1&time=" +
            time + keyAndMoreinfo(time, moreinfo);
 }
 
@@ -53,10 +55,13 @@ std::wstring generalEventUrl(const std::wstring& server, const std::wstring& tim
            std::to_wstring(eventId) + L"&time=" + time + keyAndMoreinfo(time, moreinfo);
 }
 
-std::wstring installFinishedUrl(const std::wstring& server, const std::wstring& time, const std::wstring& channel)
+std::wstring installFinishedUrl(const std::wstring& server, const std::wstring& time,
+                                const std::wstring& channel)
 {
-    std::wstring moreinfo = L"{" + jsonMember(L"from", channel) + L"," + jsonMember(L"act_type", L"103") + L"}";
-    return server + L"/c.gif?act=pcsdkprotocol&eventid=20032529&sdkver=&region=1.0&prodid=pctalvo&value=1&time=" +
+    std::wstring moreinfo =
+        L"{" + jsonMember(L"from", channel) + L"," + jsonMember(L"act_type", L"103") + L"}";
+    return server +
+           L"/c.gif?act=pcsdkprotocol&eventid=20032529&sdkver=&region=1.0&prodid=pctalvo&value=1&time=" +
            time + keyAndMoreinfo(time, moreinfo);
 }
 } // namespace statistics

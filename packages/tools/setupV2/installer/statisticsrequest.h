@@ -18,11 +18,12 @@ std::wstring timeText();
 std::wstring requestKey(const std::wstring& time);
 
 // Event 20014357 with {"resourceid","act_type","mcode"}.
-std::wstring resourceEventUrl(const std::wstring& server, const std::wstring& time, int32_t id, int32_t actType,
-                              const std::wstring& mcode);
+std::wstring resourceEventUrl(const std::wstring& server, const std::wstring& time, int32_t id,
+                              int32_t actType, const std::wstring& mcode);
 // A general event with {"mcode"} and, when from is not empty, "from".
 std::wstring generalEventUrl(const std::wstring& server, const std::wstring& time, int32_t eventId,
                              const std::wstring& mcode, const std::wstring& from);
 // Event 20032529 with {"from": channel, "act_type": "103"}.
-std::wstring installFinishedUrl(const std::wstring& server, const std::wstring& time, const std::wstring& channel);
+std::wstring installFinishedUrl(const std::wstring& server, const std::wstring& time,
+                                const std::wstring& channel);
 } // namespace statistics

@@ -2,6 +2,7 @@
 
 #include "extractarchive.h"
 #include "isetuplistener.h"
+#include "setuplog.h"
 
 namespace
 {
@@ -41,7 +42,7 @@ void TalvoSetupDecompressor::forceQuit()
 
 bool TalvoSetupDecompressor::isCancelled()
 {
-    return m_stopFlag != 0;
+    return isStopRequested();
 }
 
 void TalvoSetupDecompressor::setInstallDir(const std::wstring& folder)
@@ -60,7 +61,7 @@ void TalvoSetupDecompressor::execute()
             m_listener->onTalvoRunning();
         _waitForQuit();
     }
-    if (m_stopFlag)
+    if (isStopRequested())
         return;
     if (m_listener)
         m_listener->onDecompressBegin();

@@ -8,7 +8,7 @@
 
 #include "iarchiveoutput.h"
 #include "isetuptasks.h"
-#include "setupsupport.h"
+#include "threadbase.h"
 
 #include <string>
 #include <vector>

@@ -2,6 +2,9 @@
 // folder, caches and former files, and the folders of older client versions named in Launcher.xml.
 #include "formerfiles.h"
 #include "installedclient.h"
+#include "setuplog.h"
+#include "setuppaths.h"
+#include "xmlreader.h"
 #include "talvosetupdecompressor.h"
 
 #include <tlhelp32.h>
@@ -25,8 +28,8 @@ std::wstring firstModulePath(DWORD pid)
 
 bool equalsIgnoringCase(const std::wstring& a, const std::wstring& b)
 {
-    return a.size() == b.size() && CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) ==
-                                       CSTR_EQUAL;
+    return a.size() == b.size() &&
+           CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) == CSTR_EQUAL;
 }
 
 bool isDirectory(const std::wstring& path, DWORD* attributes = nullptr)
@@ -69,7 +72,7 @@ void TalvoSetupDecompressor::_waitForQuit()
 {
     for (;;)
     {
-        if (m_stopFlag)
+        if (isStopRequested())
             return;
         if (m_forceQuit)
         {
@@ -111,7 +114,8 @@ void TalvoSetupDecompressor::_quitTalvo(DWORD processId)
     }
     if (WaitForSingleObject(process, installedclient::kQuitWaitMs) == WAIT_TIMEOUT)
     {
-        setupLog(L"TalvoSetupDecompressor::_quitTalvo, WaitForSingleObject time-out, will terminate process.");
+        setupLog(
+            L"TalvoSetupDecompressor::_quitTalvo, WaitForSingleObject time-out, will terminate process.");
         TerminateProcess(process, 0);
         WaitForSingleObject(process, installedclient::kQuitWaitMs);
     }
@@ -223,7 +227,7 @@ std::vector<std::wstring> TalvoSetupDecompressor::_readLauncherXml(const std::ws
     // _readVersionFolders
     while (reader.FindElement(L"VersionInfo"))
     {
-        std::wstring value = reader.GetAttribute(L"talvoPath");
+        std::wstring value = reader.GetAttribute(reader.GetCurrentPosition(), L"talvoPath");
         if (!_isSafeVersionPath(value))
             continue;
         std::wstring candidate = base + L"\\" + value;

@@ -1,24 +1,34 @@
 // The installer's entry: names the log, brings up the application object, runs the setup control and the
 // message loop. A silent run that opened no window ends with the exit code of its last quit step.
-#include "setupsupport.h"
+#include "setuplog.h"
 #include "talvosetupcontrol.h"
+#include "zuapplication.h"
+#include "zufont.h"
 
 #include <windows.h>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int)
 {
     setupLogSetFileName(L"setupV2.log");
-    setupLog(L"\n\n--------------------------------- Setup start, command line is %s ----------------------------",
-             commandLine ? commandLine : L"");
+    setupLog(
+        L"\n\n--------------------------------- Setup start, command line is %s ----------------------------",
+        commandLine ? commandLine : L"");
     int result = 0;
     {
         ZuApplication application;
-        // The default font family ("Microsoft YaHei", 12 px, when available) is chosen with the framework's fonts.
+        ZuFont yahei(ZuString(L"Microsoft YaHei"));
+        if (yahei.isAvailable())
+        {
+            ZuFont::setDefaultFamily(ZuString(L"Microsoft YaHei"));
+            ZuFont::setDefaultPixelSize(12);
+        }
         auto* control = new TalvoSetupControl;
         control->startSetup();
-        const bool loopRuns = application.windowCount() > 0;
+        // With no window open the loop would not run: a silent run ends with its own exit code.
+        const bool loopRuns = !application.windows().isEmpty();
         int loopResult = application.exec();
-        setupLog(L"-------------------------------------end install---------------------------------------------------"
+        setupLog(L"-------------------------------------end "
+                 L"install---------------------------------------------------"
                  L"\n\n");
         result = loopRuns ? loopResult : control->exitCode();
         delete control;

@@ -1,7 +1,7 @@
 #include "talvosetupui.h"
 
 #include "setupmessages.h"
-#include "setupsupport.h"
+#include "setuplog.h"
 
 #include <string>
 

@@ -25,17 +25,17 @@ TalvoUninstallControl::~TalvoUninstallControl()
 
 int TalvoUninstallControl::_getRunModel(const std::wstring& commandLine, std::wstring* pathOption)
 {
-    ZuArgumentList arguments(commandLine);
-    const std::wstring none;
-    const std::wstring path = arguments.valueOf(L"-path", none);
+    ZuArgumentList arguments(ZuString(commandLine.c_str(), int(commandLine.size())));
+    const ZuString option = arguments.valueOf(ZuString(L"-path"), ZuString(L""));
+    const std::wstring path(option.data(), size_t(option.length()));
     if (pathOption)
         *pathOption = path;
-    if (arguments.contains(L"-silence"))
+    if (arguments.contains(ZuString(L"-silence")))
         return 1;
     const bool pathExists = !path.empty() && PathFileExistsW(path.c_str());
-    if (arguments.contains(L"-delete") && pathExists)
+    if (arguments.contains(ZuString(L"-delete")) && pathExists)
         return 2;
-    if (arguments.contains(L"-silencedelete") && pathExists)
+    if (arguments.contains(ZuString(L"-silencedelete")) && pathExists)
         return 3;
     return 0;
 }
@@ -61,8 +61,7 @@ void TalvoUninstallControl::uninstall()
         _initPath();
         m_core->setSilence(true);
         m_copyFailed = !m_core->prepareUninstall();
-        if (ZuApplication::instance())
-            ZuApplication::instance()->quit();
+        ZuApplication::quit();
         break;
     case 2:
         m_core->setPath(path);
@@ -79,8 +78,7 @@ void TalvoUninstallControl::uninstall()
             m_core->_cleanRegistry();
             m_core->_cleanShortcuts();
         }
-        if (ZuApplication::instance())
-            ZuApplication::instance()->quit();
+        ZuApplication::quit();
         break;
     default:
         _initPath();

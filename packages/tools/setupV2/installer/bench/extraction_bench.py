@@ -6,7 +6,7 @@
 Prints CPU and wall times of the extraction, MB/s of unpacked data per CPU second and peak memory (Linux RSS of the Wine process, sampled every 5 ms: all
 resident pages, and the anonymous ones, i.e. without mapped program and archive images), then checks the goals.
 
-Each extractor runs twice and the better run counts; the goals are judged on CPU time, which a busy machine
+Each extractor runs three times and the best run counts; the goals are judged on CPU time, which a busy machine
 disturbs far less than wall time. Process start-up under Wine is measured once (the SDK example run without arguments) and taken off the
 whole-process times of the SDK example and of NSIS; the installer's phase is timed inside the process."""
 import argparse
@@ -172,12 +172,12 @@ def main():
         _, startup2, s2, _ = timed(p, args.sdk_example)
         startup, startup_cpu = min(startup, startup2), min(s1.cpu, s2.cpu)
 
-        # Each extractor runs twice into fresh folders; the better run counts (the machine may be busy).
+        # Each extractor runs three times into fresh folders; the better run counts (the machine may be busy).
         def best(name, runs):
             results[name] = min(runs, key=lambda r: (r[0] != 0, r[1]))
 
         runs = []
-        for i in range(2):
+        for i in range(3):
             sdk_dir = p.host("C:\\bench\\sdk%d" % i)
             os.makedirs(sdk_dir)
             rc, t, s, _ = timed(p, args.sdk_example, "x", p.windows(args.archive), cwd=sdk_dir)
@@ -185,7 +185,7 @@ def main():
         best("LZMA SDK example (7zMain)", runs)
 
         runs = []
-        for i in range(2):
+        for i in range(3):
             rc, t, s, marks = timed(p, args.installer, "-silence", "C:\\bench\\inst%d" % i,
                                     env={"TALVO_TEST_STAT_SERVER": server.address},
                                     log_markers={"begin": "_syncDecompress begin [silence model].",
@@ -197,7 +197,7 @@ def main():
         best("TalvoSetup silent (extraction)", runs)
 
         runs = []
-        for i in range(2):
+        for i in range(3):
             rc, t, s, _ = timed(p, nsis, "/S", "/D=C:\\bench\\nsis%d" % i)
             runs.append((rc, max(s.cpu - startup_cpu, 1e-3), t - startup, s))
         best("NSIS (solid LZMA) silent", runs)

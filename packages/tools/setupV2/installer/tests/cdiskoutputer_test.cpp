@@ -1,6 +1,6 @@
 // The disk writer: where each item lands, which items are refused, and the move-aside retries on busy files.
 #include "cdiskoutputer.h"
-#include "setupsupport.h"
+#include "setuppaths.h"
 #include "testfolder.h"
 
 #include <gtest/gtest.h>
@@ -53,9 +53,10 @@ TEST(CDiskOutputer, RefusesItemsThatWouldLeaveTheirFolder)
 {
     TestFolder folder(L"refuse");
     CDiskOutputer out(folder.path() + L"inst", nullptr, nullptr);
-    const wchar_t* bad[] = {L"InstallDir\\..\\x",  L"InstallDir/../../x", L"..\\x",         L"InstallDir\\.\\x",
-                            L"InstallDir\\a\\..",  L"InstallDir\\...\\x", L"InstallDir\\. .\\x", L"\\x",
-                            L"C:\\Windows\\x.dll", L"InstallDir\\c:x",    L"x.txt:stream",   L"AppData\\..\\x"};
+    const wchar_t* bad[] = {
+        L"InstallDir\\..\\x",  L"InstallDir/../../x", L"..\\x", L"InstallDir\\.\\x",   L"InstallDir\\a\\..",
+        L"InstallDir\\...\\x", L"InstallDir\\. .\\x", L"\\x",   L"C:\\Windows\\x.dll", L"InstallDir\\c:x",
+        L"x.txt:stream",       L"AppData\\..\\x"};
     for (const wchar_t* name : bad)
     {
         bool skip = true;
@@ -89,8 +90,8 @@ TEST(CDiskOutputer, WritesFilesFoldersAndEmptyFiles)
     CDiskOutputer out(folder.path() + L"inst", nullptr, nullptr);
     const std::string bytes = "payload bytes";
     size_t size = bytes.size();
-    ASSERT_TRUE(out.output(L"InstallDir/8.51.0.1/x.dll", false, reinterpret_cast<const unsigned char*>(bytes.data()),
-                           &size));
+    ASSERT_TRUE(out.output(L"InstallDir/8.51.0.1/x.dll", false,
+                           reinterpret_cast<const unsigned char*>(bytes.data()), &size));
     EXPECT_EQ(readBytes(folder.path() + L"inst\\8.51.0.1\\x.dll"), bytes);
     size = 0;
     ASSERT_TRUE(out.output(L"InstallDir/empty.dat", false, nullptr, &size));
@@ -113,8 +114,8 @@ TEST(CDiskOutputer, ABusyFileThatCanBeMovedIsMovedAsideAndWrittenAnew)
     CDiskOutputer out(folder.path(), nullptr, nullptr);
     const std::string bytes = "new program";
     size_t size = bytes.size();
-    EXPECT_TRUE(out.output(L"InstallDir/prog.exe", false, reinterpret_cast<const unsigned char*>(bytes.data()),
-                           &size));
+    EXPECT_TRUE(out.output(L"InstallDir/prog.exe", false,
+                           reinterpret_cast<const unsigned char*>(bytes.data()), &size));
     CloseHandle(held);
     EXPECT_EQ(readBytes(target), bytes);
     EXPECT_EQ(readBytes(target + L".old"), "old program");
@@ -125,11 +126,13 @@ TEST(CDiskOutputer, AFileThatCanBeNeitherWrittenNorMovedFailsTheItem)
     TestFolder folder(L"locked");
     const std::wstring target = folder.path() + L"lib.dll";
     writeBytes(target, "locked");
-    HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE held =
+        CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     CDiskOutputer out(folder.path(), nullptr, nullptr);
     size_t size = 3;
-    EXPECT_FALSE(out.output(L"InstallDir/lib.dll", false, reinterpret_cast<const unsigned char*>("new"), &size));
+    EXPECT_FALSE(
+        out.output(L"InstallDir/lib.dll", false, reinterpret_cast<const unsigned char*>("new"), &size));
     CloseHandle(held);
     EXPECT_EQ(readBytes(target), "locked");
     EXPECT_FALSE(exists(target + L".old"));

@@ -4,7 +4,7 @@
 #include "extractarchive.h"
 #include "isetuplistener.h"
 #include "memarchivestream.h"
-#include "setupsupport.h"
+#include "setuppaths.h"
 #include "testfolder.h"
 
 #include <gtest/gtest.h>
@@ -62,13 +62,16 @@ TEST(ExtractArchive, EveryItemLandsByteForByteWithOneProgressReportEach)
     ASSERT_FALSE(archive.empty());
     TestFolder folder(L"extract");
     ProgressRecorder listener;
-    ASSERT_TRUE(extract7zFromMemory(archive.data(), uint32_t(archive.size()), folder.path(), &listener, nullptr));
+    ASSERT_TRUE(
+        extract7zFromMemory(archive.data(), uint32_t(archive.size()), folder.path(), &listener, nullptr));
     for (const wchar_t* rel : {L"8.51.0.1\\x.dll", L"8.51.0.1\\deep\\notes.txt", L"empty.dat"})
-        EXPECT_EQ(readBytes(folder.path() + rel), readBytes(fixtureSource((std::wstring(L"InstallDir\\") + rel).c_str())))
+        EXPECT_EQ(readBytes(folder.path() + rel),
+                  readBytes(fixtureSource((std::wstring(L"InstallDir\\") + rel).c_str())))
             << rel;
     EXPECT_EQ(readBytes(folder.path() + L"Other\\a.txt"), readBytes(fixtureSource(L"Other\\a.txt")));
     EXPECT_EQ(readBytes(folder.path() + L"top.txt"), readBytes(fixtureSource(L"top.txt")));
-    EXPECT_EQ(readBytes(getSetupDataPath(folder.path()) + L"lang.config"), readBytes(fixtureSource(L"AppData\\lang.config")));
+    EXPECT_EQ(readBytes(getSetupDataPath(folder.path()) + L"lang.config"),
+              readBytes(fixtureSource(L"AppData\\lang.config")));
     ASSERT_FALSE(listener.calls.empty());
     for (size_t i = 0; i < listener.calls.size(); ++i)
         EXPECT_EQ(listener.calls[i], std::make_pair(int32_t(i), int32_t(listener.calls.size())));

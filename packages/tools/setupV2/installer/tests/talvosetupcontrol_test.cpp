@@ -35,7 +35,8 @@ TEST(TalvoSetupControl, TheCommandLineChoosesTheModelAndThePath)
         }
         else
         {
-            EXPECT_NE(control.setupPath().find(L"\\kestrova\\talvo"), std::wstring::npos) << control.setupPath();
+            EXPECT_NE(control.setupPath().find(L"\\kestrova\\talvo"), std::wstring::npos)
+                << control.setupPath();
         }
         std::wstring channel;
         control.getChannel(channel);
@@ -45,8 +46,10 @@ TEST(TalvoSetupControl, TheCommandLineChoosesTheModelAndThePath)
 
 TEST(TalvoSetupUI, WorkerReportsArePostedToTheirWindows)
 {
-    HWND check = CreateWindowExW(0, L"STATIC", L"check", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    HWND main = CreateWindowExW(0, L"STATIC", L"main", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    HWND check =
+        CreateWindowExW(0, L"STATIC", L"check", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    HWND main =
+        CreateWindowExW(0, L"STATIC", L"main", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, nullptr, nullptr);
     TalvoSetupUI* ui = TalvoSetupUI::instance();
     EXPECT_EQ(ui, TalvoSetupUI::instance());
     // Before the windows exist nothing is posted (a null window would post to this thread's queue).
@@ -69,8 +72,8 @@ TEST(TalvoSetupUI, WorkerReportsArePostedToTheirWindows)
         HWND window;
         UINT message;
         LPARAM lParam;
-    } expected[] = {{check, 1126, 0}, {check, 1128, 0}, {main, 1129, 0}, {main, 1134, 0},
-                    {main, 1131, 307}, {main, 1132, 0},   {main, 1133, 0}};
+    } expected[] = {{check, 1126, 0},  {check, 1128, 0}, {main, 1129, 0}, {main, 1134, 0},
+                    {main, 1131, 307}, {main, 1132, 0},  {main, 1133, 0}};
     for (const Expected& e : expected)
     {
         ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_USER, WM_USER + 200, PM_REMOVE));

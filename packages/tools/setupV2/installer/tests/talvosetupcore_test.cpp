@@ -39,8 +39,9 @@ TEST(TalvoSetupCore, SplitsTheInstallIdentification)
 TEST(TalvoSetupCore, TheInstallFolderEndsInABackslashAndADriveRootGetsTheProductFolder)
 {
     TalvoSetupCore core(nullptr);
-    for (auto [in, out] : {std::pair{L"D:\\", L"D:\\kestrova\\talvo\\"}, std::pair{L"D:", L"D:\\kestrova\\talvo\\"},
-                           std::pair{L"D:\\Games", L"D:\\Games\\"}, std::pair{L"D:\\Games\\", L"D:\\Games\\"}})
+    for (auto [in, out] :
+         {std::pair{L"D:\\", L"D:\\kestrova\\talvo\\"}, std::pair{L"D:", L"D:\\kestrova\\talvo\\"},
+          std::pair{L"D:\\Games", L"D:\\Games\\"}, std::pair{L"D:\\Games\\", L"D:\\Games\\"}})
     {
         core.setSetupPath(in);
         EXPECT_EQ(core.installDir(), out) << in;
@@ -51,8 +52,8 @@ TEST(TalvoSetupDecompressor, OnlyRelativeVersionFoldersBelowTheInstallFolderAreR
 {
     for (const wchar_t* ok : {L"8.50.0.0", L"versions\\8.49", L"a/b", L"..a"})
         EXPECT_TRUE(TalvoSetupDecompressor::_isSafeVersionPath(ok)) << ok;
-    for (const wchar_t* bad : {L"", L".", L"..", L"..\\..", L"a\\..\\..\\b", L"C:\\Games", L"\\Windows", L"/x",
-                               L"a\\.", L". ", L"...", L"c:x", L"\\\\server\\share"})
+    for (const wchar_t* bad : {L"", L".", L"..", L"..\\..", L"a\\..\\..\\b", L"C:\\Games", L"\\Windows",
+                               L"/x", L"a\\.", L". ", L"...", L"c:x", L"\\\\server\\share"})
         EXPECT_FALSE(TalvoSetupDecompressor::_isSafeVersionPath(bad)) << bad;
 }
 
@@ -103,20 +104,30 @@ TEST(Statistics, TheThreeRequestForms)
         EXPECT_EQ(key, L"a98db773a6b5663b486dc64a259c5b67");
     }
     EXPECT_NE(statistics::requestKey(L"1700000001"), key);
-    EXPECT_EQ(statistics::resourceEventUrl(server, t, 7, 101, L"02FC00000001"),
-              server + L"/c.gif?act=pcsdkprotocol&eventid=20014357&sdkver=&region=1.0&prodid=pctalvo&value=1&time=" +
-                  t + L"&key=" + key +
-                  L"&moreinfo=%7B%22resourceid%22%3A%227%22%2C%22act%5Ftype%22%3A%22101%22%2C%22mcode%22%3A%2202FC00000001%22%7D");
-    EXPECT_EQ(statistics::generalEventUrl(server, t, 20014637, L"m", L"FromDefaultRelease"),
-              server + L"/c.gif?act=pcsdkprotocol&sdkver=&region=1.0&prodid=pctalvo&value=1&eventid=20014637&time=" +
-                  t + L"&key=" + key + L"&moreinfo=%7B%22mcode%22%3A%22m%22%2C%22from%22%3A%22FromDefaultRelease%22%7D");
-    EXPECT_EQ(statistics::generalEventUrl(server, t, 20014635, L"m", L""),
-              server + L"/c.gif?act=pcsdkprotocol&sdkver=&region=1.0&prodid=pctalvo&value=1&eventid=20014635&time=" +
-                  t + L"&key=" + key + L"&moreinfo=%7B%22mcode%22%3A%22m%22%7D");
-    EXPECT_EQ(statistics::installFinishedUrl(server, t, L"FromDefaultRelease"),
-              server + L"/c.gif?act=pcsdkprotocol&eventid=20032529&sdkver=&region=1.0&prodid=pctalvo&value=1&time=" +
-                  t + L"&key=" + key +
-                  L"&moreinfo=%7B%22from%22%3A%22FromDefaultRelease%22%2C%22act%5Ftype%22%3A%22103%22%7D");
+    EXPECT_EQ(
+        statistics::resourceEventUrl(server, t, 7, 101, L"02FC00000001"),
+        server +
+            L"/c.gif?act=pcsdkprotocol&eventid=20014357&sdkver=&region=1.0&prodid=pctalvo&value=1&time=" + t +
+            L"&key=" + key +
+            L"&moreinfo=%7B%22resourceid%22%3A%227%22%2C%22act%5Ftype%22%3A%22101%22%2C%22mcode%22%3A%"
+            L"2202FC00000001%22%7D");
+    EXPECT_EQ(
+        statistics::generalEventUrl(server, t, 20014637, L"m", L"FromDefaultRelease"),
+        server +
+            L"/c.gif?act=pcsdkprotocol&sdkver=&region=1.0&prodid=pctalvo&value=1&eventid=20014637&time=" + t +
+            L"&key=" + key +
+            L"&moreinfo=%7B%22mcode%22%3A%22m%22%2C%22from%22%3A%22FromDefaultRelease%22%7D");
+    EXPECT_EQ(
+        statistics::generalEventUrl(server, t, 20014635, L"m", L""),
+        server +
+            L"/c.gif?act=pcsdkprotocol&sdkver=&region=1.0&prodid=pctalvo&value=1&eventid=20014635&time=" + t +
+            L"&key=" + key + L"&moreinfo=%7B%22mcode%22%3A%22m%22%7D");
+    EXPECT_EQ(
+        statistics::installFinishedUrl(server, t, L"FromDefaultRelease"),
+        server +
+            L"/c.gif?act=pcsdkprotocol&eventid=20032529&sdkver=&region=1.0&prodid=pctalvo&value=1&time=" + t +
+            L"&key=" + key +
+            L"&moreinfo=%7B%22from%22%3A%22FromDefaultRelease%22%2C%22act%5Ftype%22%3A%22103%22%7D");
 }
 
 } // namespace

@@ -15,7 +15,8 @@ public:
     {
         wchar_t temp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, temp);
-        m_path = std::wstring(temp) + L"talvo_" + name + L"_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+        m_path =
+            std::wstring(temp) + L"talvo_" + name + L"_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
         remove(m_path);
         CreateDirectoryW(m_path.c_str(), nullptr);
     }

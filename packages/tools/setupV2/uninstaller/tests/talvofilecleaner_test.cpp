@@ -59,7 +59,7 @@ std::string utf8(const std::wstring& text)
     return bytes;
 }
 
-// The value of a string member of one recorded JSON line (the recorder escapes only '"' and '\').
+// The value of a string member of one JSON line of the recording stand-in (escapes undone for '"' and '\').
 std::string recordedMember(const std::string& line, const std::string& member)
 {
     std::string key = "\"" + member + "\":\"";
@@ -169,10 +169,10 @@ TEST_F(FileCleanerTest, RunsTheClientsProgramsEndsItsProcessesAndDeletesTheFolde
     std::string first, second;
     std::getline(records, first);
     std::getline(records, second);
-    EXPECT_EQ(recordedMember(first, "program"), utf8(install + L"8.51.0.1\\installstat.exe"));
-    EXPECT_EQ(recordedMember(first, "commandLine"), "\"|8.51.0.1|3|u|\"");
-    EXPECT_EQ(recordedMember(second, "program"), utf8(install + L"8.51.0.1\\talvorun.exe"));
-    EXPECT_EQ(recordedMember(second, "commandLine"), "-unreg");
+    EXPECT_EQ(recordedMember(first, "exe"), utf8(install + L"8.51.0.1\\installstat.exe"));
+    EXPECT_EQ(recordedMember(first, "cmdline"), "\"|8.51.0.1|3|u|\"");
+    EXPECT_EQ(recordedMember(second, "exe"), utf8(install + L"8.51.0.1\\talvorun.exe"));
+    EXPECT_EQ(recordedMember(second, "cmdline"), "-unreg");
 
     // Only what runs directly from the install folder is ended.
     EXPECT_TRUE(direct.waitExit(0));
@@ -235,7 +235,7 @@ TEST_F(FileCleanerTest, SilentRunReportsNothingAndReadsNoCountWithoutProductInfo
     const int before = TalvoFileCleaner::progressCount();
     EXPECT_EQ(runCleaner(install, nullptr), TalvoFileCleaner::Removed);
     EXPECT_EQ(TalvoFileCleaner::progressCount(), before) << "without a listener nothing is counted";
-    EXPECT_EQ(recordedMember(readText(record), "commandLine"), "\"|8.51.0.1|1|u|\"");
+    EXPECT_EQ(recordedMember(readText(record), "cmdline"), "\"|8.51.0.1|1|u|\"");
     // A missing registration program is logged by the launcher, and the deletion goes on.
     EXPECT_EQ(testLog().count(L"runExeFile,Error in CreateProcess " + install +
                               L"8.51.0.1\\talvorun.exe, last error is 2."),

@@ -57,7 +57,7 @@ TEST(UninstallUI, PromptConfirmsRetriesAndCloses)
     ASSERT_TRUE(prompt);
     EXPECT_TRUE(IsWindowVisible(prompt));
     EXPECT_EQ(textOf(prompt, IDOK), L"确定");
-    EXPECT_EQ(application.windowCount(), 1);
+    EXPECT_EQ(application.windows().size(), 1);
 
     SendMessageW(prompt, WM_COMMAND, IDOK, 0);
     EXPECT_FALSE(IsWindowVisible(prompt)) << "OK hides the prompt while the check runs";
@@ -72,7 +72,7 @@ TEST(UninstallUI, PromptConfirmsRetriesAndCloses)
 
     ASSERT_TRUE(
         reportAndServe([&] { ui.onClosePrompt(); }, [&] { return !ui.promptWindow()->nativeHandle(); }));
-    EXPECT_EQ(application.windowCount(), 0);
+    EXPECT_TRUE(application.windows().isEmpty());
     EXPECT_EQ(application.exec(), 0) << "with no window open the loop ends at once";
 }
 
@@ -103,7 +103,7 @@ TEST(UninstallUI, ProgressNeverMovesBackAndEndsFull)
 
     SendMessageW(window->nativeHandle(), WM_COMMAND, IDOK, 0);
     EXPECT_FALSE(window->nativeHandle());
-    EXPECT_EQ(application.windowCount(), 0);
+    EXPECT_TRUE(application.windows().isEmpty());
     // Reports after the window is gone are dropped.
     ui.onProgress(L"d", 1, 200);
     ui.onFinished();

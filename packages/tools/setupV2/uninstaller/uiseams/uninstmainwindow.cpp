@@ -37,7 +37,7 @@ UninstMainWindow::UninstMainWindow()
     {
         SetTimer(m_window, kCreepTimer, kCreepMs, nullptr);
         if (ZuApplication::instance())
-            ZuApplication::instance()->windowOpened();
+            ZuApplication::instance()->addWindow(&m_applicationEntry);
     }
 }
 
@@ -113,7 +113,7 @@ LRESULT UninstMainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         m_window = nullptr;
         if (ZuApplication::instance())
-            ZuApplication::instance()->windowClosed();
+            ZuApplication::instance()->removeWindow(&m_applicationEntry);
         return DefWindowProcW(window, message, wParam, lParam);
     default:
         return DefWindowProcW(window, message, wParam, lParam);

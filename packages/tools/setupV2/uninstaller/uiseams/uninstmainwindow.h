@@ -4,6 +4,8 @@
 // Lives on the UI thread; the UI bridge owns it.
 #pragma once
 
+#include "zuwindow.h"
+
 #include <windows.h>
 
 class UninstMainWindow
@@ -28,6 +30,8 @@ private:
     void setValue(double value);
 
     HWND m_window = nullptr;
+    // The window's place in the application's window set (never shown): the loop runs while it is open.
+    ZuWindow m_applicationEntry;
     HWND m_okButton = nullptr;
     HWND m_progressText = nullptr;
     double m_value = 0.0;

@@ -34,7 +34,7 @@ UninstPromptWindow::UninstPromptWindow()
     CreateWindowExW(0, L"BUTTON", L"取消", WS_CHILD | WS_VISIBLE, 236, 130, 90, 30, m_window,
                     reinterpret_cast<HMENU>(INT_PTR(IDCANCEL)), instance, nullptr);
     if (m_window && ZuApplication::instance())
-        ZuApplication::instance()->windowOpened();
+        ZuApplication::instance()->addWindow(&m_applicationEntry);
 }
 
 UninstPromptWindow::~UninstPromptWindow()
@@ -109,7 +109,7 @@ LRESULT UninstPromptWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         m_window = nullptr;
         if (ZuApplication::instance())
-            ZuApplication::instance()->windowClosed();
+            ZuApplication::instance()->removeWindow(&m_applicationEntry);
         return DefWindowProcW(window, message, wParam, lParam);
     default:
         return DefWindowProcW(window, message, wParam, lParam);

@@ -4,6 +4,8 @@
 // shows it again in mode 1 and MSG_CLOSE_PROMPT closes it. Lives on the UI thread; the UI bridge owns it.
 #pragma once
 
+#include "zuwindow.h"
+
 #include <windows.h>
 
 class IUninstallControl;
@@ -32,6 +34,8 @@ private:
 
     IUninstallControl* m_control = nullptr;
     HWND m_window = nullptr;
+    // The window's place in the application's window set (never shown): the loop runs while it is open.
+    ZuWindow m_applicationEntry;
     HWND m_okButton = nullptr;
     HWND m_label = nullptr;
     int m_mode = 0;

@@ -1,0 +1,48 @@
+#ifndef ZUPAINTEVENTS_H
+#define ZUPAINTEVENTS_H
+
+#include "zuevent.h"
+#include "zugeometry.h"
+
+class ZuPainter;
+
+// Painting of an item: the exposed rectangle and the painter to draw with.
+class ZuPaintEvent : public ZuSceneEvent
+{
+    ZU_DECLARE_CLASS(ZuPaintEvent)
+
+public:
+    ZuPaintEvent() = default;
+
+    ZuGraphicsItem* item() const { return m_item.get(); }
+    template <class Item> void setItem(Item* item) { m_item.reset(item); }
+    const ZuRealRect& exposedRect() const { return m_exposedRect; }
+    void setExposedRect(const ZuRealRect& rect) { m_exposedRect = rect; }
+    ZuPainter* painter() const { return m_painter; }
+    void setPainter(ZuPainter* painter) { m_painter = painter; }
+
+private:
+    ZuGuardedPtr<ZuGraphicsItem> m_item;
+    ZuRealRect m_exposedRect;
+    ZuPainter* m_painter = nullptr;
+};
+
+// Erasing the background of an item's rectangle.
+class ZuEraseBkgndEvent : public ZuSceneEvent
+{
+    ZU_DECLARE_CLASS(ZuEraseBkgndEvent)
+
+public:
+    ZuEraseBkgndEvent() = default;
+
+    ZuGraphicsItem* item() const { return m_item.get(); }
+    template <class Item> void setItem(Item* item) { m_item.reset(item); }
+    const ZuRealRect& rect() const { return m_rect; }
+    void setRect(const ZuRealRect& rect) { m_rect = rect; }
+
+private:
+    ZuGuardedPtr<ZuGraphicsItem> m_item;
+    ZuRealRect m_rect;
+};
+
+#endif // ZUPAINTEVENTS_H

@@ -1,0 +1,8 @@
+#include "zurendersettings.h"
+
+#include "zusingleton.h"
+
+const ZuRenderSettings* ZuRenderSettings::instance()
+{
+    return ZuSingleton<ZuRenderSettings>::instance();
+}

@@ -1,0 +1,80 @@
+#include "zuapplication.h"
+
+#include "zuassignlib.h"
+#include "zudeferreddeletequeue.h"
+#include "zugdiplus.h"
+#include "zumodulepath.h"
+#include "zumessageloop.h"
+#include "zuwindow.h"
+
+#include <windows.h>
+
+ZU_IMPLEMENT_CLASS(ZuApplication, ZuRttiObject, 'ZAPP')
+
+namespace
+{
+ZuApplication* g_instance = nullptr;
+} // namespace
+
+ZuApplication::ZuApplication() : ZuTreeObject(nullptr)
+{
+    g_instance = this;
+    m_applicationDir = zuApplicationDirPath();
+    ZuAppModule::module().init(GetModuleHandleW(nullptr));
+    ZuAssignLib::ensureDefaults();
+    zuGdiplusStartup();
+    zuInitObjectServices();
+}
+
+ZuApplication::~ZuApplication()
+{
+    ZuAppModule::module().term();
+    while (!m_windows.isEmpty())
+    {
+        ZuWindow* window = m_windows.constBegin()->first;
+        const int before = m_windows.size();
+        window->destroy();
+        // A window whose destruction brought no WM_DESTROY would keep the loop spinning: drop it here.
+        if (m_windows.size() == before && m_windows.contains(window))
+            m_windows.remove(window);
+    }
+    zuFlushDeferredDeletes();
+    zuGdiplusShutdown();
+    if (ZuAssignLib* lib = ZuAssignLib::instance())
+        lib->clearAll();
+    g_instance = nullptr;
+}
+
+ZuApplication* ZuApplication::instance()
+{
+    return g_instance;
+}
+
+int ZuApplication::exec()
+{
+    if (m_windows.isEmpty())
+        return 0;
+    ZuMessageLoop loop;
+    ZuAppModule& module = ZuAppModule::module();
+    module.addMessageLoop(&loop);
+    const int result = loop.run();
+    module.removeMessageLoop();
+    return result;
+}
+
+void ZuApplication::quit()
+{
+    PostQuitMessage(0);
+}
+
+void ZuApplication::addWindow(ZuWindow* window)
+{
+    m_windows.insert(window, true);
+}
+
+void ZuApplication::removeWindow(ZuWindow* window)
+{
+    m_windows.remove(window);
+    if (m_windows.isEmpty())
+        PostQuitMessage(0);
+}
