@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What the main job runs once the build is done: the framework demos where they are built, then a silent install
-# of the built installer (with the default payload) into a fresh Wine prefix, and what it installed.
+# of the built installer (with the default payload) into a fresh Wine prefix and what it installed, then the
+# silent uninstall of that install and what is left of it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 status=0
@@ -15,8 +16,12 @@ fi
 installer="$top/build/packages/tools/setupV2/installer/TalvoSetup.exe"
 if [ -f "$installer" ]; then
     server=$(sed -n 's/^TALVO_STAT_SERVER:STRING=//p' "$top/build/CMakeCache.txt")
-    TALVO_SOURCE_DIR="$top" TALVO_WINE_RUN="$top/tools/wine-run.sh" TALVO_WINE_ROOT="${TALVO_WINE_ROOT:-$top/build/wine}" \
-        python3 "$top/testing/e2e/show_install.py" "$installer" "$server" || status=$?
+    export TALVO_SOURCE_DIR="$top" TALVO_WINE_RUN="$top/tools/wine-run.sh" TALVO_WINE_ROOT="${TALVO_WINE_ROOT:-$top/build/wine}"
+    if python3 "$top/testing/e2e/show_install.py" "$installer" "$server"; then
+        python3 "$top/testing/e2e/uninstall/main_job.py" || status=$?
+    else
+        status=1
+    fi
 elif [ ! -f "$demo" ]; then
     echo "main-job: nothing to run yet"
 fi

@@ -1,0 +1,20 @@
+// The bridge from the control to the uninstaller's two windows. The show operations run on the UI thread;
+// the others may be called from worker threads and only post window messages.
+#pragma once
+
+#include <string>
+
+class IUninstallControl;
+
+class IUninstallUI
+{
+public:
+    virtual ~IUninstallUI() = default;
+    virtual void showPromptUI() = 0;
+    virtual void onShowRetryUI() = 0;
+    virtual void onClosePrompt() = 0;
+    virtual void showUninstallUI() = 0;
+    virtual void onProgress(const std::wstring& item, int count, int total) = 0;
+    virtual void onFinished() = 0;
+    virtual void setControl(IUninstallControl* control) = 0;
+};

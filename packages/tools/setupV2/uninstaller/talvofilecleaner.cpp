@@ -1,0 +1,256 @@
+#include "talvofilecleaner.h"
+
+#include "iuninstalllistener.h"
+#include "runexefile.h"
+#include "setuplog.h"
+#include "setuppaths.h"
+#include "talvoinstallfolderguard.h"
+#include "talvorunningchecker.h"
+#include "uninstallproduct.h"
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <cwchar>
+#include <string>
+
+namespace
+{
+
+// Written only by the one delete thread of a process.
+int g_progressCounter = 0;
+
+std::wstring programFolderOfProcess(DWORD processId)
+{
+    HANDLE modules = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
+    if (modules == INVALID_HANDLE_VALUE)
+        return std::wstring();
+    MODULEENTRY32W module = {};
+    module.dwSize = sizeof(module);
+    std::wstring path = Module32FirstW(modules, &module) ? std::wstring(module.szExePath) : std::wstring();
+    CloseHandle(modules);
+    size_t slash = path.find_last_of(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+std::wstring joinPath(const std::wstring& folder, const std::wstring& name)
+{
+    return (!folder.empty() && folder.back() == L'\\') ? folder + name : folder + L'\\' + name;
+}
+
+} // namespace
+
+void TalvoFileCleaner::setPath(const std::wstring& installFolder)
+{
+    if (installFolder.empty())
+    {
+        setupLog(L"TalvoFileCleaner::setPath, path is empty.");
+        return;
+    }
+    setupLog(L"TalvoFileCleaner::setPath, path is %ls.", installFolder.c_str());
+    m_path = installFolder;
+}
+
+int TalvoFileCleaner::progressCount()
+{
+    return g_progressCounter;
+}
+
+void TalvoFileCleaner::execute()
+{
+    setupLog(L"TalvoFileCleaner::execute begin.");
+    _setWorkDirectory();
+    if (m_path.empty())
+    {
+        // Nothing to delete, and nothing of the copy's own folder may be run in its place.
+        setupLog(L"Exception case.");
+        return;
+    }
+    TalvoInstallFolderGuard::Verdict verdict = TalvoInstallFolderGuard::check(m_path);
+    if (verdict != TalvoInstallFolderGuard::Allowed)
+    {
+        setupLog(L"TalvoFileCleaner::execute, refuse to delete %ls: %ls.", m_path.c_str(),
+                 TalvoInstallFolderGuard::reasonText(verdict));
+        m_outcome = Refused;
+        if (m_listener)
+            m_listener->onFinished();
+        return;
+    }
+
+    _notifyProgress(m_path + L"UnInstall.exe");
+    _startInstallstat();
+    _startTalvoRun();
+    _killProcessesInDirectory();
+
+    setupLog(L"Begin delete files, directory is %ls", m_path.c_str());
+    _deleteDirectory(m_path);
+    setupLog(L"End delete files.");
+    if (!RemoveDirectoryW(m_path.c_str()))
+        setupLog(L"RemoveDirectory %ls fail, last error is %d", m_path.c_str(), int(GetLastError()));
+    m_outcome = GetFileAttributesW(m_path.c_str()) == INVALID_FILE_ATTRIBUTES ? Removed : Incomplete;
+    if (m_listener)
+        m_listener->onFinished();
+}
+
+void TalvoFileCleaner::_setWorkDirectory()
+{
+    wchar_t module[MAX_PATH + 1] = {};
+    GetModuleFileNameW(nullptr, module, MAX_PATH);
+    std::wstring folder = module;
+    size_t slash = folder.find_last_of(L'\\');
+    if (slash != std::wstring::npos)
+        SetCurrentDirectoryW(folder.substr(0, slash).c_str());
+}
+
+int TalvoFileCleaner::_readProductInfo(const std::wstring& file)
+{
+    HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return 1;
+    char mark[3];
+    DWORD got = 0;
+    ReadFile(handle, mark, sizeof(mark), &got, nullptr);
+    char line[1024] = {};
+    got = 0;
+    ReadFile(handle, line, 1023, &got, nullptr);
+    CloseHandle(handle);
+
+    std::string first(line, got);
+    size_t feed = first.find('\n');
+    if (feed != std::string::npos)
+        first.resize(feed + 1);
+    std::wstring text;
+    int length = MultiByteToWideChar(CP_UTF8, 0, first.data(), int(first.size()), nullptr, 0);
+    if (length > 0)
+    {
+        text.resize(size_t(length));
+        MultiByteToWideChar(CP_UTF8, 0, first.data(), int(first.size()), text.data(), length);
+    }
+    size_t equals = text.find(L'=');
+    if (equals == std::wstring::npos)
+        return 1;
+    int number = _wtoi(text.c_str() + equals + 1);
+    return number == 0 ? 1 : number;
+}
+
+void TalvoFileCleaner::_startInstallstat()
+{
+    int count = _readProductInfo(getSetupDataPath(m_path) + uninstallproduct::kProductInfoFile);
+    std::wstring program = m_path + uninstallproduct::kVersion + L"\\" + uninstallproduct::kInstallStatExe;
+    std::wstring parameters =
+        L"\"|" + std::wstring(uninstallproduct::kVersion) + L"|" + std::to_wstring(count) + L"|u|\"";
+    _notifyProgress(program);
+    runExeFile(program, parameters, true, 0);
+    setupLog(L"TalvoFileCleaner::_startInstallstat, path is %ls, parameter is %ls", program.c_str(),
+             parameters.c_str());
+}
+
+void TalvoFileCleaner::_startTalvoRun()
+{
+    std::wstring program = m_path + uninstallproduct::kVersion + L"\\" + uninstallproduct::kRegisterExe;
+    const std::wstring parameters = L"-unreg";
+    _notifyProgress(program);
+    runExeFile(program, parameters, true, 0);
+    setupLog(L"TalvoFileCleaner::_startTalvoRun, path is %ls, parameter is %ls", program.c_str(),
+             parameters.c_str());
+}
+
+void TalvoFileCleaner::_killProcessesInDirectory()
+{
+    HANDLE processes = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (processes == INVALID_HANDLE_VALUE)
+        return;
+    const DWORD self = GetCurrentProcessId();
+    PROCESSENTRY32W process = {};
+    process.dwSize = sizeof(process);
+    for (BOOL more = Process32FirstW(processes, &process); more; more = Process32NextW(processes, &process))
+    {
+        // This process is never ended by itself: a copy started from the install folder would otherwise end
+        // its own deletion and report it as done.
+        if (process.th32ProcessID == self)
+            continue;
+        std::wstring folder = programFolderOfProcess(process.th32ProcessID);
+        if (folder.empty() || !samePathIgnoringAsciiCase(folder, m_path))
+            continue;
+        HANDLE handle = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, process.th32ProcessID);
+        if (!handle)
+            continue;
+        if (WaitForSingleObject(handle, 500) == WAIT_TIMEOUT)
+            TerminateProcess(handle, 0);
+        CloseHandle(handle);
+    }
+    CloseHandle(processes);
+}
+
+void TalvoFileCleaner::_deleteDirectory(const std::wstring& folder)
+{
+    if (folder.empty())
+    {
+        setupLog(L"TalvoFileCleaner::_deleteDirectory, directory is empty.");
+        return;
+    }
+    WIN32_FIND_DATAW entry = {};
+    HANDLE find = FindFirstFileW(joinPath(folder, L"*.*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do
+    {
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        const std::wstring path = joinPath(folder, name);
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        {
+            _deleteLink(path);
+            _notifyProgress(path);
+        }
+        else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        {
+            _deleteDirectory(path);
+            RemoveDirectoryW(path.c_str());
+        }
+        else
+        {
+            if (DeleteFileW(path.c_str()))
+                setupLog(L"delete file %ls success", path.c_str());
+            else
+                setupLog(L"delete file %ls fail, last error is %d", path.c_str(), int(GetLastError()));
+            _notifyProgress(path);
+        }
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+}
+
+void TalvoFileCleaner::_deleteLink(const std::wstring& path)
+{
+    // A link (junction or symbolic link) is removed as itself, and only when the handle opened on it really
+    // is the link: removing through a handle that reached the target would delete the target instead.
+    HANDLE link =
+        CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    bool removed = false;
+    if (link != INVALID_HANDLE_VALUE)
+    {
+        BY_HANDLE_FILE_INFORMATION info = {};
+        if (GetFileInformationByHandle(link, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        {
+            FILE_DISPOSITION_INFO disposition = {TRUE};
+            removed =
+                SetFileInformationByHandle(link, FileDispositionInfo, &disposition, sizeof(disposition));
+        }
+        CloseHandle(link);
+    }
+    if (removed)
+        setupLog(L"delete link %ls success", path.c_str());
+    else
+        setupLog(L"keep link %ls, its target is not touched", path.c_str());
+}
+
+void TalvoFileCleaner::_notifyProgress(const std::wstring& item)
+{
+    if (!m_listener)
+        return;
+    ++g_progressCounter;
+    m_listener->onProgress(item, g_progressCounter, uninstallproduct::kProgressTotal);
+}

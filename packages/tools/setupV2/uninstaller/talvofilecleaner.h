@@ -1,0 +1,60 @@
+// The delete worker of the copy: runs the client's statistics and unregistration programs for the last time,
+// ends the processes whose program lies directly in the install folder, deletes the install folder entry by
+// entry with a progress notice per file, removes the folder and reports the end.
+//
+// It first makes sure the folder is one it may delete (TalvoInstallFolderGuard): a refused folder is left
+// untouched, nothing of it is run or ended, and the refusal is logged. Folder links inside the install folder
+// are never followed, and their targets never touched.
+//
+// Owned by the uninstall core; runs on its own thread (windowed copy) or on the UI thread (silent copy).
+// Its outcome is read after it has ended.
+#pragma once
+
+#include "threadbase.h"
+
+#include <atomic>
+#include <string>
+
+class IUninstallListener;
+
+class TalvoFileCleaner : public CThreadBase
+{
+public:
+    enum Outcome
+    {
+        NotRun,     // the deletion has not run (yet)
+        Refused,    // the folder is not one the uninstaller may delete: nothing was touched
+        Incomplete, // entries, or the folder itself, remain
+        Removed     // the install folder is gone
+    };
+
+    explicit TalvoFileCleaner(IUninstallListener* listener) : m_listener(listener) {}
+    ~TalvoFileCleaner() override { stop(); }
+
+    void setPath(const std::wstring& installFolder);
+    void setListener(IUninstallListener* listener) { m_listener = listener; }
+    Outcome outcome() const { return m_outcome; }
+
+    // The number that follows '=' on the first line of a product information file (UTF-8 after a 3-byte
+    // mark); 1 when the file is missing, has no '=' or the number is 0 or not a number.
+    static int _readProductInfo(const std::wstring& file);
+
+    // The progress notices given by all cleaners of this process so far.
+    static int progressCount();
+
+protected:
+    void execute() override;
+
+private:
+    void _setWorkDirectory();
+    void _startInstallstat();
+    void _startTalvoRun();
+    void _killProcessesInDirectory();
+    void _deleteDirectory(const std::wstring& folder);
+    void _deleteLink(const std::wstring& path);
+    void _notifyProgress(const std::wstring& item);
+
+    std::wstring m_path;
+    IUninstallListener* m_listener;
+    std::atomic<Outcome> m_outcome{NotRun};
+};

@@ -1,0 +1,142 @@
+#include "talvouninstallcontrol.h"
+
+#include "setuplog.h"
+#include "talvouninstallcore.h"
+#include "talvouninstallui.h"
+#include "zuapplication.h"
+#include "zuargumentlist.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+
+TalvoUninstallControl::TalvoUninstallControl() : TalvoUninstallControl(new TalvoUninstallUI) {}
+
+TalvoUninstallControl::TalvoUninstallControl(IUninstallUI* ui)
+    : m_core(new TalvoUninstallCore(this)), m_ui(ui)
+{
+    m_ui->setControl(this);
+}
+
+TalvoUninstallControl::~TalvoUninstallControl()
+{
+    delete m_core;
+    delete m_ui;
+}
+
+int TalvoUninstallControl::_getRunModel(const std::wstring& commandLine, std::wstring* pathOption)
+{
+    ZuArgumentList arguments(ZuString(commandLine.c_str(), int(commandLine.size())));
+    const ZuString option = arguments.valueOf(ZuString(L"-path"), ZuString(L""));
+    const std::wstring path(option.data(), size_t(option.length()));
+    if (pathOption)
+        *pathOption = path;
+    if (arguments.contains(ZuString(L"-silence")))
+        return 1;
+    const bool pathExists = !path.empty() && PathFileExistsW(path.c_str());
+    if (arguments.contains(ZuString(L"-delete")) && pathExists)
+        return 2;
+    if (arguments.contains(ZuString(L"-silencedelete")) && pathExists)
+        return 3;
+    return 0;
+}
+
+void TalvoUninstallControl::_initPath()
+{
+    wchar_t module[MAX_PATH + 1] = {};
+    GetModuleFileNameW(nullptr, module, MAX_PATH);
+    std::wstring folder = module;
+    folder = folder.substr(0, folder.find_last_of(L'\\') + 1);
+    setupLog(L"TalvoUninstallControl::_initPath, current path is : %ls", folder.c_str());
+    m_core->setPath(folder);
+}
+
+void TalvoUninstallControl::uninstall()
+{
+    std::wstring path;
+    m_runModel = _getRunModel(GetCommandLineW(), &path);
+    setupLog(L"TalvoUninstallControl::uninstall, run model is %d.", m_runModel);
+    switch (m_runModel)
+    {
+    case 1:
+        _initPath();
+        m_core->setSilence(true);
+        m_copyFailed = !m_core->prepareUninstall();
+        ZuApplication::quit();
+        break;
+    case 2:
+        m_core->setPath(path);
+        m_ui->showUninstallUI();
+        m_core->startClean(true);
+        break;
+    case 3:
+        m_core->setPath(path);
+        m_core->setSilence(true);
+        m_core->startClean(false);
+        if (m_core->cleanOutcome() != TalvoFileCleaner::Refused &&
+            m_core->cleanOutcome() != TalvoFileCleaner::NotRun)
+        {
+            m_core->_cleanRegistry();
+            m_core->_cleanShortcuts();
+        }
+        ZuApplication::quit();
+        break;
+    default:
+        _initPath();
+        m_ui->showPromptUI();
+        break;
+    }
+}
+
+void TalvoUninstallControl::startCheck()
+{
+    m_core->startCheck();
+}
+
+void TalvoUninstallControl::onTalvoRunning()
+{
+    m_ui->onShowRetryUI();
+}
+
+void TalvoUninstallControl::onCheckPassed()
+{
+    m_ui->onClosePrompt();
+    m_copyFailed = !m_core->prepareUninstall();
+}
+
+void TalvoUninstallControl::onProgress(const std::wstring& item, int count, int total)
+{
+    // Paces the delete thread so that it cannot flood the UI thread's queue.
+    Sleep(1);
+    m_ui->onProgress(item, count, total);
+}
+
+void TalvoUninstallControl::onFinished()
+{
+    // A refused folder leaves the registration of the real install in place.
+    if (m_core->cleanOutcome() != TalvoFileCleaner::Refused)
+    {
+        m_core->_cleanRegistry();
+        m_core->_cleanShortcuts();
+    }
+    m_ui->onFinished();
+}
+
+void TalvoUninstallControl::waitForWorkers()
+{
+    m_core->stopWorkers();
+}
+
+int TalvoUninstallControl::exitCode() const
+{
+    if (m_copyFailed)
+        return UninstallCopyFailed;
+    switch (m_core->cleanOutcome())
+    {
+    case TalvoFileCleaner::Refused:
+        return UninstallRefused;
+    case TalvoFileCleaner::Incomplete:
+        return UninstallIncomplete;
+    default:
+        return UninstallSucceeded;
+    }
+}

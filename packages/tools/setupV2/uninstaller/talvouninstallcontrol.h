@@ -1,0 +1,77 @@
+// The uninstaller's control flow. It chooses one of four run models from the command line and starts it:
+//
+//   model 0  windowed start  (no switch)                   prompt -> running-client check -> self-copy
+//   model 1  silent start    "-silence"                    self-copy at once, no window
+//   model 2  windowed delete "-delete -path <folder>"      progress window, deletion on the delete thread
+//   model 3  silent delete   "-silencedelete -path <folder>" deletion on the UI thread, no window
+//
+// Switches are whole tokens, matched with case; a delete model needs an existing "-path" and otherwise falls
+// back to the next row. The start models take the running program's folder as the install folder; the
+// self-copy starts the copy with model 2 (windowed) or 3 (silent).
+//
+// The silent delete also removes the registry entries and shortcuts (like the windowed one), so that no
+// uninstall entry is left pointing at a deleted program.
+//
+// The control lives on the UI thread and is what the windows call (IUninstallControl) and what the workers
+// report to (IUninstallListener, on their threads). It owns the core and the UI bridge; its destructor
+// destroys the core first (joining the check and delete threads) and then the bridge.
+#pragma once
+
+#include "iuninstallcontrol.h"
+#include "iuninstalllistener.h"
+
+#include <string>
+
+class IUninstallUI;
+class TalvoUninstallCore;
+
+// Exit codes of Uninstall.exe.
+enum UninstallExitCode
+{
+    UninstallSucceeded = 0,  // done, or nothing to do (the user cancelled)
+    UninstallRefused = 1,    // the folder is not one the uninstaller may delete: nothing was changed
+    UninstallIncomplete = 2, // entries of the install folder, or the folder itself, remain
+    UninstallCopyFailed = 3  // the self-copy could not be made
+};
+
+class TalvoUninstallControl : public IUninstallControl, public IUninstallListener
+{
+public:
+    TalvoUninstallControl();
+    // For tests: a UI bridge of the caller's (owned by the control from then on).
+    explicit TalvoUninstallControl(IUninstallUI* ui);
+    ~TalvoUninstallControl() override;
+    TalvoUninstallControl(const TalvoUninstallControl&) = delete;
+    TalvoUninstallControl& operator=(const TalvoUninstallControl&) = delete;
+
+    // Chooses the run model from the process command line and starts it (UI thread, once).
+    void uninstall();
+
+    // IUninstallControl
+    void startCheck() override;
+
+    // IUninstallListener
+    void onTalvoRunning() override;
+    void onCheckPassed() override;
+    void onProgress(const std::wstring& item, int count, int total) override;
+    void onFinished() override;
+
+    // Joins the workers (after the message loop) so that their outcome is final.
+    void waitForWorkers();
+    // The run's exit code; final after waitForWorkers.
+    int exitCode() const;
+
+    TalvoUninstallCore* core() const { return m_core; }
+    int runModel() const { return m_runModel; }
+
+    // The run model of a command line (whole process command line, program first) and the "-path" option.
+    static int _getRunModel(const std::wstring& commandLine, std::wstring* pathOption);
+
+private:
+    void _initPath();
+
+    TalvoUninstallCore* m_core;
+    IUninstallUI* m_ui;
+    int m_runModel = 0;
+    bool m_copyFailed = false;
+};

@@ -1,0 +1,158 @@
+#include "talvouninstallcore.h"
+
+#include "runexefile.h"
+#include "setuplog.h"
+#include "setuppaths.h"
+#include "talvorunningchecker.h"
+#include "uninstallproduct.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+namespace
+{
+
+std::wstring shellFolder(int csidl)
+{
+    LPITEMIDLIST list = nullptr;
+    if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &list)) || !list)
+        return std::wstring();
+    wchar_t path[MAX_PATH] = {};
+    BOOL found = SHGetPathFromIDListW(list, path);
+    CoTaskMemFree(list);
+    return found ? std::wstring(path) : std::wstring();
+}
+
+void deleteShortcut(const std::wstring& folder, const std::wstring& name)
+{
+    DeleteFileW((folder + L"\\" + name + L".lnk").c_str());
+}
+
+} // namespace
+
+TalvoUninstallCore::TalvoUninstallCore(IUninstallListener* listener)
+    : m_cleaner(new TalvoFileCleaner(listener)), m_checker(new TalvoRunningChecker(listener))
+{
+}
+
+TalvoUninstallCore::~TalvoUninstallCore()
+{
+    m_checker->stop();
+    delete m_checker;
+    m_cleaner->stop();
+    delete m_cleaner;
+}
+
+void TalvoUninstallCore::setPath(const std::wstring& path)
+{
+    setupLog(L"TalvoUninstallCore::setPath, path is %ls", path.c_str());
+    m_path = path;
+    if (m_path.empty() || m_path.back() != L'\\')
+        m_path += L'\\';
+}
+
+void TalvoUninstallCore::setSilence(bool silence)
+{
+    m_silence = silence;
+    if (silence)
+    {
+        m_checker->setListener(nullptr);
+        m_cleaner->setListener(nullptr);
+    }
+}
+
+void TalvoUninstallCore::startCheck()
+{
+    m_checker->start(m_path);
+}
+
+void TalvoUninstallCore::startClean(bool onThread)
+{
+    m_cleaner->setPath(m_path);
+    m_cleaner->launch(onThread);
+}
+
+std::wstring TalvoUninstallCore::copyParameters(bool silence, const std::wstring& installFolder)
+{
+    std::wstring folder = installFolder;
+    if (!folder.empty() && folder.back() == L'\\')
+        folder.pop_back();
+    return std::wstring(silence ? L"-silencedelete" : L"-delete") + L" -path \"" + folder + L"\"";
+}
+
+bool TalvoUninstallCore::prepareUninstall()
+{
+    wchar_t module[MAX_PATH + 1] = {};
+    GetModuleFileNameW(nullptr, module, MAX_PATH);
+
+    GUID guid = {};
+    CoCreateGuid(&guid);
+    wchar_t guidText[64] = {};
+    StringFromGUID2(guid, guidText, 64);
+
+    // Copies left by earlier runs go first; one still running cannot be deleted and stays.
+    const std::wstring copyRoot = getAppDataPath() + L"setup\\uninstall\\";
+    deleteDirectoryContents(copyRoot);
+    m_copyFolder = copyRoot + guidText;
+    SHCreateDirectoryExW(nullptr, m_copyFolder.c_str(), nullptr);
+
+    const std::wstring copy = m_copyFolder + L"\\uninstall.exe";
+    bool copied = CopyFileW(module, copy.c_str(), FALSE) != FALSE;
+    if (!copied)
+        setupLog(L"TalvoUninstallCore::prepareUninstall, copy file fail dest file is %ls, last error is %d",
+                 copy.c_str(), int(GetLastError()));
+
+    const std::wstring parameters = copyParameters(m_silence, m_path);
+    setupLog(L"para is %ls", parameters.c_str());
+    runExeFile(copy, parameters, false, 0);
+    return copied;
+}
+
+void TalvoUninstallCore::_cleanRegistry()
+{
+    HKEY run = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, uninstallproduct::kRunKey, 0, KEY_ALL_ACCESS, &run) == ERROR_SUCCESS)
+    {
+        RegDeleteValueW(run, uninstallproduct::kRunValue);
+        RegCloseKey(run);
+    }
+    RegDeleteKeyW(HKEY_CURRENT_USER, uninstallproduct::kProductKey);
+    const std::wstring entry =
+        std::wstring(uninstallproduct::kUninstallKey) + L"\\" + uninstallproduct::kRegisterName;
+    RegDeleteKeyW(HKEY_CURRENT_USER, entry.c_str());
+}
+
+void TalvoUninstallCore::_cleanShortcuts()
+{
+    const std::wstring desktop = shellFolder(CSIDL_DESKTOPDIRECTORY);
+    if (desktop.empty())
+        return;
+    for (const wchar_t* name : uninstallproduct::kDesktopShortcuts)
+        deleteShortcut(desktop, name);
+
+    const std::wstring programs = shellFolder(CSIDL_PROGRAMS);
+    if (programs.empty())
+        return;
+    const std::wstring group = programs + L"\\" + uninstallproduct::kProgramsGroup;
+    for (const wchar_t* name : uninstallproduct::kProgramsShortcuts)
+        deleteShortcut(group, name);
+    // Removed only when empty, and never through a link (that would remove the link's target).
+    DWORD attributes = GetFileAttributesW(group.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        RemoveDirectoryW(group.c_str());
+    const std::wstring startMenu = shellFolder(CSIDL_STARTMENU);
+    if (!startMenu.empty())
+        deleteShortcut(startMenu, uninstallproduct::kStartMenuShortcut);
+}
+
+void TalvoUninstallCore::stopWorkers()
+{
+    m_checker->stop();
+    m_cleaner->stop();
+}
+
+TalvoFileCleaner::Outcome TalvoUninstallCore::cleanOutcome() const
+{
+    return m_cleaner->outcome();
+}

@@ -1,0 +1,55 @@
+// The uninstaller's work on behalf of the control: it holds the install folder (always with a closing '\'),
+// owns the running-client checker and the file cleaner, copies the program out of the install folder and
+// starts the copy, and removes the registry entries and shortcuts the installer wrote.
+//
+// Lives as long as the control. The self-copy runs on the check thread (windowed start) or the UI thread
+// (silent start); the registry and shortcut clean-up where the deletion runs. The destructor stops (joins)
+// the checker first and the cleaner second.
+#pragma once
+
+#include "talvofilecleaner.h"
+
+#include <string>
+
+class IUninstallListener;
+class TalvoRunningChecker;
+
+class TalvoUninstallCore
+{
+public:
+    explicit TalvoUninstallCore(IUninstallListener* listener);
+    ~TalvoUninstallCore();
+    TalvoUninstallCore(const TalvoUninstallCore&) = delete;
+    TalvoUninstallCore& operator=(const TalvoUninstallCore&) = delete;
+
+    void setPath(const std::wstring& path);
+    const std::wstring& path() const { return m_path; }
+    // Silent runs: the workers report nothing from then on.
+    void setSilence(bool silence);
+    bool silence() const { return m_silence; }
+
+    void startCheck();
+    void startClean(bool onThread);
+    // Copies the program into a fresh folder under the setup folder and starts the copy with the run's
+    // switches and the install folder. False when the copy could not be made.
+    bool prepareUninstall();
+
+    void _cleanRegistry();
+    void _cleanShortcuts();
+
+    // Joins the check thread, then the delete thread.
+    void stopWorkers();
+    TalvoFileCleaner::Outcome cleanOutcome() const;
+    // The copy folder of the last self-copy (empty before one).
+    const std::wstring& copyFolder() const { return m_copyFolder; }
+
+    // "-delete" or "-silencedelete", then -path and the install folder without its closing '\', quoted.
+    static std::wstring copyParameters(bool silence, const std::wstring& installFolder);
+
+private:
+    bool m_silence = false;
+    std::wstring m_path;
+    TalvoFileCleaner* m_cleaner;
+    TalvoRunningChecker* m_checker;
+    std::wstring m_copyFolder;
+};

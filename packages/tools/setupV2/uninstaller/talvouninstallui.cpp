@@ -1,0 +1,65 @@
+#include "talvouninstallui.h"
+
+#include "uninstallmessages.h"
+#include "uninstmainwindow.h"
+#include "uninstpromptwindow.h"
+
+TalvoUninstallUI::~TalvoUninstallUI()
+{
+    delete m_progressWindow;
+    delete m_promptWindow;
+}
+
+void TalvoUninstallUI::showPromptUI()
+{
+    m_promptWindow = new UninstPromptWindow;
+    m_promptWindow->setControl(m_control);
+    m_promptHandle = m_promptWindow->nativeHandle();
+    m_promptWindow->show(SW_SHOWNORMAL);
+}
+
+namespace
+{
+
+// Posts to a window that exists (a null handle would post to the calling thread's own queue instead).
+bool postTo(HWND window, UINT message, LPARAM lParam = 0)
+{
+    return window && PostMessageW(window, message, 0, lParam);
+}
+
+} // namespace
+
+void TalvoUninstallUI::onShowRetryUI()
+{
+    postTo(m_promptHandle, MSG_UNINSTALL_RETRY);
+}
+
+void TalvoUninstallUI::onClosePrompt()
+{
+    postTo(m_promptHandle, MSG_CLOSE_PROMPT);
+}
+
+void TalvoUninstallUI::showUninstallUI()
+{
+    m_progressWindow = new UninstMainWindow;
+    m_progressHandle = m_progressWindow->nativeHandle();
+    m_progressWindow->show(SW_SHOWNORMAL);
+}
+
+void TalvoUninstallUI::onProgress(const std::wstring&, int count, int total)
+{
+    double* fraction = new double(total ? double(count) / double(total) : 1.0);
+    // A notice the window can no longer take is dropped (and its value freed here).
+    if (!postTo(m_progressHandle, MSG_UNINSTALL_PROGRESS, reinterpret_cast<LPARAM>(fraction)))
+        delete fraction;
+}
+
+void TalvoUninstallUI::onFinished()
+{
+    postTo(m_progressHandle, MSG_UNINSTALL_FINISH);
+}
+
+void TalvoUninstallUI::setControl(IUninstallControl* control)
+{
+    m_control = control;
+}

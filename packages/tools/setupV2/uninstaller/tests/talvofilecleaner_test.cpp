@@ -1,0 +1,333 @@
+// The delete worker on a played install folder: the client's programs it runs for the last time, the
+// processes it ends, what it deletes and reports, and the folders it refuses to touch.
+#include "talvofilecleaner.h"
+#include "talvoinstallfolderguard.h"
+
+#include "fakeuninstalllistener.h"
+#include "setuplogreader.h"
+#include "setuppaths.h"
+#include "testfolder.h"
+#include "testprocess.h"
+
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <sstream>
+
+namespace
+{
+
+SetupLogReader& testLog()
+{
+    static SetupLogReader log(L"talvofilecleaner_test.log");
+    return log;
+}
+
+// Runs a cleaner to its end on the calling thread, from the test program's own working folder.
+TalvoFileCleaner::Outcome runCleaner(const std::wstring& folder, IUninstallListener* listener)
+{
+    wchar_t cwd[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, cwd);
+    TalvoFileCleaner cleaner(listener);
+    cleaner.setPath(folder);
+    cleaner.launch(false);
+    SetCurrentDirectoryW(cwd);
+    return cleaner.outcome();
+}
+
+std::string readText(const std::wstring& path)
+{
+    std::string bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got)
+        bytes.append(buffer, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+std::string utf8(const std::wstring& text)
+{
+    int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(size_t(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), bytes.data(), length, nullptr, nullptr);
+    return bytes;
+}
+
+// The value of a string member of one JSON line of the recording stand-in (escapes undone for '"' and '\').
+std::string recordedMember(const std::string& line, const std::string& member)
+{
+    std::string key = "\"" + member + "\":\"";
+    size_t at = line.find(key);
+    if (at == std::string::npos)
+        return std::string();
+    std::string value;
+    for (size_t i = at + key.size(); i < line.size() && line[i] != '"'; ++i)
+    {
+        if (line[i] == '\\' && i + 1 < line.size())
+            ++i;
+        value += line[i];
+    }
+    return value;
+}
+
+TEST(ProductInfo, TheCountOfTheFirstLine)
+{
+    TestFolder folder(L"productinfo");
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        int count;
+    } cases[] = {
+        {"a count", bom + "count=3\n", 3},
+        {"zero gives 1", bom + "count=0\n", 1},
+        {"a word gives 1", bom + "count=many\n", 1},
+        {"no '=' gives 1", bom + "count 3\n", 1},
+        {"a negative count is kept", bom + "count=-2\r\n", -2},
+        {"blanks before the number", bom + "count=  7 apples\r\n", 7},
+        {"only the first line", bom + "count=5\nother=9\n", 5},
+        {"the first '=' counts", bom + "a=4=6\n", 4},
+        {"a key in UTF-8", bom + "\xE6\x95\xB0\xE9\x87\x8F=8", 8},
+        {"three bytes are skipped, mark or not", "abcx=4\n", 4},
+        {"'=' beyond the first 1023 bytes", bom + std::string(1100, 'k') + "=9\n", 1},
+        {"an empty file", "", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TalvoFileCleaner::_readProductInfo(folder.write(L"ProductInfo.txt", c.bytes)), c.count)
+            << c.what;
+    EXPECT_EQ(TalvoFileCleaner::_readProductInfo(folder / L"missing.txt"), 1);
+}
+
+class FileCleanerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testLog().mark();
+        standins = standinFolder();
+        install = root.folder(L"Talvo Install") + L"\\";
+        record = root / L"record.jsonl";
+        SetEnvironmentVariableW(L"TALVO_RECORD_FILE", record.c_str());
+    }
+    void TearDown() override
+    {
+        SetEnvironmentVariableW(L"TALVO_RECORD_FILE", nullptr);
+        TestFolder::removeTree(getSetupDataPath(install));
+    }
+    void copyStandin(const wchar_t* standin, const std::wstring& relative)
+    {
+        TestFolder::makeFolders((install + relative).substr(0, (install + relative).find_last_of(L'\\')));
+        ASSERT_TRUE(CopyFileW((standins + L"\\" + standin).c_str(), (install + relative).c_str(), FALSE))
+            << utf8(standins);
+    }
+    // The installed client as the installer leaves it, with the client's count in its product information.
+    void installClient()
+    {
+        copyStandin(L"Talvo.exe", L"Talvo.exe");
+        copyStandin(L"talvowizard.exe", L"Uninstall.exe");
+        copyStandin(L"installstat.exe", L"8.51.0.1\\installstat.exe");
+        copyStandin(L"talvorun.exe", L"8.51.0.1\\talvorun.exe");
+        root.write(L"Talvo Install\\data\\a.txt");
+        root.write(L"Talvo Install\\data\\deep\\b.txt");
+        TestFolder::writeAt(getSetupDataPath(install) + L"ProductInfo.txt", "\xEF\xBB\xBF"
+                                                                            "count=3\n");
+    }
+
+    TestFolder root{L"cleaner"};
+    std::wstring standins;
+    std::wstring install;
+    std::wstring record;
+};
+
+TEST_F(FileCleanerTest, RunsTheClientsProgramsEndsItsProcessesAndDeletesTheFolder)
+{
+    installClient();
+    std::wstring readOnly = root.write(L"Talvo Install\\readonly.txt");
+    SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
+    copyStandin(L"talvorun.exe", L"sleeper.exe");
+    copyStandin(L"talvorun.exe", L"sub\\sleeper.exe");
+    TestProcess direct(install + L"sleeper.exe", L"",
+                       {{L"TALVO_RECORD_SLEEP_MS", L"60000"}, {L"TALVO_RECORD_FILE", L""}});
+    TestProcess nested(install + L"sub\\sleeper.exe", L"",
+                       {{L"TALVO_RECORD_SLEEP_MS", L"60000"}, {L"TALVO_RECORD_FILE", L""}});
+    ASSERT_TRUE(direct.running() && nested.running());
+
+    FakeUninstallListener listener;
+    const int before = TalvoFileCleaner::progressCount();
+    EXPECT_EQ(runCleaner(install, &listener), TalvoFileCleaner::Incomplete);
+
+    // The statistics program gets the count, the registration program "-unreg", each as its whole command
+    // line.
+    std::istringstream records(readText(record));
+    std::string first, second;
+    std::getline(records, first);
+    std::getline(records, second);
+    EXPECT_EQ(recordedMember(first, "exe"), utf8(install + L"8.51.0.1\\installstat.exe"));
+    EXPECT_EQ(recordedMember(first, "cmdline"), "\"|8.51.0.1|3|u|\"");
+    EXPECT_EQ(recordedMember(second, "exe"), utf8(install + L"8.51.0.1\\talvorun.exe"));
+    EXPECT_EQ(recordedMember(second, "cmdline"), "-unreg");
+
+    // Only what runs directly from the install folder is ended.
+    EXPECT_TRUE(direct.waitExit(0));
+    EXPECT_TRUE(nested.running());
+
+    EXPECT_FALSE(TestFolder::exists(install + L"Talvo.exe"));
+    EXPECT_FALSE(TestFolder::exists(install + L"data"));
+    EXPECT_FALSE(TestFolder::exists(install + L"8.51.0.1"));
+    EXPECT_TRUE(TestFolder::exists(readOnly)) << "a read-only file is not made writable";
+    EXPECT_TRUE(TestFolder::exists(install));
+
+    const std::wstring installstat = install + L"8.51.0.1\\installstat.exe";
+    const std::wstring talvorun = install + L"8.51.0.1\\talvorun.exe";
+    for (const std::wstring& line : {
+             L"TalvoFileCleaner::setPath, path is " + install + L".",
+             std::wstring(L"TalvoFileCleaner::execute begin."),
+             L"TalvoFileCleaner::_startInstallstat, path is " + installstat +
+                 L", parameter is \"|8.51.0.1|3|u|\"",
+             L"TalvoFileCleaner::_startTalvoRun, path is " + talvorun + L", parameter is -unreg",
+             L"Begin delete files, directory is " + install,
+             L"delete file " + install + L"data\\deep\\b.txt success",
+             L"delete file " + install + L"readonly.txt fail, last error is 5",
+             std::wstring(L"End delete files."),
+             L"RemoveDirectory " + install + L" fail, last error is 145",
+         })
+        EXPECT_EQ(testLog().count(line), 1) << utf8(line);
+
+    // One notice for the uninstaller, one per program, then one per file, counted on from earlier runs.
+    auto progress = listener.progress();
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_EQ(progress[0].item, install + L"UnInstall.exe");
+    EXPECT_EQ(progress[1].item, installstat);
+    EXPECT_EQ(progress[2].item, talvorun);
+    for (size_t i = 0; i < progress.size(); ++i)
+    {
+        EXPECT_EQ(progress[i].count, before + int(i) + 1);
+        EXPECT_EQ(progress[i].total, 200);
+    }
+    int fileNotices = 0;
+    for (const auto& p : progress)
+        fileNotices += (p.item == readOnly || p.item == install + L"data\\a.txt") ? 1 : 0;
+    EXPECT_EQ(fileNotices, 2) << "failed deletions are reported too";
+    EXPECT_EQ(listener.finished(), 1);
+
+    // Once the file is writable and the process gone, a second run removes the folder.
+    SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+    nested.end();
+    copyStandin(L"Talvo.exe", L"Talvo.exe");
+    copyStandin(L"talvowizard.exe", L"Uninstall.exe");
+    EXPECT_EQ(runCleaner(install, &listener), TalvoFileCleaner::Removed);
+    EXPECT_FALSE(TestFolder::exists(install));
+    EXPECT_EQ(listener.finished(), 2);
+}
+
+TEST_F(FileCleanerTest, SilentRunReportsNothingAndReadsNoCountWithoutProductInformation)
+{
+    copyStandin(L"Talvo.exe", L"Talvo.exe");
+    copyStandin(L"talvowizard.exe", L"Uninstall.exe");
+    copyStandin(L"installstat.exe", L"8.51.0.1\\installstat.exe");
+    const int before = TalvoFileCleaner::progressCount();
+    EXPECT_EQ(runCleaner(install, nullptr), TalvoFileCleaner::Removed);
+    EXPECT_EQ(TalvoFileCleaner::progressCount(), before) << "without a listener nothing is counted";
+    EXPECT_EQ(recordedMember(readText(record), "cmdline"), "\"|8.51.0.1|1|u|\"");
+    // A missing registration program is logged by the launcher, and the deletion goes on.
+    EXPECT_EQ(testLog().count(L"runExeFile,Error in CreateProcess " + install +
+                              L"8.51.0.1\\talvorun.exe, last error is 2."),
+              1);
+    EXPECT_FALSE(TestFolder::exists(install));
+}
+
+TEST_F(FileCleanerTest, RefusesFoldersThatAreNotTheInstalledClient)
+{
+    root.write(L"Talvo Install\\Talvo.exe");
+    root.write(L"Talvo Install\\keep.txt");
+    std::wstring file = root.write(L"file.txt");
+    struct Case
+    {
+        std::wstring folder;
+        const wchar_t* reason;
+    } cases[] = {
+        {install, L"it is neither the registered install folder nor a folder of the installed client"},
+        {root / L"missing\\", L"it is not a folder"},
+        {file, L"it is not a folder"},
+    };
+    for (const Case& c : cases)
+    {
+        testLog().mark();
+        FakeUninstallListener listener;
+        EXPECT_EQ(runCleaner(c.folder, &listener), TalvoFileCleaner::Refused);
+        EXPECT_EQ(testLog().count(L"TalvoFileCleaner::execute, refuse to delete " + c.folder + L": " +
+                                  c.reason + L"."),
+                  1);
+        EXPECT_EQ(testLog().countStartingWith(L"runExeFile"), 0) << "nothing of a refused folder is run";
+        EXPECT_EQ(testLog().count(L"Begin delete files, directory is " + c.folder), 0);
+        EXPECT_TRUE(listener.progress().empty());
+        EXPECT_EQ(listener.finished(), 1) << "the window still learns the end";
+    }
+    EXPECT_TRUE(TestFolder::exists(install + L"keep.txt"));
+    EXPECT_TRUE(TestFolder::exists(file));
+}
+
+TEST(InstallFolderGuard, OnlyTheInstalledClientsFolder)
+{
+    TestFolder root(L"guard");
+    root.write(L"client\\Talvo.exe");
+    root.write(L"client\\Uninstall.exe");
+    root.write(L"half\\Talvo.exe");
+    root.folder(L"empty");
+    wchar_t windows[MAX_PATH] = {}, system[MAX_PATH] = {}, profile[MAX_PATH] = {}, programs[MAX_PATH] = {};
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    GetSystemDirectoryW(system, MAX_PATH);
+    SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, 0, profile);
+    SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, 0, programs);
+    std::wstring profiles = std::wstring(profile).substr(0, std::wstring(profile).find_last_of(L'\\'));
+    struct Case
+    {
+        std::wstring folder;
+        TalvoInstallFolderGuard::Verdict verdict;
+    } cases[] = {
+        {root / L"client", TalvoInstallFolderGuard::Allowed},
+        {root / L"client\\", TalvoInstallFolderGuard::Allowed},
+        {root / L"client\\..\\client", TalvoInstallFolderGuard::Allowed},
+        {root / L"half", TalvoInstallFolderGuard::NotTheClient},
+        {root / L"empty", TalvoInstallFolderGuard::NotTheClient},
+        {root / L"client\\..", TalvoInstallFolderGuard::NotTheClient},
+        {root / L"missing", TalvoInstallFolderGuard::NotAFolder},
+        {root / L"client\\Talvo.exe", TalvoInstallFolderGuard::NotAFolder},
+        {L"", TalvoInstallFolderGuard::NotAFolder},
+        {L"C:\\", TalvoInstallFolderGuard::ProtectedFolder},
+        {L"C:", TalvoInstallFolderGuard::ProtectedFolder},
+        {windows, TalvoInstallFolderGuard::ProtectedFolder},
+        {system, TalvoInstallFolderGuard::ProtectedFolder},
+        {programs, TalvoInstallFolderGuard::ProtectedFolder},
+        {profile, TalvoInstallFolderGuard::ProtectedFolder},
+        {std::wstring(profile) + L"\\", TalvoInstallFolderGuard::ProtectedFolder},
+        {profiles, TalvoInstallFolderGuard::ProtectedFolder},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TalvoInstallFolderGuard::check(c.folder), c.verdict) << utf8(c.folder);
+
+    EXPECT_STREQ(TalvoInstallFolderGuard::reasonText(TalvoInstallFolderGuard::ProtectedFolder),
+                 L"it is a protected folder");
+    EXPECT_STREQ(TalvoInstallFolderGuard::reasonText(TalvoInstallFolderGuard::FolderLink),
+                 L"it is a folder link");
+}
+
+TEST(FileCleaner, WithoutAFolderNothingRuns)
+{
+    testLog().mark();
+    FakeUninstallListener listener;
+    EXPECT_EQ(runCleaner(L"", &listener), TalvoFileCleaner::NotRun);
+    EXPECT_EQ(testLog().lines(),
+              (std::vector<std::wstring>{L"TalvoFileCleaner::setPath, path is empty.",
+                                         L"TalvoFileCleaner::execute begin.", L"Exception case."}));
+    EXPECT_EQ(listener.finished(), 0);
+}
+
+} // namespace

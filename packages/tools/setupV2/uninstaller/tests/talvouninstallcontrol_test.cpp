@@ -1,0 +1,126 @@
+// The run model chosen from the command line, and the command line the self-copy hands to the copy.
+#include "iuninstallui.h"
+#include "setuppaths.h"
+#include "talvouninstallcontrol.h"
+#include "talvouninstallcore.h"
+
+#include "setuplogreader.h"
+#include "testfolder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+TEST(UninstallRunModel, ChosenFromTheCommandLine)
+{
+    TestFolder folder(L"runmodel");
+    const std::wstring existing = folder.folder(L"Talvo Games"); // with a blank
+    const std::wstring file = folder.write(L"file.txt");         // a file exists too
+    const std::wstring missing = folder / L"nope";
+    const std::wstring program = L"\"C:\\Games\\TalvoT\\Uninstall.exe\" ";
+    struct Case
+    {
+        const char* what;
+        std::wstring arguments;
+        int model;
+        std::wstring path;
+    } cases[] = {
+        {"no switch", L"", 0, L""},
+        {"silent start", L"-silence", 1, L""},
+        {"-silence wins over everything", L"-silence -delete -path \"" + existing + L"\"", 1, existing},
+        {"windowed delete of a quoted folder", L"-delete -path \"" + existing + L"\"", 2, existing},
+        {"windowed delete of a file", L"-delete -path " + file, 2, file},
+        {"silent delete", L"-silencedelete -path \"" + existing + L"\"", 3, existing},
+        {"-delete comes before -silencedelete", L"-silencedelete -delete -path \"" + existing + L"\"", 2,
+         existing},
+        {"one missing path fails both rows", L"-delete -silencedelete -path " + missing, 0, missing},
+        {"switches match with case", L"-Delete -path \"" + existing + L"\"", 0, existing},
+        {"-path as the last token is empty", L"-delete -path", 0, L""},
+        {"no -path", L"-silencedelete", 0, L""},
+        {"'=' joins a switch and its value", L"-delete -path=" + file, 2, file},
+        {"the token after the first -path", L"-delete -path " + missing + L" -path " + file, 0, missing},
+        {"a switch inside a token is no switch", L"x-silence -delete", 0, L""},
+    };
+    for (const Case& c : cases)
+    {
+        std::wstring path = L"unset";
+        EXPECT_EQ(TalvoUninstallControl::_getRunModel(program + c.arguments, &path), c.model) << c.what;
+        EXPECT_EQ(path, c.path) << c.what;
+    }
+    // The copy is started with the parameter text alone: its first token is already a switch.
+    EXPECT_EQ(TalvoUninstallControl::_getRunModel(L"-delete -path \"" + existing + L"\"", nullptr), 2);
+}
+
+TEST(UninstallSelfCopy, ParametersOfTheCopy)
+{
+    struct Case
+    {
+        bool silence;
+        const wchar_t* folder;
+        const wchar_t* parameters;
+    } cases[] = {
+        {false, L"C:\\Games\\talvo\\", L"-delete -path \"C:\\Games\\talvo\""},
+        {true, L"C:\\Games\\talvo\\", L"-silencedelete -path \"C:\\Games\\talvo\""},
+        {false, L"C:\\Program Games\\Talvo 8\\", L"-delete -path \"C:\\Program Games\\Talvo 8\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TalvoUninstallCore::copyParameters(c.silence, c.folder), c.parameters);
+
+    // What the copy reads back is the install folder it was given (the core adds the closing '\' again).
+    TestFolder folder(L"selfcopy");
+    std::wstring installed = folder.folder(L"Talvo 8") + L"\\";
+    std::wstring path;
+    EXPECT_EQ(TalvoUninstallControl::_getRunModel(TalvoUninstallCore::copyParameters(true, installed), &path),
+              3);
+    EXPECT_EQ(path + L"\\", installed);
+}
+
+} // namespace
+
+namespace
+{
+
+struct RecordingUI : IUninstallUI
+{
+    int closes = 0;
+    void showPromptUI() override {}
+    void onShowRetryUI() override {}
+    void onClosePrompt() override { ++closes; }
+    void showUninstallUI() override {}
+    void onProgress(const std::wstring&, int, int) override {}
+    void onFinished() override {}
+    void setControl(IUninstallControl*) override {}
+};
+
+// The self-copy cannot be made when the copy folder's place is taken by a file: the failure is logged, the
+// start of the missing copy fails, and the run's exit code reports it.
+TEST(UninstallSelfCopy, AFailedCopyIsLoggedAndReported)
+{
+    static SetupLogReader log(L"talvouninstallcontrol_test.log");
+    const std::wstring copyRoot = getAppDataPath() + L"setup\\uninstall";
+    TestFolder::removeTree(copyRoot);
+    TestFolder::writeAt(copyRoot, "not a folder");
+    DWORD attributes = GetFileAttributesW(copyRoot.c_str());
+    // Only with the place taken can the copy not start this test program again.
+    ASSERT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY));
+
+    log.mark();
+    auto* ui = new RecordingUI;
+    TalvoUninstallControl control(ui);
+    control.core()->setPath(L"C:\\Games\\TalvoT");
+    control.onCheckPassed();
+    EXPECT_EQ(ui->closes, 1);
+    EXPECT_EQ(control.exitCode(), UninstallCopyFailed);
+
+    const std::wstring copy = control.core()->copyFolder() + L"\\uninstall.exe";
+    EXPECT_EQ(control.core()->copyFolder().rfind(copyRoot + L"\\{", 0), 0u);
+    EXPECT_EQ(log.count(L"TalvoUninstallCore::prepareUninstall, copy file fail dest file is " + copy +
+                        L", last error is 3"),
+              1);
+    EXPECT_EQ(log.count(L"para is -delete -path \"C:\\Games\\TalvoT\""), 1);
+    EXPECT_EQ(log.countStartingWith(L"runExeFile,Error in CreateProcess " + copy + L", last error is "), 1);
+    DeleteFileW(copyRoot.c_str());
+}
+
+} // namespace

@@ -1,0 +1,399 @@
+#!/usr/bin/env python3
+"""End-to-end runs of Uninstall.exe, each in a fresh Wine prefix after a silent install by a test build of the
+installer (with a loopback statistics server). The client's programs are the recording stand-ins the installer
+puts in place; the uninstaller's windows are looked at and pressed with uninstpoke.
+
+usage: uninstall_e2e.py SCENARIO     (see SCENARIOS at the end; exit 0 passed, 1 failed)
+
+Environment (set by CTest): TALVO_WINE_ROOT, TALVO_SOURCE_DIR, TALVO_WINE_RUN, TALVO_INSTALLER (test build of
+TalvoSetup.exe), TALVO_UNINSTALLER (the built Uninstall.exe), TALVO_UNINSTPOKE, TALVO_PRODUCT_VERSION,
+TALVO_REGISTER_NAME."""
+import os
+import re
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from talvoprefix import Prefix, StatServer, files_equal  # noqa: E402
+
+INSTALLER = os.environ.get("TALVO_INSTALLER", "")
+UNINSTALLER = os.environ.get("TALVO_UNINSTALLER", "")
+POKE = os.environ.get("TALVO_UNINSTPOKE", "")
+VERSION = os.environ.get("TALVO_PRODUCT_VERSION", "8.51.0.1")
+REGNAME = os.environ.get("TALVO_REGISTER_NAME", "Talvo8")
+TARGET = "C:\\Games\\TalvoT"
+I = TARGET + "\\"
+PRODUCT_KEY = "HKCU\\Software\\kestrova\\talvo"
+UNINSTALL_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + REGNAME
+RUN_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
+PROMPT = "TalvoUninstPrompt"
+PROGRESS = "TalvoUninstMain"
+CONFIRM_TEXT = "确定卸载Talvo吗？"
+RETRY_TEXT = "检测到Talvo正在运行，卸载无法继续！|（请关闭Talvo，并单击【重试】或者|单击【取消】退出卸载）"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def in_order(lines, expected):
+    pos = 0
+    for want in expected:
+        while pos < len(lines) and lines[pos] != want:
+            pos += 1
+        check(pos < len(lines), "log line missing or out of order: %r\n--- log ---\n%s" % (want, "\n".join(lines)))
+        pos += 1
+
+
+def exit_code(rc):
+    return rc if rc < 128 else rc - 256
+
+
+# ---- the installed state ----------------------------------------------------------------------------------
+
+class Run:
+    """One scenario's prefix with the client installed silently into TARGET."""
+
+    def __init__(self, p, server):
+        self.p = p
+        rc, out = p.run(INSTALLER, "-silence", TARGET, env={"TALVO_TEST_STAT_SERVER": server.address})
+        check(exit_code(rc) == 0, "the silent install works: %d\n%s" % (rc, out))
+        check(os.path.isfile(p.host(I + "Uninstall.exe")) and files_equal(p.host(I + "Uninstall.exe"), UNINSTALLER),
+              "the installer put this build's Uninstall.exe in place")
+        data = p.host(p.setup_folder() + "\\" + p.path_key(I))
+        with open(os.path.join(data, "ProductInfo.txt"), "wb") as f:
+            f.write(b"\xef\xbb\xbfcount=3\n")
+        self.installed_records = len(p.records(expected=3))
+
+    def log(self):
+        path = self.p.host(self.p.setup_folder() + "\\unistV2.log")
+        if not os.path.exists(path):
+            return []
+        raw = open(path, "rb").read()
+        check(raw[:2] == b"\xff\xfe", "the log starts with its byte-order mark")
+        text = raw[2:].decode("utf-16-le")
+        lines = re.split(r"\r\n(?=\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] )", text[:-2]) if text else []
+        return [line[22:].strip("\r\n") for line in lines]
+
+    def ends(self):
+        return [l for l in self.log() if l.startswith("Uninstall end, exit code is ")]
+
+    def wait_ends(self, count, timeout=90):
+        deadline = time.time() + timeout
+        while len(self.ends()) < count and time.time() < deadline:
+            time.sleep(0.2)
+        check(len(self.ends()) >= count, "%d uninstall runs end:\n%s" % (count, "\n".join(self.log())))
+        return self.ends()
+
+    def uninstall_records(self, expected=2):
+        return self.p.records(expected=self.installed_records + expected)[self.installed_records:]
+
+    def copies(self):
+        folder = self.p.host(self.p.setup_folder() + "\\uninstall")
+        return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+
+    def start_client(self):
+        ready = os.path.join(self.p.work, "client.ready")
+        if os.path.exists(ready):
+            os.remove(ready)
+        client = self.p.start(I + "Talvo.exe", "-ignorequit", env={"TALVO_STANDIN_READY": self.p.windows(ready)})
+        deadline = time.time() + 120
+        while not os.path.exists(ready) and time.time() < deadline and client.poll() is None:
+            time.sleep(0.1)
+        check(os.path.exists(ready), "the client stand-in runs (exit %r)" % client.poll())
+        return client
+
+    def poke(self, *args, timeout=60):
+        rc, out = self.p.run(POKE, *args, timeout=timeout + 30)
+        fields = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        return rc, fields
+
+    def wait_window(self, window_class, state, timeout_ms=30000):
+        rc, fields = self.poke("wait", window_class, state, str(timeout_ms), timeout=timeout_ms // 1000)
+        check(rc == 0, "window %s becomes %s" % (window_class, state))
+        return fields
+
+    def press(self, window_class, button):
+        rc, _ = self.poke("press", window_class, button)
+        check(rc == 0, "window %s is there to press %s" % (window_class, button))
+
+
+def check_program_runs(run, copy_folder):
+    """installstat with the count of ProductInfo.txt, then talvorun -unreg, both from the copy's folder."""
+    records = run.uninstall_records(2)
+    check(len(records) == 2, "two of the client's programs ran: %r" % records)
+    stat, reg = records
+    check(stat["program"] == I + VERSION + "\\installstat.exe" and stat["commandLine"] == '"|%s|3|u|"' % VERSION,
+          "installstat with the product count: %r" % stat)
+    check(reg["program"] == I + VERSION + "\\talvorun.exe" and reg["commandLine"] == "-unreg",
+          "talvorun -unreg: %r" % reg)
+    if copy_folder:
+        check(stat["currentDir"] == copy_folder and reg["currentDir"] == copy_folder,
+              "they run in the copy's folder: %r" % records)
+
+
+def check_copy(run):
+    """Exactly one fresh copy folder named after a GUID, holding this build's program as uninstall.exe."""
+    copies = run.copies()
+    check(len(copies) == 1 and re.fullmatch(r"\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}",
+                                            copies[0]), "one copy folder named after a GUID: %r" % copies)
+    folder = run.p.setup_folder() + "\\uninstall\\" + copies[0]
+    check(files_equal(run.p.host(folder + "\\uninstall.exe"), UNINSTALLER), "the copy is the program itself")
+    return folder
+
+
+def check_removed(run, windowed):
+    p = run.p
+    check(not os.path.exists(p.host(TARGET)), "the install folder is gone")
+    check(p.reg_values(PRODUCT_KEY) is None, "the product key is gone")
+    check(p.reg_values(UNINSTALL_KEY) is None, "the uninstall entry is gone")
+    check("Talvo" not in (p.reg_values(RUN_KEY) or {}), "no Run value is left")
+    for link in [p.shell_folder("Desktop") + "\\Talvo语音.lnk", p.shell_folder("Programs") + "\\Kestrova",
+                 p.shell_folder("StartMenu") + "\\Talvo语音.lnk"]:
+        check(not os.path.exists(p.host(link)), "removed: " + link)
+
+
+def check_untouched(run):
+    p = run.p
+    check(os.path.isfile(p.host(I + "Talvo.exe")) and os.path.isfile(p.host(I + VERSION + "\\talvorun.exe")),
+          "the install folder is untouched")
+    check(p.reg_values(PRODUCT_KEY) is not None and p.reg_values(UNINSTALL_KEY) is not None,
+          "the registration stays")
+    check(os.path.exists(p.host(p.shell_folder("Desktop") + "\\Talvo语音.lnk")), "the shortcuts stay")
+    check(run.uninstall_records(0) == [], "none of the client's programs ran")
+
+
+# ---- scenarios ---------------------------------------------------------------------------------------------
+
+def silent(p, server):
+    """Uninstall.exe -silence: the copy (in a fresh folder, earlier copies cleared) is started with
+    -silencedelete and removes everything; the running client is ended (the silent road does not wait for it)."""
+    run = Run(p, server)
+    # The copy left by an earlier uninstall is cleared away by the next self-copy.
+    old = p.host(p.setup_folder() + "\\uninstall\\{00000000-0000-0000-0000-000000000000}")
+    os.makedirs(old)
+    with open(os.path.join(old, "uninstall.exe"), "wb") as f:
+        f.write(b"MZ")
+    client = run.start_client()
+    rc, out = p.run(I + "Uninstall.exe", "-silence")
+    check(exit_code(rc) == 0, "the first process ends with 0: %d\n%s" % (rc, out))
+    ends = run.wait_ends(2)
+    check(ends == ["Uninstall end, exit code is 0."] * 2, "both runs end with 0: %r" % ends)
+    folder = check_copy(run)
+    copy = folder + "\\uninstall.exe"
+    in_order(run.log(), [
+        "Uninstall start, command line is -silence",
+        "TalvoUninstallControl::uninstall, run model is 1.",
+        "TalvoUninstallControl::_initPath, current path is : " + I,
+        "TalvoUninstallCore::setPath, path is " + I,
+        'para is -silencedelete -path "%s"' % TARGET,
+        'runExeFile, CreateProcess %s, params is -silencedelete -path "%s", isWait: 0 .' % (copy, TARGET),
+    ])
+    in_order(run.log(), [
+        "TalvoUninstallControl::uninstall, run model is 3.",
+        "TalvoUninstallCore::setPath, path is " + TARGET,
+        "TalvoFileCleaner::setPath, path is %s." % I,
+        "TalvoFileCleaner::execute begin.",
+        'TalvoFileCleaner::_startInstallstat, path is %s%s\\installstat.exe, parameter is "|%s|3|u|"'
+        % (I, VERSION, VERSION),
+        "TalvoFileCleaner::_startTalvoRun, path is %s%s\\talvorun.exe, parameter is -unreg" % (I, VERSION),
+        "Begin delete files, directory is " + I,
+        "delete file %sTalvo.exe success" % I,
+        "End delete files.",
+        "Uninstall end, exit code is 0.",
+    ])
+    check_program_runs(run, folder)
+    try:
+        client.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        raise Failure("the client running from the install folder is ended")
+    check_removed(run, windowed=False)
+
+
+def silent_delete(p, server):
+    """Uninstall.exe -silencedelete -path <install folder>, started from outside: no copy, everything removed."""
+    run = Run(p, server)
+    rc, out = p.run(UNINSTALLER, "-silencedelete", "-path", TARGET)
+    check(exit_code(rc) == 0, "exit code %d\n%s" % (rc, out))
+    check(run.copies() == [], "no self-copy in the delete models")
+    in_order(run.log(), ["TalvoUninstallControl::uninstall, run model is 3.", "End delete files.",
+                         "Uninstall end, exit code is 0."])
+    check_program_runs(run, None)
+    check_removed(run, windowed=False)
+
+
+def windowed(p, server):
+    """Uninstall.exe without switches: the prompt; OK; the copy shows the progress and removes the client, its
+    registration and its shortcuts; OK ends it."""
+    run = Run(p, server)
+    p.set_reg(RUN_KEY, "Talvo", I + "Talvo.exe")
+    desktop = p.host(p.shell_folder("Desktop"))
+    for extra in ["Talvo游戏大厅.lnk", "TalvoStarhollow.lnk"]:
+        with open(os.path.join(desktop, extra), "wb") as f:
+            f.write(open(os.path.join(desktop, "Talvo语音.lnk"), "rb").read())
+    first = p.start(I + "Uninstall.exe")
+    fields = run.wait_window(PROMPT, "visible")
+    check(fields == {"title": "Talvo8 卸载", "ok": "确定", "label": CONFIRM_TEXT}, "the prompt asks: %r" % fields)
+    run.press(PROMPT, "ok")
+    check(first.wait(timeout=60) == 0, "the first process ends with 0 once the copy runs")
+    run.wait_window(PROGRESS, "visible")
+    run.wait_window(PROGRESS, "finished", 60000)
+    run.press(PROGRESS, "ok")
+    ends = run.wait_ends(2)
+    check(ends == ["Uninstall end, exit code is 0."] * 2, "both runs end with 0: %r" % ends)
+    folder = check_copy(run)
+    in_order(run.log(), [
+        "Uninstall start, command line is ",
+        "TalvoUninstallControl::uninstall, run model is 0.",
+        'para is -delete -path "%s"' % TARGET,
+        'runExeFile, CreateProcess %s\\uninstall.exe, params is -delete -path "%s", isWait: 0 .' % (folder, TARGET),
+    ])
+    in_order(run.log(), ["TalvoUninstallControl::uninstall, run model is 2.", "TalvoFileCleaner::execute begin.",
+                         "End delete files.", "Clean finish, stop timer.", "Uninstall end, exit code is 0."])
+    check_program_runs(run, folder)
+    check_removed(run, windowed=True)
+    for extra in ["Talvo游戏大厅.lnk", "TalvoStarhollow.lnk"]:
+        check(not os.path.exists(os.path.join(desktop, extra)), "the desktop shortcut %s is removed" % extra)
+
+
+def windowed_retry(p, server):
+    """A running client brings the prompt back in retry mode, again at each retry, until it is gone."""
+    run = Run(p, server)
+    client = run.start_client()
+    first = p.start(I + "Uninstall.exe")
+    run.wait_window(PROMPT, "visible")
+    run.press(PROMPT, "ok")
+    for attempt in range(2):
+        # The press returns once the prompt has hidden itself: visible again means the check reported back.
+        fields = run.wait_window(PROMPT, "visible")
+        check(fields["ok"] == "重试" and fields["label"] == RETRY_TEXT, "retry report %d: %r" % (attempt, fields))
+        check(os.path.isfile(p.host(I + "Talvo.exe")) and run.copies() == [], "nothing happens while it runs")
+        if attempt == 0:
+            run.press(PROMPT, "ok")
+    client.kill()
+    client.wait(timeout=15)
+    run.press(PROMPT, "ok")
+    run.wait_window(PROMPT, "gone")
+    check(first.wait(timeout=60) == 0, "the first process ends with 0")
+    run.wait_window(PROGRESS, "finished", 60000)
+    run.press(PROGRESS, "ok")
+    check(run.wait_ends(2) == ["Uninstall end, exit code is 0."] * 2, "both runs end with 0")
+    check_removed(run, windowed=True)
+
+
+def cancel_retry(p, server):
+    """Cancel at the retry prompt ends the uninstaller at once and changes nothing."""
+    run = Run(p, server)
+    run.start_client()
+    first = p.start(I + "Uninstall.exe")
+    run.wait_window(PROMPT, "visible")
+    run.press(PROMPT, "ok")
+    fields = run.wait_window(PROMPT, "visible")
+    check(fields["ok"] == "重试", "the retry report: %r" % fields)
+    run.press(PROMPT, "cancel")
+    handled = time.time()  # the press returns once the prompt has handled Cancel
+    check(first.wait(timeout=30) == 0, "the uninstaller ends with 0")
+    check(time.time() - handled < 10, "promptly: %.1f s" % (time.time() - handled))
+    check(run.ends() == ["Uninstall end, exit code is 0."], "one run: %r" % run.ends())
+    check(run.copies() == [], "no copy was made")
+    check_untouched(run)
+
+
+def bad_path(p, server):
+    """-path naming a folder that is not the installed client, a drive root or the user's profile: nothing is
+    deleted, the refusal is logged and the exit code says so. The registered install folder is accepted even
+    without the client's program in it."""
+    run = Run(p, server)
+    other = "C:\\Games\\Other"
+    os.makedirs(p.host(other))
+    with open(p.host(other + "\\save.dat"), "w") as f:
+        f.write("keep")
+    profile = "C:\\users\\" + p.user
+    marker = p.host(profile + "\\marker.txt")
+    with open(marker, "w") as f:
+        f.write("keep")
+    neither = "it is neither the registered install folder nor a folder of the installed client"
+    for folder, reason in [(other, neither), ("C:\\", "it is a protected folder"),
+                           (profile, "it is a protected folder")]:
+        rc, out = p.run(UNINSTALLER, "-silencedelete", "-path", folder)
+        check(exit_code(rc) == 1, "%s: exit code %d\n%s" % (folder, rc, out))
+        shown = folder if folder.endswith("\\") else folder + "\\"
+        check(run.log().count("TalvoFileCleaner::execute, refuse to delete %s: %s." % (shown, reason)) == 1,
+              "%s: the refusal is logged:\n%s" % (folder, "\n".join(run.log())))
+    check(os.path.isfile(p.host(other + "\\save.dat")) and os.path.isfile(marker), "nothing was deleted")
+    check_untouched(run)
+
+    # The windowed copy refuses too, keeps the registration, and still lets the user close the window.
+    refused = p.start(UNINSTALLER, "-delete", "-path", other)
+    run.wait_window(PROGRESS, "finished", 60000)
+    run.press(PROGRESS, "ok")
+    check(refused.wait(timeout=30) == 1, "the windowed refusal ends with 1")
+    check_untouched(run)
+    check(run.ends() == ["Uninstall end, exit code is 1."] * 4, "every refusal ends with 1: %r" % run.ends())
+
+    os.remove(p.host(I + "Talvo.exe"))
+    rc, out = p.run(UNINSTALLER, "-silencedelete", "-path", TARGET)
+    check(exit_code(rc) == 0, "the registered folder is removed: %d\n%s" % (rc, out))
+    check(not os.path.exists(p.host(TARGET)), "the registered install folder is gone")
+
+
+def link_and_readonly(p, server):
+    """A folder link inside the install folder is not followed (its target and the target's files survive); a
+    read-only file is logged and stays, the rest is deleted, and the exit code reports the remains."""
+    run = Run(p, server)
+    outside = os.path.join(p.work, "outside")
+    empty = os.path.join(p.work, "empty-outside")
+    os.makedirs(outside)
+    os.makedirs(empty)
+    with open(os.path.join(outside, "keep.txt"), "w") as f:
+        f.write("keep")
+    os.symlink(outside, p.host(I + "linked"))
+    os.symlink(empty, p.host(I + "emptylink"))
+    with open(p.host(I + "notes.txt"), "w") as f:
+        f.write("read only")
+    rc, out = p.run("cmd", "/c", "attrib", "+r", I + "notes.txt")
+    check(exit_code(rc) == 0, "attrib +r: %s" % out)
+
+    rc, out = p.run(UNINSTALLER, "-silencedelete", "-path", TARGET)
+    check(exit_code(rc) == 2, "the remains give exit code 2: %d\n%s" % (rc, out))
+    check(os.path.isfile(os.path.join(outside, "keep.txt")), "the link's target keeps its files")
+    check(os.path.isdir(empty), "an empty link target is not removed either")
+    log = run.log()
+    for line in ["keep link %slinked, its target is not touched" % I,
+                 "keep link %semptylink, its target is not touched" % I,
+                 "delete file %snotes.txt fail, last error is 5" % I,
+                 "RemoveDirectory %s fail, last error is 145" % I,
+                 "Uninstall end, exit code is 2."]:
+        check(log.count(line) == 1, "logged once: %r\n%s" % (line, "\n".join(log)))
+    left = sorted(os.listdir(p.host(TARGET)))
+    check(left == ["emptylink", "linked", "notes.txt"], "only the links and the read-only file remain: %r" % left)
+
+
+SCENARIOS = {f.__name__: f for f in [silent, silent_delete, windowed, windowed_retry, cancel_retry, bad_path,
+                                      link_and_readonly]}
+
+
+def main():
+    name = sys.argv[1]
+    p = Prefix("uninstall_" + name)
+    server = StatServer()
+    try:
+        SCENARIOS[name](p, server)
+    except Failure as f:
+        print("FAILED %s: %s" % (name, f))
+        return 1
+    finally:
+        server.close()
+        p.stop()
+    print("passed %s" % name)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
