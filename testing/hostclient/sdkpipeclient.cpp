@@ -58,34 +58,7 @@ bool SdkPipeClient::open(DWORD hostPid, DWORD timeoutMs, HANDLE hostProcess)
 
 bool SdkPipeClient::readExact(void* buffer, DWORD size, DWORD timeoutMs)
 {
-    uint8_t* p = static_cast<uint8_t*>(buffer);
-    while (size > 0)
-    {
-        if (m_stopping)
-            return false;
-        OVERLAPPED ov = {};
-        ov.hEvent = m_readEvent;
-        ResetEvent(m_readEvent);
-        DWORD got = 0;
-        if (!ReadFile(m_pipe, p, size, &got, &ov))
-        {
-            if (GetLastError() != ERROR_IO_PENDING)
-                return false;
-            if (WaitForSingleObject(m_readEvent, timeoutMs) != WAIT_OBJECT_0)
-            {
-                CancelIoEx(m_pipe, &ov);
-                GetOverlappedResult(m_pipe, &ov, &got, TRUE);
-                return false;
-            }
-            if (!GetOverlappedResult(m_pipe, &ov, &got, FALSE))
-                return false;
-        }
-        if (got == 0)
-            return false;
-        p += got;
-        size -= got;
-    }
-    return true;
+    return TalvoSdkWire::readExact(m_pipe, m_readEvent, buffer, size, timeoutMs, &m_stopping);
 }
 
 bool SdkPipeClient::connectRaw(DWORD hostPid, DWORD timeoutMs)

@@ -28,3 +28,47 @@ constexpr uint32_t kMaxFrameBytes = 64u << 20;
 constexpr unsigned kHelloTimeoutMs = 5000;
 constexpr int kBrokenLinkExitCode = -1;
 } // namespace TalvoSdkWire
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <atomic>
+
+namespace TalvoSdkWire
+{
+// Reads exactly `size` bytes from an overlapped pipe handle, waiting at most `timeoutMs` for each piece; `event`
+// is a manual-reset event owned by the caller. Stops early (false) when `stop` is given and becomes true.
+inline bool readExact(HANDLE pipe, HANDLE event, void* buffer, DWORD size, DWORD timeoutMs,
+                      const std::atomic<bool>* stop = nullptr)
+{
+    uint8_t* p = static_cast<uint8_t*>(buffer);
+    while (size > 0)
+    {
+        if (stop && *stop)
+            return false;
+        OVERLAPPED ov = {};
+        ov.hEvent = event;
+        ResetEvent(event);
+        DWORD got = 0;
+        if (!ReadFile(pipe, p, size, &got, &ov))
+        {
+            if (GetLastError() != ERROR_IO_PENDING)
+                return false;
+            if (WaitForSingleObject(event, timeoutMs) != WAIT_OBJECT_0)
+            {
+                CancelIoEx(pipe, &ov);
+                GetOverlappedResult(pipe, &ov, &got, TRUE);
+                return false;
+            }
+            if (!GetOverlappedResult(pipe, &ov, &got, FALSE))
+                return false;
+        }
+        if (got == 0)
+            return false;
+        p += got;
+        size -= got;
+    }
+    return true;
+}
+} // namespace TalvoSdkWire
+#endif
