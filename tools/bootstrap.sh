@@ -4,7 +4,6 @@
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
-third="${TALVO_THIRD_PARTY_DIR:-$top/build/_deps}"
 export DEBIAN_FRONTEND=noninteractive
 
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
@@ -45,14 +44,6 @@ if [ ${#missing[@]} -gt 0 ]; then
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# LZMA SDK C sources from Debian's 7zip source package, kept under the build tree.
-if [ ! -f "$third/lzma/C/7zDec.c" ]; then
-    mkdir -p "$third/src"
-    (cd "$third/src" && apt-get source -qq --download-only 7zip >/dev/null)
-    tarball=$(ls "$third"/src/7zip_*.orig.tar.* | head -1)
-    rm -rf "$third/lzma.tmp" && mkdir -p "$third/lzma.tmp"
-    tar -xf "$tarball" -C "$third/lzma.tmp"
-    inner=$(dirname "$(find "$third/lzma.tmp" -path '*/C/7zDec.c' | head -1)")
-    rm -rf "$third/lzma" && mkdir -p "$third/lzma" && mv "$inner" "$third/lzma/C"
-    rm -rf "$third/lzma.tmp"
-fi
+# Pinned upstream sources (LZMA SDK from 7zip, Duktape), kept in the source cache outside build/.
+"$top/tools/fetch-source.sh" 7zip >/dev/null
+"$top/tools/fetch-source.sh" duktape >/dev/null
