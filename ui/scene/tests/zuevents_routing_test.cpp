@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -377,4 +379,78 @@ TEST(ZuGraphicsItem, TransformsComposeDownTheTree)
     EXPECT_TRUE(scene.itemsAtPoint(ZuIntPoint(121, 100)).contains(child)); // 20 x 20 becomes 40 x 120
     parent->setPosition(0, 0); // moving the parent moves the child's cached transform along
     EXPECT_EQ(child->mapPointToScene(ZuRealPoint(0, 0)), ZuRealPoint(20, 10));
+}
+
+namespace
+{
+// An item with a chosen place in the tab chain.
+struct Chained : ZuGraphicsItem
+{
+    using ZuGraphicsItem::ZuGraphicsItem;
+    ZuGraphicsItem* nextFocusItem() override { return next ? next : this; }
+    ZuGraphicsItem* previousFocusItem() override { return previous ? previous : this; }
+    Chained* next = nullptr;
+    Chained* previous = nullptr;
+};
+
+// Sends Tab with the given modifier keys held; whether the view's handler took it.
+bool pressTab(ZuGraphicsView& view, std::initializer_list<int> held)
+{
+    BYTE keys[256] = {};
+    for (int key : held)
+        keys[key] = 0x80;
+    SetKeyboardState(keys);
+    ZuKeyDownEvent tab; // reads the modifiers now
+    tab.setVirtualKey(VK_TAB);
+    BYTE none[256] = {};
+    SetKeyboardState(none);
+    view.sendEvent(&tab);
+    return tab.isAccepted();
+}
+} // namespace
+
+// Tab moves the focus along the chain into the focus item's descendants; Shift+Tab brings the previous
+// focus item back; Ctrl+Tab and Alt+Tab, a key grabber, or a focus item that keeps Tab for itself stop it.
+TEST(ZuDefaultViewEventHandler, TabMovesFocus)
+{
+    ZuGraphicsScene scene;
+    scene.setEventHandler(new ZuDefaultSceneEventHandler(&scene));
+    ZuGraphicsView view(&scene, nullptr, nullptr);
+    view.setEventHandler(new ZuDefaultViewEventHandler(&view));
+    Chained* panel = new Chained(nullptr, &scene);
+    Chained* first = new Chained(panel);
+    Chained* second = new Chained(panel);
+    panel->next = first, first->next = second, second->next = panel;
+    panel->previous = second, first->previous = panel, second->previous = first;
+    for (Chained* item : {panel, first, second})
+    {
+        item->setGeometry(ZuRealRect(0, 0, 50, 50));
+        item->setItemFlags(ZuGraphicsItem::ItemFocusable | ZuGraphicsItem::ItemTabMovesFocus, true);
+        item->setFocusPolicy(3);
+    }
+    scene.setTrackedItem(ZuGraphicsScene::TabChainStart, panel);
+
+    EXPECT_TRUE(pressTab(view, {}));
+    EXPECT_EQ(scene.focusItem(), panel); // no focus: the chain's start
+    EXPECT_FALSE(pressTab(view, {VK_CONTROL}));
+    EXPECT_FALSE(pressTab(view, {VK_MENU}));
+    EXPECT_EQ(scene.focusItem(), panel);
+    EXPECT_TRUE(pressTab(view, {}));
+    EXPECT_EQ(scene.focusItem(), first);
+    EXPECT_FALSE(pressTab(view, {})); // the next one is no descendant of the focus item
+    EXPECT_EQ(scene.focusItem(), first);
+
+    first->setItemFlags(ZuGraphicsItem::ItemTabMovesFocus, false);
+    EXPECT_FALSE(pressTab(view, {VK_SHIFT}));
+    EXPECT_EQ(scene.focusItem(), first);
+
+    scene.clearFocus(); // first becomes the previous focus item
+    EXPECT_TRUE(pressTab(view, {VK_SHIFT}));
+    EXPECT_EQ(scene.focusItem(), first);
+
+    scene.clearFocus();
+    scene.setTrackedItem(ZuGraphicsScene::KeyGrabber, second);
+    EXPECT_FALSE(pressTab(view, {}));
+    EXPECT_EQ(scene.focusItem(), nullptr);
+    scene.setTrackedItem(ZuGraphicsScene::KeyGrabber, nullptr);
 }

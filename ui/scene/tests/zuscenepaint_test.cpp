@@ -9,6 +9,8 @@
 #include "zudefaulthandlers.h"
 #include "zudrawableitems.h"
 #include "zuframeticker.h"
+#include "zuanimation.h"
+#include "zutickcount.h"
 #include "zugraphicsscene.h"
 #include "zugraphicsview.h"
 #include "zuimagecache.h"
@@ -211,6 +213,52 @@ TEST(ZuFrameTicker, AnimatesTheShownImageAtItsFrameDelays)
     }
     ticker->tick();
     EXPECT_EQ(ticker->currentInterval(), 2147483647); // no animated item is left
+}
+
+namespace
+{
+uint64_t g_now = 1000;
+uint64_t testClock()
+{
+    return g_now;
+}
+} // namespace
+
+// The hover layer fades in over 150 ms and out over 380 ms; leaving in mid-fade stops the running fade and
+// starts the new one from its own fixed start value.
+TEST(ZuGraphicsFrameItem, ASecondStateChangeRestartsTheFade)
+{
+    const ZuTickSource old = zuSetTickSource(&testClock);
+    ZuAnimationDriver* driver = ZuAnimationDriver::instance();
+    driver->onStartTimer();
+    ZuGraphicsFrameItem frame;
+    frame.setLayerImage(0, ZuImage::load(ZuUrl("zugui:button_normal.png")));
+    frame.setLayerImage(1, ZuImage::load(ZuUrl("zugui:button_hover.png")));
+    ZuGraphicsItem* hover = frame.layer(1);
+    ASSERT_FALSE(hover->isVisible());
+    frame.setHoverState(true);
+    EXPECT_TRUE(hover->isVisible());
+    EXPECT_DOUBLE_EQ(hover->opacity(), 0.0);
+    driver->onStartTimer();
+    g_now += 75;
+    driver->tick();
+    const double midway = hover->opacity();
+    EXPECT_GT(midway, 0.0);
+    EXPECT_LT(midway, 1.0);
+    frame.setHoverState(false);
+    EXPECT_DOUBLE_EQ(hover->opacity(), 1.0); // the fade out starts from 1, not from where the fade in was
+    driver->onStartTimer();
+    EXPECT_EQ(driver->runningCount(), 1);
+    g_now += 379;
+    driver->tick();
+    EXPECT_GT(hover->opacity(), 0.0);
+    g_now += 1;
+    driver->tick();
+    EXPECT_DOUBLE_EQ(hover->opacity(), 0.0);
+    EXPECT_TRUE(hover->isVisible()); // stays shown at opacity 0
+    EXPECT_EQ(driver->runningCount(), 0);
+    driver->onStartTimer();
+    zuSetTickSource(old);
 }
 
 TEST(ZuFrameTicker, FramesWithoutDelayAdvanceOneRoundAndAreNotScheduled)
