@@ -455,3 +455,96 @@ TEST(ZuGraphicsView, PendingRectWideningResizeAndMapping)
     EXPECT_EQ(handler->hoverChain().at(0), right);
     EXPECT_EQ(s.scene.focusItem(), nullptr);
 }
+
+// Drawable items: text items take the size of their measured text (a colour change keeps it); a nine-grid
+// the size of its image draws the image once, unscaled, margins or not; a larger one keeps its corners
+// unscaled and, without the centre, leaves the middle empty.
+TEST(ZuDrawableItems, TextSizesAndNineGrids)
+{
+    ZuGraphicsSimpleTextItem text;
+    text.setPixelSize(14);
+    text.setText(ZuString("Install path"));
+    const ZuRealRect measured = text.localRect();
+    EXPECT_EQ(measured, text.font().boundingRect(ZuString("Install path")));
+    EXPECT_GT(measured.width, 0);
+    text.setColor(ZuColor(255, 0, 0));
+    EXPECT_EQ(text.localRect(), measured);
+    text.setText(ZuString("Install path, longer"));
+    EXPECT_GT(text.localRect().width, measured.width);
+
+    const ZuImage image = fixtureImage("images/grid30.png");
+    ASSERT_FALSE(image.isNull());
+    const ZuIntSize size = image.size();
+    zutest::Canvas reference(size.width, size.height);
+    ZuPainter(&reference.store).drawImage(0, 0, size.width, size.height, image);
+
+    ZuGraphicsScene scene;
+    ZuGraphicsMarginsPixmapItem* same = new ZuGraphicsMarginsPixmapItem();
+    scene.addItem(same);
+    same->setImage(image);
+    same->setMargins(ZuIntRect(7, 7, 7, 7));
+    EXPECT_EQ(same->localRect(), ZuRealRect(0, 0, size.width, size.height));
+    zutest::Canvas canvas(size.width, size.height);
+    {
+        ZuPainter painter(&canvas.store);
+        scene.drawItems(&painter, nullptr, ZuRealRect(0, 0, size.width, size.height));
+    }
+    expectPixels(canvas, size.width, size.height, [&](int x, int y) { return reference.at(x, y); });
+
+    same->setGeometry(ZuRealRect(0, 0, 2 * size.width, 2 * size.height));
+    same->setDrawCenter(false);
+    zutest::Canvas big(2 * size.width, 2 * size.height);
+    {
+        ZuPainter painter(&big.store);
+        scene.drawItems(&painter, nullptr, ZuRealRect(0, 0, 2 * size.width, 2 * size.height));
+    }
+    const int w = 2 * size.width, h = 2 * size.height;
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 7; ++x)
+        {
+            EXPECT_EQ(big.at(x, y), reference.at(x, y));
+            EXPECT_EQ(big.at(w - 7 + x, h - 7 + y), reference.at(size.width - 7 + x, size.height - 7 + y));
+        }
+    for (int y = 7; y < h - 7; y += 5)
+        for (int x = 7; x < w - 7; x += 5)
+            EXPECT_EQ(big.at(x, y), 0u) << x << "," << y;
+}
+
+// Focus goes nowhere when asked for a hidden or disabled item; deleting the focus item empties every
+// tracked slot that holds it; two hit tests at one point between mouse events share the cached answer.
+TEST(ZuGraphicsScene, FocusSlotsAndTheHitCache)
+{
+    ZuGraphicsScene scene;
+    ZuGraphicsItem* a = new ZuGraphicsItem(nullptr, &scene);
+    ZuGraphicsItem* b = new ZuGraphicsItem(nullptr, &scene);
+    for (ZuGraphicsItem* item : {a, b})
+    {
+        item->setGeometry(ZuRealRect(0, 0, 20, 20));
+        item->setItemFlags(ZuGraphicsItem::ItemFocusable, true);
+    }
+    scene.setFocusItem(a, ZuGraphicsScene::OtherReason);
+    EXPECT_EQ(scene.focusItem(), a);
+    b->setVisible(false);
+    scene.setFocusItem(b, ZuGraphicsScene::OtherReason);
+    EXPECT_EQ(scene.focusItem(), nullptr);
+    scene.setFocusItem(a, ZuGraphicsScene::OtherReason);
+    b->setVisible(true);
+    b->setEnabled(false);
+    scene.setFocusItem(b, ZuGraphicsScene::OtherReason);
+    EXPECT_EQ(scene.focusItem(), nullptr);
+    EXPECT_FALSE(scene.sceneFlags() & ZuGraphicsScene::HasFocusItem);
+
+    b->setEnabled(true);
+    scene.setFocusItem(b, ZuGraphicsScene::OtherReason);
+    scene.setTrackedItem(ZuGraphicsScene::HoverItem, b);
+    scene.setTrackedItem(ZuGraphicsScene::PressTarget, b);
+    const ZuItemList first = scene.itemsAtPoint(ZuIntPoint(5, 5));
+    EXPECT_EQ(scene.itemsAtPoint(ZuIntPoint(5, 5)).constVector().data(), first.constVector().data());
+    delete b;
+    for (int slot = 0; slot < ZuGraphicsScene::TrackedCount; ++slot)
+        EXPECT_NE(scene.trackedItem(slot), b) << slot;
+    EXPECT_FALSE(scene.sceneFlags() & ZuGraphicsScene::HasFocusItem);
+    const ZuItemList after = scene.itemsAtPoint(ZuIntPoint(5, 5));
+    EXPECT_EQ(after.count(), 1);
+    EXPECT_EQ(after.at(0), a);
+}
