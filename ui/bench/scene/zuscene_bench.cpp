@@ -23,6 +23,8 @@
 #include "zupainter.h"
 #include "zuwidgetitem.h"
 
+#include "../zubenchclock.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -33,19 +35,6 @@
 namespace
 {
 
-double seconds()
-{
-    static LARGE_INTEGER frequency = []
-    {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return double(now.QuadPart) / double(frequency.QuadPart);
-}
-
 // Runs two pieces of work alternately, `runs` times each, and gives each one's best time in seconds.
 // Alternating keeps a busy machine fair to both.
 std::pair<double, double> best(const std::function<void()>& left, const std::function<void()>& right, int runs)
@@ -54,9 +43,9 @@ std::pair<double, double> best(const std::function<void()>& left, const std::fun
     for (int run = 0; run < runs; ++run)
         for (int side = 0; side < 2; ++side)
         {
-            const double start = seconds();
+            const double start = zuBenchSeconds();
             (side ? right : left)();
-            t[side] = std::min(t[side], seconds() - start);
+            t[side] = std::min(t[side], zuBenchSeconds() - start);
         }
     return {t[0], t[1]};
 }
@@ -269,14 +258,14 @@ void paintPending(ZuGraphicsView* view, const ZuIntRect&)
 {
     if (!g_paintFrames)
         return;
-    const double start = seconds();
+    const double start = zuBenchSeconds();
     g_frameStore->begin();
     {
         ZuPainter p(g_frameStore);
         view->drawViewPort(&p, ZuRealRect::fromIntRect(view->pendingUpdateRect()));
     }
     g_frameStore->end();
-    g_paintTime += seconds() - start;
+    g_paintTime += zuBenchSeconds() - start;
 }
 
 void animations(bool paint)
@@ -314,13 +303,13 @@ void animations(bool paint)
     }
     // Frames are the driver's ticks: a dispatched timer message after which the first item has moved on.
     // The time spent dispatching those messages is the driver's.
-    const double start = seconds();
+    const double start = zuBenchSeconds();
     const double length = 2.0;
     int frames = 0;
     double driverTime = 0;
     double last = items[0]->opacity();
     g_paintTime = 0;
-    while (seconds() - start < length)
+    while (zuBenchSeconds() - start < length)
     {
         MSG msg;
         if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -328,7 +317,7 @@ void animations(bool paint)
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
             continue;
         }
-        const double before = seconds();
+        const double before = zuBenchSeconds();
         const double paintBefore = g_paintTime;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
@@ -336,10 +325,10 @@ void animations(bool paint)
         {
             last = items[0]->opacity();
             ++frames;
-            driverTime += seconds() - before - (g_paintTime - paintBefore);
+            driverTime += zuBenchSeconds() - before - (g_paintTime - paintBefore);
         }
     }
-    const double elapsed = seconds() - start;
+    const double elapsed = zuBenchSeconds() - start;
     for (ZuPropertyAnimation* a : running)
         delete a;
     if (frames == 0)
