@@ -105,6 +105,10 @@ TEST(ZuEventTargets, Rules)
     EXPECT_EQ(up.targetItem(&scene), low);
     ZuMouseClickedEvent click(high);
     EXPECT_EQ(click.targetItem(&scene), high); // clicks are not taken by the active item
+    scene.setTrackedItem(ZuGraphicsScene::HoverItem, high);
+    ZuMouseMoveEvent grabbedMove;
+    grabbedMove.setScenePoint(ZuIntPoint(500, 500));
+    EXPECT_EQ(grabbedMove.targetItem(&scene), low); // while a press is held, moves go to its item
     scene.popActiveItem();
     EXPECT_EQ(scene.activeItem(), nullptr);
 }
