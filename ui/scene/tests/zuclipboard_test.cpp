@@ -187,7 +187,7 @@ TEST(Clipboard, ViewerChainSkipsAViewerThatLeftRightAfterOurs)
 
     const int before = first.draws;
     EXPECT_EQ(clipboard->setText(ZuString(L"chain")), 0);
-    EXPECT_TRUE(zuPumpUntil([&] { return first.draws > before; }, 30000));
+    EXPECT_TRUE(zuPumpUntil([&] { return first.draws > before; }));
     first.leave();
 }
 
