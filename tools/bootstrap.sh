@@ -38,7 +38,7 @@ fi
 # everything that does not depend on the road.
 install_missing gcc mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix cmake ninja-build xvfb xauth \
     x11-utils 7zip fonts-wqy-zenhei fonts-dejavu-core fonts-liberation2 googletest python3 python3-pil dpkg-dev \
-    imagemagick nsis nlohmann-json3-dev
+    imagemagick nsis nlohmann-json3-dev xdotool
 
 # Then the road: Wine's 32-bit loader where the kernel runs 32-bit programs, else the 64-bit target under
 # wine64 (the 32-bit build is compiled beside it). Never wine64 on the 32-bit road.

@@ -1,5 +1,7 @@
 #include "zuwidgetitem.h"
 
+#include "zucursor.h"
+
 #include "zuanchors.h"
 #include "zuanimation.h"
 #include "zueventsignaldispatch.h"
@@ -258,28 +260,89 @@ void ZuWidgetEventHandler::handleEvent(ZuEvent* event)
 {
     if (!event)
         return;
+    // The window's slots first; what they accept goes no further.
     if (m_signals && m_signals->dispatch(owner(), event))
         return;
+    ZuDefaultItemEventHandler::handleEvent(event);
+}
+
+void ZuWidgetEventHandler::mouseDown(ZuEvent* event)
+{
+    if (m_frame)
+        m_frame->setPressedState(true);
+    event->accept();
+}
+
+void ZuWidgetEventHandler::mouseUp(ZuEvent* event)
+{
+    if (m_frame)
+        m_frame->setPressedState(false);
+    event->accept();
+}
+
+bool ZuWidgetEventHandler::showsHandCursor() const
+{
+    ZuGraphicsItem* item = owner();
+    return item && item->testItemFlag(ZuGraphicsItem::ItemCaptionArea) &&
+           !item->isInstanceOfNamed(ZuString("ZuFrameWindow"));
+}
+
+void ZuWidgetEventHandler::hoverEnter(ZuEvent* event)
+{
+    repaintItem();
+    if (m_frame)
+        m_frame->setHoverState(true);
+    if (showsHandCursor())
+    {
+        ZuCursor::pushOverride();
+        ZuCursor::setCurrentShape(13);
+    }
+    event->accept();
+}
+
+void ZuWidgetEventHandler::hoverLeave(ZuEvent* event)
+{
+    repaintItem();
     if (m_frame)
     {
-        const ZuRttiClass* c = event->eventClass();
-        if (c == ZuHoverEnterEvent::staticRttiClass())
-            m_frame->setHoverState(true);
-        else if (c == ZuHoverLeaveEvent::staticRttiClass())
-        {
-            m_frame->setHoverState(false);
-            m_frame->setPressedState(false);
-        }
-        else if (c == ZuMouseDownEvent::staticRttiClass())
-            m_frame->setPressedState(true);
-        else if (c == ZuMouseUpEvent::staticRttiClass())
-            m_frame->setPressedState(false);
-        else if (c == ZuFocusInEvent::staticRttiClass())
-            m_frame->setFocusState(true);
-        else if (c == ZuFocusOutEvent::staticRttiClass())
-            m_frame->setFocusState(false);
+        m_frame->setHoverState(false);
+        m_frame->setPressedState(false);
     }
-    ZuDefaultItemEventHandler::handleEvent(event);
+    if (showsHandCursor())
+        ZuCursor::popOverride();
+    event->accept();
+}
+
+void ZuWidgetEventHandler::focusIn(ZuEvent*)
+{
+    repaintItem();
+    if (m_frame)
+        m_frame->setFocusState(true);
+}
+
+void ZuWidgetEventHandler::focusOut(ZuEvent*)
+{
+    repaintItem();
+    if (m_frame)
+        m_frame->setFocusState(false);
+}
+
+void ZuWidgetEventHandler::dragStart(ZuEvent* event)
+{
+    event->accept();
+}
+
+void ZuWidgetEventHandler::dragMove(ZuEvent* event)
+{
+    auto* drag = zuCast<ZuDragMoveEvent>(event);
+    if (drag && owner())
+        owner()->setPosition(owner()->position().x + drag->movement().x, owner()->position().y + drag->movement().y);
+    event->accept();
+}
+
+void ZuWidgetEventHandler::dragEnd(ZuEvent* event)
+{
+    event->accept();
 }
 
 ZuWidgetItem::ZuWidgetItem(ZuGraphicsItem* parent) : ZuGraphicsItem(parent)

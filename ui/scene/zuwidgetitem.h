@@ -113,8 +113,21 @@ public:
     ~ZuWidgetEventHandler() override;
     void handleEvent(ZuEvent* event) override;
     ZuEventSignalDispatch* eventSignals();
+    ZuGraphicsFrameItem* frameItem() const { return m_frame; }
+
+    void mouseDown(ZuEvent* event) override;
+    void mouseUp(ZuEvent* event) override;
+    void hoverEnter(ZuEvent* event) override;
+    void hoverLeave(ZuEvent* event) override;
+    void focusIn(ZuEvent* event) override;
+    void focusOut(ZuEvent* event) override;
+    void dragStart(ZuEvent* event) override;
+    void dragMove(ZuEvent* event) override;
+    void dragEnd(ZuEvent* event) override;
 
 private:
+    bool showsHandCursor() const;
+
     ZuGraphicsFrameItem* m_frame;
     ZuEventSignalDispatch* m_signals = nullptr;
 };
