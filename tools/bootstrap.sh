@@ -10,7 +10,7 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed';
 
 arch=$("$top/tools/detect-arch.sh")
 pkgs=(mingw-w64 cmake ninja-build xvfb xauth x11-utils 7zip fonts-wqy-zenhei fonts-dejavu-core
-      fonts-liberation2 googletest python3 dpkg-dev imagemagick nsis)
+      fonts-liberation2 googletest python3 dpkg-dev imagemagick nsis nlohmann-json3-dev)
 if [ "$arch" = i686 ]; then
     pkgs+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix wine wine32:i386)
 else

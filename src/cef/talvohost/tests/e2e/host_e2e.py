@@ -36,7 +36,7 @@ def log_lines(path):
 
 
 def read(path):
-    return open(path, encoding="utf-8").read() if os.path.exists(path) else ""
+    return open(path, encoding="utf-8", errors="replace").read() if os.path.exists(path) else ""
 
 
 class Failure(Exception):
@@ -167,9 +167,13 @@ def main():
     if case == "noroot":
         del env["APPLICATION_ROOT_PATH"]
     client = os.path.join(BIN, "testing/hostclient/hostclient.exe")
-    run = subprocess.run([WINE_RUN, client, win(os.path.join(HERE, case + ".hcs"))], env=env, timeout=240,
-                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
-    print(run.stdout)
+    # The output goes to a file, not a pipe: a process Wine starts on the way (its desktop) inherits the
+    # client's output and would keep a pipe open after the client has ended.
+    out_path = os.path.join(work, "client.txt")
+    with open(out_path, "w") as out:
+        run = subprocess.run([WINE_RUN, client, win(os.path.join(HERE, case + ".hcs"))], env=env, timeout=240,
+                             stdout=out, stderr=subprocess.STDOUT)
+    print(read(out_path))
     if run.returncode != 0:
         print("%s: the client's script failed (exit code %d)" % (case, run.returncode))
         return 1
