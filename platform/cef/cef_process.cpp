@@ -253,11 +253,13 @@ CefRefPtr<CefProcessMessage> CefProcessMessage::Copy() const
 
 namespace
 {
-std::string switchesText(CefRefPtr<CefCommandLine> commandLine)
+// The switches the application added (those of the original command line may carry secrets).
+std::string switchesText(CefRefPtr<CefCommandLine> commandLine, size_t from)
 {
     std::string out;
-    for (const std::wstring& name : commandLine->switchOrder())
-        out += (out.empty() ? "" : " ") + narrow(name);
+    std::vector<std::wstring> order = commandLine->switchOrder();
+    for (size_t i = from; i < order.size(); ++i)
+        out += (out.empty() ? "" : " ") + narrow(order[i]);
     return out;
 }
 } // namespace
@@ -269,9 +271,10 @@ int CefExecuteProcess(const CefMainArgs&, CefRefPtr<CefApp> app, CefSandboxInfo*
     if (!commandLine->HasSwitch("type"))
         return -1;
     std::string type = commandLine->GetSwitchValue("type").ToString();
+    size_t before = commandLine->switchOrder().size();
     if (app)
         app->OnBeforeCommandLineProcessing(type, commandLine);
-    journal("ExecuteProcess type=" + type + " switches=" + switchesText(commandLine));
+    journal("ExecuteProcess type=" + type + " switches=" + switchesText(commandLine, before));
     if (type == "renderer")
         return runRendererProcess(app, commandLine);
     return 0; // other sub-process kinds have nothing to do here
@@ -290,6 +293,7 @@ bool CefInitialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<Ce
 
     CefRefPtr<CefCommandLine> commandLine = CefCommandLine::CreateCommandLine();
     commandLine->InitFromString(GetCommandLineW());
+    size_t before = commandLine->switchOrder().size();
     if (app)
         app->OnBeforeCommandLineProcessing(CefString(), commandLine);
     journal("Initialize single_process=" + std::to_string(settings.single_process) +
@@ -300,7 +304,7 @@ bool CefInitialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<Ce
             " multi_threaded_message_loop=" + std::to_string(settings.multi_threaded_message_loop));
     journal("Settings cache_path=" + settings.cache_path.ToString() + " log_file=" + settings.log_file.ToString() +
             " browser_subprocess_path=" + settings.browser_subprocess_path.ToString());
-    journal("Switches browser " + switchesText(commandLine));
+    journal("Switches browser " + switchesText(commandLine, before));
 
     CefRefPtr<CefBrowserProcessHandler> browserHandler = app ? app->GetBrowserProcessHandler() : nullptr;
     json extra = json::array();

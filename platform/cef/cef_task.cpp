@@ -317,7 +317,18 @@ bool CefTestFlushThread(CefThreadId threadId)
     if (posted)
     {
         if (CefCurrentlyOn(TID_UI))
-            CefTestPumpUntil([&] { return ran->load(); });
+        {
+            // The UI thread keeps serving its messages; the other thread's task wakes it through the event.
+            while (MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
+            {
+                MSG msg;
+                while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                {
+                    TranslateMessage(&msg);
+                    DispatchMessageW(&msg);
+                }
+            }
+        }
         else
             WaitForSingleObject(event, INFINITE);
     }

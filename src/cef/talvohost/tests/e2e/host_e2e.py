@@ -142,6 +142,29 @@ def check(case, log, crash, cef):
             "CEFHOST|TalvoHostModuleMgr::unInit",
         ])
         expect(not any("OnExit" in l for l in log), "the host should have ended by itself")
+    elif case in ("pages", "pagesmulti"):
+        multi = case == "pagesmulti"
+        journal = [l.split(" ", 1)[1] for l in cef.splitlines() if " " in l and l.split(" ", 1)[0].isdigit()]
+        expect_in_order(journal, [
+            "Initialize single_process=%d windowless_rendering_enabled=1 remote_debugging_port=0 log_severity=4 "
+            "no_sandbox=1 multi_threaded_message_loop=0" % (0 if multi else 1),
+            "ContextInitialized",
+        ])
+        expect(any(l.startswith("CreateBrowser browser=1 windowless frame_rate=60 url=file:") for l in journal),
+               "no windowless browser at 60 frames per second:\n" + cef)
+        expect(any(l.startswith("LoadEnd browser=1 status=200") for l in journal), "the page did not load:\n" + cef)
+        expect(any(l.startswith("LoadError browser=2 code=-6") for l in journal), "no load error:\n" + cef)
+        if multi:
+            expect_in_order(journal, ["CloseBrowser browser=1 force=1 doClose=false", "RendererProcess ended code=0",
+                                      "Shutdown"])
+            expect(any(l.startswith("ExecuteProcess type=renderer") for l in journal), "no renderer process")
+        expect_in_order(log, [
+            "RootWindow|onTitleChange id=5 title=Red page",
+            "RootWindow|onLoadError id=6 errorCode=-6",
+            "CEF| ============================End CEF Module=========================================",
+        ] + (["CEF| ============================CefShutdown Over multi========================================="]
+             if multi else []))
+        expect(not any("port=" in l for l in log), "a debugging port without candebug")
     elif case == "fuzz":
         expect_in_order(log, SHUTDOWN_ON_EXIT)
         expect(crash.endswith("DestroyBugReport\n"), "crash reporter calls:\n" + crash)
@@ -166,12 +189,17 @@ def main():
     })
     if case == "noroot":
         del env["APPLICATION_ROOT_PATH"]
+    pages = os.path.join(HERE, "pages")
+    env["PAGE"] = "file:///" + win(os.path.join(pages, "red.html")).replace("\\", "/")
+    env["MISSING"] = "file:///" + win(os.path.join(pages, "missing.html")).replace("\\", "/")
+    env["HOSTARGS"] = "-multiprocess" if case == "pagesmulti" else "-singleprocess"
+    script = "pages" if case.startswith("pages") else case
     client = os.path.join(BIN, "testing/hostclient/hostclient.exe")
     # The output goes to a file, not a pipe: a process Wine starts on the way (its desktop) inherits the
     # client's output and would keep a pipe open after the client has ended.
     out_path = os.path.join(work, "client.txt")
     with open(out_path, "w") as out:
-        run = subprocess.run([WINE_RUN, client, win(os.path.join(HERE, case + ".hcs"))], env=env, timeout=240,
+        run = subprocess.run([WINE_RUN, client, win(os.path.join(HERE, script + ".hcs"))], env=env, timeout=240,
                              stdout=out, stderr=subprocess.STDOUT)
     print(read(out_path))
     if run.returncode != 0:
