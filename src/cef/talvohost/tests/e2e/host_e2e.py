@@ -86,8 +86,23 @@ SHUTDOWN_ON_EXIT = [
 ]
 
 
+# What the browser side logs about its pages; these lines come as the page's browser makes progress, so the
+# main road's exact list leaves them out and checks their order apart.
+BROWSER_SIDE = re.compile(r"CEFTEMP\||CEF\|CefTalvoHandler::OnBeforeClose|CEF\|~CefTalvoHandler|"
+                          r"RootWindow\|onTitleChange|RootWindow\|onLoadError|CEF\| =+End CEF Module")
+
+
 def check(case, log, crash, cef):
     if case == "mainroad":
+        expect_in_order(log, [
+            "CEFTEMP|updateClientRect: left=0 top=0 width=300 height=400",
+            "CEFTEMP|updateClientRect: left=0 top=0 width=288 height=400",
+            "CEF|CefTalvoHandler::OnBeforeClose m_id=5",
+            "CEF|~CefTalvoHandler() m_id=5",
+            "CEF|====g_exitFlag = true and CefQuitMessageLoop====",
+            "CEF| ============================End CEF Module=========================================",
+        ])
+        log = [l for l in log if not BROWSER_SIDE.match(l)]
         expect_lines(log, STARTUP + [
             "TalvoAxhost|connectionId:0 clientId:5",
             "TalvoAxhost|KAxhostNewTaskMsg:bulletinType 0 webType 0 url https://pages.test/page?***#*** param 10|20|300|400",
@@ -116,7 +131,9 @@ def check(case, log, crash, cef):
             expect(secret not in text, "the log shows " + secret)
         expect(crash == "InitBugReport|talvohost|1.3.20.66324|talvohost\nSetShowReportUI|0\nDestroyBugReport\n",
                "crash reporter calls:\n" + crash)
-        expect(cef == "FlushStore\n", "cookie flushes:\n" + cef)
+        # The client's exit flushes the cookies, and so does CEF's shutdown.
+        expect([l for l in cef.splitlines() if "FlushStore" in l] == ["FlushStore", "FlushStore"],
+               "cookie flushes:\n" + cef)
     elif case == "noroot":
         expect_lines(log, ["Main|Faild to GetEnvironmentVariable, GetLastError=203"] + STARTUP + [
             "TalvoAxhost|Cannot get Talvoapi, error code: -1",
