@@ -46,6 +46,8 @@ private:
     bool take(int32_t clientId, uint32_t messageId, unsigned timeoutMs, HostMessage& out);
     bool expectMessage(const std::vector<std::string>& t);
     bool expectNone(const std::vector<std::string>& t);
+    bool expectFrame(const std::vector<std::string>& t);
+    bool cefControl(const std::vector<std::string>& t);
     bool expectPaint(const std::vector<std::string>& t, size_t index);
     bool taskMessage(uint32_t messageId, const std::vector<std::string>& t);
     bool fuzz(int count, uint32_t seed);

@@ -182,6 +182,12 @@ def check(case, log, crash, cef):
         ] + (["CEF| ============================CefShutdown Over multi========================================="]
              if multi else []))
         expect(not any("port=" in l for l in log), "a debugging port without candebug")
+        for url in ("file:///C:/windows/notepad.exe", "javascript:***", "custom-scheme:run"):
+            expect("CEF|OnBeforePopup refused url=" + url in log, "pop-up not refused: " + url)
+        expect_in_order(journal, ["Popup browser=1 url=file:///C:/windows/notepad.exe cancelled",
+                                  "Popup browser=1 url=javascript:alert(1) cancelled",
+                                  "Popup browser=1 url=custom-scheme:run cancelled",
+                                  "ContextMenu browser=1 flags=1 none"])
     elif case == "fuzz":
         expect_in_order(log, SHUTDOWN_ON_EXIT)
         expect(crash.endswith("DestroyBugReport\n"), "crash reporter calls:\n" + crash)
@@ -210,6 +216,7 @@ def main():
     env["PAGE"] = "file:///" + win(os.path.join(pages, "red.html")).replace("\\", "/")
     env["MISSING"] = "file:///" + win(os.path.join(pages, "missing.html")).replace("\\", "/")
     env["HOSTARGS"] = "-multiprocess" if case == "pagesmulti" else "-singleprocess"
+    env["TALVO_CEF_CONTROL"] = "talvo-cef-control-%d" % os.getpid()
     script = "pages" if case.startswith("pages") else case
     client = os.path.join(BIN, "testing/hostclient/hostclient.exe")
     # The output goes to a file, not a pipe: a process Wine starts on the way (its desktop) inherits the
