@@ -245,6 +245,18 @@ bool ScriptRunner::expectNone(const std::vector<std::string>& t)
     return true;
 }
 
+// The fields of a paint message (513); false when it is malformed.
+bool ScriptRunner::readPaint(const HostMessage& m, PaintFields& p)
+{
+    ClientMsg::Reader r(m.frame, 8);
+    std::string text;
+    if (!r.u32(p.type) || !r.text(text) || !r.u32(p.width) || !r.u32(p.height) || !r.rects(p.rects) ||
+        !r.u32(p.size) || !r.u32(p.handle) || !r.u32(p.pid) || r.left() != 0)
+        return false;
+    p.textEmpty = text.empty();
+    return true;
+}
+
 // expect-frame CID W H [pixel=X,Y,0xAARRGGBB]... [timeout=MS]: the next paint of CID is a W x H frame whose
 // section holds those pixels (pages of the browser side, whose pictures the client does not make itself).
 bool ScriptRunner::expectFrame(const std::vector<std::string>& t)
@@ -255,13 +267,10 @@ bool ScriptRunner::expectFrame(const std::vector<std::string>& t)
     HostMessage m;
     if (!take(cid, 513, number(option(t, 4, "timeout", "10000")), m))
         return fail("no paint message for client " + t[1]);
-    ClientMsg::Reader r(m.frame, 8);
-    uint32_t paintType, width, height, size, handle, pid;
-    std::string empty;
-    std::vector<ClientMsg::Rect> rects;
-    if (!r.u32(paintType) || !r.text(empty) || !r.u32(width) || !r.u32(height) || !r.rects(rects) ||
-        !r.u32(size) || !r.u32(handle) || !r.u32(pid) || r.left() != 0)
+    PaintFields p;
+    if (!readPaint(m, p))
         return fail("malformed paint message");
+    uint32_t width = p.width, height = p.height, size = p.size, handle = p.handle, pid = p.pid;
     if (width != number(t[2]) || height != number(t[3]))
         return fail("frame is " + std::to_string(width) + "x" + std::to_string(height));
     if ((uint64_t)size < (uint64_t)width * height * 4)
@@ -357,14 +366,12 @@ bool ScriptRunner::expectPaint(const std::vector<std::string>& t, size_t index)
     HostMessage m;
     if (!take(cid, 513, number(option(t, 3, "timeout", "10000")), m))
         return fail("no paint message for client " + t[1]);
-    ClientMsg::Reader r(m.frame, 8);
-    uint32_t paintType, width, height, size, handle, pid;
-    std::string empty;
-    std::vector<ClientMsg::Rect> rects;
-    if (!r.u32(paintType) || !r.text(empty) || !r.u32(width) || !r.u32(height) || !r.rects(rects) ||
-        !r.u32(size) || !r.u32(handle) || !r.u32(pid) || r.left() != 0)
+    PaintFields p;
+    if (!readPaint(m, p))
         return fail("malformed paint message");
-    if (paintType != number(option(t, 3, "type", "0")) || !empty.empty())
+    uint32_t paintType = p.type, width = p.width, height = p.height, size = p.size, handle = p.handle, pid = p.pid;
+    const std::vector<ClientMsg::Rect>& rects = p.rects;
+    if (paintType != number(option(t, 3, "type", "0")) || !p.textEmpty)
         return fail("paint type " + std::to_string(paintType) + " or a text that is not empty");
     if ((int)width != expected.width || (int)height != expected.height)
         return fail("frame is " + std::to_string(width) + "x" + std::to_string(height) + ", not " +

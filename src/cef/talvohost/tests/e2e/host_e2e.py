@@ -132,7 +132,7 @@ def check(case, log, crash, cef):
         expect(crash == "InitBugReport|talvohost|1.3.20.66324|talvohost\nSetShowReportUI|0\nDestroyBugReport\n",
                "crash reporter calls:\n" + crash)
         # The client's exit flushes the cookies, and so does CEF's shutdown.
-        expect([l for l in cef.splitlines() if "FlushStore" in l] == ["FlushStore", "FlushStore"],
+        expect(len([l for l in cef.splitlines() if l.endswith(" FlushStore")]) == 2,
                "cookie flushes:\n" + cef)
     elif case == "noroot":
         expect_lines(log, ["Main|Faild to GetEnvironmentVariable, GetLastError=203"] + STARTUP + [
