@@ -89,6 +89,29 @@ void readLoop(HANDLE h, CefThreadId thread)
     }
 }
 
+// Should the renderer end before it connects, the watcher connects in its place so that the wait ends.
+struct RendererWatch
+{
+    HANDLE child;
+    std::wstring name;
+    volatile LONG connected = 0;
+};
+
+DWORD WINAPI watchRenderer(void* arg)
+{
+    RendererWatch* w = static_cast<RendererWatch*>(arg);
+    while (WaitForSingleObject(w->child, 200) == WAIT_TIMEOUT)
+        if (InterlockedCompareExchange(&w->connected, 0, 0))
+            return 0;
+    if (!InterlockedCompareExchange(&w->connected, 0, 0))
+    {
+        HANDLE h = CreateFileW(w->name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+    }
+    return 0;
+}
+
 DWORD WINAPI browserReader(void* handle)
 {
     readLoop((HANDLE)handle, TID_UI);
@@ -149,27 +172,9 @@ bool startRendererProcess(const CefSettings& settings, CefRefPtr<CefApp> app)
         return false;
     }
     CloseHandle(pi.hThread);
-    // The child connects. Should it end before it does, a watcher connects in its place so that the wait ends.
-    struct Watch
-    {
-        HANDLE child;
-        std::wstring name;
-        volatile LONG connected = 0;
-    };
-    Watch* watch = new Watch{pi.hProcess, name};
-    HANDLE watcher = CreateThread(nullptr, 0, [](void* arg) -> DWORD {
-        Watch* w = static_cast<Watch*>(arg);
-        while (WaitForSingleObject(w->child, 200) == WAIT_TIMEOUT)
-            if (InterlockedCompareExchange(&w->connected, 0, 0))
-                return 0;
-        if (!InterlockedCompareExchange(&w->connected, 0, 0))
-        {
-            HANDLE h = CreateFileW(w->name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-            if (h != INVALID_HANDLE_VALUE)
-                CloseHandle(h);
-        }
-        return 0;
-    }, watch, 0, nullptr);
+    // The child connects (see RendererWatch).
+    RendererWatch* watch = new RendererWatch{pi.hProcess, name};
+    HANDLE watcher = CreateThread(nullptr, 0, watchRenderer, watch, 0, nullptr);
     BOOL connected = ConnectNamedPipe(server, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED;
     InterlockedExchange(&watch->connected, 1);
     if (watcher)
