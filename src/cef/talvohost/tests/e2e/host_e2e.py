@@ -11,6 +11,7 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 
 SRC = os.environ["TALVO_SOURCE_DIR"]
 BIN = os.environ["TALVO_BINARY_DIR"]
@@ -92,7 +93,7 @@ BROWSER_SIDE = re.compile(r"CEFTEMP\||CEF\|CefTalvoHandler::OnBeforeClose|CEF\|~
                           r"RootWindow\|onTitleChange|RootWindow\|onLoadError|CEF\| =+End CEF Module")
 
 
-def check(case, log, crash, cef):
+def check(case, log, crash, cef, took):
     if case == "mainroad":
         expect_in_order(log, [
             "CEFTEMP|updateClientRect: left=0 top=0 width=300 height=400",
@@ -159,6 +160,8 @@ def check(case, log, crash, cef):
             "CEFHOST|TalvoHostModuleMgr::unInit",
         ])
         expect(not any("OnExit" in l for l in log), "the host should have ended by itself")
+        # The one check of the quit timer's default: the host lived on 10 s after its last window went.
+        expect(took >= 10, "the host ended %.1f s after the start, before its 10 s quit timer" % took)
     elif case in ("pages", "pagesmulti"):
         multi = case == "pagesmulti"
         journal = [l.split(" ", 1)[1] for l in cef.splitlines() if " " in l and l.split(" ", 1)[0].isdigit()]
@@ -193,6 +196,14 @@ def check(case, log, crash, cef):
         expect(crash.endswith("DestroyBugReport\n"), "crash reporter calls:\n" + crash)
 
 
+# Scripts that must fail, and what the client's failure must say.
+MUST_FAIL = {
+    "mustfail_pixel": "section pixel",
+    "mustfail_missing": "no message 777 for client 5",
+    "mustfail_expectnone": "unexpected message 2 for client 5",
+}
+
+
 def main():
     case = sys.argv[1]
     work = os.path.join(BIN, "e2e", case)
@@ -203,7 +214,7 @@ def main():
     env.update({
         "TALVOHOST": win(os.path.join(BIN, "src/cef/talvohost/talvohost.exe")),
         "FRAMEHOST": win(os.path.join(BIN, "src/cef/talvohost/framehandover_host.exe")),
-        "FRAMESCRIPT": win(os.path.join(HERE, "frames.hcs")),
+        "FRAMESCRIPT": win(os.path.join(HERE, case + ".hcs")),
         "ZUBASE_LOG_FILE": win(paths["log"]),
         "ZUBASE_LOG_LEVEL": "1",
         "CRASHREPORT_JOURNAL": win(paths["crash"]),
@@ -222,15 +233,26 @@ def main():
     # The output goes to a file, not a pipe: a process Wine starts on the way (its desktop) inherits the
     # client's output and would keep a pipe open after the client has ended.
     out_path = os.path.join(work, "client.txt")
+    started = time.monotonic()
     with open(out_path, "w") as out:
         run = subprocess.run([WINE_RUN, client, win(os.path.join(HERE, script + ".hcs"))], env=env, timeout=240,
                              stdout=out, stderr=subprocess.STDOUT)
-    print(read(out_path))
+    took = time.monotonic() - started
+    output = read(out_path)
+    print(output)
+    if case in MUST_FAIL:
+        # The script language's self-test: a script whose check cannot hold fails, naming why.
+        if run.returncode == 0 or MUST_FAIL[case] not in output:
+            print("%s: the script should have failed with \"%s\" (exit code %d)" % (case, MUST_FAIL[case],
+                                                                                      run.returncode))
+            return 1
+        print("%s: failed as it must" % case)
+        return 0
     if run.returncode != 0:
         print("%s: the client's script failed (exit code %d)" % (case, run.returncode))
         return 1
     try:
-        check(case, log_lines(paths["log"]), read(paths["crash"]), read(paths["cef"]))
+        check(case, log_lines(paths["log"]), read(paths["crash"]), read(paths["cef"]), took)
     except Failure as e:
         print("%s: %s" % (case, e))
         print("--- host log ---\n" + "\n".join(log_lines(paths["log"])))
