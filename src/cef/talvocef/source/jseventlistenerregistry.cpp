@@ -1,7 +1,7 @@
 #include "jseventlistenerregistry.h"
 
 #include "include/cef_task.h"
-#include "seams/jsbridge.h"
+#include "jsbridge.h"
 
 #include <algorithm>
 

@@ -3,12 +3,16 @@
 #include "include/cef_task.h"
 #include "msgdispatcher.h"
 #include "msghandlerregistry.h"
-#include "seams/jsbridge.h"
+#include "eventconversion.h"
+#include "fakev8/fakev8.h"
+#include "include/cef_testing.h"
+#include "jsbridge.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -164,50 +168,71 @@ TEST(JsEventListenerRegistry, KeepsOneListenerPerBrowserAndEvent)
     EXPECT_TRUE(l->hasListeners(2000)) << "the entry stays after its listeners are gone";
 }
 
+namespace
+{
+// A page callback that records the thread it ran on and the object it got.
+struct Recorder : public CefV8Handler
+{
+    bool Execute(const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList& arguments,
+                 CefRefPtr<CefV8Value>&, CefString&) override
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        calls.push_back({GetCurrentThreadId(), arguments.size() == 1 ? fakev8::dump(arguments[0]) : "?"});
+        return true;
+    }
+    std::mutex lock;
+    std::vector<std::pair<DWORD, std::string>> calls;
+    IMPLEMENT_REFCOUNTING(Recorder);
+};
+
+const eventconv::Field kCommandField[] = {{"cmd", eventconv::Kind::Int, 'i', 0, 0, false, false, nullptr, 0}};
+} // namespace
+
 TEST(JsEventListenerRegistry, FirePostsOneDeliveryPerListenerToTheRendererThread)
 {
+    eventconv::registerLayout(1000, {kCommandField, 1});
+    eventconv::registerLayout(2000, {kCommandField, 1});
     CefRefPtr<JsEventListenerRegistry> l(new JsEventListenerRegistry);
-    JsBridge::getInstance()->takeDeliveries();
+    CefRefPtr<Recorder> onDo(new Recorder), onFailure(new Recorder);
+    CefRefPtr<fakev8::Context> page7(new fakev8::Context(new fakev8::Browser(7)));
+    CefRefPtr<fakev8::Context> page8(new fakev8::Context(new fakev8::Browser(8)));
+    auto record = [&] {
+        return new JsCallbackRecord{CefV8Value::CreateInt(0), CefV8Value::CreateFunction("ok", onDo.get()),
+                                    CefV8Value::CreateFunction("failed", onFailure.get())};
+    };
+    const int c7 = JsBridge::getInstance()->addCallback(1000, page7, record());
+    const int c8 = JsBridge::getInstance()->addCallback(1000, page8, record());
+    JsBridge::getInstance()->addCallback(2000, page7, record());
     CefRefPtr<CefListValue> list = CefListValue::Create();
     list->SetInt(0, 1234);
     EXPECT_FALSE(l->fire(1000, 0, list)) << "no entry";
-    l->add(1000, 7, 3);
-    l->add(1000, 8, 9);
-    l->add(2000, 7, 3);
+    l->add(1000, 7, c7);
+    l->add(1000, 8, c8);
+    l->add(2000, 7, c7);
     EXPECT_TRUE(l->fire(1000, 0, list));
     EXPECT_TRUE(l->fire(2000, 1, list));
-    std::vector<JsBridge::Delivery> got;
-    for (int i = 0; i < 1000 && got.size() < 3; ++i)
-    {
-        Sleep(5);
-        for (auto& d : JsBridge::getInstance()->takeDeliveries())
-            got.push_back(d);
-    }
-    ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(got[0].eventId, 1000);
-    EXPECT_EQ(got[0].browserId, 7);
-    EXPECT_EQ(got[0].contextId, 3);
-    EXPECT_EQ(got[1].browserId, 8);
-    EXPECT_EQ(got[1].contextId, 9);
-    EXPECT_EQ(got[2].eventId, 2000);
-    EXPECT_EQ(got[2].failed, 1);
-    for (auto& d : got)
-    {
-        EXPECT_EQ(d.list.get(), list.get()) << "all deliveries share the list";
-        EXPECT_NE(d.threadId, GetCurrentThreadId());
-        EXPECT_EQ(d.threadId, got[0].threadId);
-    }
-    l->removeByHandle(3);
-    l->removeByHandle(9);
+    ASSERT_TRUE(CefTestFlushThread(TID_RENDERER));
+    ASSERT_EQ(onDo->calls.size(), 2u);
+    ASSERT_EQ(onFailure->calls.size(), 1u);
+    for (auto* calls : {&onDo->calls, &onFailure->calls})
+        for (auto& c : *calls)
+        {
+            EXPECT_EQ(c.second, "{cmd:i1234}");
+            EXPECT_NE(c.first, GetCurrentThreadId());
+            EXPECT_EQ(c.first, onDo->calls[0].first) << "every delivery runs on the renderer thread";
+        }
+    JsBridge::getInstance()->onContextReleased(page7);
+    JsBridge::getInstance()->onContextReleased(page8);
+    l->removeByHandle(c7);
+    l->removeByHandle(c8);
     EXPECT_TRUE(l->fire(1000, 0, list)) << "an entry without listeners still answers true";
-    Sleep(50);
-    EXPECT_TRUE(JsBridge::getInstance()->takeDeliveries().empty());
+    ASSERT_TRUE(CefTestFlushThread(TID_RENDERER));
+    EXPECT_EQ(onDo->calls.size(), 2u);
 }
 
 TEST(JsEventListenerRegistry, ManyThreadsAddRemoveAndFireAtOnce)
 {
     CefRefPtr<JsEventListenerRegistry> l(new JsEventListenerRegistry);
-    JsBridge::getInstance()->takeDeliveries();
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back(
@@ -232,8 +257,7 @@ TEST(JsEventListenerRegistry, ManyThreadsAddRemoveAndFireAtOnce)
             for (size_t j = i + 1; j < v.size(); ++j)
                 EXPECT_NE(v[i].browserId, v[j].browserId);
     }
-    Sleep(100);
-    JsBridge::getInstance()->takeDeliveries();
+    EXPECT_TRUE(CefTestFlushThread(TID_RENDERER));
 }
 
 TEST(MsgHandlerRegistry, TheProcessRegistryOwnsItsListeners)
