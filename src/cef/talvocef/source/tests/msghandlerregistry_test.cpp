@@ -145,25 +145,28 @@ TEST(MsgHandlerRegistry, ManyThreadsRegisterCallAndPostAtOnce)
     EXPECT_TRUE(waitCalls(160, 10000)) << "two workers, one call each per 50 ms tick";
 }
 
-TEST(JsEventListenerRegistry, KeepsOneListenerPerBrowserAndEvent)
+TEST(JsEventListenerRegistry, KeepsOneListenerPerBrowserContextAndEvent)
 {
     CefRefPtr<JsEventListenerRegistry> l(new JsEventListenerRegistry);
     EXPECT_FALSE(l->hasListeners(1000));
     EXPECT_TRUE(l->add(1000, 7, 3));
     EXPECT_TRUE(l->add(1000, 7, 3)); // the same context again
     ASSERT_EQ(l->listeners(1000).size(), 1u);
-    EXPECT_TRUE(l->add(1000, 7, 5)); // the page reloaded: a newer context takes over
-    EXPECT_TRUE(l->add(1000, 7, 4)); // an older context of that browser does not
+    // A sub-frame (context 5) of the same browser subscribing later gets its own listener: the main frame's
+    // stays, and goes on getting its events once the sub-frame is released.
+    EXPECT_TRUE(l->add(1000, 7, 5));
     auto v = l->listeners(1000);
-    ASSERT_EQ(v.size(), 1u);
-    EXPECT_EQ(v[0].contextId, 5);
-    EXPECT_EQ(v[0].browserId, 7);
-    EXPECT_EQ(v[0].state, 1);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0].contextId, 3);
+    EXPECT_EQ(v[1].contextId, 5);
+    EXPECT_EQ(v[1].browserId, 7);
+    EXPECT_EQ(v[1].state, 1);
     EXPECT_TRUE(l->add(1000, 8, 2));
     EXPECT_TRUE(l->add(2000, 7, 5));
-    EXPECT_EQ(l->listeners(1000).size(), 2u);
+    EXPECT_EQ(l->listeners(1000).size(), 3u);
     l->removeByHandle(5);
-    EXPECT_EQ(l->listeners(1000).size(), 1u);
+    ASSERT_EQ(l->listeners(1000).size(), 2u);
+    EXPECT_EQ(l->listeners(1000)[0].contextId, 3);
     EXPECT_TRUE(l->listeners(2000).empty());
     EXPECT_TRUE(l->hasListeners(2000)) << "the entry stays after its listeners are gone";
 }
@@ -252,10 +255,10 @@ TEST(JsEventListenerRegistry, ManyThreadsAddRemoveAndFireAtOnce)
     for (int e = 3000; e < 3005; ++e)
     {
         auto v = l->listeners(e);
-        EXPECT_LE(v.size(), 4u) << "one listener per browser";
         for (size_t i = 0; i < v.size(); ++i)
             for (size_t j = i + 1; j < v.size(); ++j)
-                EXPECT_NE(v[i].browserId, v[j].browserId);
+                EXPECT_FALSE(v[i].browserId == v[j].browserId && v[i].contextId == v[j].contextId)
+                    << "one listener per (browser, context)";
     }
     EXPECT_TRUE(CefTestFlushThread(TID_RENDERER));
 }
