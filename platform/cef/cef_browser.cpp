@@ -444,6 +444,7 @@ private:
     bool m_focused = false;
     bool m_dirty = true;
     bool m_dirtyAll = true;
+    bool m_paintHeld = true; // until the first document is ready
     int m_lastWidth = 0, m_lastHeight = 0;
     std::vector<uint8_t> m_pixels;
     cef_color_t m_background;
@@ -631,7 +632,8 @@ void BrowserImpl::fetched(int seq, const std::string& url, const Fetched& page,
     // Pages without a background of their own show the browser's.
     m_background = m_settings.background_color ? m_settings.background_color : 0xFFFFFFFF;
     m_title = widen(url);
-    invalidateAll();
+    // Nothing is painted until the document is ready, so the first frame already shows the page.
+    m_paintHeld = true;
     toRenderer({{"k", "load"}, {"b", m_id}, {"seq", seq}, {"url", url}, {"html", page.body}, {"scripts", scriptMap}});
 }
 
@@ -640,6 +642,8 @@ void BrowserImpl::documentDone(int seq)
     if (seq != m_seq || !m_loading || m_closed)
         return;
     m_loading = false;
+    m_paintHeld = false;
+    invalidateAll();
     journal("LoadEnd browser=" + std::to_string(m_id) + " status=" + std::to_string(m_status) + " url=" + m_url);
     if (CefRefPtr<CefLoadHandler> load = m_client->GetLoadHandler())
     {
@@ -703,7 +707,7 @@ void BrowserImpl::drawPage(Gdiplus::Graphics& g, int width, int height)
 
 void BrowserImpl::paintTick()
 {
-    if (m_closed || m_hidden || !m_dirty)
+    if (m_closed || m_hidden || m_paintHeld || !m_dirty)
         return;
     CefRefPtr<CefRenderHandler> render = m_client->GetRenderHandler();
     if (!render)
@@ -959,15 +963,16 @@ void closeAllBrowsers()
 // "menucommand B ID", "navigate B URL", "js B CODE", "resize B". Answers "ok" or "no browser".
 std::string controlCommand(const std::string& line)
 {
-    char verb[32] = {};
-    int id = 0, consumed = 0;
-    if (sscanf(line.c_str(), "%31s %d %n", verb, &id, &consumed) < 2)
+    char verb[32] = {}, which[32] = {};
+    int consumed = 0;
+    if (sscanf(line.c_str(), "%31s %31s %n", verb, which, &consumed) < 2)
         return "bad command";
-    std::string rest = line.substr(consumed);
+    std::string rest = consumed ? line.substr(consumed) : std::string();
     std::string v = verb;
-    if (v == "first")
+    // "first" stands for the oldest open browser, whose id a test does not know.
+    int id = atoi(which);
+    if (std::string(which) == "first")
     {
-        // "first" stands for the oldest open browser, whose id a test does not know.
         if (browsers().empty())
             return "no browser";
         id = browsers().begin()->first;

@@ -14,16 +14,25 @@ std::string controlCommand(const std::string& line);
 
 namespace
 {
+HANDLE newInstance(const std::wstring& name)
+{
+    return CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                            PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
+}
+
 DWORD WINAPI serve(void* arg)
 {
     std::unique_ptr<std::wstring> name(static_cast<std::wstring*>(arg));
+    HANDLE next = newInstance(*name);
     for (;;)
     {
-        HANDLE pipe = CreateNamedPipeW(name->c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT |
-                                       PIPE_REJECT_REMOTE_CLIENTS, 1, 4096, 4096, 0, nullptr);
+        HANDLE pipe = next;
         if (pipe == INVALID_HANDLE_VALUE)
             return 1;
-        if (ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED)
+        bool connected = ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED;
+        // The next instance exists before this one is served, so a client never finds the name missing.
+        next = newInstance(*name);
+        if (connected)
         {
             std::string line;
             char c;

@@ -86,8 +86,23 @@ SHUTDOWN_ON_EXIT = [
 ]
 
 
+# What the browser side logs about its pages; these lines come as the page's browser makes progress, so the
+# main road's exact list leaves them out and checks their order apart.
+BROWSER_SIDE = re.compile(r"CEFTEMP\||CEF\|CefTalvoHandler::OnBeforeClose|CEF\|~CefTalvoHandler|"
+                          r"RootWindow\|onTitleChange|RootWindow\|onLoadError|CEF\| =+End CEF Module")
+
+
 def check(case, log, crash, cef):
     if case == "mainroad":
+        expect_in_order(log, [
+            "CEFTEMP|updateClientRect: left=0 top=0 width=300 height=400",
+            "CEFTEMP|updateClientRect: left=0 top=0 width=288 height=400",
+            "CEF|CefTalvoHandler::OnBeforeClose m_id=5",
+            "CEF|~CefTalvoHandler() m_id=5",
+            "CEF|====g_exitFlag = true and CefQuitMessageLoop====",
+            "CEF| ============================End CEF Module=========================================",
+        ])
+        log = [l for l in log if not BROWSER_SIDE.match(l)]
         expect_lines(log, STARTUP + [
             "TalvoAxhost|connectionId:0 clientId:5",
             "TalvoAxhost|KAxhostNewTaskMsg:bulletinType 0 webType 0 url https://pages.test/page?***#*** param 10|20|300|400",
@@ -116,7 +131,9 @@ def check(case, log, crash, cef):
             expect(secret not in text, "the log shows " + secret)
         expect(crash == "InitBugReport|talvohost|1.3.20.66324|talvohost\nSetShowReportUI|0\nDestroyBugReport\n",
                "crash reporter calls:\n" + crash)
-        expect(cef == "FlushStore\n", "cookie flushes:\n" + cef)
+        # The client's exit flushes the cookies, and so does CEF's shutdown.
+        expect(len([l for l in cef.splitlines() if l.endswith(" FlushStore")]) == 2,
+               "cookie flushes:\n" + cef)
     elif case == "noroot":
         expect_lines(log, ["Main|Faild to GetEnvironmentVariable, GetLastError=203"] + STARTUP + [
             "TalvoAxhost|Cannot get Talvoapi, error code: -1",
@@ -165,6 +182,12 @@ def check(case, log, crash, cef):
         ] + (["CEF| ============================CefShutdown Over multi========================================="]
              if multi else []))
         expect(not any("port=" in l for l in log), "a debugging port without candebug")
+        for url in ("file:///C:/windows/notepad.exe", "javascript:***", "custom-scheme:run"):
+            expect("CEF|OnBeforePopup refused url=" + url in log, "pop-up not refused: " + url)
+        expect_in_order(journal, ["Popup browser=1 url=file:///C:/windows/notepad.exe cancelled",
+                                  "Popup browser=1 url=javascript:alert(1) cancelled",
+                                  "Popup browser=1 url=custom-scheme:run cancelled",
+                                  "ContextMenu browser=1 flags=1 none"])
     elif case == "fuzz":
         expect_in_order(log, SHUTDOWN_ON_EXIT)
         expect(crash.endswith("DestroyBugReport\n"), "crash reporter calls:\n" + crash)
@@ -193,6 +216,7 @@ def main():
     env["PAGE"] = "file:///" + win(os.path.join(pages, "red.html")).replace("\\", "/")
     env["MISSING"] = "file:///" + win(os.path.join(pages, "missing.html")).replace("\\", "/")
     env["HOSTARGS"] = "-multiprocess" if case == "pagesmulti" else "-singleprocess"
+    env["TALVO_CEF_CONTROL"] = "talvo-cef-control-%d" % os.getpid()
     script = "pages" if case.startswith("pages") else case
     client = os.path.join(BIN, "testing/hostclient/hostclient.exe")
     # The output goes to a file, not a pipe: a process Wine starts on the way (its desktop) inherits the
