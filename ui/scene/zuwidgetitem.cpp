@@ -4,6 +4,7 @@
 #include "zuanimation.h"
 #include "zueventsignaldispatch.h"
 #include "zufocusevents.h"
+#include "zuframeticker.h"
 #include "zuhoverevents.h"
 #include "zukeyevents.h"
 #include "zumouseevents.h"
@@ -25,6 +26,13 @@ ZU_REGISTER_CLASS(ZuWidgetEventHandler)
 ZuGraphicsFrameItem::ZuGraphicsFrameItem(ZuGraphicsItem* parent) : ZuGraphicsItem(parent)
 {
     setName(ZuString("frameitem"));
+    ZuFrameTicker::instance();
+}
+
+ZuGraphicsFrameItem::~ZuGraphicsFrameItem()
+{
+    if (ZuFrameTicker* ticker = ZuFrameTicker::existing())
+        ticker->schedule(this, 0);
 }
 
 ZuGraphicsMarginsPixmapItem* ZuGraphicsFrameItem::existingLayer(int index) const
@@ -59,6 +67,7 @@ void ZuGraphicsFrameItem::setLayerImage(int index, const ZuImage& image)
     // The layer fills the frame whatever size its image has.
     item->anchors()->setFill(nullptr);
     item->anchors()->setFill(this);
+    syncAnimation();
     invalidate();
 }
 
@@ -92,6 +101,7 @@ void ZuGraphicsFrameItem::setState(uint8_t bit, int layerIndex, bool on)
     if (((m_frameState & bit) != 0) == on)
         return;
     m_frameState = on ? (m_frameState | bit) : (m_frameState & ~bit);
+    syncAnimation();
     if (m_frameState & RepaintOnStateChange)
         invalidate();
     applyStateLayer(layerIndex, on);
@@ -138,6 +148,38 @@ ZuImage ZuGraphicsFrameItem::currentImage() const
         if ((m_frameState & o.bit) && m_layers[o.layer] && !m_layers[o.layer]->image().isNull())
             return m_layers[o.layer]->image();
     return m_layers[0] ? m_layers[0]->image() : ZuImage();
+}
+
+void ZuGraphicsFrameItem::nextAnimationFrame()
+{
+    ZuImage image = currentImage();
+    if (image.frameCount() < 2)
+        return;
+    image.setActiveFrame(image.activeFrame() + 1);
+    if (ZuFrameTicker* ticker = ZuFrameTicker::instance())
+        ticker->schedule(this, image.activeFrameDelay());
+    invalidate();
+}
+
+void ZuGraphicsFrameItem::syncAnimation()
+{
+    ZuImage image = currentImage();
+    ZuFrameTicker* ticker = ZuFrameTicker::instance();
+    if (image.isNull() || !ticker)
+        return;
+    if (image.frameCount() < 2)
+    {
+        ticker->schedule(this, 0);
+        return;
+    }
+    if (image.activeFrameDelay() > 0)
+    {
+        ticker->schedule(this, image.activeFrameDelay());
+        return;
+    }
+    // Frames without a delay are passed over, but never more than one round of them.
+    for (int step = 0; step < image.frameCount() && image.activeFrameDelay() <= 0; ++step)
+        nextAnimationFrame();
 }
 
 void ZuGraphicsFrameItem::draw(ZuPainter* painter)
