@@ -157,7 +157,7 @@ bool startRendererProcess(const CefSettings& settings, CefRefPtr<CefApp> app)
         volatile LONG connected = 0;
     };
     Watch* watch = new Watch{pi.hProcess, name};
-    HANDLE watcher = CreateThread(nullptr, 0, [](void* arg) -> DWORD {
+    HANDLE watcher = CreateThread(nullptr, 0, [](void* arg) WINAPI -> DWORD {
         Watch* w = static_cast<Watch*>(arg);
         while (WaitForSingleObject(w->child, 200) == WAIT_TIMEOUT)
             if (InterlockedCompareExchange(&w->connected, 0, 0))
