@@ -1,11 +1,11 @@
-// The browser side's process-message delegates: each gets a renderer's message until one handles it. The
-// set is empty until the data-request delegates are built.
+// The browser side's process-message delegates: each gets a renderer's message until one handles it. The one
+// delegate of the set serves a page's data requests to the browser side.
 #pragma once
 
 #include "include/cef_browser.h"
 #include "include/cef_process_message.h"
 
-#include <vector>
+#include <set>
 
 class BrowserMessageDispatcher : public CefBaseRefCounted
 {
@@ -17,18 +17,22 @@ public:
                                               CefRefPtr<CefProcessMessage> message) = 0;
     };
 
+    BrowserMessageDispatcher();
     // True when a delegate handled the message.
-    bool dispatch(int id, CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message)
-    {
-        for (auto& d : m_delegates)
-            if (d->onProcessMessageReceived(id, browser, message))
-                return true;
-        return false;
-    }
-    void add(CefRefPtr<Delegate> delegate) { m_delegates.push_back(delegate); }
+    bool dispatch(int id, CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message);
 
     IMPLEMENT_REFCOUNTING(BrowserMessageDispatcher);
 
 private:
-    std::vector<CefRefPtr<Delegate>> m_delegates;
+    std::set<CefRefPtr<Delegate>> m_delegates;
+    int m_reserved = 0;
+};
+
+// "dataRequst2BrowserMessage" goes to the browser-side data request; "extMessage2BrowserMessage" is accepted
+// and ignored; every other name is declined (the names are compared exactly).
+class DataRequestMessageDelegate : public BrowserMessageDispatcher::Delegate
+{
+public:
+    bool onProcessMessageReceived(int id, CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message) override;
+    IMPLEMENT_REFCOUNTING(DataRequestMessageDelegate);
 };

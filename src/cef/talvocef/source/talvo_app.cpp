@@ -1,4 +1,5 @@
 #include "talvo_app.h"
+#include "talvo_renderdelegate.h"
 
 #include "ceftalvoutils.h"
 #include "hostglobals.h"
@@ -28,12 +29,7 @@ CefRefPtr<CefTalvoApp> CefTalvoApp::getInstance()
 CefTalvoApp::CefTalvoApp()
 {
     m_browserDelegates.insert(new SwitchPolicy);
-    // The host's JavaScript side takes this place once it is built; until then pages get no API.
-    class NoRenderDelegate : public RenderDelegate
-    {
-        IMPLEMENT_REFCOUNTING(NoRenderDelegate);
-    };
-    m_renderDelegates.insert(new NoRenderDelegate);
+    m_renderDelegates.insert(new CefTalvoRenderDelegate);
 }
 
 int CefTalvoApp::initCefEnv()

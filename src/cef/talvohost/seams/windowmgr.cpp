@@ -192,6 +192,14 @@ RootWindow* WindowMgr::getRootWindow(int id, bool create, bool transparent)
     return createRootWindow(handler);
 }
 
+RootWindow* WindowMgr::getRootWindowByBrowserId(int browserId)
+{
+    for (auto& e : m_windows)
+        if (e.second->browser() && e.second->browser()->GetIdentifier() == browserId)
+            return e.second.get();
+    return nullptr;
+}
+
 RootWindow* WindowMgr::createRootWindow(CefRefPtr<CefTalvoHandler> handler)
 {
     if (!handler || m_windows.count(handler->id()))

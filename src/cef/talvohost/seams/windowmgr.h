@@ -78,6 +78,8 @@ public:
     RootWindow* getRootWindow(int id, bool create, bool transparent = false);
     // A window for a handler made elsewhere (the developer tools), keyed by the handler's id.
     RootWindow* createRootWindow(CefRefPtr<CefTalvoHandler> handler);
+    // The window whose browser has this identifier, or null.
+    RootWindow* getRootWindowByBrowserId(int browserId);
     void delRootWindowInstance(int id);
     void closeAll();
     size_t count() const { return m_windows.size(); }
