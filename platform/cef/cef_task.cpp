@@ -1,15 +1,123 @@
-// The renderer and IO threads: each a thread of its own with a queue, started by the first post. There is no
-// UI thread until CEF proper comes: posts to it are refused.
+// The named threads. UI: the thread that called CefInitialize, fed through a message-only window in its own
+// message loop. Renderer and IO: threads of their own, each with a queue ordered by due time (posting order
+// among equal ones), started by the first post.
 #include "include/cef_task.h"
+#include "include/cef_testing.h"
+#include "standin.h"
 
 #include <windows.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 
 namespace
 {
+class ClosureTask : public CefTask
+{
+public:
+    explicit ClosureTask(std::function<void()> f) : m_f(std::move(f)) {}
+    void Execute() override
+    {
+        if (m_f)
+            m_f();
+    }
+    IMPLEMENT_REFCOUNTING(ClosureTask);
+
+private:
+    std::function<void()> m_f;
+};
+
+// ---- the UI thread ---------------------------------------------------------------------------------------------
+
+constexpr UINT kRunQueued = WM_APP + 1;
+constexpr UINT kArmTimer = WM_APP + 2;
+
+struct UiThread
+{
+    std::mutex mutex;
+    DWORD threadId = 0;
+    HWND window = nullptr;
+    std::deque<CefRefPtr<CefTask>> queue;
+    bool signalled = false;
+    std::map<UINT_PTR, CefRefPtr<CefTask>> delayed;
+    UINT_PTR nextTimer = 1;
+};
+
+UiThread& ui()
+{
+    static UiThread* t = new UiThread; // never destroyed: posts may race the end of the process
+    return *t;
+}
+
+void runQueued()
+{
+    std::deque<CefRefPtr<CefTask>> batch;
+    {
+        std::lock_guard<std::mutex> lock(ui().mutex);
+        batch.swap(ui().queue);
+        ui().signalled = false;
+    }
+    for (auto& task : batch)
+    {
+        task->Execute();
+        task = nullptr;
+    }
+}
+
+LRESULT CALLBACK uiWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message)
+    {
+    case kRunQueued:
+        runQueued();
+        return 0;
+    case kArmTimer:
+        SetTimer(hwnd, wParam, (UINT)lParam, nullptr);
+        return 0;
+    case WM_TIMER:
+    {
+        KillTimer(hwnd, wParam);
+        CefRefPtr<CefTask> task;
+        {
+            std::lock_guard<std::mutex> lock(ui().mutex);
+            auto it = ui().delayed.find(wParam);
+            if (it == ui().delayed.end())
+                return 0;
+            task = it->second;
+            ui().delayed.erase(it);
+        }
+        task->Execute();
+        return 0;
+    }
+    default:
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+bool postUi(CefRefPtr<CefTask> task, int64_t delayMs)
+{
+    UiThread& t = ui();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    if (!t.window)
+        return false;
+    if (delayMs > 0)
+    {
+        UINT_PTR id = t.nextTimer++;
+        t.delayed[id] = task;
+        PostMessageW(t.window, kArmTimer, id, (LPARAM)(delayMs > 0x7fffffff ? 0x7fffffff : delayMs));
+        return true;
+    }
+    t.queue.push_back(task);
+    if (!t.signalled && PostMessageW(t.window, kRunQueued, 0, 0))
+        t.signalled = true;
+    return true;
+}
+
+// ---- renderer and IO ----------------------------------------------------------------------------------------
+
 class TaskThread
 {
 public:
@@ -25,7 +133,6 @@ public:
             m_started = true;
         }
         ULONGLONG due = GetTickCount64() + (ULONGLONG)(delayMs > 0 ? delayMs : 0);
-        // Keep the queue ordered by due time, posting order among equal ones.
         auto it = m_queue.end();
         while (it != m_queue.begin() && std::prev(it)->due > due)
             --it;
@@ -85,22 +192,73 @@ private:
     DWORD m_threadId = 0;
 };
 
-TaskThread* thread(CefThreadId id)
+std::atomic<bool> g_rendererAllowed{true};
+
+TaskThread* taskThread(CefThreadId id)
 {
-    // Never destroyed: tasks may still be queued while the process ends.
     static TaskThread* renderer = new TaskThread;
     static TaskThread* io = new TaskThread;
+    static TaskThread* file = new TaskThread;
     switch (id)
     {
     case TID_RENDERER:
-        return renderer;
+        return g_rendererAllowed ? renderer : nullptr;
     case TID_IO:
         return io;
+    case TID_FILE:
+        return file;
     default:
         return nullptr;
     }
 }
 } // namespace
+
+namespace cefstandin
+{
+bool startUiThread()
+{
+    UiThread& t = ui();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    if (t.window)
+        return t.threadId == GetCurrentThreadId();
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = uiWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"CefStandinUiTasks";
+    RegisterClassW(&wc); // a second registration fails harmlessly
+    t.window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
+                               nullptr);
+    t.threadId = t.window ? GetCurrentThreadId() : 0;
+    return t.window != nullptr;
+}
+
+void stopUiThread()
+{
+    UiThread& t = ui();
+    HWND window;
+    {
+        std::lock_guard<std::mutex> lock(t.mutex);
+        window = t.window;
+        t.window = nullptr;
+        t.threadId = 0;
+        t.queue.clear();
+        t.delayed.clear();
+        t.signalled = false;
+    }
+    if (window)
+        DestroyWindow(window);
+}
+
+void setRendererThreadAllowed(bool allowed)
+{
+    g_rendererAllowed = allowed;
+}
+
+bool rendererThreadAllowed()
+{
+    return g_rendererAllowed;
+}
+} // namespace cefstandin
 
 bool CefPostTask(CefThreadId threadId, CefRefPtr<CefTask> task)
 {
@@ -109,12 +267,71 @@ bool CefPostTask(CefThreadId threadId, CefRefPtr<CefTask> task)
 
 bool CefPostDelayedTask(CefThreadId threadId, CefRefPtr<CefTask> task, int64_t delayMs)
 {
-    TaskThread* t = thread(threadId);
-    return t && task && t->post(task, delayMs);
+    if (!task)
+        return false;
+    if (threadId == TID_UI)
+        return postUi(task, delayMs);
+    TaskThread* t = taskThread(threadId);
+    return t && t->post(task, delayMs);
 }
 
 bool CefCurrentlyOn(CefThreadId threadId)
 {
-    TaskThread* t = thread(threadId);
+    if (threadId == TID_UI)
+    {
+        std::lock_guard<std::mutex> lock(ui().mutex);
+        return ui().window && ui().threadId == GetCurrentThreadId();
+    }
+    TaskThread* t = taskThread(threadId);
     return t && t->isCurrent();
+}
+
+CefRefPtr<CefTask> CefCreateClosureTask(std::function<void()> closure)
+{
+    return new ClosureTask(std::move(closure));
+}
+
+void CefTestPumpUntil(const std::function<bool()>& done)
+{
+    while (!done())
+    {
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        else
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
+    }
+}
+
+bool CefTestFlushThread(CefThreadId threadId)
+{
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::shared_ptr<std::atomic<bool>> ran = std::make_shared<std::atomic<bool>>(false);
+    bool posted = CefPostTask(threadId, CefCreateClosureTask([event, ran] {
+        *ran = true;
+        SetEvent(event);
+    }));
+    if (posted)
+    {
+        if (CefCurrentlyOn(TID_UI))
+        {
+            // The UI thread keeps serving its messages; the other thread's task wakes it through the event.
+            while (MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
+            {
+                MSG msg;
+                while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                {
+                    TranslateMessage(&msg);
+                    DispatchMessageW(&msg);
+                }
+            }
+        }
+        else
+            WaitForSingleObject(event, INFINITE);
+    }
+    CloseHandle(event);
+    return posted;
 }

@@ -233,6 +233,96 @@ bool ScriptRunner::expectNone(const std::vector<std::string>& t)
     return true;
 }
 
+// The fields of a paint message (513); false when it is malformed.
+bool ScriptRunner::readPaint(const HostMessage& m, PaintFields& p)
+{
+    ClientMsg::Reader r(m.frame, 8);
+    std::string text;
+    if (!r.u32(p.type) || !r.text(text) || !r.u32(p.width) || !r.u32(p.height) || !r.rects(p.rects) ||
+        !r.u32(p.size) || !r.u32(p.handle) || !r.u32(p.pid) || r.left() != 0)
+        return false;
+    p.textEmpty = text.empty();
+    return true;
+}
+
+// expect-frame CID W H [pixel=X,Y,0xAARRGGBB]... [timeout=MS]: the next paint of CID is a W x H frame whose
+// section holds those pixels (pages of the browser side, whose pictures the client does not make itself).
+bool ScriptRunner::expectFrame(const std::vector<std::string>& t)
+{
+    if (t.size() < 4)
+        return fail("expect-frame CID W H [pixel=X,Y,ARGB]...");
+    int32_t cid = (int32_t)number(t[1]);
+    HostMessage m;
+    if (!take(cid, 513, number(option(t, 4, "timeout", "10000")), m))
+        return fail("no paint message for client " + t[1]);
+    PaintFields p;
+    if (!readPaint(m, p))
+        return fail("malformed paint message");
+    uint32_t width = p.width, height = p.height, size = p.size, handle = p.handle, pid = p.pid;
+    if (width != number(t[2]) || height != number(t[3]))
+        return fail("frame is " + std::to_string(width) + "x" + std::to_string(height));
+    if ((uint64_t)size < (uint64_t)width * height * 4)
+        return fail("section smaller than the frame");
+    auto& section = m_sections[cid];
+    if (!section)
+        section.reset(new FrameSection);
+    bool remapped = false;
+    if (!section->attach(pid, handle, size, remapped))
+        return fail(section->error());
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(section->data());
+    for (size_t i = 4; i < t.size(); ++i)
+    {
+        if (t[i].rfind("pixel=", 0) != 0)
+            continue;
+        unsigned x = 0, y = 0, argb = 0;
+        if (sscanf(t[i].c_str() + 6, "%u,%u,%x", &x, &y, &argb) != 3 || x >= width || y >= height)
+            return fail("bad " + t[i]);
+        uint32_t got = px[(size_t)y * width + x];
+        if (got != argb)
+        {
+            char text[80];
+            snprintf(text, sizeof text, "pixel (%u,%u) is 0x%08X, not 0x%08X", x, y, got, argb);
+            return fail(text);
+        }
+    }
+    return true;
+}
+
+// cef LINE: one line to the CEF stand-in's control pipe (named by TALVO_CEF_CONTROL); its answer must be "ok".
+bool ScriptRunner::cefControl(const std::vector<std::string>& t)
+{
+    if (t.size() < 2)
+        return fail("cef LINE");
+    wchar_t name[200];
+    DWORD n = GetEnvironmentVariableW(L"TALVO_CEF_CONTROL", name, 200);
+    if (n == 0 || n >= 200)
+        return fail("TALVO_CEF_CONTROL is not set");
+    std::wstring path = std::wstring(L"\\\\.\\pipe\\") + name;
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    for (int i = 0; i < 1000 && pipe == INVALID_HANDLE_VALUE; ++i)
+    {
+        pipe = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (pipe == INVALID_HANDLE_VALUE && !WaitNamedPipeW(path.c_str(), 10000))
+            break;
+    }
+    if (pipe == INVALID_HANDLE_VALUE)
+        return fail("cannot open the control pipe");
+    std::string line;
+    for (size_t i = 1; i < t.size(); ++i)
+        line += (i > 1 ? " " : "") + t[i];
+    line += "\n";
+    DWORD done = 0;
+    WriteFile(pipe, line.data(), (DWORD)line.size(), &done, nullptr);
+    std::string answer;
+    char c;
+    while (ReadFile(pipe, &c, 1, &done, nullptr) && done == 1 && c != '\n')
+        answer += c;
+    CloseHandle(pipe);
+    if (answer != "ok")
+        return fail("the control pipe answered: " + answer);
+    return true;
+}
+
 bool ScriptRunner::expectPaint(const std::vector<std::string>& t, size_t index)
 {
     // expect-paint CID ID [rects=own|full|any] [type=N] [timeout=MS]
@@ -264,14 +354,12 @@ bool ScriptRunner::expectPaint(const std::vector<std::string>& t, size_t index)
     HostMessage m;
     if (!take(cid, 513, number(option(t, 3, "timeout", "10000")), m))
         return fail("no paint message for client " + t[1]);
-    ClientMsg::Reader r(m.frame, 8);
-    uint32_t paintType, width, height, size, handle, pid;
-    std::string empty;
-    std::vector<ClientMsg::Rect> rects;
-    if (!r.u32(paintType) || !r.text(empty) || !r.u32(width) || !r.u32(height) || !r.rects(rects) ||
-        !r.u32(size) || !r.u32(handle) || !r.u32(pid) || r.left() != 0)
+    PaintFields p;
+    if (!readPaint(m, p))
         return fail("malformed paint message");
-    if (paintType != number(option(t, 3, "type", "0")) || !empty.empty())
+    uint32_t paintType = p.type, width = p.width, height = p.height, size = p.size, handle = p.handle, pid = p.pid;
+    const std::vector<ClientMsg::Rect>& rects = p.rects;
+    if (paintType != number(option(t, 3, "type", "0")) || !p.textEmpty)
         return fail("paint type " + std::to_string(paintType) + " or a text that is not empty");
     if ((int)width != expected.width || (int)height != expected.height)
         return fail("frame is " + std::to_string(width) + "x" + std::to_string(height) + ", not " +
@@ -548,6 +636,10 @@ bool ScriptRunner::exec(size_t index)
         return expectNone(t);
     if (cmd == "expect-paint")
         return expectPaint(t, index);
+    if (cmd == "expect-frame")
+        return expectFrame(t);
+    if (cmd == "cef")
+        return cefControl(t);
     if (cmd == "drain")
     {
         m_inbox.clear();

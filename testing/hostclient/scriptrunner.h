@@ -4,6 +4,7 @@
 // which paints the host made for that client id. The commands are listed in README.md.
 #pragma once
 
+#include "clientmessages.h"
 #include "framesection.h"
 #include "hostprocess.h"
 #include "scriptlines.h"
@@ -46,6 +47,15 @@ private:
     bool take(int32_t clientId, uint32_t messageId, unsigned timeoutMs, HostMessage& out);
     bool expectMessage(const std::vector<std::string>& t);
     bool expectNone(const std::vector<std::string>& t);
+    struct PaintFields
+    {
+        uint32_t type = 0, width = 0, height = 0, size = 0, handle = 0, pid = 0;
+        std::vector<ClientMsg::Rect> rects;
+        bool textEmpty = true;
+    };
+    static bool readPaint(const HostMessage& m, PaintFields& p);
+    bool expectFrame(const std::vector<std::string>& t);
+    bool cefControl(const std::vector<std::string>& t);
     bool expectPaint(const std::vector<std::string>& t, size_t index);
     bool taskMessage(uint32_t messageId, const std::vector<std::string>& t);
     bool fuzz(int count, uint32_t seed);

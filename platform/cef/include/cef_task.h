@@ -4,6 +4,7 @@
 #include "include/cef_base.h"
 
 #include <cstdint>
+#include <functional>
 
 enum CefThreadId
 {
@@ -19,7 +20,12 @@ public:
     virtual void Execute() = 0;
 };
 
-// Runs the task later on the named thread; false when that thread does not exist in this process.
+// Runs the task later on the named thread, after the tasks posted there before it; false when that thread
+// does not exist in this process (the UI thread exists between CefInitialize and CefShutdown; the renderer
+// thread not in the browser process of a multi-process run).
 bool CefPostTask(CefThreadId threadId, CefRefPtr<CefTask> task);
 bool CefPostDelayedTask(CefThreadId threadId, CefRefPtr<CefTask> task, int64_t delayMs);
 bool CefCurrentlyOn(CefThreadId threadId);
+
+// A task that runs a function.
+CefRefPtr<CefTask> CefCreateClosureTask(std::function<void()> closure);

@@ -18,6 +18,21 @@ OSVERSIONINFOW g_osVersionInfo = {};
 
 char g_moduleFileName[512] = {};
 
+const wchar_t* const g_extensionSource =
+    L"var external; if (!external) { external = {}; } (function() { external = { sendCommand: function(command1, "
+    L"command2) { native function sendCommand(); return sendCommand(command1, command2); } }; })();";
+
+const ClipboardFormats g_clipboardFormats = {
+    RegisterClipboardFormatW(L"text/x-moz-url"),
+    RegisterClipboardFormatW(L"HTML Format"),
+    RegisterClipboardFormatW(L"FileGroupDescriptorW"),
+    RegisterClipboardFormatW(L"FileContents"),
+};
+
+std::list<CefRefPtr<CefBrowser>> g_openBrowsers;
+MenuItemTable g_menuItemTable;
+std::map<void*, void*> g_frameRecordRegistry;
+
 namespace
 {
 // Fills g_moduleFileName before the entry point (the array itself is zero from the start, so lines logged by

@@ -2,9 +2,14 @@
 // thread) and read-only afterwards, so they need no lock.
 #pragma once
 
+#include "include/cef_browser.h"
+
 #include <windows.h>
 
 #include <cstdint>
+#include <list>
+#include <map>
+#include <mutex>
 #include <string>
 
 extern bool g_offScreen;           // pages are rendered off screen
@@ -23,3 +28,56 @@ extern OSVERSIONINFOW g_osVersionInfo;
 
 // The ANSI file name of the host module without its folder, set before the entry point runs.
 extern char g_moduleFileName[512];
+
+// The page-side extension that gives pages `external.sendCommand`.
+extern const wchar_t* const g_extensionSource;
+
+// Clipboard formats of the drops into off-screen pages, registered before the entry point.
+struct ClipboardFormats
+{
+    UINT mozUrl;               // "text/x-moz-url"
+    UINT html;                 // "HTML Format"
+    UINT fileGroupDescriptorW; // "FileGroupDescriptorW"
+    UINT fileContents;         // "FileContents"
+};
+extern const ClipboardFormats g_clipboardFormats;
+
+// Every browser the host's handlers have seen created and not yet closed, in creation order (UI thread).
+extern std::list<CefRefPtr<CefBrowser>> g_openBrowsers;
+
+// The context-menu items pages registered: menu id -> {name, enable, visible}, walked in ascending id.
+// Pages write it on the renderer thread while the browser handler reads it on the UI thread, so every access
+// goes through the lock.
+struct MenuItemRecord
+{
+    std::wstring name;
+    bool enable = false;
+    bool visible = false;
+};
+class MenuItemTable
+{
+public:
+    void set(int32_t id, const MenuItemRecord& record)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_items[id] = record;
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_items.clear();
+    }
+    std::map<int32_t, MenuItemRecord> snapshot() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_items;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::map<int32_t, MenuItemRecord> m_items;
+};
+extern MenuItemTable g_menuItemTable;
+
+// Video frame records kept alive while a page's image of their pixels lives: pixels -> record.
+extern std::map<void*, void*> g_frameRecordRegistry;

@@ -1,7 +1,16 @@
 #include "logredact.h"
 
+#include <cwchar>
+
 std::wstring redactUrl(const std::wstring& url)
 {
+    // A javascript: or data: URL is all body: its scheme alone is kept.
+    for (const wchar_t* scheme : {L"javascript:", L"data:"})
+    {
+        size_t n = wcslen(scheme);
+        if (url.size() >= n && _wcsnicmp(url.c_str(), scheme, n) == 0)
+            return url.substr(0, n) + L"***";
+    }
     size_t queryAt = url.find_first_of(L"?#");
     std::wstring head = url.substr(0, queryAt);
     // Credentials sit between "//" and the first "@" of the authority.

@@ -9,7 +9,7 @@
 #include "logredact.h"
 #include "msghandlerregistry.h"
 #include "ceftalvoutils.h"
-#include "seams/ceftalvoapp.h"
+#include "talvo_app.h"
 #include "seams/windowmgr.h"
 
 TalvoHostModuleMgr* TalvoHostModuleMgr::s_instance = nullptr;
@@ -57,10 +57,11 @@ bool TalvoHostModuleMgr::init()
 
 int TalvoHostModuleMgr::run()
 {
-    CefTalvoApp::initCefEnv();
-    CefTalvoApp::runMessageLoop();
+    CefRefPtr<CefTalvoApp> app = CefTalvoApp::getInstance();
+    app->initCefEnv();
+    app->runMessageLoop();
     unInit();
-    CefTalvoApp::unInitCefEnv();
+    app->unInitCefEnv();
     // Still running (the browser side did not end the process): the instance goes.
     s_instance = nullptr;
     delete this;
@@ -115,12 +116,9 @@ void TalvoHostModuleMgr::createWindow(int32_t clientId, HWND parent, int32_t x, 
     if (!window)
         return;
     window->parent = parent;
-    window->url = url;
-    window->x = x;
-    window->y = y;
-    window->width = width;
-    window->height = height;
     window->visible = true;
+    window->createWindow(x, y, width, height);
+    window->createBrowser(url);
 }
 
 void TalvoHostModuleMgr::onNavigateNewUrlMsg(int32_t clientId, const std::wstring& url)
@@ -129,7 +127,7 @@ void TalvoHostModuleMgr::onNavigateNewUrlMsg(int32_t clientId, const std::wstrin
     if (clientId == 0)
         return;
     if (RootWindow* window = WindowMgr::getInstance()->getRootWindow(clientId, false))
-        window->url = url;
+        window->navigate(url);
 }
 
 void TalvoHostModuleMgr::onRemoveTaskMsg(int32_t clientId)
@@ -141,7 +139,7 @@ void TalvoHostModuleMgr::onRemoveTaskMsg(int32_t clientId)
         return;
     TALVO_LOG("CEFHOST") << "on_removeTaskMsg => clientId=" << clientId
                          << " DestroyWindow parentwnd=" << window->parent;
-    WindowMgr::getInstance()->delRootWindowInstance(clientId);
+    window->close();
 }
 
 void TalvoHostModuleMgr::onHostWindowMsg(int32_t clientId, uint32_t message, uint32_t wParam, uint32_t lParam)
@@ -154,18 +152,12 @@ void TalvoHostModuleMgr::onHostWindowMsg(int32_t clientId, uint32_t message, uin
     if (clientId > 100000)
     {
         // Embedded pages: every message is a move, x and y in wParam, the size in lParam.
-        window->x = LOWORD(wParam);
-        window->y = HIWORD(wParam);
-        window->width = LOWORD(lParam);
-        window->height = HIWORD(lParam);
+        window->resize(LOWORD(wParam), HIWORD(wParam), LOWORD(lParam), HIWORD(lParam));
         return;
     }
     if (message == WM_SIZE)
     {
-        window->x = 0;
-        window->y = 0;
-        window->width = LOWORD(lParam);
-        window->height = HIWORD(lParam);
+        window->resize(0, 0, LOWORD(lParam), HIWORD(lParam));
     }
     else if (isClientInputMessage(message))
         ++window->postedMessages;
@@ -184,7 +176,7 @@ void TalvoHostModuleMgr::show(int32_t id, bool visible)
 {
     TALVO_LOG("CEFHOST") << "TalvoHostModuleMgr::show id=" << id << " visible=" << visible;
     if (RootWindow* window = WindowMgr::getInstance()->getRootWindow(id, false))
-        window->visible = visible;
+        window->show(visible);
 }
 
 HWND TalvoHostModuleMgr::getParentWindow(int32_t id) const
@@ -205,5 +197,5 @@ void TalvoHostModuleMgr::onReload(int32_t clientId)
     if (clientId == 0)
         return;
     if (RootWindow* window = WindowMgr::getInstance()->getRootWindow(clientId, false))
-        ++window->reloads;
+        window->reload();
 }

@@ -1,6 +1,9 @@
-// Static helpers of the host: the folder of its executable, the parent of the user's roaming application-data
+// Static helpers of the host: the event-object conversion, the folder of its executable, the parent of the user's roaming application-data
 // folder, and a recursive folder delete. No state; callable from any thread.
 #pragma once
+
+#include "include/cef_v8.h"
+#include "include/cef_values.h"
 
 #include <string>
 
@@ -15,4 +18,9 @@ public:
     // cannot be listed (then nothing was deleted); entries that cannot be deleted stay, silently. Links to
     // folders are removed as links: what they point to is never entered.
     static bool deleteDirectory(const std::wstring& folder, bool removeSelf);
+    // Fills the page's fresh object `target` from the positional list of event `id` (or of the reply of
+    // "talvo.inner.gettestdata1", whose members depend on isFailure). No list, or an id without a table: no
+    // members. browserId is not read.
+    static void ArguementList2V8Object(int& id, int& isFailure, CefRefPtr<CefListValue>& args,
+                                       CefRefPtr<CefV8Value>& target, int& browserId);
 };

@@ -1,7 +1,7 @@
 #include "jseventlistenerregistry.h"
 
 #include "include/cef_task.h"
-#include "seams/jsbridge.h"
+#include "jsbridge.h"
 
 #include <algorithm>
 
@@ -49,26 +49,16 @@ bool JsEventListenerRegistry::add(int eventId, int browserId, int contextId)
         LeaveCriticalSection(&m_lock);
         return true;
     }
-    bool seen = false;
+    // One listener per (browser, context): a sub-frame or a newer page of the same browser subscribing later
+    // gets a listener of its own and cannot take the events of another context.
     for (JsEventListener& l : it->second)
-    {
-        if (l.browserId != browserId)
-            continue;
-        if (l.contextId == contextId)
+        if (l.browserId == browserId && l.contextId == contextId)
         {
             l.state = 1;
             LeaveCriticalSection(&m_lock);
             return true;
         }
-        if (l.contextId < contextId)
-        {
-            l.contextId = contextId;
-            l.state = 1;
-        }
-        seen = true;
-    }
-    if (!seen)
-        it->second.push_back({contextId, browserId, 1});
+    it->second.push_back({contextId, browserId, 1});
     LeaveCriticalSection(&m_lock);
     return true;
 }

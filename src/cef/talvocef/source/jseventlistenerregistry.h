@@ -1,6 +1,6 @@
 // Which page contexts listen to which event: per event id a vector of {context id, browser id, state}, one
-// listener per browser (the newest context of a browser takes over). `fire` posts one delivery per listener
-// to the renderer thread. Guarded by its own lock; deliveries run outside it.
+// listener per (browser, context), so no frame can take over another's events. `fire` posts one delivery per
+// listener to the renderer thread. Guarded by its own lock; deliveries run outside it.
 #pragma once
 
 #include "include/cef_base.h"

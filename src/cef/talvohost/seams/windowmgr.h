@@ -1,7 +1,9 @@
-// Stand-in for the container windows and their manager (see README.md): a record per client page in place of
-// a window, kept in a map by id on the UI thread; the last removal arms the 10 s quit timer, closeAll the
-// 100 ms one, and the timer ends the message loop when the map is still empty.
+// Stand-in for the container windows and their manager (see README.md): a hidden window per page that owns
+// the page's browser and its handler, kept in a map by id on the UI thread; the last removal arms the 10 s
+// quit timer, closeAll the 100 ms one, and the timer ends the message loop when the map is still empty.
 #pragma once
+
+#include "talvo_handler.h"
 
 #include <windows.h>
 
@@ -10,9 +12,44 @@
 #include <memory>
 #include <string>
 
-// One client page's container as far as the host's shell knows it.
-struct RootWindow
+// One page's container.
+class RootWindow : public CefTalvoHandler::Delegate
 {
+public:
+    RootWindow(int id, CefRefPtr<CefTalvoHandler> handler, bool transparent);
+    ~RootWindow() override;
+
+    // The hidden window the page is painted for, at this position and size.
+    void createWindow(int x, int y, int width, int height);
+    // Creates the page's browser; until CEF is ready to make one, it tries again shortly.
+    void createBrowser(const std::wstring& url);
+    void resize(int x, int y, int width, int height);
+    void show(bool visible);
+    // Closes the browser and the window, and leaves the manager.
+    void close();
+    // Closes the browser only (the manager lets go of the window itself).
+    void closeBrowser();
+    void navigate(const std::wstring& url);
+    void reload();
+    void executeJavaScript(const std::wstring& code);
+    CefRefPtr<CefBrowser> browser() const { return m_browser; }
+    CefRefPtr<CefTalvoHandler> handler() const { return m_handler; }
+
+    // CefTalvoHandler::Delegate
+    void onAfterCreated(CefRefPtr<CefBrowser> browser) override;
+    void onBeforeClose(CefRefPtr<CefBrowser> browser) override;
+    void doClose(CefRefPtr<CefBrowser>) override {}
+    void onAddressChange(CefRefPtr<CefBrowser>, const CefString&) override {}
+    void onTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) override;
+    void onLoadingStateChange(CefRefPtr<CefBrowser>, bool, bool, bool) override {}
+    void onLoadStart(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>) override {}
+    void onLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int) override {}
+    void onLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, ErrorCode errorCode, const CefString&,
+                     const CefString&) override;
+    void updateDragCursor(CefRefPtr<CefBrowser>, DragOperation) override {}
+    void clearHandler() override { m_handler = nullptr; }
+    HWND windowHandle() const override { return m_hwnd; }
+
     int id = 0;
     bool transparent = false;
     HWND parent = nullptr;
@@ -21,6 +58,13 @@ struct RootWindow
     bool visible = false;
     int postedMessages = 0; // client window messages passed on to it
     int reloads = 0;
+
+private:
+    CefRefPtr<CefTalvoHandler> m_handler;
+    CefRefPtr<CefBrowser> m_browser;
+    HWND m_hwnd = nullptr;
+    bool m_browserAsked = false;
+    bool m_closing = false;
 };
 
 // Set when the last window went or all were closed; never cleared.
@@ -30,8 +74,12 @@ class WindowMgr
 {
 public:
     static WindowMgr* getInstance();
-    // The window of `id`; with `create`, a new one when absent.
+    // The window of `id`; with `create`, a new one (with a new handler) when absent.
     RootWindow* getRootWindow(int id, bool create, bool transparent = false);
+    // A window for a handler made elsewhere (the developer tools), keyed by the handler's id.
+    RootWindow* createRootWindow(CefRefPtr<CefTalvoHandler> handler);
+    // The window whose browser has this identifier, or null.
+    RootWindow* getRootWindowByBrowserId(int browserId);
     void delRootWindowInstance(int id);
     void closeAll();
     size_t count() const { return m_windows.size(); }

@@ -132,6 +132,9 @@ TEST(LogRedact, KeepsNoQueryFragmentCredentialsOrScriptBody)
         {L"about:blank", L"about:blank"},
         {L"", L""},
         {L"?only", L"?***"},
+        {L"javascript:alert(document.cookie)", L"javascript:***"},
+        {L"JavaScript:steal()", L"JavaScript:***"},
+        {L"data:text/html,<script>x()</script>", L"data:***"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(redactUrl(c[0]), c[1]) << c[0];

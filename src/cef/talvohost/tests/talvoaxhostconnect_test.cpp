@@ -202,7 +202,11 @@ TEST(OpConnectService, TheClientsExitFlushesReleasesTheCrashReporterOnceAndEndsT
                         L"CEF|====g_exitFlag = true and CefQuitMessageLoop===="}))
         << "each close arms a quit timer of its own";
     EXPECT_EQ(readAll(crash), "DestroyBugReport|not initialised\n") << "released once whatever asks again";
-    EXPECT_EQ(readAll(cef), "FlushStore\nFlushStore\n");
+    std::string journal = readAll(cef);
+    size_t flushes = 0;
+    for (size_t at = 0; (at = journal.find(" FlushStore\n", at)) != std::string::npos; ++at)
+        ++flushes;
+    EXPECT_EQ(flushes, 2u) << journal;
     DeleteFileW(crash.c_str());
     DeleteFileW(cef.c_str());
 }

@@ -85,8 +85,12 @@ TEST(TalvoHostModuleMgr, ClientPagesBecomeContainersThatMoveShowAndGo)
             L"CEFHOST|onHostNewTaskMsg clientId=5 parentwnd=0x00000010 x=1 y=2 width=500 height=5000 "
             L"url=https://pages.test/p?***#***",
             L"CEFHOST|!!!Warning!!! wrong size, auto change width = 100, height = 100",
+            L"CEFTEMP|updateClientRect: left=0 top=0 width=100 height=100",
             L"CEFHOST|onHostNewTaskMsg clientId=200000 parentwnd=0x00000020 x=0 y=0 width=300 height=200 "
             L"url=u",
+            L"CEFTEMP|updateClientRect: left=0 top=0 width=300 height=200",
+            L"CEFTEMP|updateClientRect: left=0 top=0 width=320 height=240",
+            L"CEFTEMP|updateClientRect: left=0 top=0 width=640 height=480",
             L"CEFHOST|onHostWindowMsg clientId=5 refused message=12",
             L"CEFHOST|onHostWindowMsg clientId=5 refused message=16",
             L"CEFHOST|onShow clientId=5,visible=false",

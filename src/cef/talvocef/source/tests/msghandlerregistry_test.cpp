@@ -3,7 +3,10 @@
 #include "include/cef_task.h"
 #include "msgdispatcher.h"
 #include "msghandlerregistry.h"
-#include "seams/jsbridge.h"
+#include "eventconversion.h"
+#include "fakev8/fakev8.h"
+#include "include/cef_testing.h"
+#include "jsbridge.h"
 
 #include "talvotest/wait.h"
 
@@ -11,6 +14,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -37,21 +41,6 @@ void handler2(MsgHandlerArgs*, void*) {}
 bool waitCalls(int n)
 {
     return talvotest::waitUntil([n] { return g_calls.load() >= n; }, "the handler calls");
-}
-
-// Waits until every task posted to the renderer thread so far has run: they run in order, so a marker posted
-// now runs after them.
-bool rendererDrained()
-{
-    struct Marker : CefTask
-    {
-        std::atomic<bool> ran{false};
-        void Execute() override { ran = true; }
-        IMPLEMENT_REFCOUNTING(Marker);
-    };
-    CefRefPtr<Marker> marker(new Marker);
-    return CefPostTask(TID_RENDERER, marker.get()) &&
-           talvotest::waitUntil([&] { return marker->ran.load(); }, "the renderer thread's earlier tasks");
 }
 
 MsgHandlerArgs* argsWith(int value)
@@ -155,68 +144,97 @@ TEST(MsgHandlerRegistry, ManyThreadsRegisterCallAndPostAtOnce)
     EXPECT_TRUE(waitCalls(160)) << "two workers, one call each per 50 ms tick";
 }
 
-TEST(JsEventListenerRegistry, KeepsOneListenerPerBrowserAndEvent)
+TEST(JsEventListenerRegistry, KeepsOneListenerPerBrowserContextAndEvent)
 {
     CefRefPtr<JsEventListenerRegistry> l(new JsEventListenerRegistry);
     EXPECT_FALSE(l->hasListeners(1000));
     EXPECT_TRUE(l->add(1000, 7, 3));
     EXPECT_TRUE(l->add(1000, 7, 3)); // the same context again
     ASSERT_EQ(l->listeners(1000).size(), 1u);
-    EXPECT_TRUE(l->add(1000, 7, 5)); // the page reloaded: a newer context takes over
-    EXPECT_TRUE(l->add(1000, 7, 4)); // an older context of that browser does not
+    // A sub-frame (context 5) of the same browser subscribing later gets its own listener: the main frame's
+    // stays, and goes on getting its events once the sub-frame is released.
+    EXPECT_TRUE(l->add(1000, 7, 5));
     auto v = l->listeners(1000);
-    ASSERT_EQ(v.size(), 1u);
-    EXPECT_EQ(v[0].contextId, 5);
-    EXPECT_EQ(v[0].browserId, 7);
-    EXPECT_EQ(v[0].state, 1);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0].contextId, 3);
+    EXPECT_EQ(v[1].contextId, 5);
+    EXPECT_EQ(v[1].browserId, 7);
+    EXPECT_EQ(v[1].state, 1);
     EXPECT_TRUE(l->add(1000, 8, 2));
     EXPECT_TRUE(l->add(2000, 7, 5));
-    EXPECT_EQ(l->listeners(1000).size(), 2u);
+    EXPECT_EQ(l->listeners(1000).size(), 3u);
     l->removeByHandle(5);
-    EXPECT_EQ(l->listeners(1000).size(), 1u);
+    ASSERT_EQ(l->listeners(1000).size(), 2u);
+    EXPECT_EQ(l->listeners(1000)[0].contextId, 3);
     EXPECT_TRUE(l->listeners(2000).empty());
     EXPECT_TRUE(l->hasListeners(2000)) << "the entry stays after its listeners are gone";
 }
 
+namespace
+{
+// A page callback that records the thread it ran on and the object it got.
+struct Recorder : public CefV8Handler
+{
+    bool Execute(const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList& arguments,
+                 CefRefPtr<CefV8Value>&, CefString&) override
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        calls.push_back({GetCurrentThreadId(), arguments.size() == 1 ? fakev8::dump(arguments[0]) : "?"});
+        return true;
+    }
+    std::mutex lock;
+    std::vector<std::pair<DWORD, std::string>> calls;
+    IMPLEMENT_REFCOUNTING(Recorder);
+};
+
+const eventconv::Field kCommandField[] = {{"cmd", eventconv::Kind::Int, 'i', 0, 0, false, false, nullptr, 0}};
+} // namespace
+
 TEST(JsEventListenerRegistry, FirePostsOneDeliveryPerListenerToTheRendererThread)
 {
+    eventconv::registerLayout(1000, {kCommandField, 1});
+    eventconv::registerLayout(2000, {kCommandField, 1});
     CefRefPtr<JsEventListenerRegistry> l(new JsEventListenerRegistry);
-    JsBridge::getInstance()->takeDeliveries();
+    CefRefPtr<Recorder> onDo(new Recorder), onFailure(new Recorder);
+    CefRefPtr<fakev8::Context> page7(new fakev8::Context(new fakev8::Browser(7)));
+    CefRefPtr<fakev8::Context> page8(new fakev8::Context(new fakev8::Browser(8)));
+    auto record = [&] {
+        return new JsCallbackRecord{CefV8Value::CreateInt(0), CefV8Value::CreateFunction("ok", onDo.get()),
+                                    CefV8Value::CreateFunction("failed", onFailure.get())};
+    };
+    const int c7 = JsBridge::getInstance()->addCallback(1000, page7, record());
+    const int c8 = JsBridge::getInstance()->addCallback(1000, page8, record());
+    JsBridge::getInstance()->addCallback(2000, page7, record());
     CefRefPtr<CefListValue> list = CefListValue::Create();
     list->SetInt(0, 1234);
     EXPECT_FALSE(l->fire(1000, 0, list)) << "no entry";
-    l->add(1000, 7, 3);
-    l->add(1000, 8, 9);
-    l->add(2000, 7, 3);
+    l->add(1000, 7, c7);
+    l->add(1000, 8, c8);
+    l->add(2000, 7, c7);
     EXPECT_TRUE(l->fire(1000, 0, list));
     EXPECT_TRUE(l->fire(2000, 1, list));
-    ASSERT_TRUE(rendererDrained());
-    std::vector<JsBridge::Delivery> got = JsBridge::getInstance()->takeDeliveries();
-    ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(got[0].eventId, 1000);
-    EXPECT_EQ(got[0].browserId, 7);
-    EXPECT_EQ(got[0].contextId, 3);
-    EXPECT_EQ(got[1].browserId, 8);
-    EXPECT_EQ(got[1].contextId, 9);
-    EXPECT_EQ(got[2].eventId, 2000);
-    EXPECT_EQ(got[2].failed, 1);
-    for (auto& d : got)
-    {
-        EXPECT_EQ(d.list.get(), list.get()) << "all deliveries share the list";
-        EXPECT_NE(d.threadId, GetCurrentThreadId());
-        EXPECT_EQ(d.threadId, got[0].threadId);
-    }
-    l->removeByHandle(3);
-    l->removeByHandle(9);
+    ASSERT_TRUE(CefTestFlushThread(TID_RENDERER));
+    ASSERT_EQ(onDo->calls.size(), 2u);
+    ASSERT_EQ(onFailure->calls.size(), 1u);
+    for (auto* calls : {&onDo->calls, &onFailure->calls})
+        for (auto& c : *calls)
+        {
+            EXPECT_EQ(c.second, "{cmd:i1234}");
+            EXPECT_NE(c.first, GetCurrentThreadId());
+            EXPECT_EQ(c.first, onDo->calls[0].first) << "every delivery runs on the renderer thread";
+        }
+    JsBridge::getInstance()->onContextReleased(page7);
+    JsBridge::getInstance()->onContextReleased(page8);
+    l->removeByHandle(c7);
+    l->removeByHandle(c8);
     EXPECT_TRUE(l->fire(1000, 0, list)) << "an entry without listeners still answers true";
-    ASSERT_TRUE(rendererDrained());
-    EXPECT_TRUE(JsBridge::getInstance()->takeDeliveries().empty()) << "nothing delivered";
+    ASSERT_TRUE(CefTestFlushThread(TID_RENDERER));
+    EXPECT_EQ(onDo->calls.size(), 2u);
 }
 
 TEST(JsEventListenerRegistry, ManyThreadsAddRemoveAndFireAtOnce)
 {
     CefRefPtr<JsEventListenerRegistry> l(new JsEventListenerRegistry);
-    JsBridge::getInstance()->takeDeliveries();
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back(
@@ -236,13 +254,12 @@ TEST(JsEventListenerRegistry, ManyThreadsAddRemoveAndFireAtOnce)
     for (int e = 3000; e < 3005; ++e)
     {
         auto v = l->listeners(e);
-        EXPECT_LE(v.size(), 4u) << "one listener per browser";
         for (size_t i = 0; i < v.size(); ++i)
             for (size_t j = i + 1; j < v.size(); ++j)
-                EXPECT_NE(v[i].browserId, v[j].browserId);
+                EXPECT_FALSE(v[i].browserId == v[j].browserId && v[i].contextId == v[j].contextId)
+                    << "one listener per (browser, context)";
     }
-    ASSERT_TRUE(rendererDrained());
-    JsBridge::getInstance()->takeDeliveries();
+    EXPECT_TRUE(CefTestFlushThread(TID_RENDERER));
 }
 
 TEST(MsgHandlerRegistry, TheProcessRegistryOwnsItsListeners)

@@ -37,7 +37,7 @@ def log_lines(path):
 
 
 def read(path):
-    return open(path, encoding="utf-8").read() if os.path.exists(path) else ""
+    return open(path, encoding="utf-8", errors="replace").read() if os.path.exists(path) else ""
 
 
 class Failure(Exception):
@@ -87,8 +87,23 @@ SHUTDOWN_ON_EXIT = [
 ]
 
 
+# What the browser side logs about its pages; these lines come as the page's browser makes progress, so the
+# main road's exact list leaves them out and checks their order apart.
+BROWSER_SIDE = re.compile(r"CEFTEMP\||CEF\|CefTalvoHandler::OnBeforeClose|CEF\|~CefTalvoHandler|"
+                          r"RootWindow\|onTitleChange|RootWindow\|onLoadError|CEF\| =+End CEF Module")
+
+
 def check(case, log, crash, cef, took):
     if case == "mainroad":
+        expect_in_order(log, [
+            "CEFTEMP|updateClientRect: left=0 top=0 width=300 height=400",
+            "CEFTEMP|updateClientRect: left=0 top=0 width=288 height=400",
+            "CEF|CefTalvoHandler::OnBeforeClose m_id=5",
+            "CEF|~CefTalvoHandler() m_id=5",
+            "CEF|====g_exitFlag = true and CefQuitMessageLoop====",
+            "CEF| ============================End CEF Module=========================================",
+        ])
+        log = [l for l in log if not BROWSER_SIDE.match(l)]
         expect_lines(log, STARTUP + [
             "TalvoAxhost|connectionId:0 clientId:5",
             "TalvoAxhost|KAxhostNewTaskMsg:bulletinType 0 webType 0 url https://pages.test/page?***#*** param 10|20|300|400",
@@ -117,7 +132,9 @@ def check(case, log, crash, cef, took):
             expect(secret not in text, "the log shows " + secret)
         expect(crash == "InitBugReport|talvohost|1.3.20.66324|talvohost\nSetShowReportUI|0\nDestroyBugReport\n",
                "crash reporter calls:\n" + crash)
-        expect(cef == "FlushStore\n", "cookie flushes:\n" + cef)
+        # The client's exit flushes the cookies, and so does CEF's shutdown.
+        expect(len([l for l in cef.splitlines() if l.endswith(" FlushStore")]) == 2,
+               "cookie flushes:\n" + cef)
     elif case == "noroot":
         expect_lines(log, ["Main|Faild to GetEnvironmentVariable, GetLastError=203"] + STARTUP + [
             "TalvoAxhost|Cannot get Talvoapi, error code: -1",
@@ -145,6 +162,35 @@ def check(case, log, crash, cef, took):
         expect(not any("OnExit" in l for l in log), "the host should have ended by itself")
         # The one check of the quit timer's default: the host lived on 10 s after its last window went.
         expect(took >= 10, "the host ended %.1f s after the start, before its 10 s quit timer" % took)
+    elif case in ("pages", "pagesmulti"):
+        multi = case == "pagesmulti"
+        journal = [l.split(" ", 1)[1] for l in cef.splitlines() if " " in l and l.split(" ", 1)[0].isdigit()]
+        expect_in_order(journal, [
+            "Initialize single_process=%d windowless_rendering_enabled=1 remote_debugging_port=0 log_severity=4 "
+            "no_sandbox=1 multi_threaded_message_loop=0" % (0 if multi else 1),
+            "ContextInitialized",
+        ])
+        expect(any(l.startswith("CreateBrowser browser=1 windowless frame_rate=60 url=file:") for l in journal),
+               "no windowless browser at 60 frames per second:\n" + cef)
+        expect(any(l.startswith("LoadEnd browser=1 status=200") for l in journal), "the page did not load:\n" + cef)
+        expect(any(l.startswith("LoadError browser=2 code=-6") for l in journal), "no load error:\n" + cef)
+        if multi:
+            expect_in_order(journal, ["CloseBrowser browser=1 force=1 doClose=false", "RendererProcess ended code=0",
+                                      "Shutdown"])
+            expect(any(l.startswith("ExecuteProcess type=renderer") for l in journal), "no renderer process")
+        expect_in_order(log, [
+            "RootWindow|onTitleChange id=5 title=Red page",
+            "RootWindow|onLoadError id=6 errorCode=-6",
+            "CEF| ============================End CEF Module=========================================",
+        ] + (["CEF| ============================CefShutdown Over multi========================================="]
+             if multi else []))
+        expect(not any("port=" in l for l in log), "a debugging port without candebug")
+        for url in ("file:///C:/windows/notepad.exe", "javascript:***", "custom-scheme:run"):
+            expect("CEF|OnBeforePopup refused url=" + url in log, "pop-up not refused: " + url)
+        expect_in_order(journal, ["Popup browser=1 url=file:///C:/windows/notepad.exe cancelled",
+                                  "Popup browser=1 url=javascript:alert(1) cancelled",
+                                  "Popup browser=1 url=custom-scheme:run cancelled",
+                                  "ContextMenu browser=1 flags=1 none"])
     elif case == "fuzz":
         expect_in_order(log, SHUTDOWN_ON_EXIT)
         expect(crash.endswith("DestroyBugReport\n"), "crash reporter calls:\n" + crash)
@@ -177,15 +223,26 @@ def main():
     })
     if case == "noroot":
         del env["APPLICATION_ROOT_PATH"]
+    pages = os.path.join(HERE, "pages")
+    env["PAGE"] = "file:///" + win(os.path.join(pages, "red.html")).replace("\\", "/")
+    env["MISSING"] = "file:///" + win(os.path.join(pages, "missing.html")).replace("\\", "/")
+    env["HOSTARGS"] = "-multiprocess" if case == "pagesmulti" else "-singleprocess"
+    env["TALVO_CEF_CONTROL"] = "talvo-cef-control-%d" % os.getpid()
+    script = "pages" if case.startswith("pages") else case
     client = os.path.join(BIN, "testing/hostclient/hostclient.exe")
+    # The output goes to a file, not a pipe: a process Wine starts on the way (its desktop) inherits the
+    # client's output and would keep a pipe open after the client has ended.
+    out_path = os.path.join(work, "client.txt")
     started = time.monotonic()
-    run = subprocess.run([WINE_RUN, client, win(os.path.join(HERE, case + ".hcs"))], env=env, timeout=240,
-                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
+    with open(out_path, "w") as out:
+        run = subprocess.run([WINE_RUN, client, win(os.path.join(HERE, script + ".hcs"))], env=env, timeout=240,
+                             stdout=out, stderr=subprocess.STDOUT)
     took = time.monotonic() - started
-    print(run.stdout)
+    output = read(out_path)
+    print(output)
     if case in MUST_FAIL:
         # The script language's self-test: a script whose check cannot hold fails, naming why.
-        if run.returncode == 0 or MUST_FAIL[case] not in run.stdout:
+        if run.returncode == 0 or MUST_FAIL[case] not in output:
             print("%s: the script should have failed with \"%s\" (exit code %d)" % (case, MUST_FAIL[case],
                                                                                       run.returncode))
             return 1

@@ -1,0 +1,291 @@
+// The road between the browser and renderer sides. Single process: each message is a task on the other
+// side's thread. Multi-process: one renderer sub-process per browser process, started with the switches
+// "--type=renderer --cef-channel=NAME"; messages travel over the named pipe NAME as [u32 length][JSON text].
+// The sub-process ends when the pipe closes, so it never outlives the browser process.
+#include "channel.h"
+#include "include/cef_testing.h"
+#include "standin.h"
+
+#include <windows.h>
+
+#include <mutex>
+
+namespace cefstandin
+{
+namespace
+{
+struct Pipe
+{
+    std::mutex writeLock;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    HANDLE child = nullptr; // the renderer sub-process (browser side)
+    HANDLE reader = nullptr;
+};
+
+Pipe& pipe()
+{
+    static Pipe* p = new Pipe;
+    return *p;
+}
+
+bool writeAll(HANDLE h, const void* data, DWORD size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0)
+    {
+        DWORD written = 0;
+        if (!WriteFile(h, p, size, &written, nullptr) || written == 0)
+            return false;
+        p += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool readAll(HANDLE h, void* data, DWORD size)
+{
+    char* p = static_cast<char*>(data);
+    while (size > 0)
+    {
+        DWORD got = 0;
+        if (!ReadFile(h, p, size, &got, nullptr) || got == 0)
+            return false;
+        p += got;
+        size -= got;
+    }
+    return true;
+}
+
+bool send(const json& message)
+{
+    Pipe& p = pipe();
+    std::string text = message.dump(-1, ' ', false, json::error_handler_t::replace);
+    uint32_t length = (uint32_t)text.size();
+    std::lock_guard<std::mutex> lock(p.writeLock);
+    if (p.handle == INVALID_HANDLE_VALUE)
+        return false;
+    return writeAll(p.handle, &length, 4) && writeAll(p.handle, text.data(), length);
+}
+
+// Reads messages until the pipe closes; each goes to `thread` as a task.
+void readLoop(HANDLE h, CefThreadId thread)
+{
+    constexpr uint32_t kMaxMessage = 64u << 20;
+    for (;;)
+    {
+        uint32_t length = 0;
+        if (!readAll(h, &length, 4) || length > kMaxMessage)
+            return;
+        std::string text(length, '\0');
+        if (length && !readAll(h, text.data(), length))
+            return;
+        json message = json::parse(text, nullptr, false);
+        if (message.is_discarded())
+            continue;
+        if (thread == TID_UI)
+            CefPostTask(TID_UI, CefCreateClosureTask([message] { browserReceive(message); }));
+        else
+            CefPostTask(TID_RENDERER, CefCreateClosureTask([message] { rendererReceive(message); }));
+    }
+}
+
+// Should the renderer end before it connects, the watcher connects in its place so that the wait ends.
+struct RendererWatch
+{
+    HANDLE child;
+    std::wstring name;
+    volatile LONG connected = 0;
+};
+
+DWORD WINAPI watchRenderer(void* arg)
+{
+    RendererWatch* w = static_cast<RendererWatch*>(arg);
+    while (WaitForSingleObject(w->child, 200) == WAIT_TIMEOUT)
+        if (InterlockedCompareExchange(&w->connected, 0, 0))
+            return 0;
+    if (!InterlockedCompareExchange(&w->connected, 0, 0))
+    {
+        HANDLE h = CreateFileW(w->name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+    }
+    return 0;
+}
+
+DWORD WINAPI browserReader(void* handle)
+{
+    readLoop((HANDLE)handle, TID_UI);
+    return 0;
+}
+} // namespace
+
+void toRenderer(const json& message)
+{
+    if (process().singleProcess)
+        CefPostTask(TID_RENDERER, CefCreateClosureTask([message] { rendererReceive(message); }));
+    else
+        send(message);
+}
+
+void toBrowser(const json& message)
+{
+    if (process().initialized && process().singleProcess)
+        CefPostTask(TID_UI, CefCreateClosureTask([message] { browserReceive(message); }));
+    else
+        send(message);
+}
+
+bool startRendererProcess(const CefSettings& settings, CefRefPtr<CefApp> app)
+{
+    Pipe& p = pipe();
+    wchar_t name[128];
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    swprintf(name, 128, L"\\\\.\\pipe\\cefstandin-%lu-%llx", GetCurrentProcessId(),
+             (unsigned long long)counter.QuadPart);
+    HANDLE server = CreateNamedPipeW(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                     PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
+                                     65536, 65536, 0, nullptr);
+    if (server == INVALID_HANDLE_VALUE)
+        return false;
+
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring program = settings.browser_subprocess_path.empty() ? std::wstring(self)
+                                                                    : settings.browser_subprocess_path.ToWString();
+    CefRefPtr<CefCommandLine> commandLine = CefCommandLine::CreateCommandLine();
+    commandLine->SetProgram(program);
+    commandLine->AppendSwitchWithValue("type", "renderer");
+    commandLine->AppendSwitchWithValue("cef-channel", name);
+    if (CefRefPtr<CefBrowserProcessHandler> handler = app ? app->GetBrowserProcessHandler() : nullptr)
+        handler->OnBeforeChildProcessLaunch(commandLine);
+    std::wstring text = commandLine->GetCommandLineString().ToWString();
+    journal("LaunchRenderer " + narrow(text));
+
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(program.c_str(), text.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    {
+        journal("LaunchRenderer failed error=" + std::to_string(GetLastError()));
+        CloseHandle(server);
+        return false;
+    }
+    CloseHandle(pi.hThread);
+    // The child connects (see RendererWatch).
+    RendererWatch* watch = new RendererWatch{pi.hProcess, name};
+    HANDLE watcher = CreateThread(nullptr, 0, watchRenderer, watch, 0, nullptr);
+    BOOL connected = ConnectNamedPipe(server, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED;
+    InterlockedExchange(&watch->connected, 1);
+    if (watcher)
+    {
+        WaitForSingleObject(watcher, INFINITE);
+        CloseHandle(watcher);
+    }
+    delete watch;
+    if (!connected || WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0)
+    {
+        journal("LaunchRenderer: the renderer ended before it connected");
+        TerminateProcess(pi.hProcess, 1);
+        CloseHandle(pi.hProcess);
+        CloseHandle(server);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(p.writeLock);
+        p.handle = server;
+        p.child = pi.hProcess;
+    }
+    p.reader = CreateThread(nullptr, 0, browserReader, server, 0, nullptr);
+    return true;
+}
+
+void stopRendererProcess()
+{
+    Pipe& p = pipe();
+    HANDLE handle, child;
+    {
+        std::lock_guard<std::mutex> lock(p.writeLock);
+        handle = p.handle;
+        child = p.child;
+        p.handle = INVALID_HANDLE_VALUE;
+        p.child = nullptr;
+    }
+    if (handle != INVALID_HANDLE_VALUE)
+    {
+        FlushFileBuffers(handle);
+        DisconnectNamedPipe(handle);
+        CloseHandle(handle);
+    }
+    if (child)
+    {
+        // The child ends when its pipe closes; one that hangs is ended rather than left behind.
+        if (WaitForSingleObject(child, 10000) != WAIT_OBJECT_0)
+        {
+            journal("RendererProcess did not end: terminated");
+            TerminateProcess(child, 1);
+        }
+        DWORD code = 0;
+        GetExitCodeProcess(child, &code);
+        journal("RendererProcess ended code=" + std::to_string(code));
+        CloseHandle(child);
+    }
+    if (p.reader)
+    {
+        WaitForSingleObject(p.reader, 10000);
+        CloseHandle(p.reader);
+        p.reader = nullptr;
+    }
+}
+
+int runRendererProcess(CefRefPtr<CefApp> app, CefRefPtr<CefCommandLine> commandLine)
+{
+    std::wstring name = commandLine->GetSwitchValue("cef-channel").ToWString();
+    if (name.rfind(L"\\\\.\\pipe\\cefstandin-", 0) != 0)
+        return 1;
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+    {
+        journal("Renderer could not open its channel error=" + std::to_string(GetLastError()));
+        return 1;
+    }
+    {
+        std::lock_guard<std::mutex> lock(pipe().writeLock);
+        pipe().handle = h;
+    }
+    process().singleProcess = false;
+    journal("Renderer started");
+    CefPostTask(TID_RENDERER, CefCreateClosureTask([app] { rendererStart(app, json::array()); }));
+    readLoop(h, TID_RENDERER);
+    // The browser process is gone or done: let the renderer side finish what it has, then end.
+    CefTestFlushThread(TID_RENDERER);
+    {
+        std::lock_guard<std::mutex> lock(pipe().writeLock);
+        CloseHandle(pipe().handle);
+        pipe().handle = INVALID_HANDLE_VALUE;
+    }
+    journal("Renderer ended");
+    return 0;
+}
+
+// ---- argument lists ------------------------------------------------------------------------------------------
+
+json listToJson(CefRefPtr<CefListValue> list)
+{
+    CefRefPtr<CefValue> value = CefValue::Create();
+    if (list)
+        value->SetList(list);
+    else
+        value->SetList(CefListValue::Create());
+    std::string text = CefWriteJSON(value, JSON_WRITER_DEFAULT).ToString();
+    json j = json::parse(text, nullptr, false);
+    return j.is_discarded() ? json::array() : j;
+}
+
+CefRefPtr<CefListValue> listFromJson(const json& array)
+{
+    CefRefPtr<CefValue> value = CefParseJSON(CefString(array.dump()), JSON_PARSER_RFC);
+    CefRefPtr<CefListValue> list = value ? value->GetList() : nullptr;
+    return list ? list : CefListValue::Create();
+}
+} // namespace cefstandin

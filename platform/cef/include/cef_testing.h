@@ -1,0 +1,18 @@
+// Hooks of the stand-in for tests (not part of CEF): a barrier on a named thread and the journal.
+#pragma once
+
+#include "include/cef_task.h"
+
+#include <string>
+#include <vector>
+
+// Posts an empty task to the thread and returns once it ran, so everything posted there before has run.
+// On the UI thread itself the calling thread keeps dispatching messages while it waits. False when the
+// thread does not exist.
+bool CefTestFlushThread(CefThreadId threadId);
+// Dispatches the calling thread's messages until `done` answers true (checked after every message and
+// every UI task). For tests that drive the UI thread themselves.
+void CefTestPumpUntil(const std::function<bool()>& done);
+// The journal lines of this process so far (also appended to the file named by TALVO_CEF_JOURNAL).
+std::vector<std::string> CefTestJournal();
+void CefTestClearJournal();

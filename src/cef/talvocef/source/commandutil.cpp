@@ -1,0 +1,170 @@
+#include "commandutil.h"
+
+#include "commandtable.h"
+#include "jsbridge.h"
+#include "logline.h"
+#include "msghandlerregistry.h"
+#include "axhosttaskmgr.h"
+#include "include/cef_task.h"
+#include "seams/windowmgr.h"
+#include "talvohostmodulemgr.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace commandutil
+{
+namespace
+{
+std::mutex g_bodiesLock;
+std::map<int, CommandBody>& bodies()
+{
+    static std::map<int, CommandBody> table;
+    return table;
+}
+
+CommandBody findBody(int id)
+{
+    std::lock_guard<std::mutex> hold(g_bodiesLock);
+    auto it = bodies().find(id);
+    return it == bodies().end() ? nullptr : it->second;
+}
+
+int browserIdOf(CefRefPtr<CefV8Context> context)
+{
+    CefRefPtr<CefBrowser> browser = context ? context->GetBrowser() : nullptr;
+    return browser ? browser->GetIdentifier() : -1;
+}
+
+// The road of a client command whose own body is not built: the call goes to the client-command handler
+// without parameters, and `ret` is the handler's status at index 0.
+void clientCommand(Call& call)
+{
+    std::unique_ptr<MsgHandlerArgs> args(new MsgHandlerArgs);
+    MsgHandlerRegistry::getInstance()->invoke(call.id, kClientCommand, args.get());
+    if (args->result)
+        *call.result = makeResult(call.context, args->result->GetInt(0));
+}
+
+void subscribe(Call& call)
+{
+    if (!call.onCallbackDo && !call.onCallbackFailure)
+    {
+        *call.result = makeResult(call.context, -1, "need right callback");
+        return;
+    }
+    JsCallbackRecord* record = new JsCallbackRecord{call.command, call.onCallbackDo, call.onCallbackFailure};
+    const int contextId = JsBridge::getInstance()->addCallback(call.id, call.context, record);
+    const int browserId = browserIdOf(call.context);
+    CefRefPtr<MsgHandlerRegistry> registry = MsgHandlerRegistry::getInstance();
+    registry->getEventListeners()->add(call.id, browserId, contextId);
+    std::unique_ptr<MsgHandlerArgs> args(new MsgHandlerArgs);
+    args->args = CefListValue::Create();
+    args->args->SetString(0, call.command->GetStringValue());
+    args->args->SetInt(1, call.id);
+    args->args->SetInt(2, browserId);
+    args->args->SetInt(3, contextId);
+    registry->invoke(call.id, kClientCommand, args.get());
+    if (args->result)
+        *call.result = makeResult(call.context, args->result->GetInt(0));
+}
+} // namespace
+
+void registerBody(int id, CommandBody body)
+{
+    std::lock_guard<std::mutex> hold(g_bodiesLock);
+    bodies()[id] = body;
+}
+
+CefRefPtr<CefV8Value> makeResult(CefRefPtr<CefV8Context> context, int ret, const char* errorstr)
+{
+    if (context)
+        context->Enter();
+    CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(nullptr, nullptr);
+    if (context)
+        context->Exit();
+    if (!object)
+        return nullptr;
+    object->SetValue("ret", CefV8Value::CreateInt(ret), V8_PROPERTY_ATTRIBUTE_NONE);
+    if (errorstr)
+        object->SetValue("errorstr", CefV8Value::CreateString(errorstr), V8_PROPERTY_ATTRIBUTE_NONE);
+    return object;
+}
+
+int doCommand(CefRefPtr<CefV8Value> command, CefRefPtr<CefV8Value> parameters, CefRefPtr<CefV8Value>& result,
+              CefString& exception, CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Value> onCallbackDo,
+              CefRefPtr<CefV8Value> onCallbackFailure)
+{
+    if (g_exitFlag)
+    {
+        LogLine("CEF", 1, __FILE__, 513, "commandutil::doCommand") << "RootWindow Destroy so donot Execute JS";
+        return 0;
+    }
+    int id = -1;
+    if (command && command->IsInt())
+        id = command->GetIntValue();
+    else if (command && command->IsString())
+        id = getCommandId(command->GetStringValue());
+
+    Call call{id, command, parameters, context, onCallbackDo, onCallbackFailure, &result, &exception};
+    if (CommandBody body = findBody(id))
+        body(call);
+    else if (isEventId(id))
+        subscribe(call);
+    else if (id >= 3001 && id <= 3999 && findCommandRow(id))
+        clientCommand(call);
+    else if (id == 201 || (id != 2 && !findCommandRow(id)))
+        result = makeResult(context, -1, "invalid command");
+    // Every other id (2, and inner commands whose bodies are elsewhere) reaches the common ending.
+    if (!result)
+        result = makeResult(context, -1, "inner error");
+    return 0;
+}
+
+void sendCommand(CefRefPtr<CefV8Context> context, const CefV8ValueList& arguments)
+{
+    std::wstring first, second;
+    if (arguments.size() > 0 && arguments[0] && arguments[0]->IsString())
+        first = arguments[0]->GetStringValue().ToWString();
+    if (arguments.size() > 1 && arguments[1] && arguments[1]->IsString())
+        second = arguments[1]->GetStringValue().ToWString();
+    sendCommandToClient(browserIdOf(context), first, second);
+}
+} // namespace commandutil
+
+void commandutil::sendCommandToClient(int browserId, const std::wstring& command, const std::wstring& argument)
+{
+    if (!CefCurrentlyOn(TID_UI))
+    {
+        CefPostTask(TID_UI, CefCreateClosureTask([browserId, command, argument] {
+                        sendCommandToClient(browserId, command, argument);
+                    }));
+        return;
+    }
+    // A page whose browser has no container has no client to speak to: its command is dropped rather than
+    // sent to an unknown client.
+    RootWindow* container = WindowMgr::getInstance()->getRootWindowByBrowserId(browserId);
+    ZuAxHostTaskMgr* taskMgr = TalvoHostModuleMgr::getInstance()->taskMgr();
+    if (!container || !taskMgr)
+        return;
+    taskMgr->sendJsonCmd(container->id, command, argument);
+}
+
+bool commandutil::onDataRequest2Browser(CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message)
+{
+    CefRefPtr<CefListValue> items = message ? message->GetArgumentList() : nullptr;
+    if (!items || items->GetSize() != 6 || items->GetInt(0) < 1)
+        return false;
+    if (items->GetInt(0) != 200)
+        return true;
+    MsgHandlerArgs args;
+    args.args = items->GetList(5);
+    // The move handler acts on the handler it is given: the one of the browser the message came from (with
+    // none, it moves nothing).
+    RootWindow* container = browser ? WindowMgr::getInstance()->getRootWindowByBrowserId(browser->GetIdentifier())
+                                    : nullptr;
+    CefRefPtr<CefTalvoHandler> handler = container ? container->handler() : nullptr;
+    args.target = handler.get();
+    return MsgHandlerRegistry::getInstance()->invoke(200, 10201, &args) == 0;
+}

@@ -1,0 +1,53 @@
+// The dispatcher behind the window's `dataRequest`: resolves the page's command to its id, runs the body that
+// serves the id (a command's own body, the road of client commands to the registered client-command handler,
+// or the event subscription road) and leaves the page's result object. Also the road of `sendCommand` to the
+// client. Runs on the thread that runs the page's script.
+#pragma once
+
+#include "include/cef_browser.h"
+#include "include/cef_process_message.h"
+#include "include/cef_v8.h"
+
+#include <string>
+
+namespace commandutil
+{
+// The registry key of client commands and subscriptions: (id, kClientCommand).
+const int kClientCommand = 10100;
+
+// What a body gets and leaves: it sets `result` itself or leaves it null for the common ending.
+struct Call
+{
+    int id;
+    CefRefPtr<CefV8Value> command;
+    CefRefPtr<CefV8Value> parameters; // null when the page gave none
+    CefRefPtr<CefV8Context> context;
+    CefRefPtr<CefV8Value> onCallbackDo;
+    CefRefPtr<CefV8Value> onCallbackFailure;
+    CefRefPtr<CefV8Value>* result;
+    CefString* exception;
+};
+typedef void (*CommandBody)(Call& call);
+
+// Makes `body` serve `id` (a command's own body replaces the plain client-command road).
+void registerBody(int id, CommandBody body);
+
+int doCommand(CefRefPtr<CefV8Value> command, CefRefPtr<CefV8Value> parameters, CefRefPtr<CefV8Value>& result,
+              CefString& exception, CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Value> onCallbackDo,
+              CefRefPtr<CefV8Value> onCallbackFailure);
+
+// A fresh result object made in the calling context: {ret} and, when given, {errorstr} after it.
+CefRefPtr<CefV8Value> makeResult(CefRefPtr<CefV8Context> context, int ret, const char* errorstr = nullptr);
+
+// The road of `external.sendCommand`: the first two arguments as strings (empty when not strings) go to the
+// client of the page's browser.
+void sendCommand(CefRefPtr<CefV8Context> context, const CefV8ValueList& arguments);
+// Sends {"Cmd": command, "Args": [argument]} to the client of the browser's container, on the UI thread
+// (posted there from any other thread, in call order).
+void sendCommandToClient(int browserId, const std::wstring& command, const std::wstring& argument);
+
+// "dataRequst2BrowserMessage" in the browser process: six items, item 0 the module (1 or more), item 5 the
+// module's argument list. Module 200 goes to the window-move handler; other modules are handled by doing
+// nothing. False when the message is malformed or module 200 has no handler.
+bool onDataRequest2Browser(CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message);
+} // namespace commandutil

@@ -1,0 +1,424 @@
+#include "talvo_handler.h"
+
+#include "../UI/coordconvert.h"
+#include "hostglobals.h"
+#include "logline.h"
+#include "logredact.h"
+#include "msghandlerregistry.h"
+#include "talvohostmodulemgr.h"
+#include "windowmgr.h"
+
+#include <shellapi.h>
+
+#include <cwctype>
+
+namespace
+{
+bool g_moveCallbackRegistered = false;
+
+ZuAxHostTaskMgr* taskMgr()
+{
+    return TalvoHostModuleMgr::getInstance()->taskMgr();
+}
+
+constexpr int kMenuCommandEvent = 1000; // "talvo.event.inner.menucommand"
+} // namespace
+
+// ---- own operations ------------------------------------------------------------------------------------------
+
+CefTalvoHandler::CefTalvoHandler(int id) : m_messageDelegates(new BrowserMessageDispatcher), m_id(id)
+{
+    if (!g_moveCallbackRegistered)
+    {
+        MsgHandlerRegistry::getInstance()->registerHandler(200, 10201, &CefTalvoHandler::onMoveWindow, true);
+        g_moveCallbackRegistered = true;
+    }
+}
+
+CefTalvoHandler::~CefTalvoHandler()
+{
+    m_browser = nullptr;
+    TALVO_LOG("CEF") << "~CefTalvoHandler() m_id=" << m_id;
+    if (m_container)
+        m_container->clearHandler();
+    m_messageDelegates = nullptr;
+}
+
+RECT CefTalvoHandler::updateClientRect()
+{
+    if (m_window)
+    {
+        GetClientRect(m_window, &m_clientRect);
+        TALVO_LOG("CEFTEMP") << "updateClientRect: left=" << (int)m_clientRect.left << " top=" << (int)m_clientRect.top
+                             << " width=" << (int)(m_clientRect.right - m_clientRect.left)
+                             << " height=" << (int)(m_clientRect.bottom - m_clientRect.top);
+    }
+    return m_clientRect;
+}
+
+void CefTalvoHandler::CloseBrowser(CefRefPtr<CefBrowser> browser)
+{
+    if (!browser)
+        return;
+    if (CefCurrentlyOn(TID_UI))
+    {
+        browser->GetHost()->CloseBrowser(true);
+        return;
+    }
+    CefRefPtr<CefTalvoHandler> self(this);
+    CefPostTask(TID_UI, CefCreateClosureTask([self, browser] { self->CloseBrowser(browser); }));
+}
+
+void CefTalvoHandler::onMoveWindow(MsgHandlerArgs* args, void*)
+{
+    if (!args || !args->target || !args->args)
+        return;
+    CefTalvoHandler* handler = static_cast<CefTalvoHandler*>(args->target);
+    if (!handler->m_container)
+        return;
+    HWND window = handler->m_container->windowHandle();
+    if (window)
+        MoveWindow(window, args->args->GetInt(0), args->args->GetInt(1), args->args->GetInt(2), args->args->GetInt(3),
+                   TRUE);
+}
+
+bool CefTalvoHandler::isWebUrl(const std::wstring& url)
+{
+    std::wstring lower;
+    for (wchar_t c : url.substr(0, 8))
+        lower += (wchar_t)towlower(c);
+    return lower.rfind(L"http://", 0) == 0 || lower.rfind(L"https://", 0) == 0;
+}
+
+// ---- CefClient -------------------------------------------------------------------------------------------------
+
+bool CefTalvoHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId,
+                                               CefRefPtr<CefProcessMessage> message)
+{
+    if (!message)
+        return false;
+    if (m_messageDelegates && m_messageDelegates->dispatch(m_id, browser, message))
+        return true;
+    if (message->GetName().ToString() == "ClientRenderer.FocusedNodeChanged")
+    {
+        m_focusOnEditable = message->GetArgumentList()->GetBool(0);
+        return true;
+    }
+    return false;
+}
+
+// ---- display ---------------------------------------------------------------------------------------------------
+
+void CefTalvoHandler::OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& url)
+{
+    if (m_container && frame && frame->IsMain())
+        m_container->onAddressChange(browser, url);
+}
+
+void CefTalvoHandler::OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title)
+{
+    if (m_container)
+        m_container->onTitleChange(browser, title);
+}
+
+bool CefTalvoHandler::OnTooltip(CefRefPtr<CefBrowser>, CefString& text)
+{
+    if (isHostedId(m_id))
+        if (ZuAxHostTaskMgr* mgr = taskMgr())
+            mgr->cef_onTooltip(m_id, text.ToWString());
+    return false;
+}
+
+// ---- life span -------------------------------------------------------------------------------------------------
+
+bool CefTalvoHandler::OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString& targetUrl,
+                                    const CefString&, WindowOpenDisposition, bool, CefWindowInfo&,
+                                    CefRefPtr<CefClient>&, CefBrowserSettings&, bool*)
+{
+    // A page must not start programs or open local files through the shell: only web addresses leave.
+    std::wstring url = targetUrl.ToWString();
+    if (isWebUrl(url))
+        ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOW);
+    else
+        TALVO_LOG("CEF") << "OnBeforePopup refused url=" << redactUrl(url);
+    return true;
+}
+
+void CefTalvoHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser)
+{
+    if (!m_browser)
+        m_browser = browser;
+    g_openBrowsers.push_back(browser);
+    if (m_container)
+        m_container->onAfterCreated(browser);
+}
+
+bool CefTalvoHandler::DoClose(CefRefPtr<CefBrowser> browser)
+{
+    if (m_container)
+        m_container->doClose(browser);
+    return false;
+}
+
+void CefTalvoHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser)
+{
+    if (m_browser && m_browser->IsSame(browser))
+        m_browser = nullptr;
+    for (auto it = g_openBrowsers.begin(); it != g_openBrowsers.end(); ++it)
+        if ((*it)->IsSame(browser))
+        {
+            g_openBrowsers.erase(it);
+            break;
+        }
+    if (m_container)
+        m_container->onBeforeClose(browser);
+    TALVO_LOG("CEF") << "CefTalvoHandler::OnBeforeClose m_id=" << m_id;
+    if (g_openBrowsers.empty())
+        MsgHandlerRegistry::getInstance()->releaseDispatcher();
+}
+
+// ---- load ------------------------------------------------------------------------------------------------------
+
+void CefTalvoHandler::OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool isLoading, bool canGoBack,
+                                           bool canGoForward)
+{
+    if (m_container)
+        m_container->onLoadingStateChange(browser, isLoading, canGoBack, canGoForward);
+}
+
+void CefTalvoHandler::OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame)
+{
+    if (isHostedId(m_id) && frame)
+        if (ZuAxHostTaskMgr* mgr = taskMgr())
+            mgr->cef_onLoadWebStatus(m_id, 0, 0, frame->GetURL().ToWString());
+    if (m_container)
+        m_container->onLoadStart(browser, frame);
+}
+
+void CefTalvoHandler::OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode)
+{
+    if (isHostedId(m_id) && frame)
+        if (ZuAxHostTaskMgr* mgr = taskMgr())
+            mgr->cef_onLoadWebStatus(m_id, 1, httpStatusCode, frame->GetURL().ToWString());
+    if (m_container)
+        m_container->onLoadEnd(browser, frame, httpStatusCode);
+}
+
+void CefTalvoHandler::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, ErrorCode errorCode,
+                                  const CefString& errorText, const CefString& failedUrl)
+{
+    if (errorCode == ERR_ABORTED)
+        return;
+    if (isHostedId(m_id))
+        if (ZuAxHostTaskMgr* mgr = taskMgr())
+            mgr->cef_onLoadWebStatus(m_id, 2, errorCode, failedUrl.ToWString());
+    if (m_container)
+        m_container->onLoadError(browser, frame, errorCode, errorText, failedUrl);
+}
+
+// ---- context menu ----------------------------------------------------------------------------------------------
+
+void CefTalvoHandler::OnBeforeContextMenu(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                          CefRefPtr<CefContextMenuParams> params, CefRefPtr<CefMenuModel> model)
+{
+    int flags = params->GetTypeFlags();
+    model->Clear();
+    if (!(flags & (CM_TYPEFLAG_PAGE | CM_TYPEFLAG_FRAME)))
+        return;
+    for (const auto& [id, item] : g_menuItemTable.snapshot())
+    {
+        if (item.name == L"-")
+            model->AddSeparator();
+        else if (item.visible)
+        {
+            model->AddItem(id, item.name);
+            model->SetEnabled(id, item.enable);
+        }
+    }
+}
+
+bool CefTalvoHandler::OnContextMenuCommand(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefContextMenuParams>,
+                                           int commandId, EventFlags)
+{
+    CefRefPtr<JsEventListenerRegistry> listeners = MsgHandlerRegistry::getInstance()->getEventListeners();
+    if (listeners && listeners->hasListeners(kMenuCommandEvent))
+    {
+        CefRefPtr<CefListValue> list = CefListValue::Create();
+        list->SetInt(0, commandId);
+        listeners->fire(kMenuCommandEvent, 0, list);
+    }
+    return true;
+}
+
+// ---- render ----------------------------------------------------------------------------------------------------
+
+bool CefTalvoHandler::GetViewRect(CefRefPtr<CefBrowser>, CefRect& rect)
+{
+    rect.x = 0;
+    rect.y = 0;
+    rect.width = DeviceToLogical(m_clientRect.right - m_clientRect.left);
+    rect.height = DeviceToLogical(m_clientRect.bottom - m_clientRect.top);
+    return true;
+}
+
+bool CefTalvoHandler::GetScreenPoint(CefRefPtr<CefBrowser>, int viewX, int viewY, int& screenX, int& screenY)
+{
+    if (!IsWindow(m_window))
+        return false;
+    POINT p = {LogicalToDevice(viewX), LogicalToDevice(viewY)};
+    ClientToScreen(m_window, &p);
+    screenX = p.x;
+    screenY = p.y;
+    return true;
+}
+
+bool CefTalvoHandler::GetScreenInfo(CefRefPtr<CefBrowser> browser, CefScreenInfo& info)
+{
+    if (!IsWindow(m_window))
+        return false;
+    info.device_scale_factor = g_deviceScale;
+    CefRect view;
+    GetViewRect(browser, view);
+    info.rect = view;
+    info.available_rect = view;
+    return true;
+}
+
+void CefTalvoHandler::OnPaint(CefRefPtr<CefBrowser>, PaintElementType type, const RectList& dirtyRects,
+                              const void* buffer, int width, int height)
+{
+    // Frames of client pages go to the client; the local renderers of the host's own windows come later.
+    if (!isHostedId(m_id))
+        return;
+    ZuAxHostTaskMgr* mgr = taskMgr();
+    if (!mgr)
+        return;
+    std::vector<AxRect> rects;
+    for (const CefRect& r : dirtyRects)
+        rects.push_back(AxRect{r.x, r.y, r.x + r.width, r.y + r.height});
+    mgr->cef_onPaint_msg(m_id, (int32_t)type, rects, static_cast<const char*>(buffer), width, height);
+}
+
+void CefTalvoHandler::OnCursorChange(CefRefPtr<CefBrowser>, CefCursorHandle cursor, CursorType, const CefCursorInfo&)
+{
+    if (ZuAxHostTaskMgr* mgr = taskMgr())
+        mgr->cef_onCursorChange(m_id, cursor);
+    if (m_window)
+        SetClassLongPtrW(m_window, GCLP_HCURSOR, (LONG_PTR)cursor);
+    SetCursor(cursor);
+}
+
+void CefTalvoHandler::UpdateDragCursor(CefRefPtr<CefBrowser> browser, DragOperation operation)
+{
+    if (m_container)
+        m_container->updateDragCursor(browser, operation);
+}
+
+// ---- request ---------------------------------------------------------------------------------------------------
+
+void CefTalvoHandler::OnProtocolExecution(CefRefPtr<CefBrowser> browser, const CefString& url, bool& allowOsExecution)
+{
+    // Any registered protocol handler could be started by any page: the system opens web addresses only.
+    allowOsExecution = isWebUrl(url.ToWString());
+    TALVO_LOG("talvoticket") << "url=" << redactUrl(url.ToWString())
+                             << " allow_os_execution=" << (allowOsExecution ? "true" : "false");
+    if (browser)
+        browser->StopLoad();
+}
+
+// ---- developer tools ---------------------------------------------------------------------------------------------
+
+void CefTalvoHandler::showDevTools(CefRefPtr<CefBrowser> browser, bool show)
+{
+    if (!browser)
+        return;
+    int devId = browser->GetIdentifier() + 90000;
+    RootWindow* existing = WindowMgr::getInstance()->getRootWindow(devId, false, false);
+    if (!show)
+    {
+        if (existing)
+            existing->close();
+        return;
+    }
+    if (existing)
+    {
+        existing->show(true);
+        ShowWindow(existing->windowHandle(), SW_SHOWNORMAL);
+        return;
+    }
+    CefRefPtr<CefTalvoHandler> tools = new CefTalvoHandler(devId);
+    RootWindow* window = WindowMgr::getInstance()->createRootWindow(tools);
+    if (!window)
+        return;
+    window->createWindow(200, 100, 800, 600);
+    HWND hwnd = window->windowHandle();
+    SetWindowLongW(hwnd, GWL_STYLE, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN);
+    CefWindowInfo info;
+    info.parent_window = hwnd;
+    // Windowless only where the host renders off screen; in windowed mode CEF would refuse it.
+    if (g_offScreen)
+        info.windowless_rendering_enabled = 1;
+    else
+    {
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        info.style = WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_VISIBLE | WS_TABSTOP;
+        info.x = rc.left;
+        info.y = rc.top;
+        info.width = rc.right - rc.left;
+        info.height = rc.bottom - rc.top;
+    }
+    window->show(true);
+    CefBrowserSettings settings;
+    browser->GetHost()->ShowDevTools(info, tools.get(), settings, CefPoint(0, 0));
+    if (g_offScreen)
+        PostMessageW(hwnd, WM_SIZE, (100 << 16) | 200, (600 << 16) | 800);
+}
+
+// ---- the handler map -------------------------------------------------------------------------------------------
+
+CefRefPtr<CefTalvoHandlerMgr> CefTalvoHandlerMgr::getInstance()
+{
+    static CefRefPtr<CefTalvoHandlerMgr>* instance = new CefRefPtr<CefTalvoHandlerMgr>(new CefTalvoHandlerMgr);
+    return *instance;
+}
+
+CefRefPtr<CefTalvoHandler> CefTalvoHandlerMgr::getHandler(int id, bool create)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    auto it = m_handlers.find(id);
+    if (it != m_handlers.end())
+        return it->second;
+    if (!create)
+        return nullptr;
+    CefRefPtr<CefTalvoHandler> handler = new CefTalvoHandler(id);
+    m_handlers[id] = handler;
+    return handler;
+}
+
+void CefTalvoHandlerMgr::removeHandler(int id)
+{
+    CefRefPtr<CefTalvoHandler> gone;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto it = m_handlers.find(id);
+        if (it == m_handlers.end())
+            return;
+        gone = it->second;
+        m_handlers.erase(it);
+    }
+    // Released outside the lock: the last release runs the handler's destructor, which calls back into its
+    // container.
+}
+
+size_t CefTalvoHandlerMgr::count()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_handlers.size();
+}
+
+CefTalvoHandlerMgr::~CefTalvoHandlerMgr()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_handlers.clear();
+}

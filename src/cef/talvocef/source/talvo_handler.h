@@ -1,0 +1,152 @@
+// The CEF client of one browser, keyed by its container's id. Pages of client tasks (ids 1..100000) report
+// frames, tooltips and load status to the task manager (cursors go there for every id); life-span, load,
+// address, title and drag-cursor notifications go to the container window. Pop-ups and external protocols go
+// to the system's shell, and only for http and https. The context menu is built from the items pages
+// registered, and a chosen item reaches the pages as event 1000.
+//
+// All callbacks run on the CEF UI thread except the request handler's (on the thread CEF calls them on).
+#pragma once
+
+#include "browsermessagedispatcher.h"
+#include "include/cef_app.h"
+
+#include <windows.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+struct MsgHandlerArgs;
+
+class CefTalvoHandler : public CefClient,
+                        public CefDisplayHandler,
+                        public CefLifeSpanHandler,
+                        public CefLoadHandler,
+                        public CefContextMenuHandler,
+                        public CefRenderHandler,
+                        public CefRequestHandler
+{
+public:
+    // What the handler needs of its container window.
+    class Delegate
+    {
+    public:
+        virtual ~Delegate() = default;
+        virtual void onAfterCreated(CefRefPtr<CefBrowser> browser) = 0;
+        virtual void onBeforeClose(CefRefPtr<CefBrowser> browser) = 0;
+        virtual void doClose(CefRefPtr<CefBrowser> browser) = 0;
+        virtual void onAddressChange(CefRefPtr<CefBrowser> browser, const CefString& url) = 0;
+        virtual void onTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) = 0;
+        virtual void onLoadingStateChange(CefRefPtr<CefBrowser> browser, bool isLoading, bool canGoBack,
+                                          bool canGoForward) = 0;
+        virtual void onLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) = 0;
+        virtual void onLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) = 0;
+        virtual void onLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, ErrorCode errorCode,
+                                 const CefString& errorText, const CefString& failedUrl) = 0;
+        virtual void updateDragCursor(CefRefPtr<CefBrowser> browser, DragOperation operation) = 0;
+        // The handler is going away: the container lets go of it.
+        virtual void clearHandler() = 0;
+        // The container's window, or null while it has none.
+        virtual HWND windowHandle() const = 0;
+    };
+
+    explicit CefTalvoHandler(int id);
+
+    void setRootWindow(Delegate* container) { m_container = container; }
+    void setTransparent(bool transparent) { m_transparent = transparent; }
+    void setWindow(HWND window) { m_window = window; }
+    RECT updateClientRect();
+    void CloseBrowser(CefRefPtr<CefBrowser> browser);
+    void showDevTools(CefRefPtr<CefBrowser> browser, bool show);
+    int id() const { return m_id; }
+    CefRefPtr<CefBrowser> browser() const { return m_browser; }
+    bool focusOnEditable() const { return m_focusOnEditable; }
+    bool transparent() const { return m_transparent; }
+
+    // CefClient
+    CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override { return this; }
+    CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
+    CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+    CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
+    CefRefPtr<CefRenderHandler> GetRenderHandler() override { return this; }
+    CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
+    bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId source,
+                                  CefRefPtr<CefProcessMessage> message) override;
+    // CefDisplayHandler
+    void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& url) override;
+    void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) override;
+    bool OnTooltip(CefRefPtr<CefBrowser> browser, CefString& text) override;
+    // CefLifeSpanHandler
+    bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl,
+                       const CefString& targetFrameName, WindowOpenDisposition disposition, bool userGesture,
+                       CefWindowInfo& windowInfo, CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
+                       bool* noJavascriptAccess) override;
+    void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
+    bool DoClose(CefRefPtr<CefBrowser> browser) override;
+    void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
+    // CefLoadHandler
+    void OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool isLoading, bool canGoBack, bool canGoForward) override;
+    void OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) override;
+    void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) override;
+    void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, ErrorCode errorCode,
+                     const CefString& errorText, const CefString& failedUrl) override;
+    // CefContextMenuHandler
+    void OnBeforeContextMenu(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                             CefRefPtr<CefContextMenuParams> params, CefRefPtr<CefMenuModel> model) override;
+    bool OnContextMenuCommand(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                              CefRefPtr<CefContextMenuParams> params, int commandId, EventFlags eventFlags) override;
+    // CefRenderHandler
+    bool GetRootScreenRect(CefRefPtr<CefBrowser>, CefRect&) override { return false; }
+    bool GetViewRect(CefRefPtr<CefBrowser> browser, CefRect& rect) override;
+    bool GetScreenPoint(CefRefPtr<CefBrowser> browser, int viewX, int viewY, int& screenX, int& screenY) override;
+    bool GetScreenInfo(CefRefPtr<CefBrowser> browser, CefScreenInfo& info) override;
+    void OnPaint(CefRefPtr<CefBrowser> browser, PaintElementType type, const RectList& dirtyRects, const void* buffer,
+                 int width, int height) override;
+    void OnCursorChange(CefRefPtr<CefBrowser> browser, CefCursorHandle cursor, CursorType type,
+                        const CefCursorInfo& customCursorInfo) override;
+    bool StartDragging(CefRefPtr<CefBrowser>, CefRefPtr<CefDragData>, DragOperationsMask, int, int) override
+    {
+        return false;
+    }
+    void UpdateDragCursor(CefRefPtr<CefBrowser> browser, DragOperation operation) override;
+    // CefRequestHandler
+    void OnProtocolExecution(CefRefPtr<CefBrowser> browser, const CefString& url, bool& allowOsExecution) override;
+
+    // http and https only: the one kind of target the host hands to the system's shell.
+    static bool isWebUrl(const std::wstring& url);
+    static bool isHostedId(int id) { return id >= 1 && id <= 100000; }
+
+    IMPLEMENT_REFCOUNTING(CefTalvoHandler);
+
+private:
+    ~CefTalvoHandler() override;
+    static void onMoveWindow(MsgHandlerArgs* args, void* context);
+
+    Delegate* m_container = nullptr;
+    bool m_focusOnEditable = false;
+    CefRefPtr<BrowserMessageDispatcher> m_messageDelegates;
+    RECT m_clientRect = {};
+    int m_id;
+    HWND m_window = nullptr;
+    CefRefPtr<CefBrowser> m_browser;
+    bool m_transparent = false;
+};
+
+// The process-wide map from id to handler, guarded by its own lock.
+class CefTalvoHandlerMgr : public CefBaseRefCounted
+{
+public:
+    static CefRefPtr<CefTalvoHandlerMgr> getInstance();
+    // The handler of the id; with `create`, a new one when there is none.
+    CefRefPtr<CefTalvoHandler> getHandler(int id, bool create);
+    void removeHandler(int id);
+    size_t count();
+
+    IMPLEMENT_REFCOUNTING(CefTalvoHandlerMgr);
+
+private:
+    CefTalvoHandlerMgr() = default;
+    ~CefTalvoHandlerMgr() override;
+    std::mutex m_lock;
+    std::map<int, CefRefPtr<CefTalvoHandler>> m_handlers;
+};

@@ -1,0 +1,55 @@
+#include "talvo_renderdelegate.h"
+
+#include "hostglobals.h"
+#include "jsbridge.h"
+
+namespace
+{
+// The first page context of the renderer; its release empties the registered menu items.
+CefRefPtr<CefV8Context> g_trackedContext;
+} // namespace
+
+void CefTalvoRenderDelegate::onWebKitInitialized(CefRefPtr<CefTalvoApp>)
+{
+    JsBridge::getInstance()->registerExtension();
+}
+
+void CefTalvoRenderDelegate::onContextCreated(CefRefPtr<CefTalvoApp>, CefRefPtr<CefBrowser> browser,
+                                              CefRefPtr<CefFrame> frame, CefRefPtr<CefV8Context> context)
+{
+    if (!g_trackedContext)
+        g_trackedContext = context;
+    JsBridge::getInstance()->onContextCreated(browser, frame, context);
+}
+
+void CefTalvoRenderDelegate::onContextReleased(CefRefPtr<CefTalvoApp>, CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                               CefRefPtr<CefV8Context> context)
+{
+    JsBridge::getInstance()->onContextReleased(context);
+    if (g_trackedContext && g_trackedContext->IsSame(context))
+    {
+        g_menuItemTable.clear();
+        g_trackedContext = nullptr;
+    }
+}
+
+void CefTalvoRenderDelegate::onFocusedNodeChanged(CefRefPtr<CefTalvoApp>, CefRefPtr<CefBrowser> browser,
+                                                  CefRefPtr<CefFrame>, CefRefPtr<CefDOMNode> node)
+{
+    const bool editable = node && node->IsEditable();
+    if (editable == m_lastNodeEditable)
+        return;
+    m_lastNodeEditable = editable;
+    CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("ClientRenderer.FocusedNodeChanged");
+    message->GetArgumentList()->SetBool(0, editable);
+    if (browser)
+        browser->SendProcessMessage(PID_BROWSER, message);
+}
+
+bool CefTalvoRenderDelegate::onProcessMessageReceived(CefRefPtr<CefTalvoApp>, CefRefPtr<CefBrowser> browser,
+                                                      CefProcessId source, CefRefPtr<CefProcessMessage> message)
+{
+    if (message && message->GetName() == CefString("dataRequst2RenderMessage"))
+        JsBridge::getInstance()->onDataRequestReply(browser, source, message);
+    return false;
+}
