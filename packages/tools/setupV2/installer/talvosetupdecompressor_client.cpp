@@ -132,8 +132,12 @@ void TalvoSetupDecompressor::_terminateVersionProcesses()
         return;
     PROCESSENTRY32W pe{};
     pe.dwSize = sizeof(pe);
+    const DWORD self = GetCurrentProcessId();
     for (BOOL more = Process32FirstW(snap, &pe); more; more = Process32NextW(snap, &pe))
     {
+        // An installer started from the version folder never ends itself (and then reports success).
+        if (pe.th32ProcessID == self)
+            continue;
         std::wstring path = firstModulePath(pe.th32ProcessID);
         size_t cut = path.find_last_of(L'\\');
         if (cut == std::wstring::npos || !equalsIgnoringCase(path.substr(0, cut + 1), versionFolder))
