@@ -1,6 +1,8 @@
 #include "talvofilecleaner.h"
 
+#include "installrecord.h"
 #include "iuninstalllistener.h"
+#include "nofollow.h"
 #include "runexefile.h"
 #include "setuplog.h"
 #include "setuppaths.h"
@@ -83,10 +85,17 @@ void TalvoFileCleaner::execute()
     _killProcessesInDirectory();
 
     setupLog(L"Begin delete files, directory is %ls", m_path.c_str());
-    _deleteDirectory(m_path);
+    InstallRecord record;
+    if (record.load(m_path) && record.createdFolder)
+        _deleteDirectory(m_path);
+    else
+        _deleteRecordedFiles();
     setupLog(L"End delete files.");
-    if (!RemoveDirectoryW(m_path.c_str()))
-        setupLog(L"RemoveDirectory %ls fail, last error is %d", m_path.c_str(), int(GetLastError()));
+    DWORD error = 0;
+    RemoveResult removed = removeEntry(m_path, m_path, &error);
+    if (removed != RemoveResult::Removed)
+        setupLog(L"RemoveDirectory %ls fail, last error is %d", m_path.c_str(),
+                 removed == RemoveResult::KeptLink ? int(ERROR_CANT_ACCESS_FILE) : int(error));
     m_outcome = GetFileAttributesW(m_path.c_str()) == INVALID_FILE_ATTRIBUTES ? Removed : Incomplete;
     if (m_listener)
         m_listener->onFinished();
@@ -190,6 +199,12 @@ void TalvoFileCleaner::_deleteDirectory(const std::wstring& folder)
         setupLog(L"TalvoFileCleaner::_deleteDirectory, directory is empty.");
         return;
     }
+    // Checked again right before it is entered: a folder swapped for a link meanwhile is not followed.
+    if (!isRealFolder(folder, m_path))
+    {
+        setupLog(L"keep link %ls, its target is not touched", folder.c_str());
+        return;
+    }
     WIN32_FIND_DATAW entry = {};
     HANDLE find = FindFirstFileW(joinPath(folder, L"*.*").c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE)
@@ -200,51 +215,82 @@ void TalvoFileCleaner::_deleteDirectory(const std::wstring& folder)
         if (name == L"." || name == L"..")
             continue;
         const std::wstring path = joinPath(folder, name);
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        {
-            _deleteLink(path);
-            _notifyProgress(path);
-        }
-        else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
         {
             _deleteDirectory(path);
-            RemoveDirectoryW(path.c_str());
+            removeEntry(path, m_path);
         }
         else
         {
-            if (DeleteFileW(path.c_str()))
-                setupLog(L"delete file %ls success", path.c_str());
-            else
-                setupLog(L"delete file %ls fail, last error is %d", path.c_str(), int(GetLastError()));
-            _notifyProgress(path);
+            _deleteEntry(path);
         }
     } while (FindNextFileW(find, &entry));
     FindClose(find);
 }
 
-void TalvoFileCleaner::_deleteLink(const std::wstring& path)
+void TalvoFileCleaner::_deleteEntry(const std::wstring& path)
 {
-    // A link (junction or symbolic link) is removed as itself, and only when the handle opened on it really
-    // is the link: removing through a handle that reached the target would delete the target instead.
-    HANDLE link =
-        CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    bool removed = false;
-    if (link != INVALID_HANDLE_VALUE)
+    DWORD error = 0;
+    switch (removeEntry(path, m_path, &error))
     {
-        BY_HANDLE_FILE_INFORMATION info = {};
-        if (GetFileInformationByHandle(link, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        {
-            FILE_DISPOSITION_INFO disposition = {TRUE};
-            removed =
-                SetFileInformationByHandle(link, FileDispositionInfo, &disposition, sizeof(disposition));
-        }
-        CloseHandle(link);
-    }
-    if (removed)
-        setupLog(L"delete link %ls success", path.c_str());
-    else
+    case RemoveResult::Removed:
+        setupLog(L"delete file %ls success", path.c_str());
+        break;
+    case RemoveResult::KeptLink:
         setupLog(L"keep link %ls, its target is not touched", path.c_str());
+        break;
+    case RemoveResult::Failed:
+        setupLog(L"delete file %ls fail, last error is %d", path.c_str(), int(error));
+        break;
+    }
+    _notifyProgress(path);
+}
+
+void TalvoFileCleaner::_deleteRecordedFiles()
+{
+    InstallRecord record;
+    if (!record.load(m_path))
+    {
+        // A registered folder without a record: only the client's own programs are known to be its.
+        for (const wchar_t* name : {uninstallproduct::kClientExe, uninstallproduct::kUninstallExe})
+            record.addFile(name);
+    }
+    setupLog(L"TalvoFileCleaner::_deleteRecordedFiles, the folder held other things before the install: only "
+             L"the %d recorded files and the version folder are deleted.",
+             int(record.files.size()));
+    for (const std::wstring& file : record.files)
+    {
+        const std::wstring path = joinPath(m_path, file);
+        if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+            _deleteEntry(path);
+    }
+    _deleteEntry(InstallRecord::pathIn(m_path));
+    const std::wstring version = joinPath(m_path, uninstallproduct::kVersion);
+    if (isRealFolder(version, m_path))
+    {
+        _deleteDirectory(version);
+        removeEntry(version, m_path);
+    }
+    // Folders of recorded files go only when nothing else is left in them, deepest first.
+    for (auto file = record.files.rbegin(); file != record.files.rend(); ++file)
+    {
+        std::wstring folder = joinPath(m_path, *file);
+        for (size_t cut = folder.find_last_of(L'\\'); cut != std::wstring::npos && cut + 1 > m_path.size();
+             cut = folder.find_last_of(L'\\'))
+        {
+            folder.resize(cut);
+            if (folder.size() + 1 <= m_path.size())
+                break;
+            _removeIfEmpty(folder);
+        }
+    }
+}
+
+void TalvoFileCleaner::_removeIfEmpty(const std::wstring& folder)
+{
+    if (isRealFolder(folder, m_path))
+        removeEntry(folder, m_path);
 }
 
 void TalvoFileCleaner::_notifyProgress(const std::wstring& item)
