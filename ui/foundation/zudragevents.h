@@ -4,6 +4,8 @@
 #include "zuevent.h"
 #include "zugeometry.h"
 
+class ZuMouseEvent;
+
 #include <cstdint>
 
 // A drag of an item by its caption area: the dragged item is the target; the pointer in screen, client, view
@@ -26,6 +28,10 @@ public:
     void setScenePoint(const ZuIntPoint& p) { m_scenePoint = p; }
     int32_t button() const { return m_button; }
     void setButton(int32_t button) { m_button = button; }
+
+    bool acceptsItem(ZuGraphicsItem* item) override;
+    // Takes the mouse event's view (letting the mouse event map its scene point from it), button and points.
+    virtual void copyFromMouseEvent(ZuMouseEvent* mouseEvent);
 
 private:
     ZuIntPoint m_screenPoint;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class ZuGraphicsItem;
+class ZuGraphicsScene;
 class ZuGraphicsView;
 class ZuMouseEvent;
 
@@ -73,6 +74,17 @@ public:
     template <class View> void setView(View* view) { m_view.reset(view); }
     void setView(std::nullptr_t) { m_view.reset(); }
 
+    // Fills the view-dependent coordinates from the view coordinates (nothing here).
+    virtual void mapFromView(ZuGraphicsView* view);
+    // Fills the item-local coordinates (nothing here).
+    virtual void mapToItem(ZuGraphicsItem* item);
+    // The receiver of the event in scene, by the event's target rule (here: the target field).
+    virtual ZuGraphicsItem* targetItem(ZuGraphicsScene* scene);
+    // mapFromView, then targetItem in the view's scene.
+    virtual ZuGraphicsItem* resolveTarget(ZuGraphicsView* view);
+    // Whether item may receive the event (always here).
+    virtual bool acceptsItem(ZuGraphicsItem* item);
+
     int32_t bubbleDepth() const { return m_bubbleDepth; }
     void setBubbleDepth(int32_t depth) { m_bubbleDepth = depth; }
     int32_t tunnelDepth() const { return m_tunnelDepth; }
@@ -96,6 +108,7 @@ public:
     explicit ZuEventAcceptedEvent(ZuSceneEvent* acceptedEvent) : m_acceptedEvent(acceptedEvent) {}
 
     ZuSceneEvent* acceptedEvent() const { return m_acceptedEvent; }
+    bool acceptsItem(ZuGraphicsItem* item) override;
 
 private:
     ZuSceneEvent* m_acceptedEvent = nullptr;

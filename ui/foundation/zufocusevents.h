@@ -19,6 +19,8 @@ public:
     int32_t reason() const { return m_reason; }
     void setReason(int32_t reason) { m_reason = reason; }
 
+    bool acceptsItem(ZuGraphicsItem* item) override;
+
 private:
     int32_t m_reason = kDefaultReason;
 };

@@ -10,6 +10,8 @@ class ZuHoverEvent : public ZuSceneEvent
 
 public:
     ZuHoverEvent() = default;
+
+    bool acceptsItem(ZuGraphicsItem* item) override;
 };
 
 class ZuHoverEnterEvent : public ZuHoverEvent

@@ -32,6 +32,9 @@ public:
     bool isAltDown() const { return m_alt; }
     int32_t modifiers() const { return m_modifiers; }
 
+    ZuGraphicsItem* targetItem(ZuGraphicsScene* scene) override;
+    bool acceptsItem(ZuGraphicsItem* item) override;
+
 private:
     int32_t m_virtualKey = 0;
     int32_t m_keyData = 0;
@@ -69,6 +72,9 @@ public:
     void setCharacter(int32_t character) { m_character = character; }
     int32_t keyData() const { return m_keyData; }
     void setKeyData(int32_t data) { m_keyData = data; }
+
+    ZuGraphicsItem* targetItem(ZuGraphicsScene* scene) override;
+    bool acceptsItem(ZuGraphicsItem* item) override;
 
 private:
     int32_t m_character = 0;

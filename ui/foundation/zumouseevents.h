@@ -45,6 +45,13 @@ public:
     bool isNonClient() const { return m_nonClient; }
     void setNonClient(bool nonClient) { m_nonClient = nonClient; }
     int32_t nonClientHitTest() const { return m_nonClientHitTest; }
+
+    void mapFromView(ZuGraphicsView* view) override;
+    void mapToItem(ZuGraphicsItem* item) override;
+    ZuGraphicsItem* targetItem(ZuGraphicsScene* scene) override;
+    bool acceptsItem(ZuGraphicsItem* item) override;
+    // The mouse rule's scan of the items under the scene point (rule 2), marking the event searched.
+    ZuGraphicsItem* scanItemsAtPoint(ZuGraphicsScene* scene);
     void setNonClientHitTest(int32_t code) { m_nonClientHitTest = code; }
 
 private:
@@ -126,6 +133,9 @@ public:
     bool isWheelDown() const { return m_delta < 1e-8; }
     bool isWheelUp() const { return !isWheelDown(); }
 
+    ZuGraphicsItem* targetItem(ZuGraphicsScene* scene) override;
+    bool acceptsItem(ZuGraphicsItem* item) override;
+
 private:
     int32_t m_keyState = 0;
     double m_delta = 0;
@@ -141,6 +151,8 @@ public:
 
     const ZuIntPoint& movement() const { return m_movement; }
     void setMovement(const ZuIntPoint& movement) { m_movement = movement; }
+
+    ZuGraphicsItem* targetItem(ZuGraphicsScene* scene) override;
 
 private:
     ZuIntPoint m_movement;
@@ -158,6 +170,9 @@ public:
 
     ZuGraphicsItem* clickedItem() const { return m_clickedItem; }
 
+    ZuGraphicsItem* targetItem(ZuGraphicsScene* scene) override;
+    ZuGraphicsItem* resolveTarget(ZuGraphicsView* view) override;
+
 private:
     ZuGraphicsItem* m_clickedItem = nullptr;
 };
@@ -173,6 +188,11 @@ public:
     ZuGraphicsItem* sourceItem() const { return m_source.get(); }
     template <class Item> void setSourceItem(Item* item) { m_source.reset(item); }
     void setSourceItem(std::nullptr_t) { m_source.reset(); }
+
+    ZuGraphicsItem* targetItem(ZuGraphicsScene* scene) override;
+    bool acceptsItem(ZuGraphicsItem* item) override;
+    void copyFromMouseEvent(const ZuMouseEvent& other);
+    void copyFromDragEvent(const class ZuSceneDragEvent& drag);
 
 private:
     ZuGuardedPtr<ZuGraphicsItem> m_source;

@@ -64,6 +64,9 @@ void ZuTransform::setAffine(const ZuTransform& other)
     m_m22 = other.m_m22;
     m_dx = other.m_dx;
     m_dy = other.m_dy;
+    // The copied elements may make any affine kind: the cached type must be tested again.
+    if (m_dirty < TypeShear)
+        m_dirty = TypeShear;
 }
 
 ZuTransform& ZuTransform::translate(double tx, double ty)

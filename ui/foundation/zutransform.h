@@ -40,7 +40,7 @@ public:
                    double dy, double m33);
     // Replaces dx and dy.
     void setOffset(double dx, double dy);
-    // Copies m11, m12, m21, m22, dx and dy from other.
+    // Copies m11, m12, m21, m22, dx and dy from other (the cached type is tested again).
     void setAffine(const ZuTransform& other);
     void assign(const ZuTransform& other) { *this = other; }
 

@@ -16,6 +16,8 @@ class ZuWinEventBase : public ZuSceneEvent
 
 public:
     ZuWinEventBase() = default;
+
+    ZuGraphicsItem* targetItem(ZuGraphicsScene* scene) override;
 };
 
 // WM_SIZE: delivered downwards (from the target to its descendants).
@@ -33,6 +35,8 @@ public:
     int32_t sizeType() const { return m_sizeType; }
     const ZuRealSize& windowSize() const { return m_windowSize; }
     const ZuRealSize& clientSize() const { return m_clientSize; }
+
+    bool acceptsItem(ZuGraphicsItem* item) override;
     // The window's rectangle on the screen (null until set).
     const ZuIntRect& windowRect() const { return m_windowRect; }
     void setWindowRect(const ZuIntRect& rect) { m_windowRect = rect; }
@@ -120,6 +124,11 @@ public:
     void setResult(int32_t result) { m_result = result; }
     bool isTargetSearched() const { return m_targetSearched; }
     void setTargetSearched(bool searched) { m_targetSearched = searched; }
+
+    void mapFromView(ZuGraphicsView* view) override;
+    void mapToItem(ZuGraphicsItem* item) override;
+    ZuGraphicsItem* targetItem(ZuGraphicsScene* scene) override;
+    bool acceptsItem(ZuGraphicsItem* item) override;
 
 private:
     ZuIntRect m_windowRect;

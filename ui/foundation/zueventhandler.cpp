@@ -1,0 +1,210 @@
+#include "zueventhandler.h"
+
+#include "zuevent.h"
+#include "zugraphicsitem.h"
+#include "zugraphicsscene.h"
+#include "zugraphicsview.h"
+#include "zusingleton.h"
+
+ZU_IMPLEMENT_CLASS(ZuEventHandler, ZuRttiObject, 'EHER')
+ZU_IMPLEMENT_CLASS(ZuSceneEventHandler, ZuEventHandler, 'SEHR')
+ZU_IMPLEMENT_CLASS(ZuViewEventHandler, ZuEventHandler, 'VEHR')
+ZU_IMPLEMENT_CLASS(ZuItemEventHandler, ZuEventHandler, 'IEHR')
+
+ZU_REGISTER_CLASS(ZuEventHandler)
+ZU_REGISTER_CLASS(ZuSceneEventHandler)
+ZU_REGISTER_CLASS(ZuViewEventHandler)
+ZU_REGISTER_CLASS(ZuItemEventHandler)
+
+void ZuEventHandler::handleEvent(ZuEvent*) {}
+
+// ---- scene and view handlers -------------------------------------------------------------------------------
+
+ZuSceneEventHandler::~ZuSceneEventHandler()
+{
+    m_owner = nullptr;
+}
+
+void ZuSceneEventHandler::setEventCallback(const ZuRttiClass* eventClass, Callback callback)
+{
+    m_callbacks[eventClass] = callback;
+}
+
+bool ZuSceneEventHandler::dispatchToCallback(ZuEvent* event)
+{
+    if (m_callbacks.isEmpty())
+        return false;
+    const Callback callback = m_callbacks.value(event->eventClass(), nullptr);
+    if (!callback)
+        return false;
+    callback(m_owner, event);
+    return event->isAccepted();
+}
+
+bool ZuSceneEventHandler::deliver(ZuEvent* event)
+{
+    if (!dispatchToCallback(event))
+        handleEvent(event);
+    return event->isAccepted();
+}
+
+ZuViewEventHandler::~ZuViewEventHandler()
+{
+    m_owner = nullptr;
+}
+
+void ZuViewEventHandler::setEventCallback(const ZuRttiClass* eventClass, Callback callback)
+{
+    m_callbacks[eventClass] = callback;
+}
+
+bool ZuViewEventHandler::dispatchToCallback(ZuEvent* event)
+{
+    if (m_callbacks.isEmpty())
+        return false;
+    const Callback callback = m_callbacks.value(event->eventClass(), nullptr);
+    if (!callback)
+        return false;
+    callback(m_owner, event);
+    return event->isAccepted();
+}
+
+bool ZuViewEventHandler::deliver(ZuEvent* event)
+{
+    if (!dispatchToCallback(event))
+        handleEvent(event);
+    return event->isAccepted();
+}
+
+// ---- item handler ------------------------------------------------------------------------------------------
+
+ZuItemEventHandler::~ZuItemEventHandler() = default;
+
+void ZuItemEventHandler::addEventCallback(const ZuRttiClass* eventClass, Callback callback)
+{
+    m_callbacks[eventClass].append(callback);
+}
+
+bool ZuItemEventHandler::dispatchToCallbacks(ZuEvent* event)
+{
+    if (m_callbacks.isEmpty())
+        return false;
+    // A counted reference: a callback may add callbacks (or delete the item) while the list runs.
+    const ZuSharedVector<Callback> list = m_callbacks.value(event->eventClass());
+    ZuGraphicsItem* owner = m_owner;
+    for (Callback callback : list.constVector())
+    {
+        callback(owner, event);
+        if (event->isAccepted())
+            break;
+    }
+    return event->isAccepted();
+}
+
+void ZuItemEventHandler::deliver(ZuEvent* event)
+{
+    if (!(m_flags & Enabled))
+        return;
+    if (!dispatchToCallbacks(event))
+        handleEvent(event);
+}
+
+// ---- propagator --------------------------------------------------------------------------------------------
+
+ZuEventPropagator* ZuEventPropagator::instance()
+{
+    return ZuSingleton<ZuEventPropagator>::instance();
+}
+
+void ZuEventPropagator::sendEvent(ZuGraphicsView* view, ZuSceneEvent* event)
+{
+    if (!event)
+        return;
+    event->setView(view);
+    if (view && view->eventHandler())
+    {
+        view->eventHandler()->deliver(event);
+        if (event->isAccepted())
+            return;
+    }
+    event->mapFromView(view);
+    sendToScene(view ? view->scene() : nullptr, event);
+}
+
+void ZuEventPropagator::sendToScene(ZuGraphicsScene* scene, ZuSceneEvent* event)
+{
+    if (!scene || !event)
+        return;
+    if (ZuSceneEventHandler* handler = scene->eventHandler())
+    {
+        handler->deliver(event);
+        if (event->isAccepted())
+            return;
+    }
+    ZuGraphicsItem* item = event->targetItem(scene);
+    if (!item)
+        return;
+    event->mapToItem(item);
+    sendToItem(item, event);
+}
+
+void ZuEventPropagator::sendToItem(ZuGraphicsItem* item, ZuSceneEvent* event)
+{
+    if (event->isDownwards())
+        tunnel(item, event);
+    else
+        bubble(item, event);
+}
+
+bool ZuEventPropagator::offer(ZuGraphicsItem* item, ZuSceneEvent* event, int32_t depth, uint16_t flag, bool* alive)
+{
+    *alive = true;
+    ZuItemEventHandler* handler = item->eventHandler();
+    if (!handler || !event->acceptsItem(item) || (depth != 0 && !(handler->flags() & flag)))
+        return false;
+    // The handler may destroy its own item: hold it through a guard and stop when it is gone.
+    ZuGuardedPtr<ZuGraphicsItem> guard(item);
+    handler->deliver(event);
+    if (!guard)
+    {
+        *alive = false;
+        return event->isAccepted();
+    }
+    if (!event->isAccepted())
+        return false;
+    event->setAcceptedBy(item);
+    if (ZuGraphicsScene* scene = item->scene())
+    {
+        ZuEventAcceptedEvent accepted(event);
+        sendToScene(scene, &accepted);
+    }
+    return true;
+}
+
+void ZuEventPropagator::bubble(ZuGraphicsItem* item, ZuSceneEvent* event)
+{
+    bool alive = true;
+    if (offer(item, event, event->bubbleDepth(), ZuItemEventHandler::TakesBubbling, &alive) || !alive)
+        return;
+    if (ZuGraphicsItem* parent = item->parent())
+    {
+        event->setBubbleDepth(event->bubbleDepth() + 1);
+        bubble(parent, event);
+        event->setBubbleDepth(event->bubbleDepth() - 1);
+    }
+}
+
+void ZuEventPropagator::tunnel(ZuGraphicsItem* item, ZuSceneEvent* event)
+{
+    bool alive = true;
+    if (offer(item, event, event->tunnelDepth(), ZuItemEventHandler::TakesTunnelling, &alive) || !alive)
+        return;
+    if (item->children().isEmpty())
+        return;
+    event->setTunnelDepth(event->tunnelDepth() + 1);
+    item->sortChildrenIfNeeded();
+    const ZuSharedVector<ZuGraphicsItem*> children = item->children();
+    for (int i = children.count() - 1; i >= 0 && !event->isAccepted(); --i)
+        tunnel(children.at(i), event);
+    event->setTunnelDepth(event->tunnelDepth() - 1);
+}

@@ -1,0 +1,394 @@
+#include "zudefaulthandlers.h"
+
+#include "zudragevents.h"
+#include "zugraphicsitem.h"
+#include "zugraphicsview.h"
+#include "zuhoverevents.h"
+#include "zukeyevents.h"
+#include "zumouseevents.h"
+#include "zupaintevents.h"
+#include "zuwinevents.h"
+
+ZU_IMPLEMENT_CLASS(ZuDefaultSceneEventHandler, ZuSceneEventHandler, 'DSEH')
+ZU_IMPLEMENT_CLASS(ZuDefaultViewEventHandler, ZuViewEventHandler, 'DVEH')
+
+ZU_REGISTER_CLASS(ZuDefaultSceneEventHandler)
+ZU_REGISTER_CLASS(ZuDefaultViewEventHandler)
+
+// ---- scene handler -----------------------------------------------------------------------------------------
+
+void ZuDefaultSceneEventHandler::handleEvent(ZuEvent* event)
+{
+    if (!event || event->isAccepted())
+        return;
+    const ZuRttiClass* c = event->eventClass();
+    if (event->isA(ZuMouseEvent::staticRttiClass()))
+    {
+        if (c == ZuMouseMoveEvent::staticRttiClass()) mouseMove(event);
+        else if (c == ZuMouseDownEvent::staticRttiClass()) mouseDown(event);
+        else if (c == ZuMouseUpEvent::staticRttiClass()) mouseUp(event);
+        else if (c == ZuMouseWheelEvent::staticRttiClass()) mouseWheel(event);
+    }
+    else if (event->isA(ZuKeyEvent::staticRttiClass()))
+    {
+        if (c == ZuKeyDownEvent::staticRttiClass()) keyDown(event);
+        else if (c == ZuKeyUpEvent::staticRttiClass()) keyUp(event);
+    }
+    else if (event->isA(ZuCharEvent::staticRttiClass()))
+        charTyped(event);
+    else if (event->isA(ZuHoverEvent::staticRttiClass()))
+    {
+        if (c == ZuHoverEnterEvent::staticRttiClass()) hoverEnter(event);
+        else if (c == ZuHoverGainEvent::staticRttiClass()) hoverGain(event);
+        else if (c == ZuHoverLeaveEvent::staticRttiClass()) hoverLeave(event);
+    }
+    else if (c == ZuEventAcceptedEvent::staticRttiClass())
+        eventAccepted(event);
+    else if (c == ZuResizeEvent::staticRttiClass())
+        resize(event);
+}
+
+void ZuDefaultSceneEventHandler::mouseDown(ZuEvent* e)
+{
+    ZuMouseEvent* event = static_cast<ZuMouseEvent*>(e);
+    ZuGraphicsScene* scene = owner();
+    if (!scene)
+        return;
+    for (; m_pressCount > 0; --m_pressCount)
+        scene->popActiveItem();
+    ZuGraphicsItem* item = event->targetItem(scene);
+    scene->setTrackedItem(ZuGraphicsScene::PressTarget, item);
+    if (item && item->testItemFlag(ZuGraphicsItem::ItemCaptionArea))
+    {
+        event->setTarget(item);
+        ZuDragStartEvent start(item);
+        start.copyFromMouseEvent(event);
+        scene->sendSceneEventTo(item, &start);
+        scene->setTrackedItem(ZuGraphicsScene::MouseGrabber, start.acceptedBy());
+    }
+    else if (item && event->acceptsItem(item) && (item->focusPolicy() & 2))
+    {
+        ++m_pressCount;
+        scene->pushActiveItem(item, true);
+    }
+}
+
+void ZuDefaultSceneEventHandler::mouseMove(ZuEvent* e)
+{
+    ZuMouseMoveEvent* event = static_cast<ZuMouseMoveEvent*>(e);
+    ZuGraphicsScene* scene = owner();
+    if (!scene)
+        return;
+    ZuGraphicsItem* grabber = scene->trackedItem(ZuGraphicsScene::MouseGrabber);
+    if (!grabber)
+    {
+        scene->setTrackedItem(ZuGraphicsScene::DraggedItem, nullptr);
+        return;
+    }
+    event->setTarget(grabber);
+    scene->setTrackedItem(ZuGraphicsScene::DraggedItem, grabber);
+    ZuDragMoveEvent move(grabber, event->scenePoint(), event->movement());
+    move.copyFromMouseEvent(event);
+    scene->sendSceneEventTo(grabber, &move);
+}
+
+void ZuDefaultSceneEventHandler::mouseUp(ZuEvent* e)
+{
+    ZuMouseEvent* event = static_cast<ZuMouseEvent*>(e);
+    ZuGraphicsScene* scene = owner();
+    if (!scene)
+        return;
+    if (ZuGraphicsItem* pressed = scene->trackedItem(ZuGraphicsScene::PressTarget))
+    {
+        ZuGraphicsItem* hit = event->targetItem(scene);
+        if (hit == pressed)
+        {
+            event->setTarget(pressed);
+            event->mapToItem(pressed);
+            const ZuIntPoint p = event->itemPoint();
+            if (pressed->localRect().contains(static_cast<double>(p.x), static_cast<double>(p.y)) &&
+                !scene->trackedItem(ZuGraphicsScene::DraggedItem))
+            {
+                ZuMouseClickedEvent click(pressed);
+                click.setNonClient(event->isNonClient());
+                click.setNonClientHitTest(event->nonClientHitTest());
+                click.setScreenPoint(event->screenPoint());
+                click.setClientPoint(event->clientPoint());
+                click.setScenePoint(event->scenePoint());
+                click.setButton(event->button());
+                scene->sendSceneEvent(&click);
+            }
+        }
+        else
+        {
+            ZuMouseUpEvent copy(*event);
+            copy.setAccepted(false);
+            scene->sendSceneEventTo(pressed, &copy);
+            event->accept();
+        }
+    }
+    if (ZuGraphicsItem* grabber = scene->trackedItem(ZuGraphicsScene::MouseGrabber))
+    {
+        event->setTarget(grabber);
+        scene->setTrackedItem(ZuGraphicsScene::MouseGrabber, nullptr);
+        ZuDragEndEvent end(grabber);
+        end.copyFromMouseEvent(event);
+        scene->sendSceneEventTo(grabber, &end);
+        ZuDragDropEvent drop;
+        drop.copyFromDragEvent(end);
+        drop.setSourceItem(grabber);
+        scene->sendSceneEvent(&drop);
+    }
+    if (m_pressCount > 0)
+    {
+        for (; m_pressCount > 0; --m_pressCount)
+            scene->popActiveItem();
+        ZuUpdateHoverEvent update(event);
+        const ZuSharedVector<ZuGraphicsView*> views = scene->views();
+        for (ZuGraphicsView* view : views.constVector())
+            view->sendEvent(&update);
+    }
+}
+
+void ZuDefaultSceneEventHandler::eventAccepted(ZuEvent* e)
+{
+    ZuEventAcceptedEvent* note = static_cast<ZuEventAcceptedEvent*>(e);
+    ZuSceneEvent* accepted = note->acceptedEvent();
+    const ZuRttiClass* c = accepted ? accepted->eventClass() : nullptr;
+    if (c == ZuMouseDownEvent::staticRttiClass())
+    {
+        ZuGraphicsItem* by = accepted->acceptedBy();
+        if (by && by->scene())
+            by->scene()->setTrackedItem(ZuGraphicsScene::PressTarget, by);
+    }
+    else if (c != ZuMouseUpEvent::staticRttiClass())
+        note->accept();
+}
+
+// ---- view handler ------------------------------------------------------------------------------------------
+
+ZuDefaultViewEventHandler::ZuDefaultViewEventHandler(ZuGraphicsView* view) : ZuViewEventHandler(view)
+{
+    if (view && view->scene())
+        watchScene(view->scene());
+}
+
+ZuDefaultViewEventHandler::~ZuDefaultViewEventHandler()
+{
+    unwatchAll();
+}
+
+ZuGraphicsScene* ZuDefaultViewEventHandler::scene() const
+{
+    return owner() ? owner()->scene() : nullptr;
+}
+
+void ZuDefaultViewEventHandler::onSceneNotify(int code, ZuGraphicsScene*, ZuGraphicsItem* item)
+{
+    if (code != 2)
+        return;
+    m_itemsUnderPointer.removeOne(item);
+    m_hoverChain.removeOne(item);
+}
+
+void ZuDefaultViewEventHandler::handleEvent(ZuEvent* event)
+{
+    if (!event || event->isAccepted())
+        return;
+    const ZuRttiClass* c = event->eventClass();
+    if (event->isA(ZuMouseEvent::staticRttiClass()))
+    {
+        m_itemsUnderPointer.clear();
+        if (ZuGraphicsScene* s = scene())
+            s->setSceneFlag(ZuGraphicsScene::ItemsAtPointCached, false);
+        if (c == ZuMouseMoveEvent::staticRttiClass()) mouseMove(event);
+        else if (c == ZuMouseDownEvent::staticRttiClass()) mouseDown(event);
+        else if (c == ZuMouseUpEvent::staticRttiClass()) mouseUp(event);
+    }
+    else if (event->isA(ZuKeyEvent::staticRttiClass()))
+    {
+        if (c == ZuKeyDownEvent::staticRttiClass()) keyDown(event);
+    }
+    else if (event->isA(ZuHoverEvent::staticRttiClass()))
+    {
+        if (c == ZuHoverEnterEvent::staticRttiClass()) hoverEnter(event);
+        else if (c == ZuHoverLeaveEvent::staticRttiClass()) hoverLeave(event);
+    }
+    else if (c == ZuResizeEvent::staticRttiClass())
+        resize(event);
+    else if (c == ZuPaintEvent::staticRttiClass())
+        paint(event);
+    else if (c == ZuUpdateHoverEvent::staticRttiClass())
+        updateHover(event);
+}
+
+void ZuDefaultViewEventHandler::mouseDown(ZuEvent* event)
+{
+    if (!owner())
+        return;
+    recomputeHover(static_cast<ZuMouseEvent*>(event));
+    focusOnPress(static_cast<ZuMouseEvent*>(event));
+}
+
+void ZuDefaultViewEventHandler::mouseUp(ZuEvent* event)
+{
+    if (owner())
+        recomputeHover(static_cast<ZuMouseEvent*>(event));
+}
+
+void ZuDefaultViewEventHandler::mouseMove(ZuEvent* event)
+{
+    if (owner())
+        recomputeHover(static_cast<ZuMouseEvent*>(event));
+}
+
+void ZuDefaultViewEventHandler::updateHover(ZuEvent* event)
+{
+    ZuUpdateHoverEvent* update = static_cast<ZuUpdateHoverEvent*>(event);
+    if (update->mouseEvent())
+    {
+        m_itemsUnderPointer.clear();
+        recomputeHover(update->mouseEvent());
+    }
+    update->accept();
+}
+
+void ZuDefaultViewEventHandler::hoverEnter(ZuEvent*)
+{
+    if (ZuGraphicsScene* s = scene())
+        s->setTrackedItem(ZuGraphicsScene::HoverItem,
+                          m_hoverChain.isEmpty() ? nullptr : m_hoverChain.at(m_hoverChain.count() - 1));
+}
+
+void ZuDefaultViewEventHandler::hoverLeave(ZuEvent* event)
+{
+    static_cast<ZuSceneEvent*>(event)->resolveTarget(owner());
+    if (ZuGraphicsScene* s = scene())
+        s->setTrackedItem(ZuGraphicsScene::HoverItem,
+                          m_hoverChain.isEmpty() ? nullptr : m_hoverChain.at(m_hoverChain.count() - 1));
+}
+
+void ZuDefaultViewEventHandler::fillItemsUnderPointer(ZuMouseEvent* event)
+{
+    if (!m_itemsUnderPointer.isEmpty() || !scene())
+        return;
+    event->mapFromView(owner());
+    m_itemsUnderPointer = scene()->itemsAtPoint(event->scenePoint());
+}
+
+void ZuDefaultViewEventHandler::recomputeHover(ZuMouseEvent* event)
+{
+    ZuGraphicsScene* s = scene();
+    if (!s || s->activeItem())
+        return;
+    fillItemsUnderPointer(event);
+    ZuGraphicsItem* innermost = zuFindItemWithFlags(m_itemsUnderPointer, ZuGraphicsItem::ItemAcceptsHover);
+    if (innermost && !innermost->testItemFlag(ZuGraphicsItem::ItemAcceptsHover))
+        innermost = nullptr;
+    ZuGraphicsItem* common = nullptr;
+    int k = -1;
+    if (innermost && !m_hoverChain.isEmpty())
+    {
+        common = innermost->nearestCommonAncestor(m_hoverChain.at(m_hoverChain.count() - 1));
+        while (common && !common->testItemFlag(ZuGraphicsItem::ItemAcceptsHover))
+            common = common->parent();
+        if (common)
+        {
+            if (common->rootItem() != innermost->rootItem())
+                common = nullptr;
+            else
+                k = m_hoverChain.indexOf(common);
+        }
+    }
+    while (m_hoverChain.count() > k + 1)
+    {
+        ZuGraphicsItem* item = m_hoverChain.at(m_hoverChain.count() - 1);
+        m_hoverChain.removeAt(m_hoverChain.count() - 1);
+        if (item->testItemFlag(ZuGraphicsItem::ItemAcceptsHover))
+        {
+            ZuHoverLeaveEvent leave;
+            owner()->sendEventTo(item, &leave);
+        }
+    }
+    ZuItemList entering;
+    for (ZuGraphicsItem* p = innermost; p && p != common; p = p->parent())
+        entering.insert(0, p);
+    for (ZuGraphicsItem* item : entering.constVector())
+    {
+        m_hoverChain.append(item);
+        if (item->testItemFlag(ZuGraphicsItem::ItemAcceptsHover))
+        {
+            ZuHoverEnterEvent enter;
+            owner()->sendEventTo(item, &enter);
+        }
+    }
+}
+
+void ZuDefaultViewEventHandler::leaveHovered()
+{
+    while (m_hoverChain.count() > 1)
+    {
+        ZuGraphicsItem* item = m_hoverChain.at(m_hoverChain.count() - 1);
+        m_hoverChain.removeAt(m_hoverChain.count() - 1);
+        if (item->testItemFlag(ZuGraphicsItem::ItemAcceptsHover))
+        {
+            ZuHoverLeaveEvent leave;
+            owner()->sendEventTo(item, &leave);
+        }
+    }
+}
+
+void ZuDefaultViewEventHandler::focusOnPress(ZuMouseEvent* event)
+{
+    ZuGraphicsScene* s = scene();
+    if (!s || s->activeItem())
+        return;
+    fillItemsUnderPointer(event);
+    for (ZuGraphicsItem* item : m_itemsUnderPointer.constVector())
+    {
+        if (item->testItemFlag(ZuGraphicsItem::ItemFocusable) && item->isEnabled() && (item->focusPolicy() & 2))
+        {
+            if (s->focusItem() != item)
+                s->setFocusItem(item, ZuGraphicsScene::MousePressReason);
+            return;
+        }
+        if (item->testItemFlag(ZuGraphicsItem::ItemStopsFocusSearch))
+            break;
+    }
+    if (!(s->sceneFlags() & ZuGraphicsScene::KeepFocusOnEmptyPress))
+        s->setFocusItem(nullptr, ZuGraphicsScene::MousePressReason);
+}
+
+void ZuDefaultViewEventHandler::keyDown(ZuEvent* e)
+{
+    ZuKeyEvent* event = static_cast<ZuKeyEvent*>(e);
+    ZuGraphicsScene* s = scene();
+    if (!s || s->keyGrabberItem())
+        return;
+    if (s->focusItem() && !s->focusItem()->testItemFlag(ZuGraphicsItem::ItemTabMovesFocus))
+        return;
+    if (event->virtualKey() != 9 || event->isControlDown() || event->isAltDown())
+        return;
+    event->setAccepted(s->moveFocus(!event->isShiftDown()));
+}
+
+void ZuDefaultViewEventHandler::resize(ZuEvent* e)
+{
+    ZuResizeEvent* event = static_cast<ZuResizeEvent*>(e);
+    if (!owner())
+        return;
+    const ZuRealRect rect(0, 0, event->clientSize().width, event->clientSize().height);
+    owner()->setVisibleSceneRect(rect);
+    owner()->setViewportRect(rect);
+    leaveHovered();
+    if (ZuGraphicsScene* s = scene())
+        s->clearFocus();
+}
+
+void ZuDefaultViewEventHandler::paint(ZuEvent* e)
+{
+    ZuPaintEvent* event = static_cast<ZuPaintEvent*>(e);
+    if (owner())
+        owner()->drawViewPort(event->painter(), event->exposedRect());
+    event->accept();
+}
