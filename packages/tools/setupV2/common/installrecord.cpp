@@ -1,6 +1,7 @@
 #include "installrecord.h"
 
 #include "nofollow.h"
+#include "setuppaths.h"
 #include "textconv.h"
 
 #include <windows.h>
@@ -12,6 +13,7 @@ namespace
 const char kFirstLine[] = "TalvoInstallRecord 1";
 const char kCreated[] = "CreatedFolder=";
 const char kFile[] = "File=";
+const char kEnd[] = "End";
 // A record is small; anything larger is not one.
 constexpr DWORD kMaxRecordBytes = 4 * 1024 * 1024;
 
@@ -27,6 +29,14 @@ std::wstring InstallRecord::pathIn(const std::wstring& installFolder)
     if (!folder.empty() && folder.back() != L'\\')
         folder += L'\\';
     return folder + kFileName;
+}
+
+std::wstring InstallRecord::madeNotePath(const std::wstring& installFolder)
+{
+    std::wstring folder = installFolder;
+    if (!folder.empty() && folder.back() != L'\\')
+        folder += L'\\';
+    return getSetupDataPath(folder) + L"InstallFolderMade";
 }
 
 bool InstallRecord::load(const std::wstring& installFolder)
@@ -57,6 +67,7 @@ bool InstallRecord::parse(const std::string& bytes)
     files.clear();
     size_t begin = 0;
     bool first = true;
+    bool ended = false;
     while (begin < bytes.size())
     {
         size_t end = bytes.find('\n', begin);
@@ -72,12 +83,17 @@ bool InstallRecord::parse(const std::string& bytes)
                 return false;
             first = false;
         }
+        else if (line == kEnd)
+        {
+            ended = true;
+            break;
+        }
         else if (line.compare(0, sizeof(kCreated) - 1, kCreated) == 0)
             createdFolder = line.substr(sizeof(kCreated) - 1) == "1";
         else if (line.compare(0, sizeof(kFile) - 1, kFile) == 0)
             addFile(multiByteToUnicode(line.substr(sizeof(kFile) - 1), CP_UTF8));
     }
-    return !first;
+    return ended;
 }
 
 std::string InstallRecord::serialize() const
@@ -85,7 +101,7 @@ std::string InstallRecord::serialize() const
     std::string text = std::string(kFirstLine) + "\r\n" + kCreated + (createdFolder ? "1" : "0") + "\r\n";
     for (const std::wstring& file : files)
         text += kFile + unicodeToMultiByte(file, CP_UTF8) + "\r\n";
-    return text;
+    return text + kEnd + "\r\n";
 }
 
 void InstallRecord::addFile(const std::wstring& relative)

@@ -6,6 +6,8 @@
 //   File=Talvo.exe                <- every file the installer wrote, relative to the install folder,
 //   File=8.51.0.1\installstat.exe    sorted, each once (case ignored)
 //
+//   End                           <- last line: a record cut short is no record
+//
 // UTF-8 without a mark, CR LF line ends. A reinstall keeps the first install's CreatedFolder and adds its files
 // to the earlier ones. A record that is a link, or reached through one, is no record.
 #pragma once
@@ -23,6 +25,9 @@ public:
 
     // The record's path in an install folder (with or without its closing '\').
     static std::wstring pathIn(const std::wstring& installFolder);
+    // A note in the install's own setup data folder, made before the installer makes the install folder and
+    // removed once the record is kept: a run ended before its record was written leaves the fact behind.
+    static std::wstring madeNotePath(const std::wstring& installFolder);
     // Reads the record of an install folder; false when there is none, it is a link or it is not a record.
     bool load(const std::wstring& installFolder);
     bool parse(const std::string& bytes);

@@ -328,6 +328,13 @@ void deleteDirectoryContents(const std::wstring& folder)
     deleteContents(base, base);
 }
 
+void deleteDirectoryContents(const std::wstring& folder, const std::wstring& within)
+{
+    std::wstring base = fullPathNoSeparator(folder);
+    if (!base.empty() && !within.empty())
+        deleteContents(base, fullPathNoSeparator(within));
+}
+
 double getDiskFreeSpaceMB(const std::wstring& path)
 {
     std::wstring root = path.substr(0, 3);

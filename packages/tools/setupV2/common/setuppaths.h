@@ -55,6 +55,8 @@ void trimBlanks(std::wstring& text);
 // folders holding it; its target and the target's files are never touched. A folder that is a link is not
 // entered.
 void deleteDirectoryContents(const std::wstring& folder);
+// The same for a folder inside `within`: no link is followed between `within` and the folder either.
+void deleteDirectoryContents(const std::wstring& folder, const std::wstring& within);
 // Bytes free to the caller on the drive of `path` (its first three characters) in MiB; 0 on failure.
 double getDiskFreeSpaceMB(const std::wstring& path);
 // Renames/moves a file or folder, replacing an existing target file without asking. 0 on success,

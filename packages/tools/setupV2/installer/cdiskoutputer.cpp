@@ -215,7 +215,9 @@ bool CDiskOutputer::_writeRecord(const ArchiveSummary& summary)
     if (!existed || !record.load(m_baseFolder))
     {
         record = InstallRecord();
-        record.createdFolder = !existed;
+        // A folder left by an earlier run of this installer that ended before its record was kept.
+        record.createdFolder =
+            !existed || GetFileAttributesW(InstallRecord::madeNotePath(m_baseFolder).c_str()) != INVALID_FILE_ATTRIBUTES;
     }
     for (const ArchiveItem& item : summary.items)
     {
@@ -231,13 +233,22 @@ bool CDiskOutputer::_writeRecord(const ArchiveSummary& summary)
         if (!skip && !target.empty() && within == m_baseFolder)
             record.addFile(target.substr(m_baseFolder.size()));
     }
-    const std::string bytes = record.serialize();
-    return _tryToDecompressItem(InstallRecord::pathIn(m_baseFolder), m_baseFolder, false,
-                                reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    DWORD error = 0;
+    const std::wstring path = InstallRecord::pathIn(m_baseFolder);
+    if (!m_journal.makeFolders(folder, m_baseFolder, &error) || !m_journal.replaceFile(path, record.serialize(), m_baseFolder, &error))
+    {
+        setupLog(L"CDiskOutputer::_writeRecord, write fail, file is %s, last error is %d", path.c_str(), int(error));
+        return false;
+    }
+    step();
+    return true;
 }
 
 void CDiskOutputer::finish(bool ok)
 {
+    // The record (or the removed folder) now tells whether the installer made the folder.
+    if (m_baseFolder.size() > 3)
+        DeleteFileW(InstallRecord::madeNotePath(m_baseFolder).c_str());
     if (ok)
     {
         m_journal.commit();

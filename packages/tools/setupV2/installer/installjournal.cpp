@@ -114,6 +114,70 @@ HANDLE InstallJournal::createNewFile(const std::wstring& path, const std::wstrin
     return file;
 }
 
+bool InstallJournal::readAll(const std::wstring& path, std::string* bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    char chunk[4096];
+    DWORD got = 0;
+    bytes->clear();
+    while (ReadFile(file, chunk, sizeof(chunk), &got, nullptr) && got)
+        bytes->append(chunk, got);
+    CloseHandle(file);
+    return true;
+}
+
+bool InstallJournal::writeNew(const std::wstring& path, const std::string& bytes, const std::wstring& within,
+                              DWORD* error, bool journal)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+    {
+        *error = GetLastError();
+        return false;
+    }
+    if (journal)
+        m_steps.push_back({NewFile, path, {}, {}, within});
+    DWORD written = 0;
+    bool ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
+    if (!ok)
+        *error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+    CloseHandle(file);
+    return ok;
+}
+
+bool InstallJournal::replaceFile(const std::wstring& path, const std::string& bytes, const std::wstring& within,
+                                 DWORD* error)
+{
+    Step step = {Replaced, path, {}, {}, within};
+    if (entryExists(path))
+    {
+        if (!isEntryItself(path, within) || !readAll(path, &step.oldBytes))
+        {
+            *error = ERROR_CANT_ACCESS_FILE;
+            return false;
+        }
+        step.hadOld = true;
+    }
+    const std::wstring temporary = path + L".new";
+    // Left by a run that ended half-way: it is this installer's own.
+    if (entryExists(temporary))
+        removeEntry(temporary, within);
+    if (!writeNew(temporary, bytes, within, error, false))
+    {
+        removeEntry(temporary, within);
+        return false;
+    }
+    if (!renameEntry(temporary, path, true, within, error))
+    {
+        removeEntry(temporary, within);
+        return false;
+    }
+    m_steps.push_back(step);
+    return true;
+}
+
 void InstallJournal::commit()
 {
     for (const Step& step : m_steps)
@@ -144,6 +208,12 @@ void InstallJournal::rollback()
             ok = renameEntry(step->moved, step->path, true, step->within, &error);
             if (ok && !step->older.empty())
                 ok = renameEntry(step->older, step->moved, false, step->within, &error);
+            break;
+        case Replaced:
+            if (!step->hadOld)
+                ok = removeEntry(step->path, step->within, &error) == RemoveResult::Removed;
+            else if ((ok = writeNew(step->path + L".new", step->oldBytes, step->within, &error, false)))
+                ok = renameEntry(step->path + L".new", step->path, true, step->within, &error);
             break;
         }
         if (!ok)

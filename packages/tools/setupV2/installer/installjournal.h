@@ -27,6 +27,11 @@ public:
     // Creates `path` as a new file (never opening an existing entry, so never a link) and notes it.
     HANDLE createNewFile(const std::wstring& path, const std::wstring& within, DWORD* error);
 
+    // Puts `bytes` into `path` at once (a complete file under a temporary name, then renamed over it), so that
+    // the file is always either the old one or the new one. A rollback writes the old bytes back, or removes the
+    // file when there was none.
+    bool replaceFile(const std::wstring& path, const std::string& bytes, const std::wstring& within, DWORD* error);
+
     // Keeps this run's writes: the moved-aside files and older ".old" files are removed where they can be.
     void commit();
     // Undoes this run: new files removed, moved-aside files put back, made folders removed when empty.
@@ -39,7 +44,8 @@ private:
     {
         MadeFolder,
         NewFile,
-        MovedAside
+        MovedAside,
+        Replaced
     };
     struct Step
     {
@@ -48,7 +54,12 @@ private:
         std::wstring moved;  // MovedAside: where it went ("<path>.old")
         std::wstring older;  // MovedAside: where an older "<path>.old" went, if there was one
         std::wstring within; // the folder below which no link is followed
+        bool hadOld = false; // Replaced: whether there was a file, and its bytes
+        std::string oldBytes;
     };
+    static bool readAll(const std::wstring& path, std::string* bytes);
+    bool writeNew(const std::wstring& path, const std::string& bytes, const std::wstring& within, DWORD* error,
+                  bool journal);
     std::vector<Step> m_steps;
     unsigned m_olderCount = 0;
 };

@@ -1,6 +1,7 @@
 // The extraction task's steps before any item is written: the running client, the processes of the version
 // folder, caches and former files, and the folders of older client versions named in Launcher.xml.
 #include "formerfiles.h"
+#include "nofollow.h"
 #include "installedclient.h"
 #include "setuplog.h"
 #include "setuppaths.h"
@@ -187,8 +188,11 @@ void TalvoSetupDecompressor::_cleanSingleDirectoryFiles(const std::wstring& fold
     for (const wchar_t* name : g_formerFiles)
     {
         std::wstring path = base + name;
-        if (!DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
-            MoveFileExW(path.c_str(), (path + L".old").c_str(), MOVEFILE_REPLACE_EXISTING);
+        if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+            continue;
+        // A busy file is moved aside; a link is left alone, its target untouched.
+        if (removeEntry(path, base) == RemoveResult::Failed)
+            renameEntry(path, path + L".old", true, base);
     }
 }
 
@@ -246,11 +250,9 @@ void TalvoSetupDecompressor::_cleanOldVersionFolders(const std::wstring& folder)
 {
     for (const std::wstring& path : _readLauncherXml(folder))
     {
-        DWORD attributes = 0;
-        isDirectory(path, &attributes);
-        // A folder link is removed as a link; its target is never emptied.
-        if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            deleteDirectoryContents(path);
-        RemoveDirectoryW(path.c_str());
+        // Nothing behind a link, at the folder or anywhere between it and the install folder, is touched.
+        if (isRealFolder(path, folder))
+            deleteDirectoryContents(path, folder);
+        removeEntry(path, folder);
     }
 }

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 class IUninstallListener;
 
@@ -61,6 +62,9 @@ private:
     void _notifyProgress(const std::wstring& item);
 
     std::wstring m_path;
+    bool m_wholeTree = true;               // the installer made the folder
+    std::vector<std::wstring> m_recorded;  // else: the recorded files (full paths)
+    int m_failures = 0;
     IUninstallListener* m_listener;
     std::atomic<Outcome> m_outcome{NotRun};
 };

@@ -128,7 +128,7 @@ protected:
             << utf8(standins);
     }
     // The install record of a folder the installer made.
-    void writeRecord() { root.write(L"Talvo Install\\TalvoInstall.record", "TalvoInstallRecord 1\r\nCreatedFolder=1\r\n"); }
+    void writeRecord() { root.write(L"Talvo Install\\TalvoInstall.record", "TalvoInstallRecord 1\r\nCreatedFolder=1\r\nEnd\r\n"); }
     // The installed client as the installer leaves it, with the client's count in its product information.
     void installClient()
     {
@@ -280,7 +280,7 @@ TEST_F(FileCleanerTest, RefusesFoldersThatAreNotTheInstalledClient)
 TEST(InstallFolderGuard, OnlyTheInstalledClientsFolder)
 {
     TestFolder root(L"guard");
-    root.write(L"client\\TalvoInstall.record", "TalvoInstallRecord 1\r\nCreatedFolder=0\r\n");
+    root.write(L"client\\TalvoInstall.record", "TalvoInstallRecord 1\r\nCreatedFolder=0\r\nEnd\r\n");
     root.write(L"names\\Talvo.exe"); // the client's file names are no proof
     root.write(L"names\\Uninstall.exe");
     root.write(L"half\\Talvo.exe");
