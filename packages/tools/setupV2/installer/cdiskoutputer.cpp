@@ -203,7 +203,19 @@ bool CDiskOutputer::begin(const ArchiveSummary& summary)
                  std::to_wstring(freeToCaller.QuadPart).c_str(), std::to_wstring(summary.unpackedBytes).c_str());
         return false;
     }
-    return _writeRecord(summary);
+    if (!_writeRecord(summary))
+        return false;
+    for (const std::wstring& folder : m_oldFolders)
+    {
+        DWORD error = 0;
+        if (m_journal.moveAside(folder, m_baseFolder, &error))
+            continue;
+        setupLog(L"CDiskOutputer::begin, %s cannot be set aside (last error is %d): it is emptied instead.",
+                 folder.c_str(), int(error));
+        deleteDirectoryContents(folder, m_baseFolder);
+        removeEntry(folder, m_baseFolder);
+    }
+    return true;
 }
 
 bool CDiskOutputer::_writeRecord(const ArchiveSummary& summary)

@@ -36,6 +36,10 @@ public:
     // The folders this run made before the extraction (from the top one down); the first of them may be the
     // install folder itself, which then counts as made by the installer.
     void adoptMadeFolders(const std::vector<std::wstring>& folders);
+    // Folders of the install that this run replaces (older version folders): begin() moves them aside, a good
+    // run removes them, a failed one puts them back. One that cannot be moved aside (a busy file in it) is
+    // emptied as far as it can be, as before.
+    void replaceFolders(const std::vector<std::wstring>& folders) { m_oldFolders = folders; }
     bool begin(const ArchiveSummary& summary) override;
     void finish(bool ok) override;
     bool wantItem(const wchar_t* name) override;
@@ -63,6 +67,7 @@ private:
     ICancelSource* m_cancel;
     InstallJournal m_journal;
     bool m_madeInstallFolder = false;
+    std::vector<std::wstring> m_oldFolders;
 };
 
 // Test builds only: called at every step of a write (a folder made, a file created, half of it written, all of

@@ -158,11 +158,13 @@ bool extractArchive(MemArchiveStream* stream, IArchiveOutput* output, ICancelSou
 }
 
 bool extract7zFromMemory(const void* data, uint32_t size, const std::wstring& baseFolder,
-                         ISetupListener* listener, ICancelSource* cancel, const std::vector<std::wstring>& madeFolders)
+                         ISetupListener* listener, ICancelSource* cancel, const std::vector<std::wstring>& madeFolders,
+                         const std::vector<std::wstring>& oldFolders)
 {
     MemArchiveStream stream;
     memStreamInit(&stream, data, size);
     CDiskOutputer outputer(baseFolder, listener, cancel);
     outputer.adoptMadeFolders(madeFolders);
+    outputer.replaceFolders(oldFolders);
     return extractArchive(&stream, &outputer, cancel);
 }

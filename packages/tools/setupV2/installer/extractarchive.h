@@ -20,7 +20,9 @@ bool extractArchive(MemArchiveStream* stream, IArchiveOutput* output, ICancelSou
 bool readArchiveSummary(const void* data, uint32_t size, ArchiveSummary* summary);
 
 // Builds the in-memory stream and a disk writer for baseFolder, then runs extractArchive.
-// madeFolders: folders this run made before the extraction (see CDiskOutputer::adoptMadeFolders).
+// madeFolders: folders this run made before the extraction (see CDiskOutputer::adoptMadeFolders);
+// oldFolders: folders of the install to be replaced (see CDiskOutputer::replaceFolders).
 bool extract7zFromMemory(const void* data, uint32_t size, const std::wstring& baseFolder,
                          ISetupListener* listener, ICancelSource* cancel,
-                         const std::vector<std::wstring>& madeFolders = {});
+                         const std::vector<std::wstring>& madeFolders = {},
+                         const std::vector<std::wstring>& oldFolders = {});

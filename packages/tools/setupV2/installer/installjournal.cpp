@@ -2,6 +2,7 @@
 
 #include "nofollow.h"
 #include "setuplog.h"
+#include "setuppaths.h"
 
 namespace
 {
@@ -185,6 +186,8 @@ void InstallJournal::commit()
         if (step.kind != MovedAside)
             continue;
         // A moved-aside program that still runs cannot go; it stays as "<name>.old".
+        if (isRealFolder(step.moved, step.within))
+            deleteDirectoryContents(step.moved, step.within);
         removeEntry(step.moved, step.within);
         if (!step.older.empty())
             removeEntry(step.older, step.within);
@@ -205,6 +208,10 @@ void InstallJournal::rollback()
             ok = removeEntry(step->path, step->within, &error) == RemoveResult::Removed;
             break;
         case MovedAside:
+            // A folder set aside comes back in place of what this run made there (already removed above, unless
+            // it holds things this run did not write).
+            if (isRealFolder(step->path, step->within))
+                removeEntry(step->path, step->within);
             ok = renameEntry(step->moved, step->path, true, step->within, &error);
             if (ok && !step->older.empty())
                 ok = renameEntry(step->older, step->moved, false, step->within, &error);

@@ -109,7 +109,7 @@ void TalvoSetupDecompressor::_syncDecompress()
     if (_load7zDataFromResource(&handle, &data, &size))
     {
         cleanUpFile();
-        result = extract7zFromMemory(data, size, m_installDir, m_listener, nullptr, m_madeFolders);
+        result = extract7zFromMemory(data, size, m_installDir, m_listener, nullptr, m_madeFolders, m_versionFolders);
         FreeResource(handle);
     }
     if (m_listener)
@@ -146,7 +146,7 @@ bool TalvoSetupDecompressor::_decompress()
         setupLog(L"TalvoSetupDecompressor::_decompress, _load7zDataFromResource fail.");
         return false;
     }
-    bool ok = extract7zFromMemory(data, size, m_installDir, m_listener, this, m_madeFolders);
+    bool ok = extract7zFromMemory(data, size, m_installDir, m_listener, this, m_madeFolders, m_versionFolders);
     FreeResource(handle);
     return ok;
 }

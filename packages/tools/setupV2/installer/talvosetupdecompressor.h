@@ -53,5 +53,6 @@ private:
     ISetupListener* m_listener;
     std::wstring m_installDir; // ends in '\'
     std::vector<std::wstring> m_madeFolders;
+    std::vector<std::wstring> m_versionFolders; // older version folders Launcher.xml names, to go on success
     volatile BYTE m_forceQuit;
 };

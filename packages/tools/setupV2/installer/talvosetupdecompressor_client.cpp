@@ -248,11 +248,10 @@ std::vector<std::wstring> TalvoSetupDecompressor::_readLauncherXml(const std::ws
 
 void TalvoSetupDecompressor::_cleanOldVersionFolders(const std::wstring& folder)
 {
+    // Set aside now and removed once the new files are in place, so that a failed install can put them back
+    // (the disk writer does both). Nothing behind a link, at the folder or on the way to it, is touched.
+    m_versionFolders.clear();
     for (const std::wstring& path : _readLauncherXml(folder))
-    {
-        // Nothing behind a link, at the folder or anywhere between it and the install folder, is touched.
         if (isRealFolder(path, folder))
-            deleteDirectoryContents(path, folder);
-        removeEntry(path, folder);
-    }
+            m_versionFolders.push_back(path);
 }
