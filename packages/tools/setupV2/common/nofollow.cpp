@@ -69,6 +69,16 @@ bool handleIsEntry(HANDLE handle, const std::wstring& full, const std::wstring& 
 }
 } // namespace
 
+bool entryListed(const std::wstring& path)
+{
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW(path.c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(find);
+    return true;
+}
+
 std::wstring fullPathNoSeparator(const std::wstring& path)
 {
     if (path.empty())

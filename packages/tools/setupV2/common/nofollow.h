@@ -17,6 +17,8 @@
 
 #include <string>
 
+// Whether a directory entry of that name exists (a link counts, whatever its target; nothing is opened).
+bool entryListed(const std::wstring& path);
 // The full path of `path` without trailing separators (a drive root keeps its '\').
 std::wstring fullPathNoSeparator(const std::wstring& path);
 // The resolved path of an existing entry, opened without following a link where the system allows it ("\\?\" and

@@ -24,14 +24,12 @@ void step()
         g_diskStepHook();
 }
 
-bool entryExists(const std::wstring& path)
+std::wstring withBackslashes(std::wstring name)
 {
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(path.c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(find);
-    return true;
+    for (auto& c : name)
+        if (c == L'/')
+            c = L'\\';
+    return name;
 }
 
 std::wstring parentOf(const std::wstring& path)
@@ -59,11 +57,8 @@ std::wstring kmqFolder()
 } // namespace
 
 CDiskOutputer::CDiskOutputer(const std::wstring& baseFolder, ISetupListener* listener, ICancelSource* cancel)
-    : m_baseFolder(baseFolder), m_listener(listener), m_cancel(cancel)
+    : m_baseFolder(withBackslashes(baseFolder)), m_listener(listener), m_cancel(cancel)
 {
-    for (auto& c : m_baseFolder)
-        if (c == L'/')
-            c = L'\\';
     if (!m_baseFolder.empty() && m_baseFolder.back() != L'\\')
         m_baseFolder += L'\\';
 }
@@ -159,10 +154,7 @@ size_t CDiskOutputer::deepestInstallItem(const ArchiveSummary& summary)
     size_t deepest = 0;
     for (const ArchiveItem& item : summary.items)
     {
-        std::wstring name = item.name;
-        for (auto& c : name)
-            if (c == L'/')
-                c = L'\\';
+        std::wstring name = withBackslashes(item.name);
         bool skip = false;
         std::wstring within;
         std::wstring target = probe._mapItem(name, &skip, &within);
@@ -235,10 +227,7 @@ bool CDiskOutputer::_writeRecord(const ArchiveSummary& summary)
     {
         if (item.isDir)
             continue;
-        std::wstring name = item.name;
-        for (auto& c : name)
-            if (c == L'/')
-                c = L'\\';
+        std::wstring name = withBackslashes(item.name);
         bool skip = false;
         std::wstring within;
         std::wstring target = _mapItem(name, &skip, &within);
@@ -276,10 +265,7 @@ void CDiskOutputer::finish(bool ok)
 bool CDiskOutputer::output(const wchar_t* name, bool isDir, const unsigned char* data, size_t* size)
 {
     setupLog(L"CDiskOutputer::output, file is %s", name);
-    std::wstring itemName = name;
-    for (auto& c : itemName)
-        if (c == L'/')
-            c = L'\\';
+    std::wstring itemName = withBackslashes(name);
     bool skip = false;
     std::wstring within;
     std::wstring target = _mapItem(itemName, &skip, &within);
@@ -312,7 +298,7 @@ bool CDiskOutputer::_tryToDecompressItem(const std::wstring& path, const std::ws
     int tries = 0;
     bool result = false;
     HANDLE file = INVALID_HANDLE_VALUE;
-    if (entryExists(path) && !isEntryItself(path, within))
+    if (entryListed(path) && !isEntryItself(path, within))
     {
         error = ERROR_CANT_ACCESS_FILE;
         setupLog(L"CDiskOutputer::_tryToDecompressItem, %s is a link; nothing is written through it.", path.c_str());
@@ -320,7 +306,7 @@ bool CDiskOutputer::_tryToDecompressItem(const std::wstring& path, const std::ws
     else
     {
         // An existing file is moved aside, never written over: a failed install puts it back.
-        bool free = !entryExists(path);
+        bool free = !entryListed(path);
         while (!free && !(free = m_journal.moveAside(path, within, &error)) && tries < kMaxRetries)
         {
             ++tries;

@@ -6,16 +6,6 @@
 
 namespace
 {
-bool entryExists(const std::wstring& path)
-{
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(path.c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(find);
-    return true;
-}
-
 bool isBelowOrAt(const std::wstring& path, const std::wstring& folder)
 {
     if (folder.empty())
@@ -86,7 +76,7 @@ bool InstallJournal::moveAside(const std::wstring& path, const std::wstring& wit
 {
     const std::wstring old = path + L".old";
     Step step = {MovedAside, path, old, {}, within};
-    if (entryExists(old))
+    if (entryListed(old))
     {
         std::wstring older = old + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++m_olderCount);
         if (!renameEntry(old, older, false, within, error))
@@ -152,7 +142,7 @@ bool InstallJournal::replaceFile(const std::wstring& path, const std::string& by
                                  DWORD* error)
 {
     Step step = {Replaced, path, {}, {}, within};
-    if (entryExists(path))
+    if (entryListed(path))
     {
         if (!isEntryItself(path, within) || !readAll(path, &step.oldBytes))
         {
@@ -163,7 +153,7 @@ bool InstallJournal::replaceFile(const std::wstring& path, const std::string& by
     }
     const std::wstring temporary = path + L".new";
     // Left by a run that ended half-way: it is this installer's own.
-    if (entryExists(temporary))
+    if (entryListed(temporary))
         removeEntry(temporary, within);
     if (!writeNew(temporary, bytes, within, error, false))
     {

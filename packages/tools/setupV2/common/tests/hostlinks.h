@@ -3,6 +3,8 @@
 // plain file for a file link), and junctions where the system can make them.
 #pragma once
 
+#include "nofollow.h"
+
 #include <windows.h>
 #include <winioctl.h>
 
@@ -12,15 +14,7 @@
 namespace hostlinks
 {
 
-inline bool entryListed(const std::wstring& path)
-{
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(path.c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(find);
-    return true;
-}
+using ::entryListed;
 
 inline std::string hostPath(const std::wstring& path)
 {
