@@ -23,6 +23,8 @@ bool isBelowOrAt(const std::wstring& path, const std::wstring& folder)
 bool InstallJournal::makeFolders(const std::wstring& folder, const std::wstring& within, DWORD* error)
 {
     std::wstring full = fullPathNoSeparator(folder);
+    if (m_knownFolders.count(full))
+        return true;
     // The chain from the drive down: "D:\", "D:\Games", "D:\Games\Talvo", ...
     std::vector<std::wstring> chain;
     for (std::wstring part = full; part.size() > 3; part = part.substr(0, part.find_last_of(L'\\')))
@@ -63,6 +65,7 @@ bool InstallJournal::makeFolders(const std::wstring& folder, const std::wstring&
         *error = ERROR_CANT_ACCESS_FILE;
         return false;
     }
+    m_knownFolders.insert(full);
     return true;
 }
 
@@ -217,4 +220,5 @@ void InstallJournal::rollback()
             setupLog(L"InstallJournal::rollback, cannot undo %s, last error is %d", step->path.c_str(), int(error));
     }
     m_steps.clear();
+    m_knownFolders.clear();
 }

@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,4 +63,6 @@ private:
                   bool journal);
     std::vector<Step> m_steps;
     unsigned m_olderCount = 0;
+    // Folders this run made or found to be real, so that the items of one folder do not walk its chain again.
+    std::set<std::wstring> m_knownFolders;
 };
