@@ -19,23 +19,36 @@ function(talvo_test_properties test)
                          TIMEOUT ${T_TIMEOUT})
 endfunction()
 
+# talvo_test_own_display(<test>...): each GoogleTest program gets an Xvfb display of its own
+# (tools/with-display.sh), so tests that show windows run in parallel with the rest. Script tests take
+# OWN_DISPLAY in talvo_add_script_test instead (their programs then share the script's display).
+function(talvo_test_own_display)
+    foreach(test ${ARGN})
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "TALVO_OWN_DISPLAY=1")
+    endforeach()
+endfunction()
+
 # talvo_add_gtest(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [ARGS ...]): a GoogleTest program run as one test.
 function(talvo_add_gtest name)
     cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main gtest)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} talvotest gtest_main gtest)
     add_test(NAME ${name} COMMAND ${name} ${T_ARGS})
     talvo_test_properties(${name} TIMEOUT ${T_TIMEOUT})
 endfunction()
 
-# talvo_add_script_test(<name> COMMAND ... [TIMEOUT s]): an end-to-end driver (Python or shell) run on the host.
+# talvo_add_script_test(<name> COMMAND ... [TIMEOUT s] [OWN_DISPLAY]): an end-to-end driver (Python or shell) run
+# on the host; with OWN_DISPLAY it and every program it runs get an Xvfb display of their own.
 function(talvo_add_script_test name)
-    cmake_parse_arguments(T "" "TIMEOUT" "COMMAND" ${ARGN})
+    cmake_parse_arguments(T "OWN_DISPLAY" "TIMEOUT" "COMMAND" ${ARGN})
+    if(T_OWN_DISPLAY)
+        list(PREPEND T_COMMAND ${CMAKE_SOURCE_DIR}/tools/with-display.sh)
+    endif()
     add_test(NAME ${name} COMMAND ${T_COMMAND})
     talvo_test_properties(${name} TIMEOUT ${T_TIMEOUT})
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
                  "TALVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "TALVO_BINARY_DIR=${CMAKE_BINARY_DIR}"
-                 "TALVO_WINE_RUN=${CMAKE_SOURCE_DIR}/tools/wine-run.sh")
+                 "TALVO_WINE_RUN=${CMAKE_SOURCE_DIR}/tools/wine-run.sh" "PYTHONPATH=${CMAKE_SOURCE_DIR}/testing")
 endfunction()
 
 # talvo_add_benchmark(<name> SOURCES ... [LIBS ...]): a program that prints figures; tools/bench.sh runs

@@ -8,23 +8,22 @@ export DEBIAN_FRONTEND=noninteractive
 
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
 
-arch=$("$top/tools/detect-arch.sh")
-pkgs=(mingw-w64 cmake ninja-build xvfb xauth x11-utils 7zip fonts-wqy-zenhei fonts-dejavu-core
-      fonts-liberation2 googletest python3 dpkg-dev imagemagick nsis)
-if [ "$arch" = i686 ]; then
-    pkgs+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix wine wine32:i386)
-else
-    # This kernel cannot run 32-bit Linux programs, so Wine's 32-bit loader cannot start: the programs are
-    # tested as 64-bit builds under wine64, and the 32-bit build is compiled beside them.
-    pkgs+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
-           gcc-mingw-w64-x86-64-posix wine wine64)
-fi
-
+# Installs the packages that are missing (after an index update when asked for or needed).
 update=
-if [ "$arch" = i686 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-    dpkg --add-architecture i386
-    update=1
-fi
+install_missing() {
+    local missing=() p
+    for p in "$@"; do have "$p" || missing+=("$p"); done
+    if [ ${#missing[@]} -gt 0 ] || [ -n "$update" ]; then
+        apt-get update -qq
+        update=
+    fi
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "bootstrap: installing ${missing[*]}" >&2
+        apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    fi
+}
+
+# Source entries for the pinned source packages (apt-get source).
 if ! grep -rqs '^deb-src\|^Types:.*deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
     if [ -f /etc/apt/sources.list.d/debian.sources ]; then
         sed -i 's/^Types: deb$/Types: deb deb-src/' /etc/apt/sources.list.d/debian.sources
@@ -35,14 +34,25 @@ if ! grep -rqs '^deb-src\|^Types:.*deb-src' /etc/apt/sources.list /etc/apt/sourc
     update=1
 fi
 
-missing=()
-for p in "${pkgs[@]}"; do have "$p" || missing+=("$p"); done
-if [ ${#missing[@]} -gt 0 ] || [ -n "$update" ]; then
-    apt-get update -qq
+# First what the architecture detection needs (the host gcc; -m32 with -nostdlib needs nothing more), and
+# everything that does not depend on the road.
+install_missing gcc mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix cmake ninja-build xvfb xauth \
+    x11-utils 7zip fonts-wqy-zenhei fonts-dejavu-core fonts-liberation2 googletest python3 python3-pil dpkg-dev \
+    imagemagick nsis nlohmann-json3-dev xdotool
+
+# Then the road: Wine's 32-bit loader where the kernel runs 32-bit programs, else the 64-bit target under
+# wine64 (the 32-bit build is compiled beside it). Never wine64 on the 32-bit road.
+arch=$("$top/tools/detect-arch.sh")
+if [ "$arch" = i686 ]; then
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        dpkg --add-architecture i386
+        update=1
+    fi
+    install_missing wine wine32:i386
+else
+    install_missing g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64
 fi
-if [ ${#missing[@]} -gt 0 ]; then
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+echo "bootstrap: the $arch road" >&2
 
 # Pinned upstream sources (LZMA SDK from 7zip, Duktape), kept in the source cache outside build/.
 "$top/tools/fetch-source.sh" 7zip >/dev/null

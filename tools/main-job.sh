@@ -4,21 +4,24 @@
 # silent uninstall of that install and what is left of it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+build="${TALVO_BINARY_DIR:-$top/build}"
 status=0
-demo="$top/build/ui/foundation/zufoundation_demo.exe"
+demo="$build/ui/foundation/zufoundation_demo.exe"
 if [ -f "$demo" ]; then
     "$top/tools/wine-run.sh" "$demo" || status=$?
 fi
 # The framework painting a layered window under Xvfb; prints where its screenshot is.
-if [ -f "$top/build/ui/demo/zudemo.exe" ]; then
-    "$top/ui/demo/run_demo.sh" "$top/build" || status=$?
+if [ -f "$build/ui/demo/zudemo.exe" ]; then
+    "$top/ui/demo/run_demo.sh" "$build" "$build/main-job" || status=$?
 fi
-installer="$top/build/packages/tools/setupV2/installer/TalvoSetup.exe"
+installer="$build/packages/tools/setupV2/installer/TalvoSetup.exe"
 if [ -f "$installer" ]; then
-    server=$(sed -n 's/^TALVO_STAT_SERVER:STRING=//p' "$top/build/CMakeCache.txt")
-    export TALVO_SOURCE_DIR="$top" TALVO_WINE_RUN="$top/tools/wine-run.sh" TALVO_WINE_ROOT="${TALVO_WINE_ROOT:-$top/build/wine}"
-    if python3 "$top/testing/e2e/show_install.py" "$installer" "$server"; then
-        python3 "$top/testing/e2e/uninstall/main_job.py" || status=$?
+    server=$(sed -n 's/^TALVO_STAT_SERVER:STRING=//p' "$build/CMakeCache.txt")
+    export TALVO_SOURCE_DIR="$top" TALVO_WINE_RUN="$top/tools/wine-run.sh" TALVO_WINE_ROOT="${TALVO_WINE_ROOT:-$build/wine}"
+    export PYTHONPATH="$top/testing${PYTHONPATH:+:$PYTHONPATH}"
+    setup="$top/packages/tools/setupV2"
+    if python3 "$setup/installer/tests/show_install.py" "$installer" "$server"; then
+        python3 "$setup/uninstaller/tests/show_uninstall.py" || status=$?
     else
         status=1
     fi

@@ -5,7 +5,10 @@
 #   wine-env.sh display             make sure an Xvfb of ours runs; print its DISPLAY
 #   wine-env.sh clone DEST          copy the template prefix to DEST (system files hard-linked; registry and users copied)
 #   wine-env.sh env                 print the exports that run programs in the template prefix and display
+#   wine-env.sh kill PREFIX         end the wineserver of one prefix (and every program running in it)
 #   wine-env.sh stop                stop our Xvfb and the wineservers of our prefixes
+#
+# Which wineserver serves a prefix is decided here only (WINESERVER below); every caller goes through this.
 #
 # The root folder is $TALVO_WINE_ROOT, else build/wine of the work tree.
 set -euo pipefail
@@ -70,6 +73,8 @@ REG
 }
 
 start_display() {
+    # A test with a display of its own (tools/with-display.sh) keeps to it.
+    if [ -n "${TALVO_DISPLAY:-}" ]; then echo "$TALVO_DISPLAY"; return 0; fi
     lock
     if [ -f "$root/display" ]; then
         d=$(cat "$root/display")
@@ -104,9 +109,13 @@ env)
     # every holder of its pipes); a second start while one runs exits at once.
     # Wine's services (services.exe, explorer.exe, ...) inherit the output of the program that starts them,
     # so a fresh server gets them started here by a program of no output.
+    # They live on the shared display even for a test with a display of its own: the desktop process
+    # (explorer.exe) ends when its display goes, and the next program would start it again holding that
+    # program's output.
+    shared=$(TALVO_DISPLAY= start_display)
     lock
     if WINEPREFIX="$prefix" "$WINESERVER" -p </dev/null >/dev/null 2>&1; then
-        WINEPREFIX="$prefix" DISPLAY="$d" "$WINELOADER" cmd /c exit </dev/null >/dev/null 2>&1 || true
+        WINEPREFIX="$prefix" DISPLAY="$shared" "$WINELOADER" cmd /c exit </dev/null >/dev/null 2>&1 || true
     fi
     unlock
     echo "export WINEPREFIX='$prefix' DISPLAY='$d'" ;;
@@ -121,10 +130,15 @@ clone)
     rm -rf "$dest/drive_c/users" && cp -a "$template/drive_c/users" "$dest/drive_c/users"
     rm -f "$dest/.ready"
     echo "$dest" ;;
+kill)
+    [ -f "$2/system.reg" ] || { echo "wine-env: $2 is not a Wine prefix" >&2; exit 2; }
+    WINEPREFIX="$2" "$WINESERVER" -k 2>/dev/null || true ;;
 stop)
+    # Only real prefixes (a clone's ".work" folder beside it is none): a wineserver started for a folder that
+    # is no prefix would make one there.
     for p in "$root"/prefix "$root"/clones/*; do
-        if [ -d "$p" ]; then WINEPREFIX="$p" "$WINESERVER" -k 2>/dev/null || true; fi
+        if [ -f "$p/system.reg" ]; then WINEPREFIX="$p" "$WINESERVER" -k 2>/dev/null || true; fi
     done
     if [ -f "$root/xvfb.pid" ]; then kill "$(cat "$root/xvfb.pid")" 2>/dev/null || true; rm -f "$root/xvfb.pid" "$root/display"; fi ;;
-*) echo "usage: wine-env.sh prefix|display|clone DEST|stop" >&2; exit 2 ;;
+*) echo "usage: wine-env.sh prefix|display|env|clone DEST|kill PREFIX|stop" >&2; exit 2 ;;
 esac

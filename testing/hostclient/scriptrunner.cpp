@@ -2,6 +2,7 @@
 
 #include "clientmessages.h"
 #include "talvosdkwire.h"
+#include "talvotest/rng.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,20 +35,7 @@ std::string hexBytes(const std::string& hex)
     return out;
 }
 
-// A small seeded generator, the same on every machine.
-struct Rng
-{
-    uint64_t state;
-    uint32_t next()
-    {
-        state += 0x9E3779B97F4A7C15ull;
-        uint64_t z = state;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return (uint32_t)((z ^ (z >> 31)) >> 16);
-    }
-    uint32_t below(uint32_t n) { return n ? next() % n : 0; }
-};
+using talvotest::Rng;
 } // namespace
 
 ScriptRunner::ScriptRunner() = default;

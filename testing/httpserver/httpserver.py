@@ -65,10 +65,13 @@ class Handler(BaseHTTPRequestHandler):
         if route is not None:
             return dict(route)
         root = self.server.root
+        fallback = self.server.routes.get("*")
         if root:
             candidate = os.path.realpath(os.path.join(root, path.lstrip("/")))
             if candidate.startswith(os.path.realpath(root) + os.sep) and os.path.isfile(candidate):
                 return {"file": os.path.relpath(candidate, root)}
+        if fallback is not None:
+            return dict(fallback)
         return {"status": 404, "body": "not found"}
 
     def _handle(self):

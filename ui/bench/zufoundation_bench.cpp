@@ -4,6 +4,8 @@
 #include "zumempool_p.h"
 #include "zustring.h"
 
+#include "zubenchclock.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -17,19 +19,6 @@
 namespace
 {
 
-double seconds()
-{
-    static LARGE_INTEGER frequency = []
-    {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return double(now.QuadPart) / double(frequency.QuadPart);
-}
-
 // Runs two pieces of work alternately, seven times each, and gives each one's best run in millions of
 // operations per second (each work counts its operations). Alternating keeps a busy machine fair to both.
 std::pair<double, double> measure(const std::function<long()>& left, const std::function<long()>& right)
@@ -39,9 +28,9 @@ std::pair<double, double> measure(const std::function<long()>& left, const std::
     for (int run = 0; run < 7; ++run)
         for (int side = 0; side < 2; ++side)
         {
-            const double start = seconds();
+            const double start = zuBenchSeconds();
             operations[side] = (side ? right : left)();
-            best[side] = std::min(best[side], seconds() - start);
+            best[side] = std::min(best[side], zuBenchSeconds() - start);
         }
     return {operations[0] / best[0] / 1e6, operations[1] / best[1] / 1e6};
 }

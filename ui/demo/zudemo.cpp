@@ -1,4 +1,4 @@
-// zudemo: one layered window painted with the framework's primitives (nine-grid skins from the theme,
+// zudemo: one framework window whose scene item paints with the framework's primitives (nine-grid skins from the theme,
 // images, Chinese and Latin text, lines, clipping and a translucent layer), shown until it is closed.
 //
 //   zudemo.exe [-autoclose <ms>] [-ready <file>]
@@ -7,6 +7,10 @@
 // shows its pixels (a screenshot script waits for it).
 
 #include "zuapplication.h"
+#include "zudefaulthandlers.h"
+#include "zugraphicsitem.h"
+#include "zugraphicsscene.h"
+#include "zugraphicsview.h"
 #include "zuargumentlist.h"
 #include "zubitmapsurface.h"
 #include "zufont.h"
@@ -136,28 +140,13 @@ void paint(ZuPainter& p)
     p.drawText(ZuRealRect(40, 388, 200, 18), ZuString(L"v8.51.0.1"), font(12, ZuColor(150, 150, 150)));
 }
 
-/// Paints the window into its backing store and hands the pixels to the layered window (the store's DIB
-/// must be selected, so between begin and end).
-void show(ZuWindow& window, ZuBackingStore& store)
+/// The demo's picture as one item of the window's scene: the window paints it from its backing store.
+class DemoItem : public ZuGraphicsItem
 {
-    store.resize(kWidth, kHeight);
-    store.begin();
-    {
-        ZuPainter painter(&store);
-        paint(painter);
-    }
-    HDC screen = GetDC(nullptr);
-    RECT r = {};
-    GetWindowRect(window.hwnd(), &r);
-    POINT position = {r.left, r.top};
-    SIZE size = {kWidth, kHeight};
-    POINT source = {0, 0};
-    BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    UpdateLayeredWindow(window.hwnd(), screen, &position, &size, store.memoryDC(), &source, 0, &blend,
-                        ULW_ALPHA);
-    ReleaseDC(nullptr, screen);
-    store.end();
-}
+public:
+    DemoItem() { setLocalRect(ZuRealRect(0, 0, kWidth, kHeight)); }
+    void draw(ZuPainter* painter) override { paint(*painter); }
+};
 
 void CALLBACK closeWindow(HWND, UINT, UINT_PTR id, DWORD)
 {
@@ -173,12 +162,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
     ZuApplication app;
     ZuFont::setDefaultFamily(ZuString(L"SimSun"));
 
-    ZuWindow window;
-    g_window = &window;
-    window.setTitle(ZuString(L"Talvo"));
-    window.show(SW_SHOW, ZuIntRect::fromXYWH(100, 100, kWidth, kHeight));
-    ZuBackingStore store;
-    show(window, store);
+    ZuGraphicsScene scene;
+    scene.setEventHandler(new ZuDefaultSceneEventHandler(&scene));
+    DemoItem* item = new DemoItem();
+    scene.addItem(item);
+    ZuGraphicsView view(&scene, nullptr, nullptr);
+    view.setEventHandler(new ZuDefaultViewEventHandler(&view));
+    view.showWindow(SW_SHOW, ZuIntRect::fromXYWH(100, 100, kWidth, kHeight));
+    g_window = view.window();
+    g_window->setTitle(ZuString(L"Talvo"));
 
     const ZuString ready = args.valueOf(ZuString(L"-ready"), ZuString());
     if (!ready.isEmpty())

@@ -127,7 +127,8 @@ public:
     const ZuEasingCurve& easingCurve() const { return m_easing; }
     const ZuVariant& currentValue() const { return m_currentValue; }
 
-    // The interpolation of the Part's table by type code; a null value for other or mixed types.
+    // Interpolates by value type (integers, doubles, points, sizes, rectangles); a null value for other or
+    // mixed types.
     static ZuVariant interpolate(const ZuVariant& from, const ZuVariant& to, double progress);
 
 protected:

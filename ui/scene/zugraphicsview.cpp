@@ -29,7 +29,7 @@ ZuGraphicsView::ZuGraphicsView(ZuGraphicsScene* scene, ZuTreeObject* receiver, Z
     : ZuTreeObject(receiver)
 {
     setScene(scene);
-    m_window = window;
+    setWindow(window);
 }
 
 ZuGraphicsView::~ZuGraphicsView()
@@ -37,6 +37,8 @@ ZuGraphicsView::~ZuGraphicsView()
     delete m_eventHandler;
     m_eventHandler = nullptr;
     setScene(nullptr);
+    if (m_window && m_window->rootView() == this)
+        m_window->setRootView(nullptr);
     if (m_flags & OwnsWindow)
         delete m_window;
     m_window = nullptr;
@@ -57,12 +59,39 @@ void ZuGraphicsView::setWindow(ZuWindow* window)
 {
     if (window == m_window)
         return;
+    if (m_window && m_window->rootView() == this)
+        m_window->setRootView(nullptr);
     if (m_flags & OwnsWindow)
     {
         delete m_window;
         m_flags &= ~OwnsWindow;
     }
     m_window = window;
+    if (window)
+        window->setRootView(this);
+}
+
+int ZuGraphicsView::showWindow(int command, const ZuIntRect& rect)
+{
+    if (!m_window)
+    {
+        setWindow(new ZuWindow());
+        m_flags |= OwnsWindow;
+    }
+    const int result = m_window->show(command, rect);
+    syncRectsToWindow();
+    return result;
+}
+
+void ZuGraphicsView::syncRectsToWindow()
+{
+    if (!m_window)
+        return;
+    const ZuRealRect client(0, 0, m_window->clientWidth(), m_window->clientHeight());
+    if (m_visibleSceneRect.isNull())
+        setVisibleSceneRect(client);
+    if (m_viewportRect.isNull())
+        setViewportRect(client);
 }
 
 void ZuGraphicsView::setVisibleSceneRect(const ZuRealRect& rect)
@@ -182,10 +211,7 @@ void ZuGraphicsView::queueUpdate(const ZuSharedVector<ZuRealRect>& sceneRects)
         return;
     m_pendingUpdateRect = united;
     if (m_window && m_window->hwnd())
-    {
-        RECT rect = {united.left, united.top, united.right + 1, united.bottom + 1};
-        InvalidateRect(m_window->hwnd(), &rect, FALSE);
-    }
+        m_window->invalidateRect(united.left, united.top, united.right, united.bottom);
     else if (m_invalidateHook)
         m_invalidateHook(this, united);
 }

@@ -44,6 +44,9 @@ public:
     void setScene(ZuGraphicsScene* scene);
     ZuWindow* window() const { return m_window; }
     void setWindow(ZuWindow* window);
+    /// Makes an owned window on first use, shows it at rect (inclusive) and fits the view to its client area.
+    int showWindow(int command, const ZuIntRect& rect);
+    void syncRectsToWindow();
     uint32_t viewFlags() const { return m_flags; }
 
     const ZuRealRect& visibleSceneRect() const { return m_visibleSceneRect; }

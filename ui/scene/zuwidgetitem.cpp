@@ -1,9 +1,12 @@
 #include "zuwidgetitem.h"
 
+#include "zucursor.h"
+
 #include "zuanchors.h"
 #include "zuanimation.h"
 #include "zueventsignaldispatch.h"
 #include "zufocusevents.h"
+#include "zuframeticker.h"
 #include "zuhoverevents.h"
 #include "zukeyevents.h"
 #include "zumouseevents.h"
@@ -25,6 +28,13 @@ ZU_REGISTER_CLASS(ZuWidgetEventHandler)
 ZuGraphicsFrameItem::ZuGraphicsFrameItem(ZuGraphicsItem* parent) : ZuGraphicsItem(parent)
 {
     setName(ZuString("frameitem"));
+    ZuFrameTicker::instance();
+}
+
+ZuGraphicsFrameItem::~ZuGraphicsFrameItem()
+{
+    if (ZuFrameTicker* ticker = ZuFrameTicker::existing())
+        ticker->schedule(this, 0);
 }
 
 ZuGraphicsMarginsPixmapItem* ZuGraphicsFrameItem::existingLayer(int index) const
@@ -59,6 +69,7 @@ void ZuGraphicsFrameItem::setLayerImage(int index, const ZuImage& image)
     // The layer fills the frame whatever size its image has.
     item->anchors()->setFill(nullptr);
     item->anchors()->setFill(this);
+    syncAnimation();
     invalidate();
 }
 
@@ -92,6 +103,7 @@ void ZuGraphicsFrameItem::setState(uint8_t bit, int layerIndex, bool on)
     if (((m_frameState & bit) != 0) == on)
         return;
     m_frameState = on ? (m_frameState | bit) : (m_frameState & ~bit);
+    syncAnimation();
     if (m_frameState & RepaintOnStateChange)
         invalidate();
     applyStateLayer(layerIndex, on);
@@ -138,6 +150,38 @@ ZuImage ZuGraphicsFrameItem::currentImage() const
         if ((m_frameState & o.bit) && m_layers[o.layer] && !m_layers[o.layer]->image().isNull())
             return m_layers[o.layer]->image();
     return m_layers[0] ? m_layers[0]->image() : ZuImage();
+}
+
+void ZuGraphicsFrameItem::nextAnimationFrame()
+{
+    ZuImage image = currentImage();
+    if (image.frameCount() < 2)
+        return;
+    image.setActiveFrame(image.activeFrame() + 1);
+    if (ZuFrameTicker* ticker = ZuFrameTicker::instance())
+        ticker->schedule(this, image.activeFrameDelay());
+    invalidate();
+}
+
+void ZuGraphicsFrameItem::syncAnimation()
+{
+    ZuImage image = currentImage();
+    ZuFrameTicker* ticker = ZuFrameTicker::instance();
+    if (image.isNull() || !ticker)
+        return;
+    if (image.frameCount() < 2)
+    {
+        ticker->schedule(this, 0);
+        return;
+    }
+    if (image.activeFrameDelay() > 0)
+    {
+        ticker->schedule(this, image.activeFrameDelay());
+        return;
+    }
+    // Frames without a delay are passed over, but never more than one round of them.
+    for (int step = 0; step < image.frameCount() && image.activeFrameDelay() <= 0; ++step)
+        nextAnimationFrame();
 }
 
 void ZuGraphicsFrameItem::draw(ZuPainter* painter)
@@ -216,28 +260,89 @@ void ZuWidgetEventHandler::handleEvent(ZuEvent* event)
 {
     if (!event)
         return;
+    // The window's slots first; what they accept goes no further.
     if (m_signals && m_signals->dispatch(owner(), event))
         return;
+    ZuDefaultItemEventHandler::handleEvent(event);
+}
+
+void ZuWidgetEventHandler::mouseDown(ZuEvent* event)
+{
+    if (m_frame)
+        m_frame->setPressedState(true);
+    event->accept();
+}
+
+void ZuWidgetEventHandler::mouseUp(ZuEvent* event)
+{
+    if (m_frame)
+        m_frame->setPressedState(false);
+    event->accept();
+}
+
+bool ZuWidgetEventHandler::showsHandCursor() const
+{
+    ZuGraphicsItem* item = owner();
+    return item && item->testItemFlag(ZuGraphicsItem::ItemCaptionArea) &&
+           !item->isInstanceOfNamed(ZuString("ZuFrameWindow"));
+}
+
+void ZuWidgetEventHandler::hoverEnter(ZuEvent* event)
+{
+    repaintItem();
+    if (m_frame)
+        m_frame->setHoverState(true);
+    if (showsHandCursor())
+    {
+        ZuCursor::pushOverride();
+        ZuCursor::setCurrentShape(13);
+    }
+    event->accept();
+}
+
+void ZuWidgetEventHandler::hoverLeave(ZuEvent* event)
+{
+    repaintItem();
     if (m_frame)
     {
-        const ZuRttiClass* c = event->eventClass();
-        if (c == ZuHoverEnterEvent::staticRttiClass())
-            m_frame->setHoverState(true);
-        else if (c == ZuHoverLeaveEvent::staticRttiClass())
-        {
-            m_frame->setHoverState(false);
-            m_frame->setPressedState(false);
-        }
-        else if (c == ZuMouseDownEvent::staticRttiClass())
-            m_frame->setPressedState(true);
-        else if (c == ZuMouseUpEvent::staticRttiClass())
-            m_frame->setPressedState(false);
-        else if (c == ZuFocusInEvent::staticRttiClass())
-            m_frame->setFocusState(true);
-        else if (c == ZuFocusOutEvent::staticRttiClass())
-            m_frame->setFocusState(false);
+        m_frame->setHoverState(false);
+        m_frame->setPressedState(false);
     }
-    ZuDefaultItemEventHandler::handleEvent(event);
+    if (showsHandCursor())
+        ZuCursor::popOverride();
+    event->accept();
+}
+
+void ZuWidgetEventHandler::focusIn(ZuEvent*)
+{
+    repaintItem();
+    if (m_frame)
+        m_frame->setFocusState(true);
+}
+
+void ZuWidgetEventHandler::focusOut(ZuEvent*)
+{
+    repaintItem();
+    if (m_frame)
+        m_frame->setFocusState(false);
+}
+
+void ZuWidgetEventHandler::dragStart(ZuEvent* event)
+{
+    event->accept();
+}
+
+void ZuWidgetEventHandler::dragMove(ZuEvent* event)
+{
+    auto* drag = zuCast<ZuDragMoveEvent>(event);
+    if (drag && owner())
+        owner()->setPosition(owner()->position().x + drag->movement().x, owner()->position().y + drag->movement().y);
+    event->accept();
+}
+
+void ZuWidgetEventHandler::dragEnd(ZuEvent* event)
+{
+    event->accept();
 }
 
 ZuWidgetItem::ZuWidgetItem(ZuGraphicsItem* parent) : ZuGraphicsItem(parent)

@@ -4,7 +4,8 @@
 // ZuGraphicsFrameItem: the state skin of a widget - lazily made nine-grid layers (0 normal, 1 hover,
 // 2 pressed, 3 focus, 4 disabled, 5 spare) filling the item, an optional fill colour, and an opacity
 // cross-fade of the fade layers (the hover layer: 150 ms in, 380 ms out). The image shown follows the
-// precedence disabled > pressed > focus > hover > normal.
+// precedence disabled > pressed > focus > hover > normal. When that image is animated, the frame ticker
+// advances its frames (the layer shares the image's data, so it shows the new frame).
 //
 // ZuWidgetItem: the base of every widget - focusable, hover-aware, stops hit and focus searches, takes left
 // clicks, has a "background" frame item filling it and an event handler that offers every event to the
@@ -36,6 +37,7 @@ public:
     static constexpr int kFadeOutMs = 380;
 
     explicit ZuGraphicsFrameItem(ZuGraphicsItem* parent = nullptr);
+    ~ZuGraphicsFrameItem() override;
 
     ZuGraphicsMarginsPixmapItem* layer(int index);
     ZuGraphicsMarginsPixmapItem* existingLayer(int index) const;
@@ -52,6 +54,10 @@ public:
     bool isFadeLayer(int index) const { return index >= 0 && index < 16 && (m_fadeMask & (1u << index)); }
     ZuImage currentImage() const;
     void draw(ZuPainter* painter) override;
+    // Shows the next frame of the current image and schedules the one after it.
+    virtual void nextAnimationFrame();
+    // Brings the ticker in line with the current image: scheduled at its frame's delay when animated.
+    void syncAnimation();
 
 private:
     void setState(uint8_t bit, int layerIndex, bool on);
@@ -107,8 +113,21 @@ public:
     ~ZuWidgetEventHandler() override;
     void handleEvent(ZuEvent* event) override;
     ZuEventSignalDispatch* eventSignals();
+    ZuGraphicsFrameItem* frameItem() const { return m_frame; }
+
+    void mouseDown(ZuEvent* event) override;
+    void mouseUp(ZuEvent* event) override;
+    void hoverEnter(ZuEvent* event) override;
+    void hoverLeave(ZuEvent* event) override;
+    void focusIn(ZuEvent* event) override;
+    void focusOut(ZuEvent* event) override;
+    void dragStart(ZuEvent* event) override;
+    void dragMove(ZuEvent* event) override;
+    void dragEnd(ZuEvent* event) override;
 
 private:
+    bool showsHandCursor() const;
+
     ZuGraphicsFrameItem* m_frame;
     ZuEventSignalDispatch* m_signals = nullptr;
 };

@@ -1,132 +1,307 @@
 #include "zuwindow.h"
 
 #include "zuapplication.h"
-#include "zumessageloop.h"
+#include "zucursor.h"
+#include "zugraphicsview.h"
+#include "zuhostwindow_p.h"
+
+#include <shellapi.h>
 
 ZU_IMPLEMENT_CLASS(ZuWindow, ZuRttiObject, 'WINW')
 
 namespace
 {
-const wchar_t kClassName[] = L"DUI_HOST_WINDOW";
-const DWORD kStyle = 0x800F0000;   // WS_POPUP | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX
-const DWORD kExStyle = 0x000C0000; // WS_EX_LAYERED | WS_EX_APPWINDOW
+int g_liveHosts = 0;
 
 /// Registers the window class once per process.
 bool registerWindowClass(HINSTANCE instance, WNDPROC procedure)
 {
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof(wc);
-    if (GetClassInfoExW(instance, kClassName, &wc))
+    if (GetClassInfoExW(instance, ZuHostWindow::kClassName, &wc))
         return true;
     wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
     wc.lpfnWndProc = procedure;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = kClassName;
+    wc.lpszClassName = ZuHostWindow::kClassName;
     return RegisterClassExW(&wc) != 0;
 }
 } // namespace
 
-ZuWindow::ZuWindow() : ZuTreeObject(nullptr) {}
+// ---- host window ---------------------------------------------------------------------------------------------
+
+ZuHostWindow::ZuHostWindow(ZuWindow* owner) : m_owner(owner)
+{
+    ++g_liveHosts;
+}
+
+ZuHostWindow::~ZuHostWindow()
+{
+    --g_liveHosts;
+}
+
+int ZuHostWindow::liveCount()
+{
+    return g_liveHosts;
+}
+
+void ZuHostWindow::setRootView(ZuGraphicsView* view)
+{
+    m_rootView = view;
+    m_adapter.setRoot(view);
+}
+
+HWND ZuHostWindow::create()
+{
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    if (!registerWindowClass(instance, &ZuHostWindow::windowProc))
+        return nullptr;
+    // WM_NCCREATE binds this object to the handle (the pointer travels in CREATESTRUCT).
+    return CreateWindowExW(kExStyle, kClassName, nullptr, kStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                           CW_USEDEFAULT, nullptr, nullptr, instance, this);
+}
+
+bool ZuHostWindow::processWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    switch (message)
+    {
+    case WM_CREATE:
+        m_created.emit();
+        *result = 0;
+        return true;
+    case WM_DESTROY:
+        m_destroyed.emit();
+        *result = 1;
+        return true;
+    case WM_NCDESTROY:
+        m_final.emit();
+        *result = 0;
+        break;
+    default:
+        break;
+    }
+    bool handled = false;
+    *result = m_adapter.processMessage(message, wParam, lParam, &handled);
+    return handled;
+}
+
+void ZuHostWindow::onFinalMessage()
+{
+    delete this;
+}
+
+LRESULT CALLBACK ZuHostWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE)
+    {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        auto* host = static_cast<ZuHostWindow*>(create->lpCreateParams);
+        host->m_hwnd = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(host));
+    }
+    // Messages before WM_NCCREATE (WM_GETMINMAXINFO) find no host and get the default handling.
+    auto* host = reinterpret_cast<ZuHostWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!host)
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    LRESULT result = 0;
+    if (!host->processWindowMessage(message, wParam, lParam, &result))
+        result = DefWindowProcW(hwnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY)
+    {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        host->m_hwnd = nullptr;
+        host->onFinalMessage();
+    }
+    return result;
+}
+
+// ---- window ----------------------------------------------------------------------------------------------------
+
+ZuWindow::ZuWindow() : ZuTreeObject(nullptr)
+{
+    m_host = new ZuHostWindow(this);
+    m_host->created().connect(this, &ZuWindow::onHostCreated);
+    m_host->destroyed().connect(this, &ZuWindow::onHostDestroyed);
+    m_host->finalSignal().connect(this, &ZuWindow::onHostNcDestroyed);
+}
 
 ZuWindow::~ZuWindow()
 {
-    if (m_hwnd && IsWindow(m_hwnd))
-        DestroyWindow(m_hwnd); // WM_NCDESTROY unbinds the window from this object
-    m_hwnd = nullptr;
-}
-
-bool ZuWindow::create()
-{
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    if (!registerWindowClass(instance, &ZuWindow::windowProc))
-        return false;
-    // WM_NCCREATE binds the object to the handle (the pointer travels in CREATESTRUCT).
-    HWND hwnd =
-        CreateWindowExW(kExStyle, kClassName, m_title.isEmpty() ? L"" : m_title.data(), kStyle, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
-    if (!hwnd)
-        return false;
-    // The framework sets cursors itself.
-    SetClassLongPtrW(hwnd, GCLP_HCURSOR, 0);
-    return true;
+    ZuHostWindow* host = m_host;
+    m_host = nullptr;
+    if (host && host->hwnd() && IsWindow(host->hwnd()))
+        DestroyWindow(host->hwnd()); // the host still signals this object, then deletes itself
+    else
+        delete host; // its window never existed, so no WM_NCDESTROY will free it
 }
 
 int ZuWindow::show(int command, const ZuIntRect& rect)
 {
-    if (!m_hwnd || !IsWindow(m_hwnd))
+    if (!m_host)
+        return ShowWindow(nullptr, command);
+    if (!m_host->hwnd() || !IsWindow(m_host->hwnd()))
     {
-        if (!create())
-            return 0;
-        setGeometry(rect);
+        HWND hwnd = m_host->create();
+        if (hwnd)
+        {
+            SetClassLongPtrW(hwnd, GCLP_HCURSOR, 0); // the framework sets cursors itself
+            ZuCursor::setCurrentShape(0);
+            DragAcceptFiles(hwnd, TRUE);
+            m_host->adapter()->attach(this, m_host->rootView(), hwnd);
+            setGeometry(rect);
+        }
     }
-    return ShowWindow(m_hwnd, command);
+    // The show may end in the window's destruction (a frame window closing itself), so the handle is read first.
+    HWND hwnd = m_host->hwnd();
+    m_host->adapter()->onShow(command);
+    return ShowWindow(hwnd, command);
 }
 
 void ZuWindow::setTitle(const ZuString& title)
 {
-    m_title = title;
-    if (m_hwnd)
-        SetWindowTextW(m_hwnd, title.isEmpty() ? L"" : title.data());
+    if (!m_host)
+        return;
+    m_host->setTitle(title);
+    if (m_host->hwnd())
+        SetWindowTextW(m_host->hwnd(), title.isEmpty() ? L"" : title.data());
+}
+
+void ZuWindow::setIconId(uint16_t id)
+{
+    if (!m_host || !m_host->hwnd())
+        return;
+    HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id));
+    SendMessageW(m_host->hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
 }
 
 void ZuWindow::setGeometry(const ZuIntRect& rect)
 {
-    if (!m_hwnd)
+    if (!m_host || !m_host->hwnd())
         return;
     RECT current = {};
-    GetWindowRect(m_hwnd, &current);
+    GetWindowRect(m_host->hwnd(), &current);
     if (current.left == rect.left && current.top == rect.top && current.right == rect.right + 1 &&
         current.bottom == rect.bottom + 1)
         return;
-    SetWindowPos(m_hwnd, nullptr, rect.left, rect.top, rect.width(), rect.height(), 0);
+    SetWindowPos(m_host->hwnd(), nullptr, rect.left, rect.top, rect.width(), rect.height(), 0);
+}
+
+void ZuWindow::centre(HWND reference)
+{
+    HWND hwnd = this->hwnd();
+    if (!hwnd || !IsWindow(hwnd))
+        return;
+    const LONG style = GetWindowLongW(hwnd, GWL_STYLE);
+    RECT area = {};
+    RECT referenceRect = {};
+    HMONITOR monitor = nullptr;
+    if (style & WS_CHILD)
+    {
+        HWND parent = GetParent(hwnd);
+        GetClientRect(parent, &area);
+        if (!reference)
+            reference = parent;
+        GetClientRect(reference, &referenceRect);
+        MapWindowPoints(reference, parent, reinterpret_cast<POINT*>(&referenceRect), 2);
+    }
+    else
+    {
+        if (!reference)
+            reference = GetWindow(hwnd, GW_OWNER);
+        if (reference && (!IsWindowVisible(reference) || IsIconic(reference)))
+            reference = nullptr;
+        monitor = MonitorFromWindow(reference ? reference : hwnd, MONITOR_DEFAULTTONEAREST);
+        MONITORINFO info = {};
+        info.cbSize = sizeof(info);
+        if (!monitor || !GetMonitorInfoW(monitor, &info))
+            return;
+        area = info.rcWork;
+        if (reference)
+            GetWindowRect(reference, &referenceRect);
+        else
+            referenceRect = area;
+    }
+    RECT own = {};
+    GetWindowRect(hwnd, &own);
+    const int width = own.right - own.left;
+    const int height = own.bottom - own.top;
+    int x = (referenceRect.left + referenceRect.right) / 2 - width / 2;
+    int y = (referenceRect.top + referenceRect.bottom) / 2 - height / 2;
+    if (x + width > area.right)
+        x = area.right - width;
+    if (x < area.left)
+        x = area.left;
+    if (y + height > area.bottom)
+        y = area.bottom - height;
+    if (y < area.top)
+        y = area.top;
+    SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void ZuWindow::destroy()
 {
-    if (m_hwnd)
-        DestroyWindow(m_hwnd);
+    if (m_host && m_host->hwnd())
+        DestroyWindow(m_host->hwnd());
+}
+
+HWND ZuWindow::hwnd() const
+{
+    return m_host ? m_host->hwnd() : nullptr;
+}
+
+ZuGraphicsView* ZuWindow::rootView() const
+{
+    return m_host ? m_host->rootView() : nullptr;
+}
+
+void ZuWindow::setRootView(ZuGraphicsView* view)
+{
+    if (m_host)
+        m_host->setRootView(view);
+}
+
+ZuWindowAdapter* ZuWindow::adapter() const
+{
+    return m_host ? m_host->adapter() : nullptr;
 }
 
 ZuIntSize ZuWindow::clientSize() const
 {
     RECT client = {};
-    if (!m_hwnd || !GetClientRect(m_hwnd, &client))
+    if (!hwnd() || !GetClientRect(hwnd(), &client))
         return ZuIntSize(0, 0);
     return ZuIntSize(client.right - client.left, client.bottom - client.top);
 }
 
-LRESULT CALLBACK ZuWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+void ZuWindow::invalidateRect(int left, int top, int right, int bottom)
 {
-    if (message == WM_NCCREATE)
+    if (m_host)
+        m_host->adapter()->invalidate(ZuIntRect(left, top, right, bottom));
+}
+
+void ZuWindow::onHostCreated()
+{
+    if (ZuApplication* app = ZuApplication::instance())
+        app->addWindow(this);
+    m_created.emit();
+}
+
+void ZuWindow::onHostDestroyed()
+{
+    m_destroyed.emit();
+    if (ZuApplication* app = ZuApplication::instance())
+        app->removeWindow(this);
+}
+
+void ZuWindow::onHostNcDestroyed()
+{
+    m_final.emit();
+    if (m_host)
     {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        auto* window = static_cast<ZuWindow*>(create->lpCreateParams);
-        window->m_hwnd = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+        m_host->setRootView(nullptr);
+        m_host->setOwner(nullptr);
+        m_host = nullptr;
     }
-    auto* window = reinterpret_cast<ZuWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!window)
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    switch (message)
-    {
-    case WM_CREATE:
-        if (ZuApplication* app = ZuApplication::instance())
-            app->addWindow(window);
-        return 0;
-    case WM_DESTROY:
-        if (ZuApplication* app = ZuApplication::instance())
-            app->removeWindow(window);
-        return 1;
-    case WM_NCCALCSIZE:
-        return 0; // the whole window rectangle is client area
-    case WM_NCDESTROY:
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        window->m_hwnd = nullptr;
-        break;
-    default:
-        break;
-    }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
 }

@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Draws the framework's theme pictures (ui/theme/gui/*.png): plain, flat skins in one blue accent.
 
-Run it after changing a picture here; the PNG files it writes are committed, and the build embeds the folder
-as the "dll:///theme/gui" table. Python 3 standard library only (a small PNG writer and anti-aliased shapes
-by supersampling).
+Run it after changing a picture here; the PNG files it writes are committed (the test theme_pictures checks that
+they are what this script draws), and the build embeds the folder as the "dll:///theme/gui" table. Shapes are
+anti-aliased by supersampling; Pillow (Debian's python3-pil) writes the PNG files.
+
+    make_theme.py [OUTPUT_FOLDER]     (default: ui/theme/gui)
 """
 import math
 import os
-import struct
 import sys
-import zlib
+
+from PIL import Image
 
 ACCENT = (45, 140, 240)
 ACCENT_LIGHT = (88, 166, 246)
@@ -20,22 +22,9 @@ SS = 4  # supersampling per axis
 
 def write_png(path, w, h, pixels):
     """pixels: list of rows of (r, g, b, a) tuples, straight alpha."""
-    raw = bytearray()
-    for row in pixels:
-        raw.append(0)
-        for r, g, b, a in row:
-            raw += bytes((r, g, b, a))
-
-    def chunk(kind, data):
-        c = kind + data
-        return struct.pack(">I", len(data)) + c + struct.pack(">I", zlib.crc32(c) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as fh:
-        fh.write(png)
+    raw = bytes(v for row in pixels for px in row for v in px)
+    # Fixed encoder settings and no metadata, so the same pictures always give the same bytes.
+    Image.frombytes("RGBA", (w, h), raw).save(path, format="PNG", compress_level=9)
 
 
 class Canvas:

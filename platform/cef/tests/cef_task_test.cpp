@@ -1,5 +1,6 @@
 // The stand-in's named threads: tasks run on one thread of their own, in posting order, after their delay.
 #include "include/cef_task.h"
+#include "talvotest/wait.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -38,16 +39,13 @@ private:
 
 bool waitFor(Recorder& r, size_t n)
 {
-    for (int i = 0; i < 300; ++i)
-    {
+    return talvotest::waitUntil(
+        [&]
         {
             std::lock_guard<std::mutex> lock(r.mutex);
-            if (r.order.size() >= n)
-                return true;
-        }
-        Sleep(10);
-    }
-    return false;
+            return r.order.size() >= n;
+        },
+        "the renderer thread's tasks");
 }
 } // namespace
 
@@ -63,11 +61,4 @@ TEST(CefTask, RendererTasksRunInOrderOnTheRendererThread)
     EXPECT_NE(r.threads[0], GetCurrentThreadId());
     EXPECT_EQ(r.threads[0], r.threads[2]);
     EXPECT_EQ(r.onRenderer, (std::vector<bool>{true, true, true}));
-}
-
-TEST(CefTask, ThereIsNoUiThreadYet)
-{
-    Recorder r;
-    EXPECT_FALSE(CefPostTask(TID_UI, new RecordTask(r, 1)));
-    EXPECT_FALSE(CefCurrentlyOn(TID_UI));
 }

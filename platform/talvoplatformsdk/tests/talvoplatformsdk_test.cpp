@@ -4,6 +4,7 @@
 
 #include "sdkpipeclient.h"
 #include "talvosdkwire.h"
+#include "talvotest/wait.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -18,7 +19,8 @@ namespace
 GetOpenApiInterfaceFunc bind()
 {
     HMODULE sdk = LoadLibraryW(L"talvoplatformsdk.dll");
-    return sdk ? reinterpret_cast<GetOpenApiInterfaceFunc>(GetProcAddress(sdk, "GetOpenApiInterface"))
+    return sdk ? reinterpret_cast<GetOpenApiInterfaceFunc>(
+                     reinterpret_cast<void*>(GetProcAddress(sdk, "GetOpenApiInterface")))
                : nullptr;
 }
 
@@ -122,14 +124,7 @@ TEST(PlatformSdk, AdmitsOnlyTheTokenHolderAndDeliversOnTheBindingThread)
             c.sendExit(5);
             c.closedByPeer(1000);
         });
-    DWORD start = GetTickCount();
-    while (r.exitCode == 12345 && GetTickCount() - start < 30000)
-    {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
+    talvotest::pumpUntil([&] { return r.exitCode != 12345; }, "the client's exit call");
     client.join();
     EXPECT_TRUE(intruderDropped);
     EXPECT_TRUE(admitted);

@@ -30,14 +30,16 @@ FARPROC crashReportProc(const char* name)
 
 void crashReportInit(const wchar_t* appName, const wchar_t* version, const wchar_t* appName2)
 {
-    static auto init = reinterpret_cast<InitBugReportFunc>(crashReportProc("InitBugReport"));
+    static auto init =
+        reinterpret_cast<InitBugReportFunc>(reinterpret_cast<void*>(crashReportProc("InitBugReport")));
     if (init)
         init(appName, version, appName2);
 }
 
 void crashReportSetShowUI(int show)
 {
-    static auto set = reinterpret_cast<SetShowReportUIFunc>(crashReportProc("SetShowReportUI"));
+    static auto set =
+        reinterpret_cast<SetShowReportUIFunc>(reinterpret_cast<void*>(crashReportProc("SetShowReportUI")));
     if (set)
         set(show);
 }

@@ -25,8 +25,9 @@ IConnectPort* OpConnectService::getPort(IConnectServiceSink* sink)
     const wchar_t* commandLine = GetCommandLineW();
     // The library stays loaded for the life of the process.
     HMODULE sdk = LoadLibraryW(L"talvoplatformsdk.dll");
-    auto getApi =
-        sdk ? reinterpret_cast<GetOpenApiInterfaceFunc>(GetProcAddress(sdk, "GetOpenApiInterface")) : nullptr;
+    auto getApi = sdk ? reinterpret_cast<GetOpenApiInterfaceFunc>(
+                            reinterpret_cast<void*>(GetProcAddress(sdk, "GetOpenApiInterface")))
+                      : nullptr;
     int code = getApi ? getApi(0, commandLine, &m_api) : -1;
     if (code != 0)
     {

@@ -39,7 +39,8 @@ bool TalvoHostModuleMgr::init()
     if (HMODULE shcore = LoadLibraryW(L"API-MS-WIN-SHCORE-SCALING-L1-1-1.DLL"))
     {
         typedef HRESULT(WINAPI * SetAwareness)(int);
-        if (auto set = reinterpret_cast<SetAwareness>(GetProcAddress(shcore, "SetProcessDpiAwareness")))
+        if (auto set = reinterpret_cast<SetAwareness>(
+                reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness"))))
             set(0);
         FreeLibrary(shcore);
     }

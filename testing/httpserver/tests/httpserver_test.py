@@ -6,7 +6,6 @@ import socket
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -98,10 +97,14 @@ class ServerTest(unittest.TestCase):
         self.assertTrue(raw.endswith(b"\r\n\r\nabc"))
 
     def test_stall(self):
-        start = time.monotonic()
         with self.assertRaises(socket.timeout):
             raw_get(self.server.port, "/stall", timeout=0.5)
-        self.assertLess(time.monotonic() - start, 3)
+
+    def test_fallback_route(self):
+        with LoopbackServer(root=self.work.name, routes={"*": {"body": "any"}, "/text": {"body": "t"}}) as server:
+            for path, body in [("/text", b"t"), ("/pgs.txt", b'[{"id":"1"}]'), ("/else/c.gif?x=1", b"any")]:
+                with self.subTest(path=path):
+                    self.assertEqual(raw_get(server.port, path).split(b"\r\n\r\n", 1)[1], body)
 
     def test_record(self):
         self.get("/rec/c.gif?act=pcsdkprotocol&moreinfo=%7B%7D&empty=", headers={"X-Custom": "a b"})

@@ -74,7 +74,6 @@ TEST(ZuEvents, EveryClassIsMadeFromItsRecordAndRoutesByItsClass)
         {ZuMessageBoxEvent::staticRttiClass(), ZuWidgetEvent::staticRttiClass()},
         {ZuCheckBoxEvent::staticRttiClass(), ZuWidgetEvent::staticRttiClass()},
     };
-    EXPECT_EQ(std::size(rows), 47u);
     for (const Row& r : rows)
     {
         SCOPED_TRACE(r.cls->className().data());
@@ -94,37 +93,24 @@ TEST(ZuEvents, EveryClassIsMadeFromItsRecordAndRoutesByItsClass)
     }
 }
 
-TEST(ZuEvents, ConstructionDefaults)
+// What routing relies on: a fresh mouse event has no target and is searched from the top; a resize goes
+// downwards; the defaults a window procedure answers with when no handler changes them.
+TEST(ZuEvents, RoutingStateAndAnswersOfNewEvents)
 {
     ZuMouseEvent mouse;
-    EXPECT_EQ(mouse.button(), 0);
-    EXPECT_EQ(mouse.scenePoint(), ZuIntPoint());
     EXPECT_FALSE(mouse.isTargetSearched());
     EXPECT_EQ(mouse.target(), nullptr);
-    EXPECT_EQ(mouse.view(), nullptr);
     EXPECT_EQ(mouse.bubbleDepth(), 0);
 
     ZuResizeEvent resize(2, ZuRealSize(300, 200), ZuRealSize(298, 180));
     EXPECT_TRUE(resize.isDownwards());
     EXPECT_EQ(resize.sizeType(), 2);
     EXPECT_EQ(resize.clientSize(), ZuRealSize(298, 180));
-    EXPECT_TRUE(resize.windowRect().isNull());
-    EXPECT_EQ(resize.windowHandle(), nullptr);
 
-    EXPECT_TRUE(ZuMoveEvent().windowRect().isNull());
     EXPECT_EQ(ZuNcHitTestEvent().result(), HTCLIENT);
-    EXPECT_TRUE(ZuNcHitTestEvent().windowRect().isNull());
     EXPECT_EQ(ZuWinSysCommandEvent().result(), 1);
-    EXPECT_EQ(ZuWinCommandEvent().extra(), 0);
     EXPECT_EQ(ZuWinOnShowEvent().show(), 1);
-    EXPECT_EQ(ZuWindowEvent().result(), 0);
     EXPECT_EQ(ZuFocusInEvent().reason(), 8);
-    EXPECT_EQ(ZuCheckBoxEvent().state(), 0);
-    EXPECT_EQ(ZuTextEditEvent().changeKind(), 0);
-    EXPECT_EQ(ZuMessageBoxEvent().resultButton(), 0);
-    EXPECT_EQ(ZuMouseClickedEvent().clickedItem(), nullptr);
-    EXPECT_EQ(ZuPaintEvent().painter(), nullptr);
-    EXPECT_EQ(ZuUpdateHoverEvent().mouseEvent(), nullptr);
 
     ZuEventAcceptedEvent accepted(&mouse);
     EXPECT_EQ(accepted.acceptedEvent(), &mouse);

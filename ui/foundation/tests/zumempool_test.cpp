@@ -1,4 +1,5 @@
 #include "zumempool_p.h"
+#include "talvotest/process.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -407,24 +408,7 @@ TEST(MemPoolSwitch, CommandLineSwitchesThePoolOff)
 // Runs this program again with extra arguments and the expected pool state; the child checks it.
 DWORD runChild(const std::wstring& arguments, const wchar_t* expectPool)
 {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring line = L"\"" + std::wstring(self) + L"\" " + arguments + L" --gtest_filter=MemPoolChild.*";
-    SetEnvironmentVariableW(L"ZU_EXPECT_POOL", expectPool);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    const BOOL started =
-        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-    SetEnvironmentVariableW(L"ZU_EXPECT_POOL", nullptr);
-    if (!started)
-        return 0xFFFFFFFF;
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD code = 0xFFFFFFFF;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
+    return talvotest::runSelf("MemPoolChild.*", {{L"ZU_EXPECT_POOL", expectPool}}, arguments);
 }
 
 TEST(MemPoolSwitch, AProcessStartedWithTheSwitchUsesTheHeap)

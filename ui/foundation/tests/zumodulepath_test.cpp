@@ -1,5 +1,6 @@
 #include "zumodulepath.h"
 #include "zustringpair.h"
+#include "talvotest/process.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -94,20 +95,7 @@ TEST(ZuModulePathTest, APathLongerThanTheFixedBufferIsReadWhole)
 // handler that runs after the path's own (handlers run in reverse order of registration).
 TEST(ZuModulePathTest, ThePathIsNullOnceDestroyedAtExit)
 {
-    std::wstring line = L"\"" + selfPath() + L"\" --gtest_filter=ZuModulePathChild.NullAfterExit";
-    SetEnvironmentVariableW(L"ZU_CHECK_EXIT", L"1");
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    const BOOL started =
-        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-    SetEnvironmentVariableW(L"ZU_CHECK_EXIT", nullptr);
-    ASSERT_TRUE(started);
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    const DWORD code = talvotest::runSelf("ZuModulePathChild.NullAfterExit", {{L"ZU_CHECK_EXIT", L"1"}});
     EXPECT_EQ(code, 0u) << "7: the path was still there after exit, 8: it was never read";
 }
 

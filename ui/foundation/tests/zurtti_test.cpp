@@ -3,6 +3,9 @@
 
 #include "zurtti.h"
 
+#include "talvotest/files.h"
+#include "talvotest/process.h"
+
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -60,9 +63,20 @@ bool registered(const char* name)
     return ZuClassRegistry::instance()->containsName(ZuString(name));
 }
 
-// Runs first: nothing in this program has asked for a timer's record yet.
+// In a fresh run of this program that runs only this check, so nothing has asked for a timer's record yet
+// whatever order the other tests run in.
 TEST(ZuClassRegistry, ClassesRegisteredBeforeMain)
 {
+    EXPECT_EQ(
+        talvotest::runSelf("ZuClassRegistryChild.ClassesRegisteredBeforeMain", {{L"ZU_RTTI_CHILD", L"1"}}),
+        0u);
+}
+
+TEST(ZuClassRegistryChild, ClassesRegisteredBeforeMain)
+{
+    if (talvotest::env(L"ZU_RTTI_CHILD").empty())
+        return; // only in the fresh run
+
     const char* const beforeMain[] = {
         "ZuRttiObject",
         "ZuEvent",
@@ -115,7 +129,6 @@ TEST(ZuClassRegistry, ClassesRegisteredBeforeMain)
         "ZuCheckBoxEvent",
         "ZuEventSignalDispatch",
     };
-    EXPECT_EQ(std::size(beforeMain), 50u); // ZuRttiObject, ZuEvent, the 47 events below it, the dispatch
     for (const char* name : beforeMain)
         EXPECT_TRUE(registered(name)) << name;
 

@@ -1,37 +1,25 @@
 #ifndef ZUTESTPUMP_H
 #define ZUTESTPUMP_H
 
+#include "talvotest/wait.h"
+
 #include <windows.h>
 
 #include <functional>
 
-// Pumps the calling thread's messages until done() holds or timeoutMs pass; whether done() held.
-inline bool zuPumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000)
+// Pumps the calling thread's messages until done() holds; false (and a test failure) after the shared
+// support's safety net.
+inline bool zuPumpUntil(const std::function<bool()>& done)
 {
-    const ULONGLONG start = GetTickCount64();
-    for (;;)
-    {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-            if (done())
-                return true;
-        }
-        if (done())
-            return true;
-        const ULONGLONG elapsed = GetTickCount64() - start;
-        if (elapsed >= timeoutMs)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(timeoutMs - elapsed), QS_ALLINPUT);
-    }
+    return talvotest::pumpUntil(done, "the framework's messages");
 }
 
-// Pumps for about ms milliseconds.
+// Pumps for about ms milliseconds: for checks that something does not happen while timers of shorter
+// intervals would have fired.
 inline void zuPumpFor(DWORD ms)
 {
-    zuPumpUntil([] { return false; }, ms);
+    const ULONGLONG end = GetTickCount64() + ms;
+    talvotest::pumpUntil([end] { return GetTickCount64() >= end; }, "the end of the pumping");
 }
 
 #endif // ZUTESTPUMP_H

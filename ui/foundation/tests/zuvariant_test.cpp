@@ -17,67 +17,46 @@ TEST(ZuVariant, DefaultIsNullAndEveryGetterFails)
     EXPECT_EQ(v.typeWord(), ZuVariant::kNullFlag);
 
     // Each getter gives its neutral default and reports false.
-    bool ok = true;
-    auto failed = [&ok]()
+    const struct Row
     {
-        const bool f = !ok;
-        ok = true;
-        return f;
+        const char* getter;
+        bool (*givesDefault)(const ZuVariant& v, bool* ok);
+    } rows[] = {
+        {"getChar", [](const ZuVariant& v, bool* ok) { return v.getChar(ok) == 0; }},
+        {"getUChar", [](const ZuVariant& v, bool* ok) { return v.getUChar(ok) == 0; }},
+        {"getBool", [](const ZuVariant& v, bool* ok) { return !v.getBool(ok); }},
+        {"getInt", [](const ZuVariant& v, bool* ok) { return v.getInt(ok) == 0; }},
+        {"getUInt", [](const ZuVariant& v, bool* ok) { return v.getUInt(ok) == 0u; }},
+        {"getDouble", [](const ZuVariant& v, bool* ok) { return v.getDouble(ok) == 0.0; }},
+        {"getFloat", [](const ZuVariant& v, bool* ok) { return v.getFloat(ok) == 0.0f; }},
+        {"getInt64", [](const ZuVariant& v, bool* ok) { return v.getInt64(ok) == 0; }},
+        {"getUInt64", [](const ZuVariant& v, bool* ok) { return v.getUInt64(ok) == 0u; }},
+        {"getPointer", [](const ZuVariant& v, bool* ok) { return v.getPointer(ok) == nullptr; }},
+        {"getRealRect", [](const ZuVariant& v, bool* ok) { return v.getRealRect(ok) == ZuRealRect(); }},
+        {"getIntRect",
+         [](const ZuVariant& v, bool* ok) { return v.getIntRect(ok) == ZuIntRect(0, 0, -1, -1); }},
+        {"getRealPoint", [](const ZuVariant& v, bool* ok) { return v.getRealPoint(ok) == ZuRealPoint(); }},
+        {"getIntPoint", [](const ZuVariant& v, bool* ok) { return v.getIntPoint(ok) == ZuIntPoint(); }},
+        {"getRealSize", [](const ZuVariant& v, bool* ok) { return v.getRealSize(ok) == ZuRealSize(); }},
+        {"getIntSize", [](const ZuVariant& v, bool* ok) { return v.getIntSize(ok) == ZuIntSize(); }},
+        {"getString", [](const ZuVariant& v, bool* ok) { return v.getString(ok).isNull(); }},
+        {"toInt", [](const ZuVariant& v, bool* ok) { return v.toInt(ok) == 0; }},
+        {"toUInt", [](const ZuVariant& v, bool* ok) { return v.toUInt(ok) == 0u; }},
+        {"toDouble", [](const ZuVariant& v, bool* ok) { return v.toDouble(ok) == 0.0; }},
+        {"toFloat", [](const ZuVariant& v, bool* ok) { return v.toFloat(ok) == 0.0f; }},
+        {"toRealRect", [](const ZuVariant& v, bool* ok) { return v.toRealRect(ok) == ZuRealRect(); }},
+        {"toIntRect", [](const ZuVariant& v, bool* ok) { return v.toIntRect(ok) == ZuIntRect(); }},
+        {"toRealPoint", [](const ZuVariant& v, bool* ok) { return v.toRealPoint(ok) == ZuRealPoint(); }},
+        {"toIntPoint", [](const ZuVariant& v, bool* ok) { return v.toIntPoint(ok) == ZuIntPoint(); }},
+        {"toRealSize", [](const ZuVariant& v, bool* ok) { return v.toRealSize(ok) == ZuRealSize(); }},
+        {"toIntSize", [](const ZuVariant& v, bool* ok) { return v.toIntSize(ok) == ZuIntSize(); }},
     };
-    EXPECT_EQ(v.getChar(&ok), 0);
-    EXPECT_TRUE(failed());
-    EXPECT_EQ(v.getUChar(&ok), 0);
-    EXPECT_TRUE(failed());
-    EXPECT_FALSE(v.getBool(&ok));
-    EXPECT_TRUE(failed());
-    EXPECT_EQ(v.getInt(&ok), 0);
-    EXPECT_TRUE(failed());
-    EXPECT_EQ(v.getUInt(&ok), 0u);
-    EXPECT_TRUE(failed());
-    EXPECT_EQ(v.getDouble(&ok), 0.0);
-    EXPECT_TRUE(failed());
-    EXPECT_EQ(v.getFloat(&ok), 0.0f);
-    EXPECT_TRUE(failed());
-    EXPECT_EQ(v.getInt64(&ok), 0);
-    EXPECT_TRUE(failed());
-    EXPECT_EQ(v.getUInt64(&ok), 0u);
-    EXPECT_TRUE(failed());
-    EXPECT_EQ(v.getPointer(&ok), nullptr);
-    EXPECT_TRUE(failed());
-    EXPECT_EQ(v.getRealRect(&ok), ZuRealRect());
-    EXPECT_TRUE(failed());
-    EXPECT_EQ(v.getIntRect(&ok), ZuIntRect(0, 0, -1, -1));
-    EXPECT_TRUE(failed());
-    EXPECT_EQ(v.getRealPoint(&ok), ZuRealPoint());
-    EXPECT_TRUE(failed());
-    EXPECT_EQ(v.getIntPoint(&ok), ZuIntPoint());
-    EXPECT_TRUE(failed());
-    EXPECT_EQ(v.getRealSize(&ok), ZuRealSize());
-    EXPECT_TRUE(failed());
-    EXPECT_EQ(v.getIntSize(&ok), ZuIntSize());
-    EXPECT_TRUE(failed());
-    EXPECT_TRUE(v.getString(&ok).isNull());
-    EXPECT_TRUE(failed());
-    EXPECT_EQ(v.toInt(&ok), 0);
-    EXPECT_TRUE(failed());
-    EXPECT_EQ(v.toUInt(&ok), 0u);
-    EXPECT_TRUE(failed());
-    EXPECT_EQ(v.toDouble(&ok), 0.0);
-    EXPECT_TRUE(failed());
-    EXPECT_EQ(v.toFloat(&ok), 0.0f);
-    EXPECT_TRUE(failed());
-    EXPECT_EQ(v.toRealRect(&ok), ZuRealRect());
-    EXPECT_TRUE(failed());
-    EXPECT_EQ(v.toIntRect(&ok), ZuIntRect());
-    EXPECT_TRUE(failed());
-    EXPECT_EQ(v.toRealPoint(&ok), ZuRealPoint());
-    EXPECT_TRUE(failed());
-    EXPECT_EQ(v.toIntPoint(&ok), ZuIntPoint());
-    EXPECT_TRUE(failed());
-    EXPECT_EQ(v.toRealSize(&ok), ZuRealSize());
-    EXPECT_TRUE(failed());
-    EXPECT_EQ(v.toIntSize(&ok), ZuIntSize());
-    EXPECT_TRUE(failed());
+    for (const Row& row : rows)
+    {
+        bool ok = true;
+        EXPECT_TRUE(row.givesDefault(v, &ok)) << row.getter;
+        EXPECT_FALSE(ok) << row.getter;
+    }
 }
 
 TEST(ZuVariant, TypeCodes)

@@ -164,8 +164,8 @@ TEST(ZuWindowTest, NativeWindowIsABorderlessLayeredPopup)
     ZuWindow window;
     EXPECT_EQ(window.hwnd(), nullptr);
     EXPECT_EQ(window.clientSize(), ZuIntSize(0, 0));
-    window.setTitle(ZuString(L"Talvo"));
     window.show(SW_SHOWNOACTIVATE, ZuIntRect::fromXYWH(40, 30, 200, 100));
+    window.setTitle(ZuString(L"Talvo"));
     HWND hwnd = window.hwnd();
     ASSERT_NE(hwnd, nullptr);
     wchar_t name[64] = {};

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -196,6 +198,26 @@ TEST(ZuCursor, SetCursorOnlyWhenTheShownCursorDiffers)
     EXPECT_EQ(unknown.handle(), arrow.handle());
     EXPECT_EQ(ZuCursor(24).handle(), nullptr);
     ZuCursorCache::setSystem(nullptr);
+}
+
+// System cursors are shared: letting the last reference go frees only the framework's data, never the
+// system's cursor, which other windows of the process (and the next load) still use.
+TEST(ZuCursor, ReleasingTheLastReferenceLeavesTheSystemCursorAlive)
+{
+    ZuCursorData* data = new ZuCursorData();
+    data->handle = LoadImageW(nullptr, IDC_HAND, IMAGE_CURSOR, 0, 0, LR_SHARED | LR_DEFAULTSIZE);
+    ASSERT_NE(data->handle, nullptr);
+    HCURSOR handle = static_cast<HCURSOR>(data->handle);
+    data->release();
+    ICONINFO info = {};
+    ASSERT_TRUE(GetIconInfo(handle, &info));
+    if (info.hbmMask)
+        DeleteObject(info.hbmMask);
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    EXPECT_EQ(LoadImageW(nullptr, IDC_HAND, IMAGE_CURSOR, 0, 0, LR_SHARED | LR_DEFAULTSIZE), handle);
+    ZuCursor hand(13);
+    EXPECT_EQ(hand.handle(), handle);
 }
 
 TEST(ZuTransform, SetAffineMarksTheCachedTypeStale)

@@ -19,7 +19,8 @@ UCHAR callNetbios(NCB* ncb)
     if (!library)
         return 255;
     UCHAR result = 255;
-    NetbiosFunction netbios = reinterpret_cast<NetbiosFunction>(GetProcAddress(library, "Netbios"));
+    NetbiosFunction netbios =
+        reinterpret_cast<NetbiosFunction>(reinterpret_cast<void*>(GetProcAddress(library, "Netbios")));
     if (netbios)
         result = netbios(ncb);
     FreeLibrary(library);
@@ -33,8 +34,8 @@ DWORD callGetAdaptersInfo(IP_ADAPTER_INFO* info, ULONG* size)
     if (!library)
         return 50;
     DWORD result = 50;
-    GetAdaptersInfoFunction get =
-        reinterpret_cast<GetAdaptersInfoFunction>(GetProcAddress(library, "GetAdaptersInfo"));
+    GetAdaptersInfoFunction get = reinterpret_cast<GetAdaptersInfoFunction>(
+        reinterpret_cast<void*>(GetProcAddress(library, "GetAdaptersInfo")));
     if (get)
         result = get(info, size);
     FreeLibrary(library);

@@ -2,7 +2,23 @@
 
 #include "setuplog.h"
 
+#include <atomic>
 #include <vector>
+
+namespace
+{
+std::atomic<DWORD> g_waitMs{kRunExeWaitMs};
+} // namespace
+
+DWORD runExeWaitMs()
+{
+    return g_waitMs;
+}
+
+void setRunExeWaitMs(DWORD ms)
+{
+    g_waitMs = ms;
+}
 
 void runExeFile(const std::wstring& program, const std::wstring& parameters, bool wait, DWORD creationFlags)
 {
@@ -25,7 +41,7 @@ void runExeFile(const std::wstring& program, const std::wstring& parameters, boo
                  (int)GetLastError());
         return;
     }
-    if (wait && WaitForSingleObject(process.hProcess, kRunExeWaitMs) == WAIT_TIMEOUT)
+    if (wait && WaitForSingleObject(process.hProcess, runExeWaitMs()) == WAIT_TIMEOUT)
         setupLog(L"runExeFile, WaitForSingleObject timeout.");
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);

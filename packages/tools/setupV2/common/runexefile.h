@@ -9,8 +9,12 @@
 // parameter text alone, without its own path in front (at most 4095 characters are passed). The
 // caller's environment and working folder are inherited; `creationFlags` go to CreateProcessW as they
 // are (a priority class, CREATE_NO_WINDOW, ...). With `wait`, waits for the program at most
-// kRunExeWaitMs and then returns in any case (the program goes on running). Nothing is reported to the
+// runExeWaitMs() and then returns in any case (the program goes on running). Nothing is reported to the
 // caller: the start, a failure and a time-out are written to the setup log. Callable from any thread.
 void runExeFile(const std::wstring& program, const std::wstring& parameters, bool wait, DWORD creationFlags);
 
 constexpr DWORD kRunExeWaitMs = 10000;
+
+// The longest wait of runExeFile: kRunExeWaitMs unless set otherwise (tests set it).
+DWORD runExeWaitMs();
+void setRunExeWaitMs(DWORD ms);

@@ -3,7 +3,22 @@
 #include "include/cef_app.h"
 #include "logline.h"
 
+#include <cwchar>
+
 bool g_exitFlag = false;
+
+namespace
+{
+// How long the host lives on after its last window went: 10 s. Tests that do not check this wait set it
+// shorter with TALVO_TEST_HOST_QUIT_DELAY_MS.
+UINT quitDelayMs()
+{
+    wchar_t text[16] = {};
+    DWORD length = GetEnvironmentVariableW(L"TALVO_TEST_HOST_QUIT_DELAY_MS", text, 16);
+    UINT ms = length && length < 16 ? (UINT)wcstoul(text, nullptr, 10) : 0;
+    return ms ? ms : 10000;
+}
+} // namespace
 
 WindowMgr* WindowMgr::getInstance()
 {
@@ -35,7 +50,7 @@ void WindowMgr::delRootWindowInstance(int id)
         return;
     g_exitFlag = true;
     TALVO_LOG("RootWindow") << "delRootWindow => remove all windows size:" << 0;
-    SetTimer(nullptr, 1, 10000, &WindowMgr::timerProc);
+    SetTimer(nullptr, 1, quitDelayMs(), &WindowMgr::timerProc);
 }
 
 void WindowMgr::closeAll()

@@ -1,8 +1,10 @@
 // Truncated, mutated and random frames never crash the host: 100,000 seeded frames through the client link's
 // decoder into the task manager, with frames painted and timer ticks in between, and random bytes through
-// every message class.
+// every message class; each input ends right before an inaccessible page, so reading past it faults.
 #include "taskfixture.h"
 #include "talvoaxhostconnect.h"
+#include "talvotest/guardedbuffer.h"
+#include "talvotest/rng.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +14,7 @@
 
 namespace
 {
-struct Rng
-{
-    uint64_t state;
-    uint32_t next()
-    {
-        state += 0x9E3779B97F4A7C15ull;
-        uint64_t z = state;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return (uint32_t)((z ^ (z >> 31)) >> 16);
-    }
-    uint32_t below(uint32_t n) { return n ? next() % n : 0; }
-};
+using talvotest::Rng;
 
 class CountingTransfer : public ITransfer
 {
@@ -184,7 +174,9 @@ TEST(HostDecoder, OneHundredThousandMutatedFramesNeverCrashTheHost)
         int type = rng.below(20) == 0 ? (int)rng.below(300) - 50 : 101;
         if (type == 101 && frame.size() >= 8 && *reinterpret_cast<const uint32_t*>(frame.data() + 4) == 1)
             ++expectedAcks;
-        service.OnRecv(type, frame.empty() ? nullptr : frame.data(), (unsigned)frame.size());
+        // Right before an inaccessible page: a read past the frame faults instead of passing unseen.
+        talvotest::GuardedBuffer guarded(frame);
+        service.OnRecv(type, frame.empty() ? nullptr : guarded.data(), (unsigned)frame.size());
         if (i % 89 == 0)
         {
             // The browser side keeps painting meanwhile, sometimes with odd sizes and rectangles.
@@ -248,7 +240,8 @@ TEST(HostDecoder, EveryMessageClassReadsRandomBytesSafely)
                 uint32_t v = rng.below(40);
                 memcpy(&bytes[at], &v, 4);
             }
+        talvotest::GuardedBuffer guarded(bytes);
         for (auto& read : readers)
-            read(bytes.data(), (int32_t)bytes.size());
+            read(guarded.data(), (int32_t)bytes.size());
     }
 }

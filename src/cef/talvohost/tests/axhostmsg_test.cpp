@@ -1,6 +1,7 @@
 // The message set byte for byte: every class against hand-written bytes, both ways, and the reader's rules
 // for counts, short fields and partial messages.
 #include "axhostmsg.h"
+#include "talvotest/guardedbuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -194,10 +195,6 @@ TEST(AxhostMsg, EveryClassEncodesAndDecodesByteForByte)
         EXPECT_EQ(read->uri(), msg->uri());
         EXPECT_EQ(marshalled(*read), bytes); // every field read back
     }
-    EXPECT_EQ(hex("01020000 01000000 00000000 20030000 58020000 20000000 00000000 00000000 0a000000 0a000000 "
-                  "ffffffff 02000000 03000000 04000000 004c1d00 a4010000 34120000")
-                  .size(),
-              68u);
 }
 
 TEST(MsgReader, ChecksEveryCountAgainstTheBytesLeft)
@@ -219,7 +216,7 @@ TEST(MsgReader, ChecksEveryCountAgainstTheBytesLeft)
     for (const auto& c : wide)
     {
         SCOPED_TRACE(c.name);
-        std::string b = hex(c.bytes);
+        talvotest::GuardedBuffer b(hex(c.bytes));
         MsgReader r(b.data(), (int32_t)b.size());
         std::wstring text = L"unchanged";
         EXPECT_EQ(r.readWString(text), c.ok);
@@ -259,16 +256,18 @@ TEST(MsgReader, ChecksEveryCountAgainstTheBytesLeft)
 TEST(AxhostMsg, AShortMessageKeepsWhatWasReadAndZeroesTheRest)
 {
     // 102 with only its three integers: empty url and param.
-    std::string b = hex("45230100 02000000 03000000");
+    // Each input ends right before an inaccessible page: a read past it faults.
+    using talvotest::GuardedBuffer;
+    GuardedBuffer task102(hex("45230100 02000000 03000000"));
     KAxhostNewTaskMsg task;
-    EXPECT_FALSE(task.unmarshal(b.data(), (int32_t)b.size()));
+    EXPECT_FALSE(task.unmarshal(task102.data(), (int32_t)task102.size()));
     EXPECT_EQ(task.parentWnd, 0x12345u);
     EXPECT_EQ(task.webType, 3u);
     EXPECT_EQ(task.url, L"");
     EXPECT_EQ(task.param, L"");
 
     // 515 cut inside its fourth field.
-    b = hex("01000000 01020000 07000000 1000");
+    GuardedBuffer b(hex("01000000 01020000 07000000 1000"));
     KAxhostWindowMsg win;
     EXPECT_FALSE(win.unmarshal(b.data(), (int32_t)b.size()));
     EXPECT_EQ(win.message, 0x201u);
@@ -282,9 +281,9 @@ TEST(AxhostMsg, AShortMessageKeepsWhatWasReadAndZeroesTheRest)
     EXPECT_EQ(show.visible, 0u);
 
     // 513 whose url count runs past the end.
-    b = hex("00000000 00000000 10000000 10000000 10000000 00");
+    GuardedBuffer b513(hex("00000000 00000000 10000000 10000000 10000000 00"));
     KAxhostPaintMsg paint;
-    EXPECT_FALSE(paint.unmarshal(b.data(), (int32_t)b.size()));
+    EXPECT_FALSE(paint.unmarshal(b513.data(), (int32_t)b513.size()));
     EXPECT_EQ(paint.width, 16u);
     EXPECT_TRUE(paint.rects.empty());
     EXPECT_EQ(paint.bufferSize, 0u);

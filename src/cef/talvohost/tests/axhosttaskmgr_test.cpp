@@ -3,6 +3,7 @@
 #include "logcapture.h"
 #include "taskfixture.h"
 #include "textconv.h"
+#include "talvotest/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -262,14 +263,7 @@ TEST_F(TaskFixture, TheResendTimerTicksThroughTheMessageLoop)
     paint(5, b, b.all());
     ack(5);
     port.take();
-    DWORD start = GetTickCount();
-    while (port.sent.empty() && GetTickCount() - start < 2000)
-    {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        Sleep(5);
-    }
+    ASSERT_TRUE(talvotest::pumpUntil([&] { return !port.sent.empty(); }, "the resent frame"));
     ASSERT_EQ(port.sent.size(), 1u);
     EXPECT_TRUE(sectionHolds(5, b));
 }

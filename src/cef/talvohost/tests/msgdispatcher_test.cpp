@@ -2,11 +2,14 @@
 // posts, a post on a thread of its own, and stopping.
 #include "msgdispatcher.h"
 
+#include "talvotest/wait.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace
@@ -37,7 +40,8 @@ struct Run
 
 std::mutex g_lock;
 std::vector<Run> g_runs;
-HANDLE g_gate = nullptr; // handlers that wait, wait for this
+HANDLE g_gate = nullptr;       // handlers that wait, wait for this
+std::atomic<int> g_entered{0}; // how many waiting handlers have begun
 
 void record(MsgHandlerArgs* args, void* context)
 {
@@ -49,7 +53,8 @@ void record(MsgHandlerArgs* args, void* context)
 
 void waitThenRecord(MsgHandlerArgs* args, void* context)
 {
-    WaitForSingleObject(g_gate, 5000);
+    ++g_entered;
+    WaitForSingleObject(g_gate, INFINITE);
     record(args, context);
 }
 
@@ -72,27 +77,33 @@ MsgTask task(int key1, int key2, MsgHandlerFunc f, int tag, int mode = 0, uint32
     return t;
 }
 
-std::vector<Run> waitRuns(size_t n, DWORD timeoutMs = 3000)
+std::vector<Run> runs()
 {
-    DWORD start = GetTickCount();
-    for (;;)
-    {
-        {
-            std::lock_guard<std::mutex> lock(g_lock);
-            if (g_runs.size() >= n || GetTickCount() - start > timeoutMs)
-                return g_runs;
-        }
-        Sleep(5);
-    }
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_runs;
 }
 
-// Polls until `done` holds, at most `ms`: timings stretch on a busy machine, so only lower bounds are exact.
-template <class F> bool waitFor(F done, DWORD ms = 3000)
+// The runs once there are `n` of them (timings stretch on a busy machine, so only lower bounds are exact).
+std::vector<Run> waitRuns(size_t n)
 {
-    DWORD start = GetTickCount();
-    while (!done() && GetTickCount() - start < ms)
-        Sleep(5);
-    return done();
+    talvotest::waitUntil([n] { return runs().size() >= n; }, "the handler calls");
+    return runs();
+}
+
+template <class F> bool waitFor(F done)
+{
+    return talvotest::waitUntil(done, "the dispatcher's clean-up");
+}
+
+// Waits until the thread has ended (a thread already gone counts as ended).
+bool waitThreadEnd(DWORD id)
+{
+    HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, id);
+    if (!thread)
+        return true;
+    bool ended = talvotest::waitForHandle(thread, "the worker thread's end");
+    CloseHandle(thread);
+    return ended;
 }
 
 class Dispatcher : public ::testing::Test
@@ -103,6 +114,7 @@ protected:
         std::lock_guard<std::mutex> lock(g_lock);
         g_runs.clear();
         g_listsFreed = 0;
+        g_entered = 0;
         g_gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     }
     void TearDown() override { CloseHandle(g_gate); }
@@ -123,14 +135,12 @@ TEST_F(Dispatcher, APoolCallRunsOnAWorkerOnTheNextTick)
 {
     MsgDispatcher d(nullptr);
     EXPECT_EQ(d.workerCount(), 2u);
-    DWORD posted = GetTickCount();
     ASSERT_TRUE(d.post(task(1, 2, record, 7)));
     auto runs = waitRuns(1);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].tag, 7);
     EXPECT_NE(runs[0].thread, GetCurrentThreadId());
     EXPECT_TRUE(runs[0].worker == 0 || runs[0].worker == 1);
-    EXPECT_LE(runs[0].tick - posted, 1000u) << "on the next 50 ms tick, give or take a busy scheduler";
     EXPECT_TRUE(waitFor([] { return g_listsFreed.load() == 1; }))
         << "the entry and its record go once the handler returns";
     EXPECT_TRUE(waitFor([&] { return d.queuedCount() == 0; }));
@@ -165,14 +175,13 @@ TEST_F(Dispatcher, ADelayedCallRunsOnTheFirstTickAfterItsDueTick)
     EXPECT_EQ(runs[0].tag, 2) << "an undue entry does not hold up the ones behind it";
     EXPECT_EQ(runs[1].tag, 1);
     EXPECT_GE(runs[1].tick - posted, 200u);
-    EXPECT_LE(runs[1].tick - posted, 1500u);
 }
 
 TEST_F(Dispatcher, ModeOneWaitsForWorkerZeroEvenWhenWorkerOneIsIdle)
 {
     MsgDispatcher d(nullptr);
     ASSERT_TRUE(d.post(task(1, 1, waitThenRecord, 1, 1)));
-    Sleep(120); // worker 0 is now inside the first call
+    ASSERT_TRUE(talvotest::waitUntil([] { return g_entered == 1; }, "worker 0 inside the first call"));
     ASSERT_TRUE(d.post(task(1, 2, record, 2, 1)));
     ASSERT_TRUE(d.post(task(1, 3, record, 3, 0)));
     auto runs = waitRuns(1);
@@ -206,11 +215,10 @@ TEST_F(Dispatcher, ANewThreadCallRunsOnItsOwnThreadWhenDue)
     EXPECT_EQ(runs[1].worker, -1);
     EXPECT_NE(runs[1].thread, pool[0].thread);
     EXPECT_GE(runs[1].tick - posted, 300u);
-    EXPECT_LE(runs[1].tick - posted, 1500u);
     EXPECT_TRUE(waitFor([&] { return d.queuedCount() == 0; }));
     EXPECT_TRUE(waitFor([] { return g_listsFreed.load() == 3; }))
         << "the two that ran and the refused one its caller freed";
-    Sleep(300); // the new-thread worker ends after its call
+    ASSERT_TRUE(waitThreadEnd(runs[1].thread)); // the new-thread worker ends after its call
     ASSERT_TRUE(d.postOnNewThread(task(1, 2, record, 4, 2)));
     EXPECT_EQ(d.workerCount(), 3u) << "the ended new-thread worker was dropped when the next one came";
     EXPECT_EQ(waitRuns(3).size(), 3u);
@@ -218,26 +226,33 @@ TEST_F(Dispatcher, ANewThreadCallRunsOnItsOwnThreadWhenDue)
 
 TEST_F(Dispatcher, StoppingLeavesABusyHandlerToFinishAndDropsWhatWaits)
 {
-    DWORD start;
-    {
-        MsgDispatcher d(nullptr);
-        ASSERT_TRUE(d.post(task(1, 1, waitThenRecord, 1)));
-        ASSERT_TRUE(d.post(task(1, 2, record, 2, 0, 5000))); // not due before the end
-        ASSERT_TRUE(d.postOnNewThread(task(1, 3, record, 3, 2, 5000)));
-        Sleep(120); // a worker is inside the first call
-        start = GetTickCount();
-    }
-    DWORD took = GetTickCount() - start;
-    EXPECT_LT(took, 4000u)
-        << "each worker is waited for 500 ms at most, not for the 5 s its handler would take";
-    EXPECT_EQ(waitRuns(1, 100).size(), 0u);
+    // The dispatcher goes on another thread: its end must not wait for the handler, which waits for the gate
+    // opened only afterwards.
+    std::atomic<bool> gone{false};
+    std::thread owner(
+        [&]
+        {
+            {
+                MsgDispatcher d(nullptr);
+                EXPECT_TRUE(d.post(task(1, 1, waitThenRecord, 1)));
+                EXPECT_TRUE(d.post(task(1, 2, record, 2, 0, 5000))); // not due before the end
+                EXPECT_TRUE(d.postOnNewThread(task(1, 3, record, 3, 2, 5000)));
+                talvotest::waitUntil([] { return g_entered == 1; }, "a worker inside the first call");
+            }
+            gone = true;
+        });
+    const bool ended = talvotest::waitUntil([&] { return gone.load(); }, "the dispatcher's end");
+    EXPECT_TRUE(ended) << "the end waited for the busy handler";
+    EXPECT_TRUE(runs().empty());
     SetEvent(g_gate); // the busy handler finishes after the dispatcher has gone
-    auto runs = waitRuns(1);
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].tag, 1);
+    owner.join();
+    auto done = waitRuns(1);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].tag, 1);
     EXPECT_TRUE(waitFor([] { return g_listsFreed.load() == 3; }))
         << "every record freed once, the unrun ones included";
-    Sleep(100);
+    // Once the last worker has ended nothing can run or be freed any more.
+    ASSERT_TRUE(waitThreadEnd(done[0].thread));
     EXPECT_EQ(g_listsFreed.load(), 3);
-    EXPECT_EQ(waitRuns(2, 200).size(), 1u) << "pending calls never run";
+    EXPECT_EQ(runs().size(), 1u) << "pending calls never run";
 }

@@ -2,6 +2,7 @@
 // the client's exit.
 #include "logcapture.h"
 #include "talvoaxhostconnect.h"
+#include "talvotest/wait.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -156,8 +157,8 @@ TEST(OpConnectService, EachFailureToBindTheSdkIsLoggedAndGivesNoPort)
     ASSERT_NE(port, nullptr);
     EXPECT_EQ(service.getPort(&sink), nullptr) << "bound once only";
     EXPECT_EQ(port->send(0, 12, std::string("\x02\0\0\0\0\0\0\0", 8)), 0);
-    auto last = reinterpret_cast<int (*)(char*, int)>(
-        GetProcAddress(GetModuleHandleW(L"talvoplatformsdk.dll"), "FakeSdkLastSend"));
+    auto last = reinterpret_cast<int (*)(char*, int)>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"talvoplatformsdk.dll"), "FakeSdkLastSend")));
     ASSERT_NE(last, nullptr);
     char buffer[64] = {};
     EXPECT_EQ(last(buffer, 64), 1);
@@ -175,18 +176,22 @@ TEST(OpConnectService, TheClientsExitFlushesReleasesTheCrashReporterOnceAndEndsT
     OpConnectService service;
     service.OnExit(3);
     service.OnExit(4);
+    // Each close arms a quit timer of its own: both end the loop.
     bool quit = false;
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < 400)
-    {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+    talvotest::waitUntil(
+        [&]
         {
-            quit |= msg.message == WM_QUIT;
-            DispatchMessageW(&msg);
-        }
-        Sleep(5);
-    }
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            {
+                quit |= msg.message == WM_QUIT;
+                DispatchMessageW(&msg);
+            }
+            const auto lines = capture.tagged();
+            return quit && std::count(lines.begin(), lines.end(),
+                                      L"CEF|====g_exitFlag = true and CefQuitMessageLoop====") == 2;
+        },
+        "both quit timers");
     EXPECT_TRUE(quit) << "the 100 ms quit timer ended the loop";
     EXPECT_EQ(capture.tagged(),
               (WStrings{L"CEFHOST|OpConnectService->OnExit exit_code=3", L"CEF|TalvoHostModuleMgr::close",

@@ -7,6 +7,11 @@
 #include "testsupport.h"
 #include "textconv.h"
 
+#include "talvotest/wait.h"
+
+#include <atomic>
+#include <thread>
+
 using namespace testsupport;
 
 namespace
@@ -93,26 +98,44 @@ TEST(RunExeFile, ChildReceivesExactlyTheParameterText)
                                L", params is \"|8.51.0.1|3|u|\", isWait: 1 .");
 }
 
-TEST(RunExeFile, WaitEndsAfterTenSecondsAndLogsTheTimeOut)
+// The stand-in started by a test, ended at the test's end.
+struct RecordedChild
 {
+    HANDLE process = nullptr;
+    explicit RecordedChild(const std::map<std::string, std::wstring>& record)
+        : process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, (DWORD)_wtoi(record.at("pid").c_str())))
+    {
+    }
+    ~RecordedChild() { end(); }
+    void end()
+    {
+        if (!process)
+            return;
+        TerminateProcess(process, 0);
+        talvotest::waitForHandle(process, "the end of the stand-in"); // it ends before its folder goes
+        CloseHandle(process);
+        process = nullptr;
+    }
+    bool running() const { return process && WaitForSingleObject(process, 0) == WAIT_TIMEOUT; }
+};
+
+// The wait ends after its longest time (ten seconds unless set; set short here) and is logged; the program
+// goes on running.
+TEST(RunExeFile, WaitEndsAfterItsLongestTimeAndLogsTheTimeOut)
+{
+    EXPECT_EQ(runExeWaitMs(), 10000u) << "the longest wait by default";
     size_t mark = processLog().count();
     StandIn standIn(L"talvorun.exe");
-    SetEnvironmentVariableW(L"TALVO_RECORD_SLEEP_MS", L"20000");
-    DWORD start = GetTickCount();
+    SetEnvironmentVariableW(L"TALVO_RECORD_SLEEP_MS", L"600000"); // until the test ends it
+    setRunExeWaitMs(100);
     runExeFile(standIn.program, L"-reg", true, 0);
-    DWORD elapsed = GetTickCount() - start;
-    EXPECT_GE(elapsed, 9500u);
-    EXPECT_LT(elapsed, 15000u); // returned well before the program ended
+    setRunExeWaitMs(kRunExeWaitMs);
 
-    auto records = standIn.read();
-    ASSERT_EQ(records.size(), 1u);
-    DWORD pid = (DWORD)_wtoi(records[0]["pid"].c_str());
-    HANDLE child = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
-    ASSERT_TRUE(child);
-    EXPECT_EQ(WaitForSingleObject(child, 0), WAIT_TIMEOUT); // still running
-    TerminateProcess(child, 0);
-    WaitForSingleObject(child, 5000);
-    CloseHandle(child);
+    // The program records its start as its first step, which may come after the wait has ended.
+    ASSERT_TRUE(talvotest::waitUntil([&] { return standIn.read().size() == 1; }, "the stand-in's record"));
+    RecordedChild child(standIn.read()[0]);
+    ASSERT_TRUE(child.process);
+    EXPECT_TRUE(child.running()) << "the program went on running";
 
     std::vector<std::wstring> expected = {
         L"runExeFile, CreateProcess " + standIn.program + L", params is -reg, isWait: 1 .",
@@ -121,27 +144,32 @@ TEST(RunExeFile, WaitEndsAfterTenSecondsAndLogsTheTimeOut)
     EXPECT_EQ(processLog().messagesSince(mark), expected);
 }
 
-TEST(RunExeFile, NoWaitReturnsAtOnce)
+// Without `wait` the call returns while the program still runs, even with no limit on a wait.
+TEST(RunExeFile, NoWaitReturnsWhileTheProgramRuns)
 {
     size_t mark = processLog().count();
     StandIn standIn(L"uninstall.exe");
-    SetEnvironmentVariableW(L"TALVO_RECORD_SLEEP_MS", L"3000");
-    DWORD start = GetTickCount();
-    runExeFile(standIn.program, L"-delete", false, 0);
-    EXPECT_LT(GetTickCount() - start, 2500u);
+    SetEnvironmentVariableW(L"TALVO_RECORD_SLEEP_MS", L"600000"); // until the test ends it
+    setRunExeWaitMs(INFINITE);
+    std::atomic<bool> returned{false};
+    std::thread caller(
+        [&]
+        {
+            runExeFile(standIn.program, L"-delete", false, 0);
+            returned = true;
+        });
+    const bool didReturn = talvotest::waitUntil([&] { return returned.load(); }, "runExeFile's return");
+    if (talvotest::waitUntil([&] { return standIn.read().size() == 1; }, "the stand-in's record"))
+    {
+        RecordedChild child(standIn.read()[0]);
+        EXPECT_TRUE(didReturn && child.running()) << "returned before the program ended";
+    } // the program ends here, so a call still waiting returns
+    caller.join();
+    setRunExeWaitMs(kRunExeWaitMs);
+
     std::vector<std::wstring> expected = {L"runExeFile, CreateProcess " + standIn.program +
                                           L", params is -delete, isWait: 0 ."};
     EXPECT_EQ(processLog().messagesSince(mark), expected);
-    for (int i = 0; i < 200 && standIn.read().empty(); ++i)
-        Sleep(25);
-    auto records = standIn.read();
-    ASSERT_EQ(records.size(), 1u);
-    HANDLE child = OpenProcess(SYNCHRONIZE, FALSE, (DWORD)_wtoi(records[0]["pid"].c_str()));
-    if (child)
-    {
-        WaitForSingleObject(child, 10000); // let it end before its folder goes
-        CloseHandle(child);
-    }
 }
 
 TEST(RunExeFile, MissingProgramIsLogged)

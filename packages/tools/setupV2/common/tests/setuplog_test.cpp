@@ -4,10 +4,14 @@
 
 #include "testsupport.h"
 
+#include "talvotest/process.h"
+#include "talvotest/wait.h"
+
 #include <shlobj.h>
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 
@@ -231,7 +235,7 @@ TEST(LogChild, WriteLines)
     ASSERT_TRUE(go && ready);
     setupLogSetFileName(name.c_str());
     ReleaseSemaphore(ready, 1, nullptr);
-    WaitForSingleObject(go, 30000); // both children start writing together
+    ASSERT_TRUE(talvotest::waitForHandle(go, "the parent's go")); // both children start writing together
     CloseHandle(go);
     CloseHandle(ready);
     for (int i = 0; i < count; ++i)
@@ -253,33 +257,20 @@ TEST(SetupLog, TwoProcessesShareOneLogWithoutLosingLines)
     HANDLE ready = CreateSemaphoreW(nullptr, 0, 2, (event + L"-ready").c_str());
     ASSERT_TRUE(go && ready);
 
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::vector<PROCESS_INFORMATION> children;
+    std::vector<std::unique_ptr<talvotest::ChildProcess>> children;
     for (const wchar_t* tag : {L"A", L"B"})
     {
         std::wstring setting = name + L";" + tag + L";" + std::to_wstring(kCount) + L";" + event;
-        SetEnvironmentVariableW(L"TALVO_LOG_CHILD", setting.c_str());
-        std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --gtest_filter=LogChild.WriteLines";
-        STARTUPINFOW startup = {sizeof startup};
-        PROCESS_INFORMATION process;
-        ASSERT_TRUE(CreateProcessW(self, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                   &startup, &process));
-        children.push_back(process);
+        children.push_back(std::make_unique<talvotest::ChildProcess>(
+            talvotest::selfPath(), L"--gtest_filter=LogChild.WriteLines",
+            talvotest::Environment{{L"TALVO_LOG_CHILD", setting}}));
+        ASSERT_TRUE(children.back()->started());
     }
-    SetEnvironmentVariableW(L"TALVO_LOG_CHILD", nullptr);
     for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(WaitForSingleObject(ready, 30000), WAIT_OBJECT_0);
+        EXPECT_TRUE(talvotest::waitForHandle(ready, "a child ready to write"));
     SetEvent(go);
-    for (PROCESS_INFORMATION& process : children)
-    {
-        EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
-        DWORD code = 1;
-        GetExitCodeProcess(process.hProcess, &code);
-        EXPECT_EQ(code, 0u);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
+    for (const auto& child : children)
+        EXPECT_EQ(child->exitCode(), 0u);
     CloseHandle(go);
     CloseHandle(ready);
 

@@ -5,10 +5,13 @@
 #include "md5.h"
 #include "testsupport.h"
 
+#include "talvotest/scratch.h"
+
 #include <shlobj.h>
 #include <winioctl.h>
 
 using namespace testsupport;
+using talvotest::makeFolderLink;
 
 namespace
 {
@@ -29,74 +32,6 @@ std::wstring missingDrive()
     return L"";
 }
 
-// Makes `link` a folder link to `target`: a junction where the file system takes one, else a symbolic
-// link; under Wine, which can do neither, a host symbolic link (Wine shows it as a folder with the
-// reparse-point attribute). True when `link` then shows as a reparse point.
-bool makeFolderLink(const std::wstring& link, const std::wstring& target)
-{
-    auto isLink = [&]
-    {
-        DWORD attributes = GetFileAttributesW(link.c_str());
-        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-               (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-    };
-    // A junction: a mount-point reparse buffer on an empty folder.
-    if (CreateDirectoryW(link.c_str(), nullptr))
-    {
-        HANDLE folder = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (folder != INVALID_HANDLE_VALUE)
-        {
-            std::wstring substitute = L"\\??\\" + target;
-            WORD bytes = (WORD)(substitute.size() * sizeof(wchar_t));
-            std::vector<BYTE> buffer(8 + 8 + bytes + 2 + 2, 0);
-            *reinterpret_cast<DWORD*>(&buffer[0]) = IO_REPARSE_TAG_MOUNT_POINT;
-            *reinterpret_cast<WORD*>(&buffer[4]) = (WORD)(buffer.size() - 8);
-            WORD* lengths = reinterpret_cast<WORD*>(&buffer[8]);
-            lengths[0] = 0;         // substitute name offset
-            lengths[1] = bytes;     // substitute name length
-            lengths[2] = bytes + 2; // print name offset (empty)
-            lengths[3] = 0;
-            memcpy(&buffer[16], substitute.data(), bytes);
-            DWORD returned = 0;
-            DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, buffer.data(), (DWORD)buffer.size(), nullptr, 0,
-                            &returned, nullptr);
-            CloseHandle(folder);
-        }
-        if (isLink())
-            return true;
-        RemoveDirectoryW(link.c_str());
-    }
-    if (CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) && isLink())
-        return true;
-    // Wine: ask the host.
-    typedef char*(CDECL * UnixName)(const wchar_t*);
-    UnixName unixName = reinterpret_cast<UnixName>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
-    if (!unixName)
-        return false;
-    char* hostTarget = unixName(target.c_str());
-    size_t slash = link.rfind(L'\\');
-    char* hostFolder = unixName(link.substr(0, slash).c_str());
-    if (!hostTarget || !hostFolder)
-        return false;
-    // Wine hands a host program its arguments split by the Windows rules.
-    std::string command = std::string("/bin/ln -s \"") + hostTarget + "\" \"" + hostFolder + "/" +
-                          std::string(link.begin() + (ptrdiff_t)slash + 1, link.end()) + "\"";
-    HeapFree(GetProcessHeap(), 0, hostTarget);
-    HeapFree(GetProcessHeap(), 0, hostFolder);
-    STARTUPINFOA startup = {sizeof startup};
-    PROCESS_INFORMATION process;
-    if (!CreateProcessA("Z:\\bin\\ln", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    // The host program runs on its own; its handle does not follow it.
-    for (int i = 0; i < 200 && !isLink(); ++i)
-        Sleep(25);
-    return isLink();
-}
 } // namespace
 
 TEST(SetupPaths, NormalizePathTable)
@@ -350,31 +285,6 @@ TEST(SetupPaths, DeleteDirectoryContentsLeavesFolderLinksAndTheirTargets)
     deleteDirectoryContents(top + L"\\link");
     EXPECT_EQ(readBytes(outside + L"\\keep.txt"), "keep");
 
-    for (const wchar_t* link : {L"\\link", L"\\inner\\deep-link", L"\\empty-link"})
-    {
-        // Unlink through the host path where needed: Wine's own removal would follow the link.
-        typedef char*(CDECL * UnixName)(const wchar_t*);
-        UnixName unixName = reinterpret_cast<UnixName>(
-            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
-        if (!unixName)
-        {
-            RemoveDirectoryW((top + link).c_str());
-            continue;
-        }
-        char* host = unixName((top + link).c_str());
-        std::string command = std::string("/bin/rm \"") + host + "\"";
-        HeapFree(GetProcessHeap(), 0, host);
-        STARTUPINFOA startup = {sizeof startup};
-        PROCESS_INFORMATION process;
-        if (CreateProcessA("Z:\\bin\\rm", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                           &process))
-        {
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
-            for (int i = 0; i < 200 && exists(top + link); ++i)
-                Sleep(25);
-        }
-    }
     removeTree(top);
     removeTree(outside);
     removeTree(emptyOutside);

@@ -1,6 +1,8 @@
 // CThreadBase: start, inline launch, stop of running, ended and absent threads, reuse.
 #include "threadbase.h"
 
+#include "talvotest/wait.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -56,8 +58,7 @@ TEST(ThreadBase, StopAfterTheBodyEndedClosesAndAllowsReuse)
     ASSERT_TRUE(worker.launch(true));
     EXPECT_TRUE(worker.hasThread());
     EXPECT_NE(worker.threadId(), 0u);
-    while (worker.isRunning())
-        Sleep(1);
+    ASSERT_TRUE(talvotest::waitUntil([&] { return !worker.isRunning(); }, "the body's end"));
     EXPECT_EQ(worker.runs, 1);
     EXPECT_NE(worker.thread, GetCurrentThreadId());
     EXPECT_NE(worker.stop(), 0); // the CloseHandle result
@@ -76,7 +77,7 @@ TEST(ThreadBase, StopSetsTheFlagAndWaitsForAPollingBody)
     Worker worker;
     worker.poll = true;
     ASSERT_TRUE(worker.startThread());
-    Sleep(20);
+    ASSERT_TRUE(talvotest::waitUntil([&] { return worker.thread != 0; }, "the body's start"));
     EXPECT_TRUE(worker.isRunning());
     EXPECT_NE(worker.stop(), 0);
     EXPECT_EQ(worker.runs, 1); // the body has returned
@@ -89,8 +90,10 @@ TEST(ThreadBase, DestructorStopsARunningBody)
     struct Body : CThreadBase
     {
         std::atomic<bool>* ended = nullptr;
+        std::atomic<bool> started{false};
         void execute() override
         {
+            started = true;
             while (!isStopRequested())
                 Sleep(1);
             *ended = true;
@@ -101,7 +104,7 @@ TEST(ThreadBase, DestructorStopsARunningBody)
         Body body;
         body.ended = &ended;
         ASSERT_TRUE(body.startThread());
-        Sleep(10);
+        ASSERT_TRUE(talvotest::waitUntil([&] { return body.started.load(); }, "the body's start"));
     } // must not return before the body has
     EXPECT_TRUE(ended);
 }

@@ -24,8 +24,8 @@ for name in ["build", "bench-dir", "installer", "sdk-example", "archive", "paylo
     parser.add_argument("--" + name, required=True)
 args = parser.parse_args()
 source = os.environ.get("TALVO_SOURCE_DIR") or os.path.abspath(os.path.join(os.path.dirname(__file__), *[".."] * 5))
-sys.path.insert(0, os.path.join(source, "testing", "e2e"))
-from talvoprefix import Prefix, StatServer  # noqa: E402
+sys.path.insert(0, os.path.join(source, "testing"))
+from talvotest import Prefix, StatServer  # noqa: E402
 
 MB = 1 << 20
 

@@ -5,6 +5,8 @@
 #include "talvosetupdecompressor.h"
 #include "testfolder.h"
 
+#include "talvotest/wait.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,8 +59,7 @@ TEST(TalvoSetupDecompressor, WithoutAnArchiveTheThreadReportsBeginThenFailure)
     task.setInstallDir(folder.path());
     task.launch(true);
     // stop() sets the stop flag, so wait for the thread's own end before joining.
-    for (int i = 0; i < 500 && reports.seen.size() < 2; ++i)
-        Sleep(10);
+    EXPECT_TRUE(talvotest::waitUntil([&] { return reports.seen.size() >= 2; }, "the thread's two reports"));
     task.stop();
     EXPECT_EQ(reports.seen, (std::vector<std::string>{"begin", "finish fail"}));
     Reports inline_;

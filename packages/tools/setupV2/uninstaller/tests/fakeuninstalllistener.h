@@ -4,6 +4,8 @@
 
 #include "iuninstalllistener.h"
 
+#include "talvotest/wait.h"
+
 #include <windows.h>
 
 #include <mutex>
@@ -38,16 +40,10 @@ public:
         return m_progress;
     }
 
-    // Waits until `counter()` reaches `value`; false after `ms`.
-    template <typename Counter> bool waitFor(Counter counter, int value, DWORD ms = 10000) const
+    // Waits until `counter()` reaches `value`; false (and a failure) after the safety net.
+    template <typename Counter> bool waitFor(Counter counter, int value) const
     {
-        for (DWORD waited = 0; waited < ms; waited += 10)
-        {
-            if ((this->*counter)() >= value)
-                return true;
-            Sleep(10);
-        }
-        return (this->*counter)() >= value;
+        return talvotest::waitUntil([&] { return (this->*counter)() >= value; }, "the listener's report");
     }
 
 private:

@@ -178,7 +178,7 @@ TEST_F(FileCleanerTest, RunsTheClientsProgramsEndsItsProcessesAndDeletesTheFolde
     EXPECT_EQ(recordedMember(second, "cmdline"), "-unreg");
 
     // Only what runs directly from the install folder is ended.
-    EXPECT_TRUE(direct.waitExit(0));
+    EXPECT_TRUE(direct.waitExit());
     EXPECT_TRUE(nested.running());
 
     EXPECT_FALSE(TestFolder::exists(install + L"Talvo.exe"));

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -95,9 +97,18 @@ TEST_F(RunningCheckerTest, StoppingAWaitingCheckEndsItWithoutAReport)
     TalvoRunningChecker checker(&listener);
     checker.start(install);
     ASSERT_TRUE(listener.waitFor(&FakeUninstallListener::running, 1));
-    DWORD begin = GetTickCount();
-    checker.stop();
-    EXPECT_LT(GetTickCount() - begin, 1000u);
+    // The client keeps running: stop() must end the wait itself, not wait for the client.
+    std::atomic<bool> stopped{false};
+    std::thread stopper(
+        [&]
+        {
+            checker.stop();
+            stopped = true;
+        });
+    const bool returned = talvotest::waitUntil([&] { return stopped.load(); }, "stop() to return");
+    client.end(); // lets a stop() still waiting return
+    stopper.join();
+    EXPECT_TRUE(returned);
     EXPECT_FALSE(checker.hasThread());
     EXPECT_EQ(listener.passed(), 0);
 }
@@ -107,8 +118,10 @@ TEST_F(RunningCheckerTest, WithoutAListenerItPassesWithoutLooking)
     TestProcess client(placeClient(L"Talvo\\Talvo.exe"));
     TalvoRunningChecker checker(nullptr);
     checker.start(install);
+    // The client runs, yet the check ends by itself: with nobody to tell, it does not wait for the client.
+    EXPECT_TRUE(
+        talvotest::waitUntil([&] { return !checker.isRunning(); }, "the check's end while the client runs"));
     checker.join();
-    EXPECT_FALSE(checker.isRunning());
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "uninstpromptwindow.h"
 #include "zuapplication.h"
 
+#include "talvotest/wait.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -20,23 +22,17 @@ struct CountingControl : IUninstallControl
     void startCheck() override { ++checks; }
 };
 
-// Runs `report` on a worker thread, then serves the UI thread's queue until `done` holds (or 5 s pass).
+// Runs `report` on a worker thread, then serves the UI thread's queue until `done` holds.
 template <typename Report, typename Done> bool reportAndServe(Report report, Done done)
 {
     std::thread(report).join();
-    for (int i = 0; i < 500; ++i)
-    {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-        {
-            if (message.message != WM_QUIT)
-                DispatchMessageW(&message);
-        }
-        if (done())
-            return true;
-        Sleep(10);
-    }
-    return false;
+    return talvotest::pumpUntil(done, "the report's effect on the window");
+}
+
+// Every message posted to this thread so far has been served.
+bool queueServed()
+{
+    return HIWORD(GetQueueStatus(QS_POSTMESSAGE)) == 0;
 }
 
 std::wstring textOf(HWND window, int id)
@@ -89,7 +85,7 @@ TEST(UninstallUI, ProgressNeverMovesBackAndEndsFull)
     ASSERT_TRUE(
         reportAndServe([&] { ui.onProgress(L"a", 100, 200); }, [&] { return window->value() >= 0.5; }));
     double reached = window->value();
-    ASSERT_TRUE(reportAndServe([&] { ui.onProgress(L"b", 20, 200); }, [] { return true; }));
+    ASSERT_TRUE(reportAndServe([&] { ui.onProgress(L"b", 20, 200); }, queueServed));
     EXPECT_GE(window->value(), reached);
     SendMessageW(window->nativeHandle(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(window->nativeHandle()) << "the window cannot be closed before the end";

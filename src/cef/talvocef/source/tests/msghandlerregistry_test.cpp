@@ -5,6 +5,8 @@
 #include "msghandlerregistry.h"
 #include "seams/jsbridge.h"
 
+#include "talvotest/wait.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -32,12 +34,24 @@ void handler(MsgHandlerArgs* args, void* context)
 
 void handler2(MsgHandlerArgs*, void*) {}
 
-bool waitCalls(int n, DWORD ms = 2000)
+bool waitCalls(int n)
 {
-    DWORD start = GetTickCount();
-    while (g_calls.load() < n && GetTickCount() - start < ms)
-        Sleep(5);
-    return g_calls.load() >= n;
+    return talvotest::waitUntil([n] { return g_calls.load() >= n; }, "the handler calls");
+}
+
+// Waits until every task posted to the renderer thread so far has run: they run in order, so a marker posted
+// now runs after them.
+bool rendererDrained()
+{
+    struct Marker : CefTask
+    {
+        std::atomic<bool> ran{false};
+        void Execute() override { ran = true; }
+        IMPLEMENT_REFCOUNTING(Marker);
+    };
+    CefRefPtr<Marker> marker(new Marker);
+    return CefPostTask(TID_RENDERER, marker.get()) &&
+           talvotest::waitUntil([&] { return marker->ran.load(); }, "the renderer thread's earlier tasks");
 }
 
 MsgHandlerArgs* argsWith(int value)
@@ -138,7 +152,7 @@ TEST(MsgHandlerRegistry, ManyThreadsRegisterCallAndPostAtOnce)
         th.join();
     EXPECT_EQ(invoked.load(), 80);
     EXPECT_EQ(posted.load(), 80);
-    EXPECT_TRUE(waitCalls(160, 10000)) << "two workers, one call each per 50 ms tick";
+    EXPECT_TRUE(waitCalls(160)) << "two workers, one call each per 50 ms tick";
 }
 
 TEST(JsEventListenerRegistry, KeepsOneListenerPerBrowserAndEvent)
@@ -176,13 +190,8 @@ TEST(JsEventListenerRegistry, FirePostsOneDeliveryPerListenerToTheRendererThread
     l->add(2000, 7, 3);
     EXPECT_TRUE(l->fire(1000, 0, list));
     EXPECT_TRUE(l->fire(2000, 1, list));
-    std::vector<JsBridge::Delivery> got;
-    for (int i = 0; i < 1000 && got.size() < 3; ++i)
-    {
-        Sleep(5);
-        for (auto& d : JsBridge::getInstance()->takeDeliveries())
-            got.push_back(d);
-    }
+    ASSERT_TRUE(rendererDrained());
+    std::vector<JsBridge::Delivery> got = JsBridge::getInstance()->takeDeliveries();
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].eventId, 1000);
     EXPECT_EQ(got[0].browserId, 7);
@@ -200,8 +209,8 @@ TEST(JsEventListenerRegistry, FirePostsOneDeliveryPerListenerToTheRendererThread
     l->removeByHandle(3);
     l->removeByHandle(9);
     EXPECT_TRUE(l->fire(1000, 0, list)) << "an entry without listeners still answers true";
-    Sleep(50);
-    EXPECT_TRUE(JsBridge::getInstance()->takeDeliveries().empty());
+    ASSERT_TRUE(rendererDrained());
+    EXPECT_TRUE(JsBridge::getInstance()->takeDeliveries().empty()) << "nothing delivered";
 }
 
 TEST(JsEventListenerRegistry, ManyThreadsAddRemoveAndFireAtOnce)
@@ -232,7 +241,7 @@ TEST(JsEventListenerRegistry, ManyThreadsAddRemoveAndFireAtOnce)
             for (size_t j = i + 1; j < v.size(); ++j)
                 EXPECT_NE(v[i].browserId, v[j].browserId);
     }
-    Sleep(100);
+    ASSERT_TRUE(rendererDrained());
     JsBridge::getInstance()->takeDeliveries();
 }
 

@@ -11,6 +11,7 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 
 SRC = os.environ["TALVO_SOURCE_DIR"]
 BIN = os.environ["TALVO_BINARY_DIR"]
@@ -86,7 +87,7 @@ SHUTDOWN_ON_EXIT = [
 ]
 
 
-def check(case, log, crash, cef):
+def check(case, log, crash, cef, took):
     if case == "mainroad":
         expect_lines(log, STARTUP + [
             "TalvoAxhost|connectionId:0 clientId:5",
@@ -142,9 +143,19 @@ def check(case, log, crash, cef):
             "CEFHOST|TalvoHostModuleMgr::unInit",
         ])
         expect(not any("OnExit" in l for l in log), "the host should have ended by itself")
+        # The one check of the quit timer's default: the host lived on 10 s after its last window went.
+        expect(took >= 10, "the host ended %.1f s after the start, before its 10 s quit timer" % took)
     elif case == "fuzz":
         expect_in_order(log, SHUTDOWN_ON_EXIT)
         expect(crash.endswith("DestroyBugReport\n"), "crash reporter calls:\n" + crash)
+
+
+# Scripts that must fail, and what the client's failure must say.
+MUST_FAIL = {
+    "mustfail_pixel": "section pixel",
+    "mustfail_missing": "no message 777 for client 5",
+    "mustfail_expectnone": "unexpected message 2 for client 5",
+}
 
 
 def main():
@@ -157,7 +168,7 @@ def main():
     env.update({
         "TALVOHOST": win(os.path.join(BIN, "src/cef/talvohost/talvohost.exe")),
         "FRAMEHOST": win(os.path.join(BIN, "src/cef/talvohost/framehandover_host.exe")),
-        "FRAMESCRIPT": win(os.path.join(HERE, "frames.hcs")),
+        "FRAMESCRIPT": win(os.path.join(HERE, case + ".hcs")),
         "ZUBASE_LOG_FILE": win(paths["log"]),
         "ZUBASE_LOG_LEVEL": "1",
         "CRASHREPORT_JOURNAL": win(paths["crash"]),
@@ -167,14 +178,24 @@ def main():
     if case == "noroot":
         del env["APPLICATION_ROOT_PATH"]
     client = os.path.join(BIN, "testing/hostclient/hostclient.exe")
+    started = time.monotonic()
     run = subprocess.run([WINE_RUN, client, win(os.path.join(HERE, case + ".hcs"))], env=env, timeout=240,
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
+    took = time.monotonic() - started
     print(run.stdout)
+    if case in MUST_FAIL:
+        # The script language's self-test: a script whose check cannot hold fails, naming why.
+        if run.returncode == 0 or MUST_FAIL[case] not in run.stdout:
+            print("%s: the script should have failed with \"%s\" (exit code %d)" % (case, MUST_FAIL[case],
+                                                                                      run.returncode))
+            return 1
+        print("%s: failed as it must" % case)
+        return 0
     if run.returncode != 0:
         print("%s: the client's script failed (exit code %d)" % (case, run.returncode))
         return 1
     try:
-        check(case, log_lines(paths["log"]), read(paths["crash"]), read(paths["cef"]))
+        check(case, log_lines(paths["log"]), read(paths["crash"]), read(paths["cef"]), took)
     except Failure as e:
         print("%s: %s" % (case, e))
         print("--- host log ---\n" + "\n".join(log_lines(paths["log"])))

@@ -11,8 +11,7 @@ import shutil
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.environ["TALVO_SOURCE_DIR"], "testing", "e2e"))
-from talvoprefix import Prefix  # noqa: E402
+from talvotest import Prefix
 
 driver, fixture = sys.argv[1], sys.argv[2]
 failures = []

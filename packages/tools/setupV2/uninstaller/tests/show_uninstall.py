@@ -3,14 +3,12 @@
 installed Uninstall.exe removes the client silently, as a user would run it: it copies itself away and the copy
 deletes the client. Prints what each step did and whether anything of the client is left; fails when so.
 
-usage: main_job.py     (TALVO_WINE_ROOT, TALVO_SOURCE_DIR and TALVO_WINE_RUN in the environment)"""
+usage: show_uninstall.py     (TALVO_WINE_ROOT, TALVO_SOURCE_DIR and TALVO_WINE_RUN in the environment)"""
 import os
-import re
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from talvoprefix import Prefix  # noqa: E402
+from talvotest import Prefix
 
 TARGET = "C:\\Games\\TalvoT"
 I = TARGET + "\\"
@@ -19,28 +17,8 @@ UNINSTALL_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\
     "TALVO_REGISTER_NAME", "Talvo8")
 
 
-class InstalledPrefix(Prefix):
-    """The prefix the main job's install left behind, taken as it is (not cloned afresh)."""
-
-    def __init__(self, name):
-        self.root = os.environ["TALVO_WINE_ROOT"]
-        self.source = os.environ["TALVO_SOURCE_DIR"]
-        self.wine_run = os.environ["TALVO_WINE_RUN"]
-        self.path = os.path.join(self.root, "clones", name)
-        self.work = os.path.join(self.root, "clones", name + ".work")
-        users = os.path.join(self.path, "drive_c", "users")
-        self.user = [u for u in os.listdir(users) if u != "Public"][0]
-        self.env = dict(os.environ, TALVO_WINEPREFIX=self.path, WINEDLLOVERRIDES="winemenubuilder.exe=d")
-        self.record_file = os.path.join(self.work, "record.jsonl")
-        self.env["TALVO_RECORD_FILE"] = self.windows(self.record_file)
-
-
 def uninstall_log(p):
-    path = p.host(p.setup_folder() + "\\unistV2.log")
-    if not os.path.exists(path):
-        return []
-    text = open(path, "rb").read()[2:].decode("utf-16-le")
-    return [line[22:] for line in re.split(r"\r\n(?=\[\d{4}-)", text.rstrip("\r\n")) if line]
+    return [line.strip("\r\n") for line in p.log_lines("unistV2.log")]
 
 
 def ends(p):
@@ -63,7 +41,7 @@ def leftovers(p):
 
 
 def main():
-    p = InstalledPrefix("main_job")
+    p = Prefix("main_job", fresh=False)  # the prefix the main job's install left behind
     try:
         if not os.path.isfile(p.host(I + "Uninstall.exe")):
             print("main-job: no installed client to uninstall in %s" % p.path)

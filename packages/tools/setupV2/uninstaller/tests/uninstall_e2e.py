@@ -14,8 +14,7 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from talvoprefix import Prefix, StatServer, files_equal  # noqa: E402
+from talvotest import Failure, check, exit_code, files_equal, in_order, run_scenario
 
 INSTALLER = os.environ.get("TALVO_INSTALLER", "")
 UNINSTALLER = os.environ.get("TALVO_UNINSTALLER", "")
@@ -31,28 +30,6 @@ PROMPT = "TalvoUninstPrompt"
 PROGRESS = "TalvoUninstMain"
 CONFIRM_TEXT = "确定卸载Talvo吗？"
 RETRY_TEXT = "检测到Talvo正在运行，卸载无法继续！|（请关闭Talvo，并单击【重试】或者|单击【取消】退出卸载）"
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def in_order(lines, expected):
-    pos = 0
-    for want in expected:
-        while pos < len(lines) and lines[pos] != want:
-            pos += 1
-        check(pos < len(lines), "log line missing or out of order: %r\n--- log ---\n%s" % (want, "\n".join(lines)))
-        pos += 1
-
-
-def exit_code(rc):
-    return rc if rc < 128 else rc - 256
 
 
 # ---- the installed state ----------------------------------------------------------------------------------
@@ -72,14 +49,7 @@ class Run:
         self.installed_records = len(p.records(expected=3))
 
     def log(self):
-        path = self.p.host(self.p.setup_folder() + "\\unistV2.log")
-        if not os.path.exists(path):
-            return []
-        raw = open(path, "rb").read()
-        check(raw[:2] == b"\xff\xfe", "the log starts with its byte-order mark")
-        text = raw[2:].decode("utf-16-le")
-        lines = re.split(r"\r\n(?=\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] )", text[:-2]) if text else []
-        return [line[22:].strip("\r\n") for line in lines]
+        return [line.strip("\r\n") for line in self.p.log_lines("unistV2.log")]
 
     def ends(self):
         return [l for l in self.log() if l.startswith("Uninstall end, exit code is ")]
@@ -379,21 +349,5 @@ SCENARIOS = {f.__name__: f for f in [silent, silent_delete, windowed, windowed_r
                                       link_and_readonly]}
 
 
-def main():
-    name = sys.argv[1]
-    p = Prefix("uninstall_" + name)
-    server = StatServer()
-    try:
-        SCENARIOS[name](p, server)
-    except Failure as f:
-        print("FAILED %s: %s" % (name, f))
-        return 1
-    finally:
-        server.close()
-        p.stop()
-    print("passed %s" % name)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_scenario(SCENARIOS, "uninstall"))

@@ -8,8 +8,7 @@ import os
 import sys
 import urllib.parse
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from talvoprefix import Prefix, StatServer  # noqa: E402
+from talvotest import Prefix, StatServer
 
 TARGET = "C:\\Games\\TalvoT"
 
@@ -19,7 +18,7 @@ def main():
     port = urllib.parse.urlsplit(address).port or 80
     try:
         server = StatServer(port)
-    except OSError as e:
+    except (OSError, RuntimeError) as e:
         print("(statistics server %s not started: %s)" % (address, e))
         server = None
     p = Prefix("main_job")
@@ -63,8 +62,8 @@ def main():
             print("  %s   (in %s)" % (r["commandLine"], r["currentDir"]))
 
         print("\n== Statistics requests")
-        for r in (server.requests if server else []):
-            print("  GET " + r["path"])
+        for r in (server.requests() if server else []):
+            print("  GET " + r["path"] + ("?" + r["query"] if r["query"] else ""))
 
         print("\n== Setup log (last lines)")
         for line in p.log_lines()[-16:]:

@@ -12,8 +12,7 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from talvoprefix import Prefix, StatServer, files_equal, install_finished_query, stat_key  # noqa: E402
+from talvotest import Failure, check, exit_code, files_equal, in_order, install_finished_query, run_scenario, stat_key
 
 BIN = os.environ.get("TALVO_INSTALLER_BIN", "")
 STAGE = os.environ.get("TALVO_PAYLOAD_STAGE", "")
@@ -26,31 +25,6 @@ TARGET = "C:\\Games\\TalvoT"
 I = TARGET + "\\"
 UNINSTALL_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + REGNAME
 PRODUCT_KEY = "HKCU\\Software\\kestrova\\talvo"
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def exit_code(rc):
-    return rc if rc < 128 else rc - 256
-
-
-def in_order(lines, expected):
-    """Each expected message appears, in this order (other lines may come between)."""
-    pos = 0
-    lines = [l.rstrip("\n") for l in lines]  # the log may fold a message's closing line feeds into its CR LF
-    for want in expected:
-        want = want.rstrip("\n")
-        while pos < len(lines) and lines[pos] != want:
-            pos += 1
-        check(pos < len(lines), "log line missing or out of order: %r\n--- log ---\n%s" % (want, "\n".join(lines)))
-        pos += 1
 
 
 def payload_items(prefix_folder="InstallDir"):
@@ -130,16 +104,16 @@ def silent_install(p, server):
     check(reg and reg["commandLine"] == '"%s%s\\talvorun.exe" "-reg"' % (I, VERSION) and reg["currentDir"] == TARGET,
           "talvorun: %r" % reg)
 
-    check(len(server.requests) == 1, "exactly one statistics request: %r" % server.requests)
-    req = server.requests[0]
-    path, query = StatServer.parse(req["path"])
+    check(len(server.requests()) == 1, "exactly one statistics request: %r" % server.requests())
+    req = server.requests()[0]
+    path, query = req["path"], req["query"]
     check(path == "/c.gif", "statistics path %r" % path)
     fields = dict(f.split("=", 1) for f in query.split("&"))
     t = fields.get("time", "")
     check(t.isdigit() and before - 1 <= int(t) <= after + 1, "statistics time %r" % t)
     check(fields.get("key") == stat_key(t, SALT), "the server verifies the key")
     check(query == install_finished_query(t, stat_key(t, SALT), "FromDefaultRelease"), "request %r" % query)
-    check(req["headers"].get("Content-Type") == "application/x-www-form-urlencoded", "header %r" % req["headers"])
+    check(dict(req["headers"]).get("Content-Type") == "application/x-www-form-urlencoded", "header %r" % req["headers"])
 
     in_order(p.log_lines(), [
         "\n\n--------------------------------- Setup start, command line is -silence " + TARGET +
@@ -221,7 +195,7 @@ def invalid_path(p, server):
         check("Quit application, exit code is -3" in p.log_lines(), "log of the refused path")
     check(not os.path.exists(p.host("C:\\a*b")) and not os.path.exists(p.host("C:\\windows\\Talvo.exe")),
           "nothing written")
-    check(p.reg_values(PRODUCT_KEY) is None and not server.requests, "no registry value, no request")
+    check(p.reg_values(PRODUCT_KEY) is None and not server.requests(), "no registry value, no request")
 
 
 def running_client(p, server):
@@ -236,13 +210,13 @@ def running_client(p, server):
         check(os.path.exists(ready), "the client stand-in started")
         marker = p.host(I + "Launcher.xml")
         os.remove(marker)
-        requests = len(server.requests)
+        requests = len(server.requests())
         # The folder typed in another case is the same folder: the running client is still found.
         for path in [TARGET, TARGET.lower()]:
             rc, _ = run_installer(p, server, "-silence", path)
             check(rc == -4, "%s: exit code %d\n%s" % (path, rc, "\n".join(p.log_lines()[-30:])))
         check(not os.path.exists(marker), "nothing extracted while the client runs")
-        check(len(server.requests) == requests, "no statistics request")
+        check(len(server.requests()) == requests, "no statistics request")
         in_order(p.log_lines(), ["TalvoSetupDecompressor::_syncDecompress, _isTalvoRunning return true.",
                                  "Quit application, exit code is -4"])
     finally:
@@ -254,7 +228,7 @@ def bad_archive(p, server):
         rc, out = run_installer(p, server, "-silence", TARGET, installer=os.path.join(BIN, name))
         check(rc == -5, "%s: exit code %d\n%s" % (name, rc, out))
         in_order(p.log_lines(), ["TalvoSetupControl::onDecompressFinish, fail.", "Quit application, exit code is -5"])
-        check(p.reg_values(PRODUCT_KEY) is None and not server.requests, "no post-install steps after a failure")
+        check(p.reg_values(PRODUCT_KEY) is None and not server.requests(), "no post-install steps after a failure")
 
 
 def locked_file(p, server):
@@ -349,7 +323,7 @@ def silent_package(p, server):
     in_order(p.log_lines(), ["TalvoSetupControl::startSetup, install model is 1.",
                              "TalvoSetupControl::onDecompressFinish, 安装包为静默安装模式.",
                              "TalvoSetupUI::showSilenceInstallFinishedUI"])
-    _, query = StatServer.parse(server.requests[0]["path"])
+    query = server.requests()[0]["query"]
     check("%22from%22%3A%22abc%22" in query, "statistics carry the channel")
 
 
@@ -384,21 +358,5 @@ SCENARIOS = {f.__name__: f for f in [silent_install, default_path, drive_root, s
                                       silent_package, disk_full]}
 
 
-def main():
-    name = sys.argv[1]
-    p = Prefix("installer_" + name)
-    server = StatServer()
-    try:
-        SCENARIOS[name](p, server)
-    except Failure as f:
-        print("FAILED %s: %s" % (name, f))
-        return 1
-    finally:
-        server.close()
-        p.stop()
-    print("passed %s" % name)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_scenario(SCENARIOS, "installer"))

@@ -1,29 +1,42 @@
-"""Helpers of the end-to-end drivers: an isolated Wine prefix cloned from the build's template, programs run in
-it, its registry, files, shortcuts and setup log read back, and a loopback statistics server."""
+"""An isolated Wine prefix cloned from the build's template (through tools/wine-env.sh), programs run in it, its
+registry, files, shortcuts and setup log read back."""
 import glob
 import hashlib
-import http.server
+import json
 import os
 import re
 import shutil
 import subprocess
-import threading
+import tempfile
 import time
 import urllib.parse
 
-import shelllink
+from . import setuplog, shelllink
 
 
 class Prefix:
     """A fresh clone of the template prefix whose shell folders are real folders of its own (the template links
     Desktop, Documents, ... to the host's home folder, which tests must never write to)."""
 
-    def __init__(self, name):
+    def __init__(self, name, fresh=True):
+        """With fresh=False, the prefix of that name is taken as an earlier run left it."""
         self.root = os.environ["TALVO_WINE_ROOT"]
         self.source = os.environ["TALVO_SOURCE_DIR"]
         self.wine_run = os.environ["TALVO_WINE_RUN"]
         self.path = os.path.join(self.root, "clones", name)
         self.work = os.path.join(self.root, "clones", name + ".work")
+        if fresh:
+            self._clone()
+        self.user = os.path.basename([u for u in glob.glob(os.path.join(self.path, "drive_c", "users", "*"))
+                                      if os.path.basename(u) != "Public"][0])
+        self.env = dict(os.environ)
+        self.env["TALVO_WINEPREFIX"] = self.path
+        # Wine's menu builder would mirror every shortcut into the host's desktop menus.
+        self.env["WINEDLLOVERRIDES"] = "winemenubuilder.exe=d"
+        self.record_file = os.path.join(self.work, "record.jsonl")
+        self.env["TALVO_RECORD_FILE"] = self.windows(self.record_file)
+
+    def _clone(self):
         shutil.rmtree(self.work, ignore_errors=True)
         os.makedirs(self.work)
         subprocess.run([os.path.join(self.source, "tools", "wine-env.sh"), "clone", self.path], check=True,
@@ -42,14 +55,6 @@ class Prefix:
                 if os.path.islink(full):
                     os.unlink(full)
                     os.makedirs(full)
-        self.user = os.path.basename([u for u in glob.glob(os.path.join(self.path, "drive_c", "users", "*"))
-                                      if os.path.basename(u) != "Public"][0])
-        self.env = dict(os.environ)
-        self.env["TALVO_WINEPREFIX"] = self.path
-        # Wine's menu builder would mirror every shortcut into the host's desktop menus.
-        self.env["WINEDLLOVERRIDES"] = "winemenubuilder.exe=d"
-        self.record_file = os.path.join(self.work, "record.jsonl")
-        self.env["TALVO_RECORD_FILE"] = self.windows(self.record_file)
 
     # ---- paths ----
     def host(self, windows_path):
@@ -88,9 +93,13 @@ class Prefix:
     def run(self, program, *args, env=None, timeout=120, cwd=None):
         e = dict(self.env)
         e.update(env or {})
-        r = subprocess.run([self.wine_run, program, *args], env=e, cwd=cwd or self.work, timeout=timeout,
-                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        return r.returncode, r.stdout.decode("utf-8", "replace")
+        # The output goes to a file, not a pipe: Wine processes the program starts (the desktop process started
+        # on demand) inherit it and would hold a pipe open long after the program ended.
+        with tempfile.TemporaryFile(dir=self.work) as out:
+            r = subprocess.run([self.wine_run, program, *args], env=e, cwd=cwd or self.work, timeout=timeout,
+                               stdout=out, stderr=subprocess.STDOUT)
+            out.seek(0)
+            return r.returncode, out.read().decode("utf-8", "replace")
 
     def start(self, program, *args, env=None):
         e = dict(self.env)
@@ -99,8 +108,8 @@ class Prefix:
                                 stderr=subprocess.DEVNULL)
 
     def stop(self):
-        subprocess.run(["/usr/lib/wine/wineserver64" if os.path.exists("/usr/lib/wine/wineserver64")
-                        else "wineserver", "-k"], env=dict(os.environ, WINEPREFIX=self.path),
+        """Ends the prefix's wineserver and every program still running in it."""
+        subprocess.run([os.path.join(self.source, "tools", "wine-env.sh"), "kill", self.path],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     # ---- registry ----
@@ -129,75 +138,30 @@ class Prefix:
         assert rc == 0, out
 
     # ---- files ----
-    def log_lines(self):
-        """The messages of the setup log, in order (time stamps checked and removed)."""
-        path = self.host(self.setup_folder() + "\\setupV2.log")
-        if not os.path.exists(path):
-            return []
-        raw = open(path, "rb").read()
-        assert raw[:2] == b"\xff\xfe", "the log starts with its byte-order mark"
-        text = raw[2:].decode("utf-16-le")
-        assert text.endswith("\r\n"), "every log line ends with CR LF"
-        lines = re.split(r"\r\n(?=\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] )", text[:-2])
-        for line in lines:
-            assert re.match(r"^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] ", line), repr(line)
-        return [line[22:] for line in lines]
+    def log_lines(self, name="setupV2.log"):
+        """The messages of a setup log in the setup folder, in order (format checked, time stamps removed)."""
+        return setuplog.messages(self.host(self.setup_folder() + "\\" + name))
 
     def link(self, windows_path):
         return shelllink.read(self.host(windows_path))
 
-    def records(self, expected=0, timeout=15):
-        """The programs the recording stand-ins saw started, waiting for at least `expected` of them."""
-        import json
-        deadline = time.time() + timeout
+    def records(self, expected=0, timeout=None):
+        """The programs the recording stand-ins saw started, waiting (up to the safety net, or `timeout` seconds
+        where fewer may be all there is) for at least `expected` of them."""
+        from .case import SAFETY_NET
+        deadline = time.monotonic() + (SAFETY_NET if timeout is None else timeout)
         while True:
             lines = []
             if os.path.exists(self.record_file):
-                lines = [json.loads(l) for l in open(self.record_file, encoding="utf-8") if l.strip()]
+                with open(self.record_file, encoding="utf-8") as f:
+                    lines = [json.loads(line) for line in f if line.strip()]
                 # The recorder's keys, under the names the drivers use.
                 lines = [dict(r, program=r.get("exe", r.get("program")),
                               commandLine=r.get("cmdline", r.get("commandLine")),
                               currentDir=r.get("cwd", r.get("currentDir"))) for r in lines]
-            if len(lines) >= expected or time.time() > deadline:
+            if len(lines) >= expected or time.monotonic() > deadline:
                 return lines
-            time.sleep(0.2)
-
-
-class StatServer:
-    """A loopback HTTP server that records every request and answers 200 with a small body."""
-
-    def __init__(self, port=0):
-        self.requests = []
-        outer = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.1"
-
-            def do_GET(self):
-                outer.requests.append({"path": self.path, "headers": dict(self.headers.items()),
-                                       "at": time.time()})
-                body = b"GIF89a"
-                self.send_response(200)
-                self.send_header("Content-Type", "image/gif")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-            def log_message(self, *args):
-                pass
-
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
-        self.port = self.httpd.server_address[1]
-        self.address = "http://127.0.0.1:%d" % self.port
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-
-    def close(self):
-        self.httpd.shutdown()
-
-    @staticmethod
-    def parse(path):
-        parsed = urllib.parse.urlsplit(path)
-        return parsed.path, parsed.query
+            time.sleep(0.05)
 
 
 def install_finished_query(time_text, key, channel):

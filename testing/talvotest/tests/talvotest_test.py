@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""Checks the drivers' shared support itself: the setup log reader, the order check, the statistics server and
+the wait that fails loudly."""
+import os
+import sys
+import tempfile
+import unittest
+import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+import talvotest  # noqa: E402
+from talvotest import case, setuplog  # noqa: E402
+
+
+def log_bytes(*messages, mark=True):
+    text = "".join("[2024-01-02 03:04:05] %s\r\n" % m for m in messages)
+    return (b"\xff\xfe" if mark else b"") + text.encode("utf-16-le")
+
+
+class SetupLogTest(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.TemporaryDirectory()
+        self.addCleanup(self.work.cleanup)
+        self.path = os.path.join(self.work.name, "setupV2.log")
+
+    def write(self, data):
+        with open(self.path, "wb") as f:
+            f.write(data)
+
+    def test_messages(self):
+        self.assertEqual(setuplog.messages(self.path), [], "no log, no messages")
+        self.write(log_bytes("\n\n--- start", "two\r\nlines", "中文"))
+        self.assertEqual(setuplog.messages(self.path), ["\n\n--- start", "two\r\nlines", "中文"])
+
+    def test_format_faults(self):
+        for name, data in [("no byte-order mark", log_bytes("a", mark=False)),
+                           ("no closing CR LF", log_bytes("a")[:-4]),
+                           ("no time stamp", b"\xff\xfe" + "plain\r\n".encode("utf-16-le"))]:
+            with self.subTest(name):
+                self.write(data)
+                with self.assertRaises(setuplog.LogFormatError):
+                    setuplog.messages(self.path)
+
+    def test_in_order(self):
+        setuplog.in_order(["a", "x", "b\n", "c"], ["a", "b", "c"])
+        for expected in (["b", "a"], ["a", "d"]):
+            with self.subTest(expected=expected), self.assertRaises(AssertionError):
+                setuplog.in_order(["a", "b"], expected)
+
+
+class StatServerTest(unittest.TestCase):
+    def test_answers_every_path_and_records_it(self):
+        server = talvotest.StatServer()
+        self.addCleanup(server.close)
+        for path in ["/c.gif?act=1&b=%7B%7D", "/other"]:
+            with urllib.request.urlopen(server.address + path) as answer:
+                self.assertEqual((answer.status, answer.read()), (200, b"GIF89a"))
+        requests = server.requests()
+        self.assertEqual([(r["path"], r["query"]) for r in requests], [("/c.gif", "act=1&b=%7B%7D"), ("/other", "")])
+
+
+class WaitTest(unittest.TestCase):
+    def test_waits_for_the_condition_and_fails_loudly_after_the_safety_net(self):
+        calls = []
+        self.assertEqual(case.wait_until(lambda: calls.append(1) or len(calls) >= 3 and "done", "three looks"), "done")
+        saved, case.SAFETY_NET = case.SAFETY_NET, 0.1
+        self.addCleanup(setattr, case, "SAFETY_NET", saved)
+        with self.assertRaisesRegex(AssertionError, "still waiting for nothing"):
+            case.wait_until(lambda: False, "nothing")
+
+
+if __name__ == "__main__":
+    unittest.main()

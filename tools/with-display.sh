@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs a command with an Xvfb display of its own (a free number chosen by Xvfb itself, -displayfd), so tests
+# that show windows or take screenshots run in parallel without seeing each other's windows. The display is in
+# DISPLAY and TALVO_DISPLAY (which tools/wine-env.sh then uses); it ends with the command.
+#
+#   with-display.sh command args...
+set -euo pipefail
+[ $# -gt 0 ] || { echo "usage: with-display.sh command args..." >&2; exit 2; }
+# Xvfb writes the display number on its standard output once it accepts clients.
+exec {xvfb}< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null </dev/null)
+pid=$!
+if ! read -r -u "$xvfb" number || [ -z "$number" ]; then
+    echo "with-display: Xvfb did not start" >&2
+    exit 1
+fi
+cleanup() { kill "$pid" 2>/dev/null || true; }
+trap cleanup EXIT
+export DISPLAY=":$number" TALVO_DISPLAY=":$number"
+status=0
+"$@" || status=$?
+exit $status

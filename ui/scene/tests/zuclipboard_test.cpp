@@ -1,0 +1,252 @@
+#include "../../foundation/tests/zutestpump.h"
+
+#include "zuclipboardwindow.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+// These tests use the real clipboard of the Wine session, read and written also by a second process: this
+// program run again as "ClipboardChild.Run" with ZU_CLIPBOARD_CHILD set.
+
+namespace {
+
+const wchar_t kChildMode[] = L"ZU_CLIPBOARD_CHILD";
+const wchar_t kChildFile[] = L"ZU_CLIPBOARD_FILE";
+
+std::wstring envOf(const wchar_t* name)
+{
+    wchar_t buffer[1024];
+    const DWORD n = GetEnvironmentVariableW(name, buffer, 1024);
+    return n > 0 && n < 1024 ? std::wstring(buffer, n) : std::wstring();
+}
+
+std::string readBytes(const std::wstring& path)
+{
+    std::string bytes;
+    if (FILE* f = _wfopen(path.c_str(), L"rb"))
+    {
+        char chunk[4096];
+        size_t n;
+        while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
+            bytes.append(chunk, n);
+        fclose(f);
+    }
+    return bytes;
+}
+
+void writeBytes(const std::wstring& path, const void* data, size_t size)
+{
+    FILE* f = _wfopen(path.c_str(), L"wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(data, 1, size, f);
+    fclose(f);
+}
+
+std::wstring tempFile()
+{
+    wchar_t dir[MAX_PATH];
+    wchar_t file[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    GetTempFileNameW(dir, L"zcb", 0, file);
+    return file;
+}
+
+// Runs the second process in mode with file; its exit code.
+DWORD runChild(const wchar_t* mode, const std::wstring& file)
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=ClipboardChild.Run";
+    SetEnvironmentVariableW(kChildMode, mode);
+    SetEnvironmentVariableW(kChildFile, file.c_str());
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    SetEnvironmentVariableW(kChildMode, nullptr);
+    SetEnvironmentVariableW(kChildFile, nullptr);
+    if (!started)
+        return 0xFFFFFFFF;
+    WaitForSingleObject(pi.hProcess, 120000);
+    DWORD code = 0xFFFFFFFE;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code;
+}
+
+std::wstring textOf(const ZuString& s)
+{
+    return std::wstring(s.data(), s.length());
+}
+
+// Another program's text put on the clipboard as mode ("unicode" or "ansi"), through the second process.
+void placeFromOtherProcess(const wchar_t* mode, const void* data, size_t size)
+{
+    const std::wstring file = tempFile();
+    writeBytes(file, data, size);
+    EXPECT_EQ(runChild(mode, file), 0u);
+    DeleteFileW(file.c_str());
+}
+
+struct Recorder
+{
+    HWND window = nullptr;
+    HWND next = nullptr;
+    int draws = 0;
+
+    static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        auto* self = reinterpret_cast<Recorder*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (self && message == WM_DRAWCLIPBOARD)
+        {
+            ++self->draws;
+            if (self->next)
+                SendMessageW(self->next, message, wParam, lParam);
+            return 0;
+        }
+        if (self && message == WM_CHANGECBCHAIN)
+        {
+            if (reinterpret_cast<HWND>(wParam) == self->next)
+                self->next = reinterpret_cast<HWND>(lParam);
+            else if (self->next)
+                SendMessageW(self->next, message, wParam, lParam);
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+
+    void join()
+    {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &Recorder::proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"ZuClipboardRecorder";
+        RegisterClassW(&wc);
+        window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+        ASSERT_NE(window, nullptr);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        next = SetClipboardViewer(window);
+    }
+    void leave()
+    {
+        ChangeClipboardChain(window, next);
+        DestroyWindow(window);
+        window = nullptr;
+    }
+};
+
+} // namespace
+
+// The second process: reads the clipboard's Unicode text into the file, or puts the file's text on it.
+TEST(ClipboardChild, Run)
+{
+    const std::wstring mode = envOf(kChildMode);
+    if (mode.empty())
+        GTEST_SKIP() << "only run as the second process";
+    const std::wstring file = envOf(kChildFile);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    if (mode == L"read")
+    {
+        HANDLE data = GetClipboardData(CF_UNICODETEXT);
+        const wchar_t* text = data ? static_cast<const wchar_t*>(GlobalLock(data)) : nullptr;
+        const std::wstring copy = text ? std::wstring(text) : std::wstring(L"<none>");
+        if (text)
+            GlobalUnlock(data);
+        CloseClipboard();
+        writeBytes(file, copy.data(), copy.size() * sizeof(wchar_t));
+        return;
+    }
+    const std::string bytes = readBytes(file);
+    const bool unicode = mode == L"unicode";
+    const size_t zero = unicode ? 2 : 1;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes.size() + zero);
+    memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    EmptyClipboard();
+    EXPECT_NE(SetClipboardData(unicode ? CF_UNICODETEXT : CF_TEXT, block), nullptr);
+    CloseClipboard();
+}
+
+// First in this program, so that its viewer joins the chain here: a viewer that leaves right after ours is
+// skipped, and later changes still reach the viewer after it.
+TEST(Clipboard, ViewerChainSkipsAViewerThatLeftRightAfterOurs)
+{
+    Recorder first, second;
+    first.join();
+    second.join();
+    ASSERT_EQ(second.next, first.window);
+    ZuClipboardWindow* clipboard = ZuClipboardWindow::instance();
+    ASSERT_NE(clipboard, nullptr);
+    EXPECT_EQ(clipboard->nextViewer(), second.window);
+    second.leave();
+    EXPECT_EQ(clipboard->nextViewer(), first.window);
+
+    const int before = first.draws;
+    EXPECT_EQ(clipboard->setText(ZuString(L"chain")), 0);
+    EXPECT_TRUE(zuPumpUntil([&] { return first.draws > before; }));
+    first.leave();
+}
+
+// Our text read back by another process and by us, outside ASCII and with a surrogate pair.
+TEST(Clipboard, RoundTripThroughAnotherProcess)
+{
+    const std::wstring text = L"C:\\\x5B89\x88C5 path \x4E2D \xD83D\xDE00 end";
+    setClipboardText(ZuString(text.c_str()), false);
+    EXPECT_EQ(textOf(clipboardText(false)), text);
+
+    const std::wstring file = tempFile();
+    ASSERT_EQ(runChild(L"read", file), 0u);
+    const std::string bytes = readBytes(file);
+    DeleteFileW(file.c_str());
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t)), text);
+
+    // And the other way round: Unicode and ANSI-only text placed by another program.
+    const std::wstring theirs = L"\x5B89\x88C5 D:\\Talvo";
+    placeFromOtherProcess(L"unicode", theirs.data(), theirs.size() * sizeof(wchar_t));
+    EXPECT_EQ(textOf(clipboardText(false)), theirs);
+    const char ansi[] = "D:\\ansi only";
+    placeFromOtherProcess(L"ansi", ansi, sizeof ansi - 1);
+    EXPECT_EQ(textOf(clipboardText(false)), L"D:\\ansi only");
+    // Suppressed calls neither read nor write.
+    EXPECT_TRUE(clipboardText(true).isEmpty());
+    setClipboardText(ZuString(L"not written"), true);
+    EXPECT_EQ(textOf(clipboardText(false)), L"D:\\ansi only");
+}
+
+TEST(Clipboard, EmptyTextEmptiesTheClipboard)
+{
+    ZuClipboardWindow* clipboard = ZuClipboardWindow::instance();
+    ASSERT_NE(clipboard, nullptr);
+    ASSERT_EQ(clipboard->setText(ZuString(L"something")), 0);
+    EXPECT_EQ(clipboard->setText(ZuString(L"")), 0);
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+    ZuString out(L"kept");
+    EXPECT_EQ(clipboard->text(out), 1);
+    EXPECT_EQ(textOf(out), L"kept");
+}
+
+// Only a picture on the clipboard: failure, and the clipboard is closed again for other programs.
+TEST(Clipboard, ImageOnlyClipboardFailsAndIsLeftClosed)
+{
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 4, 4);
+    ReleaseDC(nullptr, screen);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    ASSERT_NE(SetClipboardData(CF_BITMAP, bitmap), nullptr);
+    CloseClipboard();
+
+    ZuClipboardWindow* clipboard = ZuClipboardWindow::instance();
+    ZuString out(L"kept");
+    EXPECT_EQ(clipboard->text(out), 1);
+    EXPECT_EQ(textOf(out), L"kept");
+    EXPECT_TRUE(clipboardText(false).isEmpty());
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    CloseClipboard();
+    EXPECT_EQ(GetOpenClipboardWindow(), nullptr);
+}
