@@ -13,8 +13,7 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.environ.get("TALVO_SOURCE_DIR", ""), "testing", "e2e"))
-from talvoprefix import Prefix, StatServer  # noqa: E402
+from talvotest import Prefix, StatServer
 
 BIN = os.environ.get("TALVO_INSTALLER_BIN", "")
 INSTALLER = os.path.join(BIN, "TalvoSetup.exe")
