@@ -1,10 +1,13 @@
 #include "setuppaths.h"
 
 #include "md5.h"
+#include "nofollow.h"
 #include "textconv.h"
 
 #include <shellapi.h>
 #include <shlobj.h>
+
+#include <knownfolders.h>
 
 #include <cstring>
 #include <vector>
@@ -51,12 +54,10 @@ std::wstring parentKey(const std::wstring& key)
     return slash == std::wstring::npos ? std::wstring() : key.substr(0, slash);
 }
 
-void deleteContents(const std::wstring& folder)
+void deleteContents(const std::wstring& folder, const std::wstring& within)
 {
     // Checked again right before the enumeration: a folder turned into a link is not entered.
-    DWORD attributes = GetFileAttributesW(folder.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    if (!isRealFolder(folder, within))
         return;
     WIN32_FIND_DATAW entry;
     HANDLE find = FindFirstFileW((folder + L"\\*.*").c_str(), &entry);
@@ -67,23 +68,40 @@ void deleteContents(const std::wstring& folder)
         if (!wcscmp(entry.cFileName, L".") || !wcscmp(entry.cFileName, L".."))
             continue;
         std::wstring path = folder + L"\\" + entry.cFileName;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        {
-            // A link: removing it can take its target with it on some systems (Wine removes an empty
-            // target folder), so it is left alone.
-            continue;
-        }
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        {
-            deleteContents(path);
-            RemoveDirectoryW(path.c_str());
-        }
-        else
-        {
-            DeleteFileW(path.c_str());
-        }
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            deleteContents(path, within);
+        removeEntry(path, within);
     } while (FindNextFileW(find, &entry));
     FindClose(find);
+}
+
+std::wstring knownFolder(REFKNOWNFOLDERID id)
+{
+    PWSTR path = nullptr;
+    std::wstring result;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path)) && path)
+        result = path;
+    CoTaskMemFree(path);
+    return result;
+}
+
+bool isReservedDeviceName(std::wstring component)
+{
+    size_t dot = component.find(L'.');
+    if (dot != std::wstring::npos)
+        component.resize(dot);
+    while (!component.empty() && component.back() == L' ')
+        component.pop_back();
+    for (wchar_t& c : component)
+        if (c >= L'a' && c <= L'z')
+            c = wchar_t(c - L'a' + L'A');
+    static const wchar_t* const kNames[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+    for (const wchar_t* name : kNames)
+        if (component == name)
+            return true;
+    return component.size() == 4 && (component.compare(0, 3, L"COM") == 0 || component.compare(0, 3, L"LPT") == 0) &&
+           component[3] >= L'1' && component[3] <= L'9';
 }
 
 struct WindowSearch
@@ -209,33 +227,95 @@ bool isProtectedFolder(const std::wstring& path)
     std::wstring profiles = parentKey(folderKey(specialFolder(CSIDL_PROFILE)));
     if (!profiles.empty() && (key == profiles || parentKey(key) == profiles))
         return true;
+    // Everything inside the Windows folder.
+    std::wstring windows = folderKey(specialFolder(CSIDL_WINDOWS));
+    if (!windows.empty() && key.compare(0, windows.size() + 1, windows + L"\\") == 0)
+        return true;
+    // The shell's user folders themselves (folders inside them are the user's to choose).
+    static const int kUserFolders[] = {CSIDL_DESKTOPDIRECTORY, CSIDL_PERSONAL,  CSIDL_MYPICTURES, CSIDL_MYMUSIC,
+                                       CSIDL_MYVIDEO,          CSIDL_APPDATA,   CSIDL_LOCAL_APPDATA,
+                                       CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_DOCUMENTS};
+    for (int csidl : kUserFolders)
+    {
+        std::wstring folder = specialFolder(csidl);
+        if (!folder.empty() && folderKey(folder) == key)
+            return true;
+    }
+    std::wstring downloads = knownFolder(FOLDERID_Downloads);
+    if (!downloads.empty() && folderKey(downloads) == key)
+        return true;
     return false;
 }
 
-bool isValidInstallPath(const std::wstring& path)
+std::wstring installPathProblem(const std::wstring& path, size_t deepestItem)
 {
-    std::wstring normal = normalizePath(path);
-    trimBlanks(normal);
-    std::wstring root = normal.substr(0, 3);
+    std::wstring typed = path;
+    trimBlanks(typed);
+    for (wchar_t& c : typed)
+        if (c == L'/')
+            c = L'\\';
+    // "X:" or "X:\..." only: no relative path, no "X:name", no network or device path.
+    bool letter = typed.size() >= 2 && ((typed[0] >= L'A' && typed[0] <= L'Z') || (typed[0] >= L'a' && typed[0] <= L'z'));
+    if (!letter || typed[1] != L':' || (typed.size() > 2 && typed[2] != L'\\'))
+        return L"it is not an absolute path";
+    std::wstring root = typed.substr(0, 2) + L"\\";
     ULARGE_INTEGER freeToCaller, total, totalFree;
     if (!GetDiskFreeSpaceExW(root.c_str(), &freeToCaller, &total, &totalFree))
-        return false;
-    if (normal.size() <= 3)
-        return true;
-    std::wstring rest = normal.substr(3);
-    trimBlanks(rest);
-    if (hasInvalidPathChar(rest))
-        return false;
+        return L"its drive does not exist";
+    std::wstring rest = typed.size() > 3 ? typed.substr(3) : std::wstring();
+    while (!rest.empty() && rest.back() == L'\\')
+        rest.pop_back();
+    std::wstring walked = root;
     size_t begin = 0;
-    for (size_t slash = rest.find(L'\\'); slash != std::wstring::npos; slash = rest.find(L'\\', begin))
+    while (!rest.empty() && begin <= rest.size())
     {
+        size_t slash = rest.find(L'\\', begin);
+        if (slash == std::wstring::npos)
+            slash = rest.size();
         std::wstring component = rest.substr(begin, slash - begin);
-        trimBlanks(component);
-        if (component.empty())
-            return false;
         begin = slash + 1;
+        // Runs of '\' are one separator.
+        if (component.empty())
+            continue;
+        if (hasInvalidPathChar(component))
+            return L"it holds a character a path cannot hold";
+        if (component.find_first_not_of(L' ') == std::wstring::npos)
+            return L"it has a blank folder name";
+        // The system drops trailing blanks and dots: the folder made would not be the folder named.
+        if (component.back() == L' ' || component.back() == L'.')
+            return L"a folder name ends in a blank or a dot";
+        if (isReservedDeviceName(component))
+            return L"it is a reserved device name";
+        walked += component;
+        DWORD attributes = GetFileAttributesW(walked.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return L"it is a file";
+        walked += L'\\';
     }
-    return !isProtectedFolder(path);
+    std::wstring folder = installFolderOf(typed);
+    if (folder.size() + deepestItem + 4 >= MAX_PATH)
+        return L"it is too long for the files to install";
+    if (rest.empty())
+        return std::wstring();
+    if (isProtectedFolder(typed))
+        return L"it is a protected folder";
+    return std::wstring();
+}
+
+bool isValidInstallPath(const std::wstring& path, size_t deepestItem)
+{
+    return installPathProblem(path, deepestItem).empty();
+}
+
+std::wstring installFolderOf(const std::wstring& path)
+{
+    std::wstring folder = path;
+    trimBlanks(folder);
+    if (folder.empty() || folder.back() != L'\\')
+        folder += L'\\';
+    if (folder.size() == 3)
+        folder += L"kestrova\\talvo\\";
+    return folder;
 }
 
 void deleteDirectoryContents(const std::wstring& folder)
@@ -245,7 +325,14 @@ void deleteDirectoryContents(const std::wstring& folder)
         base.pop_back();
     if (base.empty())
         return;
-    deleteContents(base);
+    deleteContents(base, base);
+}
+
+void deleteDirectoryContents(const std::wstring& folder, const std::wstring& within)
+{
+    std::wstring base = fullPathNoSeparator(folder);
+    if (!base.empty() && !within.empty())
+        deleteContents(base, fullPathNoSeparator(within));
 }
 
 double getDiskFreeSpaceMB(const std::wstring& path)

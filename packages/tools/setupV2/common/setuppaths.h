@@ -26,14 +26,23 @@ std::wstring getSetupDataPath(const std::wstring& installPath);
 // getAppDataPath() + "update\" + key + "\"; not created.
 std::wstring getUpdateCachePath(const std::wstring& installPath);
 
-// Whether a typed install path may be used. It must lie on an existing drive; a drive root passes (the
-// installer adds its own folder to a root); a longer path must have no character of hasInvalidPathChar
-// after the drive and no blank component, and must not be a protected folder (isProtectedFolder).
-bool isValidInstallPath(const std::wstring& path);
+// Why a typed install path cannot be used ("it is a reserved device name", ...); empty when it can. The path
+// (outer blanks trimmed) must be absolute on an existing drive; a drive root passes (the installer adds its own
+// folder to a root). Below the drive no component may hold a character of hasInvalidPathChar, be blank, end in
+// a blank or a dot, or be a reserved device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an
+// extension); no existing part of it may be a file; the install folder plus `deepestItem` characters (the
+// longest item path below it) plus a ".old" suffix must stay below MAX_PATH; and it must not be a protected
+// folder (isProtectedFolder). Nothing is created.
+std::wstring installPathProblem(const std::wstring& path, size_t deepestItem = 0);
+bool isValidInstallPath(const std::wstring& path, size_t deepestItem = 0);
+// The install folder a typed path stands for, with its closing '': a drive root gets the product folder
+// ("D:" -> "D:\kestrova	alvo"), any other path is used as it is ("D:\Games" -> "D:\Games").
+std::wstring installFolderOf(const std::wstring& path);
 // True for the folders the setup programs must never take as an install folder nor delete: a drive root,
-// the Windows and system folders, the Program Files folders, the folder holding the user profiles and
-// every profile folder directly in it. Compared after normalising (and, for existing folders, after
-// resolving short names and relative parts).
+// the Windows folder and everything inside it, the Program Files folders, the folder holding the user
+// profiles and every profile folder directly in it, and the shell's user folders themselves (Desktop,
+// Documents, Downloads, Pictures, Music, Videos, AppData Roaming and Local). Compared after normalising (and,
+// for existing folders, after resolving short names and relative parts).
 bool isProtectedFolder(const std::wstring& path);
 // True when the text holds any of / : * ? " < > |
 bool hasInvalidPathChar(const std::wstring& text);
@@ -41,10 +50,13 @@ bool hasInvalidPathChar(const std::wstring& text);
 void trimBlanks(std::wstring& text);
 
 // Deletes everything inside `folder`: files, and sub-folders after emptying them; the folder itself stays.
-// Failures are ignored: a read-only or locked file stays, and so do its folders. Folder links (reparse
-// points: junctions, symbolic links) are never followed nor removed, so a link's target and its files are
-// never touched; a link stays in place, and so do the folders holding it.
+// Failures are ignored: a read-only or locked file stays, and so do its folders. Links are never followed
+// (see nofollow.h): a link is removed as the link itself where the system allows it, else it stays with the
+// folders holding it; its target and the target's files are never touched. A folder that is a link is not
+// entered.
 void deleteDirectoryContents(const std::wstring& folder);
+// The same for a folder inside `within`: no link is followed between `within` and the folder either.
+void deleteDirectoryContents(const std::wstring& folder, const std::wstring& within);
 // Bytes free to the caller on the drive of `path` (its first three characters) in MiB; 0 on failure.
 double getDiskFreeSpaceMB(const std::wstring& path);
 // Renames/moves a file or folder, replacing an existing target file without asking. 0 on success,

@@ -1,19 +1,42 @@
 #include "cdiskoutputer.h"
 
+#include "installrecord.h"
 #include "isetuplistener.h"
+#include "nofollow.h"
 #include "setuplog.h"
 #include "setuppaths.h"
 
 #include <shlobj.h>
 
-extern "C"
-{
-#include "7zFile.h"
-}
+#include <algorithm>
+
+void (*g_diskStepHook)() = nullptr;
 
 namespace
 {
 constexpr int kMaxRetries = 5;
+// Between two tries to move a busy file aside: a program that is ending lets go of it within moments.
+constexpr DWORD kRetryWaitMs = 100;
+
+void step()
+{
+    if (g_diskStepHook)
+        g_diskStepHook();
+}
+
+std::wstring withBackslashes(std::wstring name)
+{
+    for (auto& c : name)
+        if (c == L'/')
+            c = L'\\';
+    return name;
+}
+
+std::wstring parentOf(const std::wstring& path)
+{
+    size_t cut = path.find_last_of(L'\\');
+    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
+}
 
 std::wstring envFolder(const wchar_t* name)
 {
@@ -34,11 +57,8 @@ std::wstring kmqFolder()
 } // namespace
 
 CDiskOutputer::CDiskOutputer(const std::wstring& baseFolder, ISetupListener* listener, ICancelSource* cancel)
-    : m_baseFolder(baseFolder), m_listener(listener), m_cancel(cancel)
+    : m_baseFolder(withBackslashes(baseFolder)), m_listener(listener), m_cancel(cancel)
 {
-    for (auto& c : m_baseFolder)
-        if (c == L'/')
-            c = L'\\';
     if (!m_baseFolder.empty() && m_baseFolder.back() != L'\\')
         m_baseFolder += L'\\';
 }
@@ -85,6 +105,12 @@ bool CDiskOutputer::_isSafeItemPath(const std::wstring& name)
 
 std::wstring CDiskOutputer::_mapItemPath(const std::wstring& name, bool* skip) const
 {
+    std::wstring within;
+    return _mapItem(name, skip, &within);
+}
+
+std::wstring CDiskOutputer::_mapItem(const std::wstring& name, bool* skip, std::wstring* within) const
+{
     *skip = false;
     if (_isPrefixFolder(name))
     {
@@ -95,7 +121,10 @@ std::wstring CDiskOutputer::_mapItemPath(const std::wstring& name, bool* skip) c
         return {};
     size_t slash = name.find(L'\\');
     if (slash == std::wstring::npos)
+    {
+        *within = m_baseFolder;
         return m_baseFolder.empty() ? std::wstring() : m_baseFolder + name;
+    }
     std::wstring first = name.substr(0, slash);
     std::wstring rest = name.substr(slash + 1);
     std::wstring folder;
@@ -115,18 +144,131 @@ std::wstring CDiskOutputer::_mapItemPath(const std::wstring& name, bool* skip) c
     // An unknown target folder would put the item at a drive root or the current folder.
     if (folder.empty() || rest.empty())
         return {};
+    *within = folder;
     return folder + rest;
+}
+
+size_t CDiskOutputer::deepestInstallItem(const ArchiveSummary& summary)
+{
+    CDiskOutputer probe(L"\\", nullptr, nullptr);
+    size_t deepest = 0;
+    for (const ArchiveItem& item : summary.items)
+    {
+        std::wstring name = withBackslashes(item.name);
+        bool skip = false;
+        std::wstring within;
+        std::wstring target = probe._mapItem(name, &skip, &within);
+        if (!skip && within == L"\\" && target.size() > 1)
+            deepest = std::max(deepest, target.size() - 1);
+    }
+    return deepest;
+}
+
+void CDiskOutputer::adoptMadeFolders(const std::vector<std::wstring>& folders)
+{
+    for (const std::wstring& folder : folders)
+    {
+        m_journal.adoptMadeFolder(folder, m_baseFolder);
+        std::wstring full = folder;
+        if (full.empty() || full.back() != L'\\')
+            full += L'\\';
+        if (full == m_baseFolder)
+            m_madeInstallFolder = true;
+    }
+}
+
+bool CDiskOutputer::begin(const ArchiveSummary& summary)
+{
+    if (m_baseFolder.size() < 3)
+        return false;
+    const std::wstring root = m_baseFolder.substr(0, 3);
+    ULARGE_INTEGER freeToCaller = {}, total = {}, totalFree = {};
+    if (!GetDiskFreeSpaceExW(root.c_str(), &freeToCaller, &total, &totalFree))
+    {
+        setupLog(L"CDiskOutputer::begin, cannot read the free space of %s, last error is %d", root.c_str(),
+                 int(GetLastError()));
+        return false;
+    }
+    if (freeToCaller.QuadPart < summary.unpackedBytes)
+    {
+        setupLog(L"CDiskOutputer::begin, not enough space on %s: %s bytes free, %s bytes needed", root.c_str(),
+                 std::to_wstring(freeToCaller.QuadPart).c_str(), std::to_wstring(summary.unpackedBytes).c_str());
+        return false;
+    }
+    if (!_writeRecord(summary))
+        return false;
+    for (const std::wstring& folder : m_oldFolders)
+    {
+        DWORD error = 0;
+        if (m_journal.moveAside(folder, m_baseFolder, &error))
+            continue;
+        setupLog(L"CDiskOutputer::begin, %s cannot be set aside (last error is %d): it is emptied instead.",
+                 folder.c_str(), int(error));
+        deleteDirectoryContents(folder, m_baseFolder);
+        removeEntry(folder, m_baseFolder);
+    }
+    return true;
+}
+
+bool CDiskOutputer::_writeRecord(const ArchiveSummary& summary)
+{
+    const std::wstring folder = m_baseFolder.substr(0, m_baseFolder.size() - 1);
+    InstallRecord record;
+    const bool existed = !m_madeInstallFolder && GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES;
+    // A reinstall keeps what the first install knew: whether it made the folder, and the files it wrote.
+    if (!existed || !record.load(m_baseFolder))
+    {
+        record = InstallRecord();
+        // A folder left by an earlier run of this installer that ended before its record was kept.
+        record.createdFolder =
+            !existed || GetFileAttributesW(InstallRecord::madeNotePath(m_baseFolder).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+    for (const ArchiveItem& item : summary.items)
+    {
+        if (item.isDir)
+            continue;
+        std::wstring name = withBackslashes(item.name);
+        bool skip = false;
+        std::wstring within;
+        std::wstring target = _mapItem(name, &skip, &within);
+        if (!skip && !target.empty() && within == m_baseFolder)
+            record.addFile(target.substr(m_baseFolder.size()));
+    }
+    DWORD error = 0;
+    const std::wstring path = InstallRecord::pathIn(m_baseFolder);
+    if (!m_journal.makeFolders(folder, m_baseFolder, &error) || !m_journal.replaceFile(path, record.serialize(), m_baseFolder, &error))
+    {
+        setupLog(L"CDiskOutputer::_writeRecord, write fail, file is %s, last error is %d", path.c_str(), int(error));
+        return false;
+    }
+    step();
+    return true;
+}
+
+void CDiskOutputer::finish(bool ok)
+{
+    // The record (or the removed folder) now tells whether the installer made the folder.
+    if (m_baseFolder.size() > 3)
+        DeleteFileW(InstallRecord::madeNotePath(m_baseFolder).c_str());
+    if (ok)
+    {
+        m_journal.commit();
+        return;
+    }
+    if (m_journal.empty())
+        return;
+    setupLog(L"CDiskOutputer::finish, the install failed: what this run wrote is removed and what it moved aside "
+             L"is put back.");
+    m_journal.rollback();
 }
 
 bool CDiskOutputer::output(const wchar_t* name, bool isDir, const unsigned char* data, size_t* size)
 {
     setupLog(L"CDiskOutputer::output, file is %s", name);
-    std::wstring itemName = name;
-    for (auto& c : itemName)
-        if (c == L'/')
-            c = L'\\';
+    std::wstring itemName = withBackslashes(name);
     bool skip = false;
-    std::wstring target = _mapItemPath(itemName, &skip);
+    std::wstring within;
+    std::wstring target = _mapItem(itemName, &skip, &within);
     if (skip)
         return true;
     if (target.empty())
@@ -134,75 +276,84 @@ bool CDiskOutputer::output(const wchar_t* name, bool isDir, const unsigned char*
         setupLog(L"CDiskOutputer::output, refused item %s: its path leaves its target folder", name);
         return false;
     }
-    std::wstring folder = target.substr(0, 259);
-    size_t cut = folder.find_last_of(L'\\');
-    folder = cut == std::wstring::npos ? std::wstring() : folder.substr(0, cut);
-    if (!folder.empty() && GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
+    return _tryToDecompressItem(target, within, isDir, data, size ? *size : 0);
+}
+
+bool CDiskOutputer::_tryToDecompressItem(const std::wstring& path, const std::wstring& within, bool isDir,
+                                         const unsigned char* data, size_t size)
+{
+    DWORD error = 0;
+    const std::wstring folder = isDir ? path : parentOf(path);
+    if (!folder.empty() && !m_journal.makeFolders(folder, within, &error))
     {
-        int r = SHCreateDirectory(nullptr, folder.c_str());
-        if (r != ERROR_SUCCESS && r != ERROR_ALREADY_EXISTS && r != ERROR_FILE_EXISTS)
-            setupLog(L"SHCreateDirectory fail, path is %s, last error is %d", folder.c_str(),
-                     int(GetLastError()));
+        setupLog(L"CDiskOutputer::_tryToDecompressItem, cannot make folder %s (a link, or not a folder), last "
+                 L"error is %d",
+                 folder.c_str(), int(error));
+        return false;
     }
-    return _tryToDecompressItem(target, isDir, data, size ? *size : 0);
-}
-
-void CDiskOutputer::_moveAsideToOld(const std::wstring& path)
-{
-    std::wstring old = path + L".old";
-    DeleteFileW(old.c_str());
-    renameFile(path, old);
-}
-
-bool CDiskOutputer::_tryToDecompressItem(const std::wstring& path, bool isDir, const unsigned char* data,
-                                         size_t size)
-{
+    step();
     if (isDir)
-    {
-        SHCreateDirectory(nullptr, path.c_str());
         return true;
-    }
-    CSzFile file;
-    File_Construct(&file);
+
     int tries = 0;
-    bool opened = false;
-    for (;;)
-    {
-        if (OutFile_OpenW(&file, path.c_str()) == 0)
-        {
-            opened = true;
-            break;
-        }
-        if (tries >= kMaxRetries)
-            break;
-        _moveAsideToOld(path);
-        ++tries;
-    }
     bool result = false;
-    if (opened)
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (entryListed(path) && !isEntryItself(path, within))
     {
+        error = ERROR_CANT_ACCESS_FILE;
+        setupLog(L"CDiskOutputer::_tryToDecompressItem, %s is a link; nothing is written through it.", path.c_str());
+    }
+    else
+    {
+        // An existing file is moved aside, never written over: a failed install puts it back.
+        bool free = !entryListed(path);
+        while (!free && !(free = m_journal.moveAside(path, within, &error)) && tries < kMaxRetries)
+        {
+            ++tries;
+            Sleep(kRetryWaitMs);
+        }
+        if (free)
+            file = m_journal.createNewFile(path, within, &error);
+    }
+    if (file != INVALID_HANDLE_VALUE)
+    {
+        step();
         tries = 0;
         size_t written = 0;
+        size_t half = size / 2;
         for (;;)
         {
-            // After a short write only the missing bytes follow, so the file ends up holding exactly the
-            // item.
-            size_t chunk = size - written;
-            WRes w = File_Write(&file, data + written, &chunk);
+            // After a short write only the missing bytes follow, so the file ends up holding exactly the item.
+            size_t goal = written < half ? half : size;
+            DWORD chunk = 0;
+            BOOL ok = WriteFile(file, data + written, DWORD(goal - written), &chunk, nullptr);
+            if (!ok)
+                error = GetLastError();
             written += chunk;
-            if (w == 0 && written == size)
+            if (written == half && half != size && goal == half)
+            {
+                step();
+                continue;
+            }
+            if (ok && written == size)
             {
                 result = true;
                 break;
             }
+            if (ok && chunk > 0)
+                continue;
             if (tries >= kMaxRetries)
                 break;
-            _moveAsideToOld(path);
             ++tries;
         }
-        File_Close(&file);
+        CloseHandle(file);
+        if (result)
+            step();
     }
     setupLog(L"CDiskOutputer::_tryToDecompressItem, strFilePath=%s, nTryCount=%d, bResult=%d", path.c_str(),
              tries, result ? 1 : 0);
+    if (!result)
+        setupLog(L"CDiskOutputer::_tryToDecompressItem, write fail, file is %s, last error is %d", path.c_str(),
+                 int(error));
     return result;
 }

@@ -8,12 +8,23 @@
 //
 // Invariant: nothing is ever written outside the item's target folder. An item whose path has a "." or ".."
 // component, a drive or stream colon, or a leading '\', or whose target folder is unknown (TEMP unset), is
-// refused and fails the extraction. Runs on the extracting thread.
+// refused and fails the extraction. Nothing is written through a link below an item's target folder: an item
+// whose folder, or whose existing file, is a link or lies behind one fails.
+//
+// All or nothing: begin() checks the free space of the install drive against the archive's unpacked size and
+// writes the install record (installrecord.h) before any item; an existing target is moved aside to
+// "<name>.old" and the new file created fresh; finish(false) undoes the run (InstallJournal), finish(true)
+// removes the moved-aside files (a busy one stays as "<name>.old"). Every failure logs the file and the
+// Windows error. Runs on the extracting thread.
 #pragma once
 
 #include "iarchiveoutput.h"
+#include "installjournal.h"
+
+#include <windows.h>
 
 #include <string>
+#include <vector>
 
 class ISetupListener;
 
@@ -22,6 +33,15 @@ class CDiskOutputer : public IArchiveOutput
 public:
     CDiskOutputer(const std::wstring& baseFolder, ISetupListener* listener, ICancelSource* cancel);
 
+    // The folders this run made before the extraction (from the top one down); the first of them may be the
+    // install folder itself, which then counts as made by the installer.
+    void adoptMadeFolders(const std::vector<std::wstring>& folders);
+    // Folders of the install that this run replaces (older version folders): begin() moves them aside, a good
+    // run removes them, a failed one puts them back. One that cannot be moved aside (a busy file in it) is
+    // emptied as far as it can be, as before.
+    void replaceFolders(const std::vector<std::wstring>& folders) { m_oldFolders = folders; }
+    bool begin(const ArchiveSummary& summary) override;
+    void finish(bool ok) override;
     bool wantItem(const wchar_t* name) override;
     bool output(const wchar_t* name, bool isDir, const unsigned char* data, size_t* size) override;
     bool keepGoing() override;
@@ -32,12 +52,24 @@ public:
     std::wstring _mapItemPath(const std::wstring& name, bool* skip) const;
     static bool _isPrefixFolder(const std::wstring& name);
     static bool _isSafeItemPath(const std::wstring& name);
+    // The longest path, below the install folder, of the items that land there.
+    static size_t deepestInstallItem(const ArchiveSummary& summary);
 
 private:
-    bool _tryToDecompressItem(const std::wstring& path, bool isDir, const unsigned char* data, size_t size);
-    static void _moveAsideToOld(const std::wstring& path);
+    // The target of an item and the folder below which it must not meet a link.
+    std::wstring _mapItem(const std::wstring& name, bool* skip, std::wstring* within) const;
+    bool _tryToDecompressItem(const std::wstring& path, const std::wstring& within, bool isDir,
+                              const unsigned char* data, size_t size);
+    bool _writeRecord(const ArchiveSummary& summary);
 
     std::wstring m_baseFolder;
     ISetupListener* m_listener;
     ICancelSource* m_cancel;
+    InstallJournal m_journal;
+    bool m_madeInstallFolder = false;
+    std::vector<std::wstring> m_oldFolders;
 };
+
+// Test builds only: called at every step of a write (a folder made, a file created, half of it written, all of
+// it written), so that a test can end the process at a chosen point of an extraction.
+extern void (*g_diskStepHook)();

@@ -9,12 +9,20 @@
 #include "memarchivestream.h"
 
 #include <string>
+#include <vector>
 
 class ISetupListener;
 
-// True when every item was handled. On failure the items written so far stay on disk.
+// True when every item was handled. The output sees begin() with the archive's summary before the first item
+// and finish() after the last one or the failure (a disk writer undoes its run there).
 bool extractArchive(MemArchiveStream* stream, IArchiveOutput* output, ICancelSource* cancel);
+// The names, sizes and total unpacked size of an archive in memory; false when it cannot be opened.
+bool readArchiveSummary(const void* data, uint32_t size, ArchiveSummary* summary);
 
 // Builds the in-memory stream and a disk writer for baseFolder, then runs extractArchive.
+// madeFolders: folders this run made before the extraction (see CDiskOutputer::adoptMadeFolders);
+// oldFolders: folders of the install to be replaced (see CDiskOutputer::replaceFolders).
 bool extract7zFromMemory(const void* data, uint32_t size, const std::wstring& baseFolder,
-                         ISetupListener* listener, ICancelSource* cancel);
+                         ISetupListener* listener, ICancelSource* cancel,
+                         const std::vector<std::wstring>& madeFolders = {},
+                         const std::vector<std::wstring>& oldFolders = {});

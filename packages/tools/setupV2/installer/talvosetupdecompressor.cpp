@@ -1,5 +1,6 @@
 #include "talvosetupdecompressor.h"
 
+#include "cdiskoutputer.h"
 #include "extractarchive.h"
 #include "isetuplistener.h"
 #include "setuplog.h"
@@ -50,6 +51,19 @@ void TalvoSetupDecompressor::setInstallDir(const std::wstring& folder)
     m_installDir = folder;
 }
 
+size_t TalvoSetupDecompressor::deepestInstallItem()
+{
+    HGLOBAL handle = nullptr;
+    const void* data = nullptr;
+    uint32_t size = 0;
+    ArchiveSummary summary;
+    if (!_load7zDataFromResource(&handle, &data, &size))
+        return 0;
+    bool read = readArchiveSummary(data, size, &summary);
+    FreeResource(handle);
+    return read ? CDiskOutputer::deepestInstallItem(summary) : 0;
+}
+
 void TalvoSetupDecompressor::execute()
 {
     setupLog(L"TalvoSetupDecompressor::execute, aync decompress.");
@@ -95,7 +109,7 @@ void TalvoSetupDecompressor::_syncDecompress()
     if (_load7zDataFromResource(&handle, &data, &size))
     {
         cleanUpFile();
-        result = extract7zFromMemory(data, size, m_installDir, m_listener, nullptr);
+        result = extract7zFromMemory(data, size, m_installDir, m_listener, nullptr, m_madeFolders, m_versionFolders);
         FreeResource(handle);
     }
     if (m_listener)
@@ -132,7 +146,7 @@ bool TalvoSetupDecompressor::_decompress()
         setupLog(L"TalvoSetupDecompressor::_decompress, _load7zDataFromResource fail.");
         return false;
     }
-    bool ok = extract7zFromMemory(data, size, m_installDir, m_listener, this);
+    bool ok = extract7zFromMemory(data, size, m_installDir, m_listener, this, m_madeFolders, m_versionFolders);
     FreeResource(handle);
     return ok;
 }

@@ -25,6 +25,10 @@ public:
     void forceQuit() override;
     bool isCancelled() override;
     void setInstallDir(const std::wstring& folder);
+    // Folders made for this run before the extraction (from the top one down): a failed run removes them.
+    void setMadeFolders(const std::vector<std::wstring>& folders) { m_madeFolders = folders; }
+    // The longest path below the install folder among the archive's items (0 without an archive).
+    size_t deepestInstallItem();
     const std::wstring& installDir() const { return m_installDir; }
 
     void execute() override;
@@ -48,5 +52,7 @@ private:
 
     ISetupListener* m_listener;
     std::wstring m_installDir; // ends in '\'
+    std::vector<std::wstring> m_madeFolders;
+    std::vector<std::wstring> m_versionFolders; // older version folders Launcher.xml names, to go on success
     volatile BYTE m_forceQuit;
 };

@@ -1,6 +1,7 @@
 // The extraction task's steps before any item is written: the running client, the processes of the version
 // folder, caches and former files, and the folders of older client versions named in Launcher.xml.
 #include "formerfiles.h"
+#include "nofollow.h"
 #include "installedclient.h"
 #include "setuplog.h"
 #include "setuppaths.h"
@@ -132,8 +133,12 @@ void TalvoSetupDecompressor::_terminateVersionProcesses()
         return;
     PROCESSENTRY32W pe{};
     pe.dwSize = sizeof(pe);
+    const DWORD self = GetCurrentProcessId();
     for (BOOL more = Process32FirstW(snap, &pe); more; more = Process32NextW(snap, &pe))
     {
+        // An installer started from the version folder never ends itself (and then reports success).
+        if (pe.th32ProcessID == self)
+            continue;
         std::wstring path = firstModulePath(pe.th32ProcessID);
         size_t cut = path.find_last_of(L'\\');
         if (cut == std::wstring::npos || !equalsIgnoringCase(path.substr(0, cut + 1), versionFolder))
@@ -183,8 +188,11 @@ void TalvoSetupDecompressor::_cleanSingleDirectoryFiles(const std::wstring& fold
     for (const wchar_t* name : g_formerFiles)
     {
         std::wstring path = base + name;
-        if (!DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
-            MoveFileExW(path.c_str(), (path + L".old").c_str(), MOVEFILE_REPLACE_EXISTING);
+        if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+            continue;
+        // A busy file is moved aside; a link is left alone, its target untouched.
+        if (removeEntry(path, base) == RemoveResult::Failed)
+            renameEntry(path, path + L".old", true, base);
     }
 }
 
@@ -240,13 +248,10 @@ std::vector<std::wstring> TalvoSetupDecompressor::_readLauncherXml(const std::ws
 
 void TalvoSetupDecompressor::_cleanOldVersionFolders(const std::wstring& folder)
 {
+    // Set aside now and removed once the new files are in place, so that a failed install can put them back
+    // (the disk writer does both). Nothing behind a link, at the folder or on the way to it, is touched.
+    m_versionFolders.clear();
     for (const std::wstring& path : _readLauncherXml(folder))
-    {
-        DWORD attributes = 0;
-        isDirectory(path, &attributes);
-        // A folder link is removed as a link; its target is never emptied.
-        if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            deleteDirectoryContents(path);
-        RemoveDirectoryW(path.c_str());
-    }
+        if (isRealFolder(path, folder))
+            m_versionFolders.push_back(path);
 }

@@ -1,5 +1,6 @@
 // The installer's entry: names the log, brings up the application object, runs the setup control and the
 // message loop. A silent run that opened no window ends with the exit code of its last quit step.
+#include "cdiskoutputer.h"
 #include "setuplog.h"
 #include "talvosetupcontrol.h"
 #include "zuapplication.h"
@@ -7,8 +8,27 @@
 
 #include <windows.h>
 
+#ifdef TALVO_TEST_BUILD
+namespace
+{
+// Test builds: TALVO_TEST_END_AT_STEP=N ends the process abruptly, as a kill would, at the N-th write step of
+// the extraction (nothing is cleaned up and nothing more is logged).
+long g_stepsLeft = 0;
+void endAtStep()
+{
+    if (--g_stepsLeft == 0)
+        TerminateProcess(GetCurrentProcess(), 99);
+}
+} // namespace
+#endif
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int)
 {
+#ifdef TALVO_TEST_BUILD
+    wchar_t steps[32] = {};
+    if (GetEnvironmentVariableW(L"TALVO_TEST_END_AT_STEP", steps, 32) && (g_stepsLeft = _wtol(steps)) > 0)
+        g_diskStepHook = &endAtStep;
+#endif
     setupLogSetFileName(L"setupV2.log");
     setupLog(
         L"\n\n--------------------------------- Setup start, command line is %s ----------------------------",

@@ -1,6 +1,8 @@
 #include "talvofilecleaner.h"
 
+#include "installrecord.h"
 #include "iuninstalllistener.h"
+#include "nofollow.h"
 #include "runexefile.h"
 #include "setuplog.h"
 #include "setuppaths.h"
@@ -20,7 +22,7 @@ namespace
 // Written only by the one delete thread of a process.
 int g_progressCounter = 0;
 
-std::wstring programFolderOfProcess(DWORD processId)
+std::wstring programFolderOfProcess(DWORD processId, std::wstring* program)
 {
     HANDLE modules = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
     if (modules == INVALID_HANDLE_VALUE)
@@ -29,6 +31,7 @@ std::wstring programFolderOfProcess(DWORD processId)
     module.dwSize = sizeof(module);
     std::wstring path = Module32FirstW(modules, &module) ? std::wstring(module.szExePath) : std::wstring();
     CloseHandle(modules);
+    *program = path;
     size_t slash = path.find_last_of(L'\\');
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
@@ -77,17 +80,47 @@ void TalvoFileCleaner::execute()
         return;
     }
 
+    InstallRecord record;
+    const bool recorded = record.load(m_path);
+    m_wholeTree = recorded && record.createdFolder;
+    // A registered folder without a record: only the client's own programs are known to be its.
+    if (!recorded)
+        for (const wchar_t* name : {uninstallproduct::kClientExe, uninstallproduct::kUninstallExe})
+            record.addFile(name);
+    m_recorded.clear();
+    if (!m_wholeTree)
+        for (const std::wstring& file : record.files)
+            m_recorded.push_back(joinPath(m_path, file));
+
     _notifyProgress(m_path + L"UnInstall.exe");
     _startInstallstat();
     _startTalvoRun();
     _killProcessesInDirectory();
 
     setupLog(L"Begin delete files, directory is %ls", m_path.c_str());
-    _deleteDirectory(m_path);
+    m_failures = 0;
+    if (m_wholeTree)
+        _deleteDirectory(m_path);
+    else
+        _deleteRecordedFiles();
     setupLog(L"End delete files.");
-    if (!RemoveDirectoryW(m_path.c_str()))
-        setupLog(L"RemoveDirectory %ls fail, last error is %d", m_path.c_str(), int(GetLastError()));
-    m_outcome = GetFileAttributesW(m_path.c_str()) == INVALID_FILE_ATTRIBUTES ? Removed : Incomplete;
+    DWORD error = 0;
+    RemoveResult removed = removeEntry(m_path, m_path, &error);
+    if (removed == RemoveResult::Removed)
+        m_outcome = Removed;
+    else if (!m_wholeTree && m_failures == 0)
+    {
+        // The folder held other things before the install, and they stay: everything installed is gone.
+        setupLog(L"TalvoFileCleaner::execute, %ls stays: it holds things the installer did not put there.",
+                 m_path.c_str());
+        m_outcome = Removed;
+    }
+    else
+    {
+        setupLog(L"RemoveDirectory %ls fail, last error is %d", m_path.c_str(),
+                 removed == RemoveResult::KeptLink ? int(ERROR_CANT_ACCESS_FILE) : int(error));
+        m_outcome = Incomplete;
+    }
     if (m_listener)
         m_listener->onFinished();
 }
@@ -170,9 +203,19 @@ void TalvoFileCleaner::_killProcessesInDirectory()
         // its own deletion and report it as done.
         if (process.th32ProcessID == self)
             continue;
-        std::wstring folder = programFolderOfProcess(process.th32ProcessID);
+        std::wstring program;
+        std::wstring folder = programFolderOfProcess(process.th32ProcessID, &program);
         if (folder.empty() || !samePathIgnoringAsciiCase(folder, m_path))
             continue;
+        // In a folder that held other programs before the install, only the installed ones are ended.
+        if (!m_wholeTree)
+        {
+            bool installed = false;
+            for (const std::wstring& file : m_recorded)
+                installed = installed || samePathIgnoringAsciiCase(file, program);
+            if (!installed)
+                continue;
+        }
         HANDLE handle = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, process.th32ProcessID);
         if (!handle)
             continue;
@@ -190,6 +233,12 @@ void TalvoFileCleaner::_deleteDirectory(const std::wstring& folder)
         setupLog(L"TalvoFileCleaner::_deleteDirectory, directory is empty.");
         return;
     }
+    // Checked again right before it is entered: a folder swapped for a link meanwhile is not followed.
+    if (!isRealFolder(folder, m_path))
+    {
+        setupLog(L"keep link %ls, its target is not touched", folder.c_str());
+        return;
+    }
     WIN32_FIND_DATAW entry = {};
     HANDLE find = FindFirstFileW(joinPath(folder, L"*.*").c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE)
@@ -200,51 +249,73 @@ void TalvoFileCleaner::_deleteDirectory(const std::wstring& folder)
         if (name == L"." || name == L"..")
             continue;
         const std::wstring path = joinPath(folder, name);
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        {
-            _deleteLink(path);
-            _notifyProgress(path);
-        }
-        else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
         {
             _deleteDirectory(path);
-            RemoveDirectoryW(path.c_str());
+            removeEntry(path, m_path);
         }
         else
         {
-            if (DeleteFileW(path.c_str()))
-                setupLog(L"delete file %ls success", path.c_str());
-            else
-                setupLog(L"delete file %ls fail, last error is %d", path.c_str(), int(GetLastError()));
-            _notifyProgress(path);
+            _deleteEntry(path);
         }
     } while (FindNextFileW(find, &entry));
     FindClose(find);
 }
 
-void TalvoFileCleaner::_deleteLink(const std::wstring& path)
+void TalvoFileCleaner::_deleteEntry(const std::wstring& path)
 {
-    // A link (junction or symbolic link) is removed as itself, and only when the handle opened on it really
-    // is the link: removing through a handle that reached the target would delete the target instead.
-    HANDLE link =
-        CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    bool removed = false;
-    if (link != INVALID_HANDLE_VALUE)
+    DWORD error = 0;
+    switch (removeEntry(path, m_path, &error))
     {
-        BY_HANDLE_FILE_INFORMATION info = {};
-        if (GetFileInformationByHandle(link, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        {
-            FILE_DISPOSITION_INFO disposition = {TRUE};
-            removed =
-                SetFileInformationByHandle(link, FileDispositionInfo, &disposition, sizeof(disposition));
-        }
-        CloseHandle(link);
-    }
-    if (removed)
-        setupLog(L"delete link %ls success", path.c_str());
-    else
+    case RemoveResult::Removed:
+        setupLog(L"delete file %ls success", path.c_str());
+        break;
+    case RemoveResult::KeptLink:
         setupLog(L"keep link %ls, its target is not touched", path.c_str());
+        ++m_failures;
+        break;
+    case RemoveResult::Failed:
+        setupLog(L"delete file %ls fail, last error is %d", path.c_str(), int(error));
+        ++m_failures;
+        break;
+    }
+    _notifyProgress(path);
+}
+
+void TalvoFileCleaner::_deleteRecordedFiles()
+{
+    setupLog(L"TalvoFileCleaner::_deleteRecordedFiles, the folder held other things before the install: only "
+             L"the %d recorded files and the version folder are deleted.",
+             int(m_recorded.size()));
+    for (const std::wstring& path : m_recorded)
+        if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+            _deleteEntry(path);
+    if (GetFileAttributesW(InstallRecord::pathIn(m_path).c_str()) != INVALID_FILE_ATTRIBUTES)
+        _deleteEntry(InstallRecord::pathIn(m_path));
+    const std::wstring version = joinPath(m_path, uninstallproduct::kVersion);
+    if (isRealFolder(version, m_path))
+    {
+        _deleteDirectory(version);
+        removeEntry(version, m_path);
+    }
+    // Folders of recorded files go only when nothing else is left in them, deepest first.
+    for (auto file = m_recorded.rbegin(); file != m_recorded.rend(); ++file)
+    {
+        std::wstring folder = *file;
+        for (size_t cut = folder.find_last_of(L'\\'); cut != std::wstring::npos && cut + 1 > m_path.size();
+             cut = folder.find_last_of(L'\\'))
+        {
+            folder.resize(cut);
+            _removeIfEmpty(folder);
+        }
+    }
+}
+
+void TalvoFileCleaner::_removeIfEmpty(const std::wstring& folder)
+{
+    if (isRealFolder(folder, m_path))
+        removeEntry(folder, m_path);
 }
 
 void TalvoFileCleaner::_notifyProgress(const std::wstring& item)

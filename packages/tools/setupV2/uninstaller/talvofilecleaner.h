@@ -3,8 +3,12 @@
 // entry with a progress notice per file, removes the folder and reports the end.
 //
 // It first makes sure the folder is one it may delete (TalvoInstallFolderGuard): a refused folder is left
-// untouched, nothing of it is run or ended, and the refusal is logged. Folder links inside the install folder
-// are never followed, and their targets never touched.
+// untouched, nothing of it is run or ended, and the refusal is logged. What it deletes follows the install
+// record (installrecord.h): the whole tree only of a folder the installer made; in a folder that held other
+// things before, the recorded files, the record and the client's version folder, and then folders only when
+// they are empty. Without a record (a registered folder of an older install) only the client's own programs
+// and its version folder go. Links are never followed (nofollow.h): a link is removed as itself where the
+// system allows it, else kept; its target is never touched.
 //
 // Owned by the uninstall core; runs on its own thread (windowed copy) or on the UI thread (silent copy).
 // Its outcome is read after it has ended.
@@ -14,6 +18,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 class IUninstallListener;
 
@@ -51,10 +56,15 @@ private:
     void _startTalvoRun();
     void _killProcessesInDirectory();
     void _deleteDirectory(const std::wstring& folder);
-    void _deleteLink(const std::wstring& path);
+    void _deleteEntry(const std::wstring& path);
+    void _deleteRecordedFiles();
+    void _removeIfEmpty(const std::wstring& folder);
     void _notifyProgress(const std::wstring& item);
 
     std::wstring m_path;
+    bool m_wholeTree = true;               // the installer made the folder
+    std::vector<std::wstring> m_recorded;  // else: the recorded files (full paths)
+    int m_failures = 0;
     IUninstallListener* m_listener;
     std::atomic<Outcome> m_outcome{NotRun};
 };

@@ -1,5 +1,7 @@
 #include "talvoinstallfolderguard.h"
 
+#include "installrecord.h"
+#include "nofollow.h"
 #include "setuppaths.h"
 #include "uninstallproduct.h"
 
@@ -7,19 +9,6 @@
 
 namespace
 {
-
-std::wstring fullPathOf(const std::wstring& path)
-{
-    wchar_t full[MAX_PATH] = {};
-    DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
-    return (length && length < MAX_PATH) ? std::wstring(full) : path;
-}
-
-bool isFile(const std::wstring& path)
-{
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 std::wstring registeredInstallFolder()
 {
@@ -35,20 +24,23 @@ std::wstring registeredInstallFolder()
 
 TalvoInstallFolderGuard::Verdict TalvoInstallFolderGuard::check(const std::wstring& folder)
 {
-    const std::wstring full = fullPathOf(folder);
+    if (folder.empty())
+        return NotAFolder;
+    // Without its trailing separator: "link\" would show the target's attributes.
+    const std::wstring full = fullPathNoSeparator(folder);
     DWORD attributes = GetFileAttributesW(full.c_str());
-    if (folder.empty() || attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return NotAFolder;
     if (isProtectedFolder(full))
         return ProtectedFolder;
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    if (!isRealFolder(full))
         return FolderLink;
 
     std::wstring registered = registeredInstallFolder();
-    if (!registered.empty() && normalizePath(fullPathOf(registered)) == normalizePath(full))
+    if (!registered.empty() && samePlace(registered, full))
         return Allowed;
-    std::wstring base = full.back() == L'\\' ? full : full + L'\\';
-    if (isFile(base + uninstallproduct::kClientExe) && isFile(base + uninstallproduct::kUninstallExe))
+    InstallRecord record;
+    if (record.load(full))
         return Allowed;
     return NotTheClient;
 }
@@ -64,7 +56,7 @@ const wchar_t* TalvoInstallFolderGuard::reasonText(Verdict verdict)
     case ProtectedFolder:
         return L"it is a protected folder";
     case NotTheClient:
-        return L"it is neither the registered install folder nor a folder of the installed client";
+        return L"it is neither the registered install folder nor a folder holding the install record";
     default:
         return L"";
     }

@@ -1,10 +1,11 @@
 // Decides whether the uninstaller may delete a folder. The uninstaller runs elevated and is told its folder
 // on the command line, so it deletes only a folder that is the client's install folder:
-//   - the folder exists and is a real folder, not a folder link;
-//   - it is no protected folder (a drive root, the Windows, system or Program Files folders, the profiles
-//     folder or a profile in it);
+//   - the folder exists and is a real folder, not a link (checked on the path without a trailing separator,
+//     and by the place its handle resolves to);
+//   - it is no protected folder (isProtectedFolder: a drive root, the Windows folder and all in it, the
+//     Program Files folders, the profiles folder or a profile in it, the shell's user folders);
 //   - it is the registered install folder ("InstallDir" under HKCU\Software\kestrova\talvo) or holds the
-//     installed client ("Talvo.exe" and "Uninstall.exe").
+//     installer's install record (installrecord.h). Folder names or well-known file names are no proof.
 // Stateless; any thread.
 #pragma once
 

@@ -81,6 +81,15 @@ void TalvoUninstallControl::uninstall()
         ZuApplication::quit();
         break;
     default:
+        if (ZuArgumentList(ZuString(GetCommandLineW())).contains(ZuString(L"-silencedelete")))
+        {
+            // A silent run never shows a window: with its folder gone there is nothing to ask and nothing to do.
+            setupLog(L"TalvoUninstallControl::uninstall, silent delete of %ls: the folder does not exist.",
+                     path.c_str());
+            m_silentPathMissing = true;
+            ZuApplication::quit();
+            break;
+        }
         _initPath();
         m_ui->showPromptUI();
         break;
@@ -130,6 +139,8 @@ int TalvoUninstallControl::exitCode() const
 {
     if (m_copyFailed)
         return UninstallCopyFailed;
+    if (m_silentPathMissing)
+        return UninstallRefused;
     switch (m_core->cleanOutcome())
     {
     case TalvoFileCleaner::Refused:

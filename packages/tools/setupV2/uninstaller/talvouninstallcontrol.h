@@ -74,4 +74,5 @@ private:
     IUninstallUI* m_ui;
     int m_runModel = 0;
     bool m_copyFailed = false;
+    bool m_silentPathMissing = false;
 };

@@ -119,13 +119,86 @@ TEST(SetupPaths, IsValidInstallPathTable)
         {profiles, false},
         {profiles + L"\\Public", false},
         {profiles + L"\\SomeoneElse", false},
-        // ...but folders inside them are fine.
+        {specialFolder(CSIDL_WINDOWS) + L"\\Talvo", false}, // nothing inside the Windows folder
+        {specialFolder(CSIDL_SYSTEM) + L"\\drivers", false},
+        {specialFolder(CSIDL_DESKTOPDIRECTORY), false},
+        {specialFolder(CSIDL_PERSONAL), false},
+        {specialFolder(CSIDL_PERSONAL) + L"\\", false},
+        {specialFolder(CSIDL_MYPICTURES), false},
+        {specialFolder(CSIDL_MYMUSIC), false},
+        {specialFolder(CSIDL_MYVIDEO), false},
+        {specialFolder(CSIDL_APPDATA), false},
+        {specialFolder(CSIDL_LOCAL_APPDATA), false},
+        {profile + L"\\Downloads", false},
+        // ...but folders inside the others are fine.
         {specialFolder(CSIDL_PROGRAM_FILES) + L"\\Talvo", true},
-        {specialFolder(CSIDL_WINDOWS) + L"\\Talvo", true},
+        {specialFolder(CSIDL_PERSONAL) + L"\\Talvo", true},
         {profile + L"\\Games", true},
+        // Names the system would change or take as a device.
+        {L"C:\\Games\\Talvo ", true}, // outer blanks of the whole text are trimmed
+        {L"C:\\Games \\Talvo", false},
+        {L"C:\\Games.\\Talvo", false},
+        {L"C:\\Talvo...", false},
+        {L"C:\\CON", false},
+        {L"C:\\Games\\con.txt", false},
+        {L"C:\\nul\\x", false},
+        {L"C:\\COM1", false},
+        {L"C:\\lpt9 .log", false},
+        {L"C:\\COM10", true},
+        {L"C:\\Console", true},
+        // Relative, drive-relative and network paths.
+        {L"Games\\Talvo", false},
+        {L"C:Games", false},
+        {L"\\Games", false},
+        {L"\\\\server\\share\\Talvo", false},
+        {L"1:\\x", false},
+        // Length: the folder must leave room for the deepest item.
+        {L"C:\\" + std::wstring(240, L'a'), true},
+        {L"C:\\" + std::wstring(300, L'a'), false},
+        {L"C:\\" + std::wstring(32000, L'a'), false},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(isValidInstallPath(row.path), row.valid) << row.path;
+        EXPECT_EQ(isValidInstallPath(row.path), row.valid) << row.path.substr(0, 80);
+    // The deepest item of the archive counts: 3 + 200 + '\\' + 50 + ".old" reaches MAX_PATH.
+    EXPECT_TRUE(isValidInstallPath(L"C:\\" + std::wstring(200, L'a'), 40));
+    EXPECT_FALSE(isValidInstallPath(L"C:\\" + std::wstring(200, L'a'), 52));
+    // The root's product folder counts too.
+    EXPECT_FALSE(isValidInstallPath(L"C:\\", 240));
+}
+
+TEST(SetupPaths, InstallPathProblemsAreNamedAndAFileIsNoFolder)
+{
+    std::wstring top = scratchFolder(L"pathcheck");
+    ASSERT_TRUE(writeBytes(top + L"\\file", "x"));
+    const struct
+    {
+        std::wstring path;
+        const wchar_t* problem;
+    } rows[] = {
+        {top + L"\\file", L"it is a file"},
+        {top + L"\\file\\below", L"it is a file"},
+        {top + L"\\new\\folder", L""},
+        {L"C:\\a*b", L"it holds a character a path cannot hold"},
+        {L"C:\\a\\ \\b", L"it has a blank folder name"},
+        {L"C:\\a. ", L"a folder name ends in a blank or a dot"},
+        {L"C:\\aux", L"it is a reserved device name"},
+        {L"x", L"it is not an absolute path"},
+        {missingDrive() + L"x", L"its drive does not exist"},
+        {L"C:\\" + std::wstring(300, L'a'), L"it is too long for the files to install"},
+        {specialFolder(CSIDL_WINDOWS), L"it is a protected folder"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(installPathProblem(row.path), row.problem) << row.path.substr(0, 80);
+    EXPECT_FALSE(exists(top + L"\\new")); // the check creates nothing
+    removeTree(top);
+}
+
+TEST(SetupPaths, InstallFolderOfATypedPath)
+{
+    EXPECT_EQ(installFolderOf(L"D:\\"), L"D:\\kestrova\\talvo\\");
+    EXPECT_EQ(installFolderOf(L"D:"), L"D:\\kestrova\\talvo\\");
+    EXPECT_EQ(installFolderOf(L"D:\\Games"), L"D:\\Games\\");
+    EXPECT_EQ(installFolderOf(L"D:\\Games\\"), L"D:\\Games\\");
 }
 
 TEST(SetupPaths, ProtectedFolders)

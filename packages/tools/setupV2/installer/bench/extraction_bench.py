@@ -146,7 +146,8 @@ def tree_digest(folder):
     for root, dirs, files in os.walk(folder):
         dirs.sort()
         for f in sorted(files):
-            if f.startswith(".complete"):
+            # The installer's own record of what it wrote is no payload file.
+            if f.startswith(".complete") or f == "TalvoInstall.record":
                 continue
             full = os.path.join(root, f)
             h.update(os.path.relpath(full, folder).encode())

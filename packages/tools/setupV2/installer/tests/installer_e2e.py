@@ -342,11 +342,12 @@ def disk_full(p, server):
         check(rc == -5, "exit code %d\n%s" % (rc, out))
         check(time.time() - start < 60, "no hang")
         lines = p.log_lines()
-        failed = [l for l in lines if l.startswith("CDiskOutputer::_tryToDecompressItem, strFilePath=T:\\Talvo\\")
-                  and l.endswith("nTryCount=5, bResult=0")]
-        check(len(failed) == 1, "one item failed after five write retries: %s" % "\n".join(lines))
-        in_order(lines, [failed[0], "TalvoSetupControl::onDecompressFinish, fail.",
+        # The free space is checked against the unpacked size before anything is written.
+        refused = [l for l in lines if l.startswith("CDiskOutputer::begin, not enough space on T:\\: ")]
+        check(len(refused) == 1, "the space check refused the install: %s" % "\n".join(lines))
+        in_order(lines, [refused[0], "TalvoSetupControl::onDecompressFinish, fail.",
                          "Quit application, exit code is -5"])
+        check(os.listdir(mount) == [], "nothing written on the full drive: %s" % os.listdir(mount))
     finally:
         p.stop()
         subprocess.run(["umount", mount])

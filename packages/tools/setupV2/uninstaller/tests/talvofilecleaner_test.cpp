@@ -127,9 +127,12 @@ protected:
         ASSERT_TRUE(CopyFileW((standins + L"\\" + standin).c_str(), (install + relative).c_str(), FALSE))
             << utf8(standins);
     }
+    // The install record of a folder the installer made.
+    void writeRecord() { root.write(L"Talvo Install\\TalvoInstall.record", "TalvoInstallRecord 1\r\nCreatedFolder=1\r\nEnd\r\n"); }
     // The installed client as the installer leaves it, with the client's count in its product information.
     void installClient()
     {
+        writeRecord();
         copyStandin(L"Talvo.exe", L"Talvo.exe");
         copyStandin(L"talvowizard.exe", L"Uninstall.exe");
         copyStandin(L"installstat.exe", L"8.51.0.1\\installstat.exe");
@@ -220,8 +223,7 @@ TEST_F(FileCleanerTest, RunsTheClientsProgramsEndsItsProcessesAndDeletesTheFolde
     // Once the file is writable and the process gone, a second run removes the folder.
     SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
     nested.end();
-    copyStandin(L"Talvo.exe", L"Talvo.exe");
-    copyStandin(L"talvowizard.exe", L"Uninstall.exe");
+    writeRecord();
     EXPECT_EQ(runCleaner(install, &listener), TalvoFileCleaner::Removed);
     EXPECT_FALSE(TestFolder::exists(install));
     EXPECT_EQ(listener.finished(), 2);
@@ -229,6 +231,7 @@ TEST_F(FileCleanerTest, RunsTheClientsProgramsEndsItsProcessesAndDeletesTheFolde
 
 TEST_F(FileCleanerTest, SilentRunReportsNothingAndReadsNoCountWithoutProductInformation)
 {
+    writeRecord();
     copyStandin(L"Talvo.exe", L"Talvo.exe");
     copyStandin(L"talvowizard.exe", L"Uninstall.exe");
     copyStandin(L"installstat.exe", L"8.51.0.1\\installstat.exe");
@@ -253,7 +256,7 @@ TEST_F(FileCleanerTest, RefusesFoldersThatAreNotTheInstalledClient)
         std::wstring folder;
         const wchar_t* reason;
     } cases[] = {
-        {install, L"it is neither the registered install folder nor a folder of the installed client"},
+        {install, L"it is neither the registered install folder nor a folder holding the install record"},
         {root / L"missing\\", L"it is not a folder"},
         {file, L"it is not a folder"},
     };
@@ -277,9 +280,11 @@ TEST_F(FileCleanerTest, RefusesFoldersThatAreNotTheInstalledClient)
 TEST(InstallFolderGuard, OnlyTheInstalledClientsFolder)
 {
     TestFolder root(L"guard");
-    root.write(L"client\\Talvo.exe");
-    root.write(L"client\\Uninstall.exe");
+    root.write(L"client\\TalvoInstall.record", "TalvoInstallRecord 1\r\nCreatedFolder=0\r\nEnd\r\n");
+    root.write(L"names\\Talvo.exe"); // the client's file names are no proof
+    root.write(L"names\\Uninstall.exe");
     root.write(L"half\\Talvo.exe");
+    root.write(L"fake\\TalvoInstall.record", "not a record");
     root.folder(L"empty");
     wchar_t windows[MAX_PATH] = {}, system[MAX_PATH] = {}, profile[MAX_PATH] = {}, programs[MAX_PATH] = {};
     GetWindowsDirectoryW(windows, MAX_PATH);
@@ -296,6 +301,8 @@ TEST(InstallFolderGuard, OnlyTheInstalledClientsFolder)
         {root / L"client\\", TalvoInstallFolderGuard::Allowed},
         {root / L"client\\..\\client", TalvoInstallFolderGuard::Allowed},
         {root / L"half", TalvoInstallFolderGuard::NotTheClient},
+        {root / L"names", TalvoInstallFolderGuard::NotTheClient},
+        {root / L"fake", TalvoInstallFolderGuard::NotTheClient},
         {root / L"empty", TalvoInstallFolderGuard::NotTheClient},
         {root / L"client\\..", TalvoInstallFolderGuard::NotTheClient},
         {root / L"missing", TalvoInstallFolderGuard::NotAFolder},

@@ -288,7 +288,7 @@ def bad_path(p, server):
     marker = p.host(profile + "\\marker.txt")
     with open(marker, "w") as f:
         f.write("keep")
-    neither = "it is neither the registered install folder nor a folder of the installed client"
+    neither = "it is neither the registered install folder nor a folder holding the install record"
     for folder, reason in [(other, neither), ("C:\\", "it is a protected folder"),
                            (profile, "it is a protected folder")]:
         rc, out = p.run(UNINSTALLER, "-silencedelete", "-path", folder)

@@ -1,0 +1,117 @@
+#include "installrecord.h"
+
+#include "nofollow.h"
+#include "setuppaths.h"
+#include "textconv.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace
+{
+const char kFirstLine[] = "TalvoInstallRecord 1";
+const char kCreated[] = "CreatedFolder=";
+const char kFile[] = "File=";
+const char kEnd[] = "End";
+// A record is small; anything larger is not one.
+constexpr DWORD kMaxRecordBytes = 4 * 1024 * 1024;
+
+bool lessIgnoringCase(const std::wstring& a, const std::wstring& b)
+{
+    return CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) == CSTR_LESS_THAN;
+}
+} // namespace
+
+std::wstring InstallRecord::pathIn(const std::wstring& installFolder)
+{
+    std::wstring folder = installFolder;
+    if (!folder.empty() && folder.back() != L'\\')
+        folder += L'\\';
+    return folder + kFileName;
+}
+
+std::wstring InstallRecord::madeNotePath(const std::wstring& installFolder)
+{
+    std::wstring folder = installFolder;
+    if (!folder.empty() && folder.back() != L'\\')
+        folder += L'\\';
+    return getSetupDataPath(folder) + L"InstallFolderMade";
+}
+
+bool InstallRecord::load(const std::wstring& installFolder)
+{
+    const std::wstring path = pathIn(installFolder);
+    if (!isEntryItself(path, installFolder))
+        return false;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER size = {};
+    std::string bytes;
+    bool ok = GetFileSizeEx(file, &size) && size.QuadPart <= kMaxRecordBytes;
+    if (ok)
+    {
+        bytes.resize(size_t(size.QuadPart));
+        DWORD read = 0;
+        ok = bytes.empty() || (ReadFile(file, &bytes[0], DWORD(bytes.size()), &read, nullptr) && read == bytes.size());
+    }
+    CloseHandle(file);
+    return ok && parse(bytes);
+}
+
+bool InstallRecord::parse(const std::string& bytes)
+{
+    createdFolder = false;
+    files.clear();
+    size_t begin = 0;
+    bool first = true;
+    bool ended = false;
+    while (begin < bytes.size())
+    {
+        size_t end = bytes.find('\n', begin);
+        if (end == std::string::npos)
+            end = bytes.size();
+        std::string line = bytes.substr(begin, end - begin);
+        begin = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (first)
+        {
+            if (line != kFirstLine)
+                return false;
+            first = false;
+        }
+        else if (line == kEnd)
+        {
+            ended = true;
+            break;
+        }
+        else if (line.compare(0, sizeof(kCreated) - 1, kCreated) == 0)
+            createdFolder = line.substr(sizeof(kCreated) - 1) == "1";
+        else if (line.compare(0, sizeof(kFile) - 1, kFile) == 0)
+            addFile(multiByteToUnicode(line.substr(sizeof(kFile) - 1), CP_UTF8));
+    }
+    return ended;
+}
+
+std::string InstallRecord::serialize() const
+{
+    std::string text = std::string(kFirstLine) + "\r\n" + kCreated + (createdFolder ? "1" : "0") + "\r\n";
+    for (const std::wstring& file : files)
+        text += kFile + unicodeToMultiByte(file, CP_UTF8) + "\r\n";
+    return text + kEnd + "\r\n";
+}
+
+void InstallRecord::addFile(const std::wstring& relative)
+{
+    std::wstring name = relative;
+    std::replace(name.begin(), name.end(), L'/', L'\\');
+    if (name.empty())
+        return;
+    auto at = std::lower_bound(files.begin(), files.end(), name, lessIgnoringCase);
+    if (at != files.end() && !lessIgnoringCase(name, *at))
+        return;
+    files.insert(at, name);
+}

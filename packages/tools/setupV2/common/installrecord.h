@@ -1,0 +1,37 @@
+// The install record: a small text file the installer keeps in the install folder, and the uninstaller's proof
+// of what it may delete there.
+//
+//   TalvoInstallRecord 1          <- first line, the format
+//   CreatedFolder=1               <- 1: the installer made the install folder; 0: it already held other things
+//   File=Talvo.exe                <- every file the installer wrote, relative to the install folder,
+//   File=8.51.0.1\installstat.exe    sorted, each once (case ignored)
+//
+//   End                           <- last line: a record cut short is no record
+//
+// UTF-8 without a mark, CR LF line ends. A reinstall keeps the first install's CreatedFolder and adds its files
+// to the earlier ones. A record that is a link, or reached through one, is no record.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class InstallRecord
+{
+public:
+    static constexpr const wchar_t* kFileName = L"TalvoInstall.record";
+
+    bool createdFolder = false;
+    std::vector<std::wstring> files;
+
+    // The record's path in an install folder (with or without its closing '\').
+    static std::wstring pathIn(const std::wstring& installFolder);
+    // A note in the install's own setup data folder, made before the installer makes the install folder and
+    // removed once the record is kept: a run ended before its record was written leaves the fact behind.
+    static std::wstring madeNotePath(const std::wstring& installFolder);
+    // Reads the record of an install folder; false when there is none, it is a link or it is not a record.
+    bool load(const std::wstring& installFolder);
+    bool parse(const std::string& bytes);
+    std::string serialize() const;
+    // Adds a relative path (separators made '\') unless it is already there, keeping the list sorted.
+    void addFile(const std::wstring& relative);
+};

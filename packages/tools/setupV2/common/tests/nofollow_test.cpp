@@ -1,0 +1,131 @@
+// Operations that never act through a link: host links inside the prefix (file and folder) and junctions where
+// the system makes them; the link stays and its target is untouched, plain entries are acted on.
+#include "nofollow.h"
+
+#include "hostlinks.h"
+#include "testsupport.h"
+
+using namespace testsupport;
+
+namespace
+{
+struct Fixture
+{
+    std::wstring top = scratchFolder(L"nofollow");
+    std::wstring outside = scratchFolder(L"nofollow-outside");
+    std::vector<std::wstring> links;
+
+    Fixture()
+    {
+        CreateDirectoryW((top + L"\\sub").c_str(), nullptr);
+        CreateDirectoryW((outside + L"\\empty").c_str(), nullptr);
+        writeBytes(top + L"\\plain.txt", "plain");
+        writeBytes(top + L"\\sub\\inner.txt", "inner");
+        writeBytes(outside + L"\\target.txt", "target");
+        link(L"\\filelink", outside + L"\\target.txt");
+        link(L"\\folderlink", outside);
+        link(L"\\emptylink", outside + L"\\empty");
+    }
+    void link(const std::wstring& name, const std::wstring& target)
+    {
+        EXPECT_TRUE(hostlinks::makeHostLink(top + name, target)) << name;
+        links.push_back(top + name);
+    }
+    ~Fixture()
+    {
+        for (const auto& l : links)
+            hostlinks::removeHostLink(l);
+        removeTree(top);
+        removeTree(outside);
+    }
+};
+} // namespace
+
+TEST(NoFollow, WhatIsTheEntryItself)
+{
+    Fixture f;
+    const struct
+    {
+        std::wstring path;
+        bool itself;
+        bool realFolder;
+    } rows[] = {
+        {f.top + L"\\plain.txt", true, false},
+        {f.top + L"\\sub", true, true},
+        {f.top + L"\\sub\\", true, true}, // a trailing separator does not hide anything
+        {f.top + L"\\SUB\\Inner.TXT", true, false},
+        {f.top + L"\\filelink", false, false},
+        {f.top + L"\\folderlink", false, false},
+        {f.top + L"\\folderlink\\", false, false},
+        {f.top + L"\\folderlink\\target.txt", false, false}, // reached through a link
+        {f.top + L"\\missing", false, false},
+    };
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ(isEntryItself(row.path), row.itself) << row.path;
+        EXPECT_EQ(isEntryItself(row.path, f.top), row.itself) << row.path;
+        EXPECT_EQ(isRealFolder(row.path, f.top), row.realFolder) << row.path;
+    }
+}
+
+TEST(NoFollow, RemoveActsOnPlainEntriesAndKeepsLinksWithTheirTargets)
+{
+    Fixture f;
+    EXPECT_EQ(removeEntry(f.top + L"\\filelink", f.top), RemoveResult::KeptLink);
+    EXPECT_EQ(removeEntry(f.top + L"\\folderlink", f.top), RemoveResult::KeptLink);
+    EXPECT_EQ(removeEntry(f.top + L"\\emptylink", f.top), RemoveResult::KeptLink);
+    EXPECT_EQ(removeEntry(f.top + L"\\folderlink\\target.txt", f.top), RemoveResult::KeptLink);
+    EXPECT_EQ(readBytes(f.outside + L"\\target.txt"), "target");
+    EXPECT_TRUE(exists(f.outside + L"\\empty"));
+    EXPECT_TRUE(hostlinks::entryListed(f.top + L"\\filelink"));
+
+    DWORD error = 0;
+    EXPECT_EQ(removeEntry(f.top + L"\\sub", f.top, &error), RemoveResult::Failed); // not empty
+    EXPECT_NE(error, 0u);
+    EXPECT_EQ(removeEntry(f.top + L"\\sub\\inner.txt", f.top), RemoveResult::Removed);
+    EXPECT_EQ(removeEntry(f.top + L"\\sub", f.top), RemoveResult::Removed);
+    EXPECT_EQ(removeEntry(f.top + L"\\plain.txt"), RemoveResult::Removed);
+    EXPECT_FALSE(exists(f.top + L"\\plain.txt"));
+    EXPECT_FALSE(exists(f.top + L"\\sub"));
+}
+
+TEST(NoFollow, RenameMovesPlainEntriesOnly)
+{
+    Fixture f;
+    DWORD error = 0;
+    EXPECT_FALSE(renameEntry(f.top + L"\\filelink", f.top + L"\\moved", false, f.top, &error));
+    EXPECT_FALSE(renameEntry(f.top + L"\\folderlink", f.top + L"\\moved", false, f.top, &error));
+    EXPECT_EQ(readBytes(f.outside + L"\\target.txt"), "target");
+    EXPECT_FALSE(exists(f.top + L"\\moved"));
+
+    writeBytes(f.top + L"\\other.txt", "other");
+    EXPECT_FALSE(renameEntry(f.top + L"\\plain.txt", f.top + L"\\other.txt", false, f.top, &error));
+    EXPECT_TRUE(renameEntry(f.top + L"\\plain.txt", f.top + L"\\other.txt", true, f.top, &error)) << error;
+    EXPECT_EQ(readBytes(f.top + L"\\other.txt"), "plain");
+    EXPECT_TRUE(renameEntry(f.top + L"\\sub", f.top + L"\\sub2", false, f.top, &error)) << error;
+    EXPECT_EQ(readBytes(f.top + L"\\sub2\\inner.txt"), "inner");
+}
+
+TEST(NoFollow, AFolderAboveTheBaseMayBeALink)
+{
+    // The client moved to another disk: the install folder is reached through a link above it, and what lies
+    // below it is still itself.
+    Fixture f;
+    std::wstring base = f.top + L"\\folderlink";
+    CreateDirectoryW((f.outside + L"\\inner").c_str(), nullptr);
+    writeBytes(f.outside + L"\\inner\\x.txt", "x");
+    EXPECT_TRUE(isEntryItself(base + L"\\inner\\x.txt", base));
+    EXPECT_TRUE(isRealFolder(base + L"\\inner", base));
+    EXPECT_FALSE(isEntryItself(base + L"\\inner\\x.txt", f.top));
+    EXPECT_EQ(removeEntry(base + L"\\inner\\x.txt", base), RemoveResult::Removed);
+}
+
+TEST(NoFollow, Junctions)
+{
+    Fixture f;
+    if (!hostlinks::makeJunction(f.top + L"\\junction", f.outside))
+        GTEST_SKIP() << "this system makes no junctions";
+    EXPECT_FALSE(isRealFolder(f.top + L"\\junction", f.top));
+    EXPECT_EQ(removeEntry(f.top + L"\\junction", f.top), RemoveResult::Removed);
+    EXPECT_EQ(readBytes(f.outside + L"\\target.txt"), "target");
+}

@@ -1,0 +1,156 @@
+// An install is all or nothing and keeps its record: the record's contents across installs, and a failed
+// extraction (a locked file, a link on the way) that leaves the folder as it was, byte for byte.
+#include "extractarchive.h"
+#include "installrecord.h"
+#include "testfolder.h"
+
+#include "../../common/tests/hostlinks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+namespace
+{
+
+std::string fixture(const char* name)
+{
+    const char* dir = std::getenv("EXTRACT_FIXTURE_DIR");
+    std::ifstream in(std::string(dir ? dir : ".") + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every entry below a folder: files with their bytes, folders as "<dir>"; links are listed, not followed.
+std::map<std::wstring, std::string> snapshot(const std::wstring& folder, const std::wstring& prefix = L"")
+{
+    std::map<std::wstring, std::string> entries;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((folder + L"*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return entries;
+    do
+    {
+        std::wstring name = fd.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            entries[prefix + name] = "<link>";
+        else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        {
+            entries[prefix + name] = "<dir>";
+            for (auto& e : snapshot(folder + name + L"\\", prefix + name + L"\\"))
+                entries.insert(e);
+        }
+        else
+            entries[prefix + name] = readBytes(folder + name);
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return entries;
+}
+
+bool extract(const std::string& archive, const std::wstring& folder)
+{
+    return extract7zFromMemory(archive.data(), uint32_t(archive.size()), folder, nullptr, nullptr);
+}
+
+std::string recordOf(const std::wstring& folder)
+{
+    return readBytes(InstallRecord::pathIn(folder));
+}
+
+const char kItems[] = "File=8.51.0.1\\deep\\notes.txt\r\nFile=8.51.0.1\\x.dll\r\nFile=empty.dat\r\n"
+                      "File=Other\\a.txt\r\nFile=top.txt\r\nEnd\r\n";
+
+} // namespace
+
+TEST(InstallTransaction, TheRecordSaysWhoMadeTheFolderAndKeepsItAcrossReinstalls)
+{
+    const std::string archive = fixture("items.7z");
+    ASSERT_FALSE(archive.empty());
+    TestFolder root(L"record");
+    const std::wstring made = root.path() + L"made\\";
+    ASSERT_TRUE(extract(archive, made));
+    EXPECT_EQ(recordOf(made), std::string("TalvoInstallRecord 1\r\nCreatedFolder=1\r\n") + kItems);
+
+    // A reinstall keeps the flag and the earlier files (one the new archive no longer has stays listed).
+    writeBytes(InstallRecord::pathIn(made), "TalvoInstallRecord 1\r\nCreatedFolder=1\r\nFile=gone.dll\r\nEnd\r\n");
+    writeBytes(made + L"mine.txt", "the user's");
+    ASSERT_TRUE(extract(archive, made));
+    EXPECT_EQ(recordOf(made), "TalvoInstallRecord 1\r\nCreatedFolder=1\r\nFile=8.51.0.1\\deep\\notes.txt\r\n"
+                              "File=8.51.0.1\\x.dll\r\nFile=empty.dat\r\nFile=gone.dll\r\nFile=Other\\a.txt\r\n"
+                              "File=top.txt\r\nEnd\r\n");
+    auto after = snapshot(made);
+    EXPECT_EQ(after[L"mine.txt"], "the user's");
+    for (const auto& entry : after)
+        EXPECT_EQ(entry.first.find(L".old"), std::wstring::npos) << "nothing moved aside stays";
+
+    // A folder that already held things is not the installer's; a record cut short is no record.
+    const std::wstring games = root.path() + L"games\\";
+    CreateDirectoryW(games.c_str(), nullptr);
+    writeBytes(games + L"other game.exe", "other");
+    writeBytes(InstallRecord::pathIn(games), "TalvoInstallRecord 1\r\nCreatedFolder=1\r\nFile=x");
+    ASSERT_TRUE(extract(archive, games));
+    EXPECT_EQ(recordOf(games), std::string("TalvoInstallRecord 1\r\nCreatedFolder=0\r\n") + kItems);
+    InstallRecord record;
+    EXPECT_TRUE(record.load(games));
+    EXPECT_FALSE(record.createdFolder);
+    EXPECT_EQ(record.files.size(), 5u);
+}
+
+TEST(InstallTransaction, AFailedExtractionLeavesTheFolderAsItWas)
+{
+    const std::string archive = fixture("items.7z");
+    TestFolder root(L"rollback");
+    const std::wstring folder = root.path() + L"inst\\";
+    ASSERT_TRUE(extract(archive, folder));
+    writeBytes(folder + L"8.51.0.1\\x.dll", "the installed version");
+    writeBytes(folder + L"top.txt.old", "an older one");
+    const auto before = snapshot(folder);
+
+    // Held without delete sharing: it can be neither moved aside nor written.
+    HANDLE held = CreateFileW((folder + L"8.51.0.1\\x.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(extract(archive, folder));
+    CloseHandle(held);
+    EXPECT_EQ(snapshot(folder), before);
+
+    // A first install that fails (stopped after two items) leaves nothing, not even its folders.
+    struct StopAfterTwo : ICancelSource
+    {
+        int left = 2;
+        bool isCancelled() override { return --left < 0; }
+    } stop;
+    const std::wstring fresh = root.path() + L"a\\b\\";
+    EXPECT_FALSE(extract7zFromMemory(archive.data(), uint32_t(archive.size()), fresh, nullptr, &stop));
+    EXPECT_EQ(GetFileAttributesW((root.path() + L"a").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(InstallTransaction, NothingIsWrittenThroughALinkInsideTheFolder)
+{
+    const std::string archive = fixture("items.7z");
+    TestFolder root(L"links");
+    const std::wstring outside = root.path() + L"outside\\";
+    CreateDirectoryW(outside.c_str(), nullptr);
+    writeBytes(outside + L"x.dll", "not the installer's");
+    writeBytes(outside + L"file.txt", "not the installer's either");
+    const auto outsideBefore = snapshot(outside);
+
+    for (const wchar_t* link : {L"8.51.0.1", L"empty.dat"})
+    {
+        const std::wstring folder = root.path() + L"inst\\";
+        ASSERT_TRUE(extract(archive, folder));
+        TestFolder::remove(folder + L"8.51.0.1\\");
+        DeleteFileW((folder + L"empty.dat").c_str());
+        const std::wstring target = std::wstring(link) == L"empty.dat" ? outside + L"file.txt" : outside;
+        ASSERT_TRUE(hostlinks::makeHostLink(folder + link, target.back() == L'\\' ? target.substr(0, target.size() - 1) : target));
+        const auto before = snapshot(folder);
+
+        EXPECT_FALSE(extract(archive, folder)) << link;
+        EXPECT_EQ(snapshot(outside), outsideBefore) << link;
+        EXPECT_EQ(snapshot(folder), before) << link;
+        hostlinks::removeHostLink(folder + link);
+        TestFolder::remove(folder);
+    }
+}

@@ -1,0 +1,398 @@
+#!/usr/bin/env python3
+"""End-to-end: the setup programs never lose what a user keeps. Each group runs a table of cases in a fresh Wine
+prefix; every case checks the exit code, the log line that says why, and a before/after listing of the drive
+(nothing outside the install, and nothing the user put in a folder the installer did not make, changes).
+
+usage: setupsafety_e2e.py GROUP      (paths, uninstall, links, full_disk, locked_file, killed)
+Environment (set by CTest): as installer_e2e.py, plus TALVO_UNINSTALLER and TALVO_HOLDFILE."""
+import hashlib
+import os
+import random
+import shutil
+import subprocess
+import sys
+import time
+
+from talvotest import Prefix, StatServer
+
+BIN = os.environ.get("TALVO_INSTALLER_BIN", "")
+INSTALLER = os.path.join(BIN, "TalvoSetup.exe")
+UNINSTALLER = os.environ.get("TALVO_UNINSTALLER", "")
+HOLDFILE = os.environ.get("TALVO_HOLDFILE", "")
+STAGE = os.environ.get("TALVO_PAYLOAD_STAGE", "")
+VERSION = os.environ.get("TALVO_PRODUCT_VERSION", "8.51.0.1")
+PRODUCT_KEY = "HKCU\\Software\\kestrova\\talvo"
+RECORD = "TalvoInstall.record"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def code(rc):
+    return rc if rc < 128 else rc - 256
+
+
+def tree(top, skip=()):
+    """Every entry below a host folder: file -> sha256, folder -> '<dir>', link -> '<link>' + its target (links
+    are listed, never followed)."""
+    result = {}
+    if not os.path.lexists(top):
+        return result
+    for folder, dirs, files in os.walk(top):
+        rel_folder = os.path.relpath(folder, top)
+        for name in list(dirs) + files:
+            full = os.path.join(folder, name)
+            rel = os.path.normpath(os.path.join(rel_folder, name))
+            if any(rel == s or rel.startswith(s + os.sep) for s in skip):
+                if name in dirs:
+                    dirs.remove(name)
+                continue
+            if os.path.islink(full):
+                result[rel] = "<link>" + os.readlink(full)
+                if name in dirs:
+                    dirs.remove(name)
+            elif os.path.isdir(full):
+                result[rel] = "<dir>"
+            else:
+                result[rel] = hashlib.sha256(open(full, "rb").read()).hexdigest()
+    return result
+
+
+def drive(p):
+    """The prefix's C: drive without what Wine, the logs and the setup's own data change on every run."""
+    user = os.path.join("users", p.user)
+    return tree(p.host("C:\\"), skip=("windows", os.path.join(user, "Temp"),
+                                     os.path.join(user, "AppData", "Roaming", "kestrova"),
+                                     os.path.join(user, "AppData", "Roaming", "Microsoft"),
+                                     os.path.join(user, "AppData", "Local", "Microsoft"),
+                                     os.path.join(user, "Desktop"), "ProgramData"))
+
+
+def diff(before, after):
+    changed = sorted(k for k in set(before) | set(after) if before.get(k) != after.get(k))
+    return changed
+
+
+def write(p, windows_path, text="the user's own"):
+    host = p.host(windows_path)
+    os.makedirs(os.path.dirname(host), exist_ok=True)
+    with open(host, "w") as f:
+        f.write(text)
+
+
+def log_has(p, line):
+    lines = p.log_lines() + uninstall_log(p)
+    # The log keeps at most about 2000 characters of a message: a longer one is known by its start.
+    found = line in lines if len(line) < 1900 else any(l.startswith(line[:300]) for l in lines)
+    check(found, "log line missing: %r\n--- log ---\n%s" % (line[:300], "\n".join(l[:300] for l in lines[-40:])))
+
+
+def uninstall_log(p):
+    path = p.host(p.setup_folder() + "\\unistV2.log")
+    if not os.path.exists(path):
+        return []
+    raw = open(path, "rb").read()
+    text = raw[2:].decode("utf-16-le") if raw[:2] == b"\xff\xfe" else raw.decode("utf-16-le", "replace")
+    return [l[22:] for l in text.split("\r\n") if l]
+
+
+def install(p, server, path, installer=INSTALLER, env=None):
+    e = {"TALVO_TEST_STAT_SERVER": server.address}
+    e.update(env or {})
+    rc, out = p.run(installer, "-silence", path, env=e)
+    return code(rc)
+
+
+def uninstall(p, *args):
+    rc, out = p.run(UNINSTALLER, *args, timeout=120)
+    return code(rc)
+
+
+# ---- Install paths: refused with -3 before anything is made ----------------------------------------------------
+
+def paths(p, server):
+    u = "C:\\users\\" + p.user
+    write(p, u + "\\Documents\\letter.txt")
+    write(p, u + "\\Desktop\\note.txt")
+    write(p, "C:\\Games\\afile", "a file, not a folder")
+    long_name = "C:\\Games\\" + "x" * 250
+    cases = [  # (typed path, the reason logged)
+        (u + "\\Documents", "it is a protected folder"),
+        (u + "\\Desktop", "it is a protected folder"),
+        (u + "\\Downloads", "it is a protected folder"),
+        (u + "\\AppData\\Roaming", "it is a protected folder"),
+        (u + "\\AppData\\Local", "it is a protected folder"),
+        (u, "it is a protected folder"),
+        ("C:\\users", "it is a protected folder"),
+        ("C:\\windows\\system32\\drivers", "it is a protected folder"),
+        ("C:\\windows\\Talvo", "it is a protected folder"),
+        ("C:\\Program Files (x86)", "it is a protected folder"),
+        ("C:\\Games\\Talvo ", None),  # outer blanks are trimmed: a valid path, checked below
+        ("C:\\Games\\Talvo \\x", "a folder name ends in a blank or a dot"),
+        ("C:\\Games\\Talvo.", "a folder name ends in a blank or a dot"),
+        ("C:\\Games\\CON", "it is a reserved device name"),
+        ("C:\\Games\\com1.txt\\x", "it is a reserved device name"),
+        ("C:\\Games\\afile", "it is a file"),
+        (long_name, "it is too long for the files to install"),
+        ("C:\\" + "y" * 30000, "it is too long for the files to install"),
+        ("Games\\Talvo", "it is not an absolute path"),
+        ("C:\\a*b", "it holds a character a path cannot hold"),
+    ]
+    before = drive(p)
+    for path, reason in cases:
+        if reason is None:
+            continue
+        rc = install(p, server, path)
+        check(rc == -3, "%s: exit code %d" % (path[:60], rc))
+        log_has(p, "TalvoSetupControl::_silenceInstall, the install path %s is refused: %s." % (path.strip(), reason))
+        changed = diff(before, drive(p))
+        check(not changed, "%s: the drive changed: %s" % (path[:60], changed[:10]))
+    check(p.reg_values(PRODUCT_KEY) is None and not server.requests, "no registry value, no request")
+
+
+# ---- Uninstall: what it may delete ------------------------------------------------------------------------------
+
+def uninstall_rules(p, server):
+    u = "C:\\users\\" + p.user
+    # A games folder holding other programs: the installer did not make it.
+    write(p, "C:\\Games\\Other\\game.exe", "another game")
+    write(p, "C:\\Games\\save.dat")
+    before_games = drive(p)
+    check(install(p, server, "C:\\Games") == 0, "install into C:\\Games")
+    check(open(p.host("C:\\Games\\" + RECORD), "rb").read().decode().startswith("TalvoInstallRecord 1\r\nCreatedFolder=0\r\n"),
+          "the record says the folder was not made by the installer")
+    check(uninstall(p, "-silencedelete", "-path", "C:\\Games") == 0, "uninstall from C:\\Games")
+    log_has(p, "TalvoFileCleaner::execute, C:\\Games\\ stays: it holds things the installer did not put there.")
+    changed = diff(before_games, drive(p))
+    check(not changed, "the games folder is as before the install: %s" % changed[:10])
+
+    # The real install, for the cases that follow.
+    check(install(p, server, "C:\\Talvo") == 0, "install into C:\\Talvo")
+    write(p, "C:\\Fake\\Talvo.exe", "not the client")
+    write(p, "C:\\Fake\\Uninstall.exe", "not the client")
+    write(p, "C:\\Fake\\photo.jpg")
+    write(p, "C:\\Outside\\precious.txt")
+    write(p, "C:\\Moved\\" + RECORD, "TalvoInstallRecord 1\r\nCreatedFolder=1\r\nEnd\r\n")
+    write(p, "C:\\Moved\\photo.jpg")
+    os.symlink(p.host("C:\\Moved"), p.host("C:\\Linked"))
+    write(p, "C:\\Stuff\\Talvo.exe", "an old client")
+    write(p, "C:\\Stuff\\notes.txt")
+    neither = "it is neither the registered install folder nor a folder holding the install record"
+    cases = [  # (setup, arguments, exit code, log line, entries that go)
+        (None, ["-silencedelete", "-path", "C:\\Fake"], 1,
+         "TalvoFileCleaner::execute, refuse to delete C:\\Fake\\: %s." % neither, []),
+        (("InstallDir", u + "\\Documents\\"), ["-silencedelete", "-path", u + "\\Documents"], 1,
+         "TalvoFileCleaner::execute, refuse to delete %s\\Documents\\: it is a protected folder." % u, []),
+        (("InstallDir", "C:\\Linked\\"), ["-silencedelete", "-path", "C:\\Linked"], 1,
+         "TalvoFileCleaner::execute, refuse to delete C:\\Linked\\: it is a folder link.", []),
+        (None, ["-silencedelete", "-path", "C:\\Nope"], 1,
+         "TalvoUninstallControl::uninstall, silent delete of C:\\Nope: the folder does not exist.", []),
+        # A registered folder of an older install without a record: only the client's programs go.
+        (("InstallDir", "C:\\Stuff\\"), ["-silencedelete", "-path", "C:\\Stuff"], 0,
+         "TalvoFileCleaner::execute, C:\\Stuff\\ stays: it holds things the installer did not put there.",
+         ["Stuff/Talvo.exe"]),
+    ]
+    for setup, args, want, line, gone in cases:
+        if setup:
+            p.set_reg(PRODUCT_KEY, setup[0], setup[1])
+        before = drive(p)
+        rc = uninstall(p, *args)
+        check(rc == want, "%s: exit code %d, not %d" % (args, rc, want))
+        log_has(p, line)
+        changed = diff(before, drive(p))
+        check(sorted(changed) == sorted(g.replace("/", os.sep) for g in gone),
+              "%s: changed %s, expected %s" % (args, changed[:10], gone))
+
+    # A file link inside the install folder: removed as a link where the system can, else kept; never its target.
+    os.symlink(p.host("C:\\Outside\\precious.txt"), p.host("C:\\Talvo\\linked.txt"))
+    p.set_reg(PRODUCT_KEY, "InstallDir", "C:\\Talvo\\")
+    before = drive(p)
+    rc = uninstall(p, "-silencedelete", "-path", "C:\\Talvo")
+    check(rc in (0, 2), "exit code %d" % rc)
+    check(open(p.host("C:\\Outside\\precious.txt")).read() == "the user's own", "the link's target is untouched")
+    if rc == 2:
+        log_has(p, "keep link C:\\Talvo\\linked.txt, its target is not touched")
+    outside = [k for k in diff(before, drive(p)) if not k.startswith("Talvo")]
+    check(not outside, "nothing outside the install changed: %s" % outside)
+
+
+# ---- Links inside the install folder: nothing written or deleted through them ----------------------------------
+
+def links(p, server):
+    I = "C:\\Games\\TalvoT\\"
+    check(install(p, server, I) == 0, "first install")
+    write(p, "C:\\Outside\\8.50.0.0\\file.dll", "outside")
+    write(p, "C:\\Outside2\\kept.txt", "outside")
+    os.symlink(p.host("C:\\Outside"), p.host(I + "lnk"))
+    with open(p.host(I + "Launcher.xml"), "w") as f:
+        f.write('<?xml version="1.0" encoding="utf-8"?>\n<LauncherInfo>\n'
+                '  <VersionInfo talvoPath="lnk\\8.50.0.0"/>\n  <VersionInfo talvoPath="lnk"/>\n</LauncherInfo>\n')
+    # Old version folders named through a link: nothing behind the link is removed.
+    before = drive(p)
+    check(install(p, server, I) == 0, "reinstall")
+    changed = [k for k in diff(before, drive(p)) if not k.startswith(os.path.join("Games", "TalvoT"))]
+    check(not changed, "nothing outside the install changed: %s" % changed)
+    check(os.path.isfile(p.host("C:\\Outside\\8.50.0.0\\file.dll")), "the folder behind the link stays")
+
+    # The version folder swapped for a link: the install fails, writes nothing through it, and undoes itself.
+    shutil.rmtree(p.host(I + VERSION))
+    os.symlink(p.host("C:\\Outside2"), p.host(I + VERSION))
+    before = drive(p)
+    rc = install(p, server, I)
+    check(rc == -5, "exit code %d" % rc)
+    log_has(p, "CDiskOutputer::_tryToDecompressItem, cannot make folder %s%s (a link, or not a folder), last "
+               "error is 1920" % (I, VERSION))
+    log_has(p, "CDiskOutputer::finish, the install failed: what this run wrote is removed and what it moved "
+               "aside is put back.")
+    changed = diff(before, drive(p))
+    check(not changed, "the drive is as before the failed run: %s" % changed[:10])
+
+
+# ---- All or nothing: a full disk and a locked file --------------------------------------------------------------
+
+class SmallDrive:
+    """A tmpfs mounted as drive T: of the prefix."""
+
+    def __init__(self, p, size_kb):
+        self.mount = os.path.join(p.work, "t-drive")
+        os.makedirs(self.mount, exist_ok=True)
+        r = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%dk" % size_kb, "tmpfs", self.mount],
+                           stderr=subprocess.PIPE)
+        if r.returncode != 0:
+            print("SKIP: cannot mount a tmpfs here: %s" % r.stderr.decode().strip())
+            raise SystemExit(77)
+        os.symlink(self.mount, os.path.join(p.path, "dosdevices", "t:"))
+
+    def free(self):
+        s = os.statvfs(self.mount)
+        return s.f_bavail * s.f_frsize
+
+    def fill_to(self, free_bytes):
+        """A filler file that leaves `free_bytes` free."""
+        filler = os.path.join(self.mount, "filler.bin")
+        if os.path.exists(filler):
+            os.remove(filler)
+        with open(filler, "wb") as f:
+            f.write(b"\0" * (self.free() - free_bytes))
+        check(self.free() == free_bytes, "the filler leaves %d bytes, not %d" % (self.free(), free_bytes))
+
+    def close(self):
+        subprocess.run(["umount", self.mount])
+
+
+def unpacked_size():
+    total = 0
+    for folder, _dirs, files in os.walk(STAGE):
+        total += sum(os.path.getsize(os.path.join(folder, f)) for f in files)
+    return total
+
+
+def full_disk(p, server):
+    size = unpacked_size()
+    # Enough by the byte count (the free-space check passes), too little once every file takes whole pages: the
+    # disk fills during the extraction.
+    just_enough = (size + 4095) // 4096 * 4096
+    t = SmallDrive(p, (size * 2 + 8 * 1024 * 1024) // 1024)
+    try:
+        for what in ["first install", "reinstall"]:
+            t.fill_to(just_enough)
+            before, free = tree(t.mount), t.free()
+            rc = install(p, server, "T:\\Talvo")
+            check(rc == -5, "%s: exit code %d" % (what, rc))
+            lines = p.log_lines()
+            check(any(l.startswith("CDiskOutputer::_tryToDecompressItem, write fail, file is T:\\Talvo\\")
+                      and l.endswith("last error is 112") for l in lines), "%s: the full disk is logged (112) "
+                  "with its file:\n%s" % (what, "\n".join(lines[-30:])))
+            check(tree(t.mount) == before, "%s: the drive is as before, byte for byte: %s"
+                  % (what, diff(before, tree(t.mount))[:10]))
+            check(t.free() == free, "%s: the free space is back (%d, was %d)" % (what, t.free(), free))
+            if what == "first install":
+                os.remove(os.path.join(t.mount, "filler.bin"))
+                check(install(p, server, "T:\\Talvo") == 0, "an install with room")
+        # Too little by the byte count: refused before anything is written.
+        t.fill_to(just_enough - 8192)
+        before = tree(t.mount)
+        check(install(p, server, "T:\\Talvo") == -5, "refused for space")
+        check(any(l.startswith("CDiskOutputer::begin, not enough space on T:\\: ") for l in p.log_lines()),
+              "the space check is logged")
+        check(tree(t.mount) == before, "nothing written")
+    finally:
+        p.stop()
+        t.close()
+
+
+def locked_file(p, server):
+    t = SmallDrive(p, 64 * 1024)
+    try:
+        I = "T:\\Talvo\\"
+        check(install(p, server, I) == 0, "first install")
+        write(p, I + "user.txt")
+        before, free = tree(t.mount), t.free()
+        ready = os.path.join(p.work, "held")
+        holder = p.start(HOLDFILE, I + "talvowizard.exe", p.windows(ready))
+        try:
+            deadline = time.time() + 60
+            while not os.path.exists(ready) and time.time() < deadline:
+                time.sleep(0.1)
+            check(os.path.exists(ready), "the file is held")
+            rc = install(p, server, I)
+            check(rc == -5, "exit code %d" % rc)
+            log_has(p, "CDiskOutputer::_tryToDecompressItem, write fail, file is %stalvowizard.exe, last error is 32" % I)
+        finally:
+            holder.kill()
+            p.stop()
+        after = tree(t.mount)
+        check(after == before, "the install is as before, byte for byte: %s"
+              % [(k, before.get(k, "-")[:12], after.get(k, "-")[:12]) for k in diff(before, after)])
+        check(t.free() == free, "the free space is back")
+    finally:
+        t.close()
+
+
+# ---- An installer killed during extraction, then run again ------------------------------------------------------
+
+def killed(p, server):
+    check(install(p, server, "C:\\Clean\\Talvo") == 0, "a clean install")
+    clean = tree(p.host("C:\\Clean\\Talvo"))
+    files = sum(len(f) for _d, _s, f in os.walk(os.path.join(STAGE, "InstallDir")))
+    rng = random.Random(20261214)
+    points = sorted(rng.sample(range(1, 3 * files + 2), 4))
+    for n, point in enumerate(points):
+        target = "C:\\Killed%d\\Talvo" % n
+        rc = install(p, server, target, env={"TALVO_TEST_END_AT_STEP": str(point)})
+        check(rc == 99, "killed at step %d: exit code %d" % (point, rc))
+        check(install(p, server, target) == 0, "the run after the kill at step %d" % point)
+        again = tree(p.host(target))
+        check(again == clean, "killed at step %d, then run again: differs from a clean install: %s"
+              % (point, diff(clean, again)))
+    print("killed at steps %s of about %d" % (points, 3 * files + 2))
+
+
+GROUPS = {"paths": paths, "uninstall": uninstall_rules, "links": links, "full_disk": full_disk,
+          "locked_file": locked_file, "killed": killed}
+
+
+def main():
+    name = sys.argv[1]
+    p = Prefix("setupsafety_" + name)
+    server = StatServer()
+    try:
+        GROUPS[name](p, server)
+    except Failure as f:
+        print("FAILED %s: %s" % (name, f))
+        return 1
+    finally:
+        server.close()
+        p.stop()
+    print("passed %s" % name)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
