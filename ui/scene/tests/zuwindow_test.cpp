@@ -245,9 +245,10 @@ TEST(ZuWindowTest, AWindowLeavesTheThreadsOwnComApartmentAlone)
     // A thread already in the multithreaded apartment: the window's own initialisation fails, so its end
     // must not take the thread's initialisation with it.
     HRESULT after = E_FAIL;
-    HANDLE thread = CreateThread(
-        nullptr, 0,
-        [](void* out) -> DWORD {
+    struct Body
+    {
+        static DWORD WINAPI run(void* out)
+        {
             CoInitializeEx(nullptr, COINIT_MULTITHREADED);
             {
                 ZuWindow window;
@@ -256,8 +257,9 @@ TEST(ZuWindowTest, AWindowLeavesTheThreadsOwnComApartmentAlone)
             CoUninitialize();
             CoUninitialize();
             return 0;
-        },
-        &after, 0, nullptr);
+        }
+    };
+    HANDLE thread = CreateThread(nullptr, 0, &Body::run, &after, 0, nullptr);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
     EXPECT_EQ(after, S_FALSE); // still initialised

@@ -57,7 +57,7 @@ bool InstallJournal::makeFolders(const std::wstring& folder, const std::wstring&
             return false;
         }
         // A folder made above the item's folder is checked as itself when it is undone.
-        m_steps.push_back({MadeFolder, part, {}, {}, isBelowOrAt(part, within) ? within : std::wstring()});
+        m_steps.push_back({MadeFolder, part, {}, {}, isBelowOrAt(part, within) ? within : std::wstring(), false, {}});
     }
     // Made or found, the folder must be itself where the item's folder says it is.
     if (!within.empty() && isBelowOrAt(full, within) && !isEntryItself(full, within))
@@ -72,13 +72,13 @@ bool InstallJournal::makeFolders(const std::wstring& folder, const std::wstring&
 void InstallJournal::adoptMadeFolder(const std::wstring& folder, const std::wstring& within)
 {
     std::wstring full = fullPathNoSeparator(folder);
-    m_steps.push_back({MadeFolder, full, {}, {}, isBelowOrAt(full, within) ? within : std::wstring()});
+    m_steps.push_back({MadeFolder, full, {}, {}, isBelowOrAt(full, within) ? within : std::wstring(), false, {}});
 }
 
 bool InstallJournal::moveAside(const std::wstring& path, const std::wstring& within, DWORD* error)
 {
     const std::wstring old = path + L".old";
-    Step step = {MovedAside, path, old, {}, within};
+    Step step = {MovedAside, path, old, {}, within, false, {}};
     if (entryListed(old))
     {
         std::wstring older = old + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++m_olderCount);
@@ -104,7 +104,7 @@ HANDLE InstallJournal::createNewFile(const std::wstring& path, const std::wstrin
         *error = GetLastError();
         return file;
     }
-    m_steps.push_back({NewFile, path, {}, {}, within});
+    m_steps.push_back({NewFile, path, {}, {}, within, false, {}});
     return file;
 }
 
@@ -132,7 +132,7 @@ bool InstallJournal::writeNew(const std::wstring& path, const std::string& bytes
         return false;
     }
     if (journal)
-        m_steps.push_back({NewFile, path, {}, {}, within});
+        m_steps.push_back({NewFile, path, {}, {}, within, false, {}});
     DWORD written = 0;
     bool ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
     if (!ok)
@@ -144,7 +144,7 @@ bool InstallJournal::writeNew(const std::wstring& path, const std::string& bytes
 bool InstallJournal::replaceFile(const std::wstring& path, const std::string& bytes, const std::wstring& within,
                                  DWORD* error)
 {
-    Step step = {Replaced, path, {}, {}, within};
+    Step step = {Replaced, path, {}, {}, within, false, {}};
     if (entryListed(path))
     {
         if (!isEntryItself(path, within) || !readAll(path, &step.oldBytes))

@@ -49,7 +49,7 @@ void CefTalvoRenderDelegate::onFocusedNodeChanged(CefRefPtr<CefTalvoApp>, CefRef
 bool CefTalvoRenderDelegate::onProcessMessageReceived(CefRefPtr<CefTalvoApp>, CefRefPtr<CefBrowser> browser,
                                                       CefProcessId source, CefRefPtr<CefProcessMessage> message)
 {
-    if (message && message->GetName() == CefString("dataRequst2RenderMessage"))
+    if (message && message->GetName().ToWString() == L"dataRequst2RenderMessage")
         JsBridge::getInstance()->onDataRequestReply(browser, source, message);
     return false;
 }

@@ -143,11 +143,13 @@ try:
     xdo("mousemove", cx + 230, cy + 280)
     xdo("mousemove", cx + 260, cy + 300)
     xdo("mouseup", 1)
-    moved = wait_for(new_line(mark, "moved"), "the window moved")
+    # The window may report the drag's intermediate places too: wait for the place where the drag ended.
+    target = "moved %d %d " % (left + 60, top_ + 40)
+    moved = wait_for(new_line(mark, target), "the window moved to where the drag ended")
+    check(bool(moved), "dragged by the caption to (%d, %d): %s" % (left + 60, top_ + 40,
+                                                                  [l for l in lines()[mark:] if l.startswith("moved")]))
     if moved:
-        mx, my = (int(v) for v in moved.split()[1:3])
-        check((mx, my) == (left + 60, top_ + 40), "dragged by the caption to (%d, %d)" % (mx, my))
-        left, top_ = mx, my
+        left, top_ = left + 60, top_ + 40
         cx, cy = left + 8, top_ + 8
 
     # Resize by the bottom-right border grip.

@@ -19,8 +19,8 @@ using ::entryListed;
 inline std::string hostPath(const std::wstring& path)
 {
     typedef char*(CDECL * UnixName)(const wchar_t*);
-    UnixName unixName = reinterpret_cast<UnixName>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    UnixName unixName = reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (!unixName)
         return std::string();
     char* host = unixName(path.c_str());
@@ -35,7 +35,8 @@ inline std::string hostPath(const std::wstring& path)
 // so the outcome is polled.
 template <typename Done> bool runHost(const char* program, std::string commandLine, Done done)
 {
-    STARTUPINFOA startup = {sizeof startup};
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
     PROCESS_INFORMATION process;
     if (!CreateProcessA(program, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process))

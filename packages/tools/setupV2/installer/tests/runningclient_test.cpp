@@ -87,7 +87,7 @@ TEST(RunningClient, AClientThatAnswersQuitsAndOneThatIgnoresIsEndedAfterItsWait)
         ASSERT_TRUE(client.process.running());
         testLog().mark();
         task._quitAllTalvo();
-        EXPECT_TRUE(client.process.waitExit(10000)) << row.ignoreQuit;
+        EXPECT_TRUE(client.process.waitExit()) << row.ignoreQuit;
         EXPECT_EQ(testLog().count(posted), 1) << row.ignoreQuit;
         EXPECT_EQ(testLog().count(timeOut), row.timeOuts) << row.ignoreQuit;
         DWORD pid = 0;

@@ -153,7 +153,7 @@ def paths(p, server):
         log_has(p, "TalvoSetupControl::_silenceInstall, the install path %s is refused: %s." % (path.strip(), reason))
         changed = diff(before, drive(p))
         check(not changed, "%s: the drive changed: %s" % (path[:60], changed[:10]))
-    check(p.reg_values(PRODUCT_KEY) is None and not server.requests, "no registry value, no request")
+    check(p.reg_values(PRODUCT_KEY) is None and not server.requests(), "no registry value, no request")
 
 
 # ---- Uninstall: what it may delete ------------------------------------------------------------------------------
@@ -328,7 +328,8 @@ def full_disk(p, server):
 
 
 def locked_file(p, server):
-    t = SmallDrive(p, 64 * 1024)
+    # Room for an install and the whole payload again (a reinstall is checked against the unpacked size).
+    t = SmallDrive(p, (unpacked_size() * 3 + 16 * 1024 * 1024) // 1024)
     try:
         I = "T:\\Talvo\\"
         check(install(p, server, I) == 0, "first install")

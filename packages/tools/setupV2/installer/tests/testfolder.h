@@ -17,6 +17,13 @@ public:
     explicit TestFolder(const std::wstring& name) : m_scratch(name), m_path(m_scratch.path() + L"\\") {}
     // The folder, with a closing '\'.
     const std::wstring& path() const { return m_path; }
+    // Removes a folder (with or without its closing '\') and what it holds, never following a link.
+    static void remove(std::wstring folder)
+    {
+        while (folder.size() > 3 && folder.back() == L'\\')
+            folder.pop_back();
+        talvotest::removeTree(folder);
+    }
 
 private:
     talvotest::ScratchFolder m_scratch;
