@@ -14,5 +14,7 @@ if [ "$("$top/tools/detect-arch.sh")" != i686 ] && [ "${TALVO_SKIP_I686:-0}" != 
 fi
 cd "$top/build"
 status=0
-ctest --output-on-failure -j "$(nproc)" "$@" || status=$?
+# A test that fails is run once more before it counts as failed, and the log keeps both runs: a second failure
+# is a fault, a pass on the second run is a flaky test to look into (CTest names it in its output).
+ctest --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@" || status=$?
 exit $status

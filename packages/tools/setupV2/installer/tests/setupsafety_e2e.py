@@ -13,7 +13,7 @@ import subprocess
 import sys
 import time
 
-from talvotest import Prefix, StatServer
+from talvotest import Prefix, check, exit_code as code, run_scenario
 
 BIN = os.environ.get("TALVO_INSTALLER_BIN", "")
 INSTALLER = os.path.join(BIN, "TalvoSetup.exe")
@@ -25,17 +25,6 @@ PRODUCT_KEY = "HKCU\\Software\\kestrova\\talvo"
 RECORD = "TalvoInstall.record"
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def code(rc):
-    return rc if rc < 128 else rc - 256
 
 
 def tree(top, skip=()):
@@ -379,21 +368,5 @@ GROUPS = {"paths": paths, "uninstall": uninstall_rules, "links": links, "full_di
           "locked_file": locked_file, "killed": killed}
 
 
-def main():
-    name = sys.argv[1]
-    p = Prefix("setupsafety_" + name)
-    server = StatServer()
-    try:
-        GROUPS[name](p, server)
-    except Failure as f:
-        print("FAILED %s: %s" % (name, f))
-        return 1
-    finally:
-        server.close()
-        p.stop()
-    print("passed %s" % name)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_scenario(GROUPS, "setupsafety"))
