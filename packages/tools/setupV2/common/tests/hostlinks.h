@@ -4,6 +4,7 @@
 #pragma once
 
 #include "nofollow.h"
+#include "talvotest/wait.h"
 
 #include <windows.h>
 #include <winioctl.h>
@@ -43,9 +44,7 @@ template <typename Done> bool runHost(const char* program, std::string commandLi
         return false;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    for (int i = 0; i < 2000 && !done(); ++i)
-        Sleep(5);
-    return done();
+    return talvotest::waitUntil(done, "the host program's change");
 }
 
 // `link` becomes a host symbolic link to `target` (a file or a folder, existing or not).

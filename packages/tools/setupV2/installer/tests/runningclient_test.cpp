@@ -8,6 +8,8 @@
 #include "../../uninstaller/tests/setuplogreader.h"
 #include "../../uninstaller/tests/testprocess.h"
 
+#include "talvotest/wait.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -27,8 +29,8 @@ struct Client
         : ready(readyFile),
           process(program, L"", {{L"TALVO_STANDIN_READY", readyFile}, {L"TALVO_STANDIN_IGNORE_QUIT", ignoreQuit ? L"1" : L"0"}})
     {
-        for (int i = 0; i < 2000 && process.running() && GetFileAttributesW(ready.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
-            Sleep(5);
+        talvotest::waitUntil([this] { return !process.running() || GetFileAttributesW(ready.c_str()) != INVALID_FILE_ATTRIBUTES; },
+                             "the client stand-in ready or ended");
     }
 };
 
