@@ -108,9 +108,13 @@ TEST(V8Values, GettersOfAnotherKindAnswerNothing)
         EXPECT_EQ(v->GetUIntValue(), 0u);
         EXPECT_EQ(v->GetDoubleValue(), 0.0);
         if (!v->IsString())
+        {
             EXPECT_EQ(v->GetStringValue().ToString(), "");
+        }
         if (!v->IsBool())
+        {
             EXPECT_FALSE(v->GetBoolValue());
+        }
     }
     EXPECT_EQ(eval(c, "'\\u4e2d\\ud83d\\ude00'")->GetStringValue().ToWString(), std::wstring(L"\u4e2d\xd83d\xde00"))
         << "text outside the basic plane survives both ways";
