@@ -1,6 +1,8 @@
 // The page API on test page contexts: dataRequest's argument checks, the dispatcher's answers over the whole
 // command table, client commands reaching the registered handler, event subscriptions and their deliveries,
 // replies carried by process messages, and the shutdown refusal.
+#include "ceftalvoutils.h"
+#include "clientbridge.h"
 #include "commandtable.h"
 #include "commandutil.h"
 #include "eventconversion.h"
@@ -8,6 +10,7 @@
 #include "include/cef_testing.h"
 #include "jsbridge.h"
 #include "msghandlerregistry.h"
+#include "pageorigin.h"
 #include "seams/windowmgr.h"
 #include "v8handlers.h"
 
@@ -70,6 +73,8 @@ protected:
         g_exitFlag = false;
         g_seen.clear();
         g_status = 0;
+        // The fixture's page is at the origin the client gave for its task.
+        pageorigin::setBrowserOrigins(7, {L"http://127.0.0.1"});
         onRenderer([&] {
             browser = new fakev8::Browser(7);
             context = fakev8::page(browser.get());
@@ -321,5 +326,149 @@ TEST_F(Page, SendCommandOfAPageWithoutAContainerIsDropped)
         context->Exit();
         EXPECT_EQ(retval, nullptr);
         EXPECT_TRUE(exception.empty());
+    });
+}
+
+TEST(PageOrigin, OriginsAreSchemeHostAndPortWithoutDefaults)
+{
+    const std::pair<const wchar_t*, const wchar_t*> rows[] = {
+        {L"http://127.0.0.1/page", L"http://127.0.0.1"},       {L"HTTP://Pages.Test:80/x?y#z", L"http://pages.test"},
+        {L"https://pages.test:443", L"https://pages.test"},    {L"https://pages.test:8443/", L"https://pages.test:8443"},
+        {L"http://user:pw@pages.test/", L"http://pages.test"}, {L"file:///C:/x.html", L"file://"},
+        {L"about:blank", L""},                                 {L"javascript:alert(1)", L""},
+        {L"data:text/html,hi", L""},                           {L"custom-scheme://pages.test/", L""},
+        {L"http:///nohost", L""},
+    };
+    for (auto& [url, origin] : rows)
+        EXPECT_EQ(pageorigin::originOf(url), origin) << CefString(url).ToString();
+}
+
+TEST_F(Page, OnlyTheTasksOriginAndTheInstallFolderMayUseTheApi)
+{
+    std::string folder = CefString(CefTalvoUtils::getModuleDir()).ToString();
+    for (char& c : folder)
+        if (c == '\\')
+            c = '/';
+    while (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    const std::pair<std::string, bool> rows[] = {
+        {"http://127.0.0.1/page.html", true},
+        {"http://127.0.0.1:80/other/page.html?x=1", true},
+        {"file:///" + folder + "/h5/page.html", true},
+        {"file:///" + folder + "/h5/../../outside.html", false},
+        {"file:///" + folder + "x/page.html", false},
+        {"file:///C:/elsewhere/page.html", false},
+        {"http://127.0.0.1:8080/page.html", false},
+        {"https://127.0.0.1/page.html", false},
+        {"http://127.0.0.1.evil.test/", false},
+        {"http://evil.test/#http://127.0.0.1", false},
+        {"about:blank", false},
+        {"data:text/html,<script>1</script>", false},
+    };
+    onRenderer([&] {
+        ASSERT_TRUE(MsgHandlerRegistry::getInstance()->registerHandler(3458, commandutil::kClientCommand, clientHandler, true));
+        for (auto& [url, allowed] : rows)
+        {
+            CefRefPtr<CefV8Context> frame = fakev8::page(browser.get(), url);
+            JsBridge::getInstance()->onContextCreated(browser.get(), nullptr, frame);
+            EXPECT_EQ(request({{"command", num(3458)}, {"parameters", params()}}, nullptr, frame),
+                      allowed ? "{ret:i0}" : kInvalid)
+                << url;
+            JsBridge::getInstance()->onContextReleased(frame);
+            CefTestReleaseContext(frame);
+        }
+        EXPECT_EQ(g_seen.size(), 3u) << "refused frames reach no handler";
+    });
+}
+
+TEST_F(Page, ASubFrameOfAnotherOriginCannotTakeTheMainFramesEvents)
+{
+    CefRefPtr<Callback> mainCallback(new Callback), sameOrigin(new Callback), foreign(new Callback);
+    CefRefPtr<CefV8Context> sub, ad;
+    CefRefPtr<CefListValue> list = CefListValue::Create();
+    list->SetDouble(0, 100);
+    list->SetDouble(1, 200);
+    onRenderer([&] {
+        sub = fakev8::page(browser.get(), "http://127.0.0.1/frame.html", false);
+        ad = fakev8::page(browser.get(), "http://ads.test/frame.html", false);
+        for (auto c : {sub, ad})
+            JsBridge::getInstance()->onContextCreated(browser.get(), nullptr, c);
+        EXPECT_EQ(request({{"command", str("talvo.event.mic.onusermove")}, {"onCallbackDo", fn(mainCallback)}}), kInner);
+        EXPECT_EQ(request({{"command", num(5002)}, {"onCallbackDo", fn(sameOrigin)}}, nullptr, sub), kInner);
+        EXPECT_EQ(request({{"command", num(5002)}, {"onCallbackDo", fn(foreign)}}, nullptr, ad), kInvalid);
+        MsgHandlerRegistry::getInstance()->getEventListeners()->fire(5002, 0, list);
+    });
+    CefTestFlushThread(TID_RENDERER);
+    onRenderer([&] {
+        EXPECT_EQ(mainCallback->calls, std::vector<std::string>{"{uid:i100,afteruid:i200}"});
+        EXPECT_EQ(sameOrigin->calls, std::vector<std::string>{"{uid:i100,afteruid:i200}"});
+        EXPECT_TRUE(foreign->calls.empty());
+        // The same-origin sub-frame going takes nothing from the main frame.
+        JsBridge::getInstance()->onContextReleased(sub);
+        JsBridge::getInstance()->onContextReleased(ad);
+        MsgHandlerRegistry::getInstance()->getEventListeners()->fire(5002, 0, list);
+    });
+    CefTestFlushThread(TID_RENDERER);
+    onRenderer([&] {
+        EXPECT_EQ(mainCallback->calls.size(), 2u);
+        EXPECT_EQ(sameOrigin->calls.size(), 1u);
+        sub = ad = nullptr;
+    });
+}
+
+// 100,000 calls with random commands, parameters and callbacks from a page's own script: every call is answered
+// (a result object or a thrown error with one of the known texts), and the renderer survives them.
+TEST_F(Page, ASeededFuzzOfPageCallsIsAnsweredCallByCall)
+{
+    onRenderer([&] {
+        clientbridge::registerHandlers();
+        const char* script = R"JS(
+var seed = 20261215;
+function rnd(n) { seed = (seed * 16807) % 2147483647; return seed % n; }
+var names = ['talvo.audio.setmicvolume', 'TALVO.INNER.GETSCREENINFO', 'talvo.event.mic.onusermove',
+             'talvo.inner.registermenuitem', 'talvo.inner.setvisible', 'talvo.inner.rundevtools',
+             'talvo.inner.cefwindowscall', 'talvo.inner.hidewindow', 'talvo.no.such', '', ' talvo.log.print',
+             'talvo.event.inner.menucommand', '\u4e2d\ud800'];
+function anyValue(depth) {
+  switch (rnd(depth > 2 ? 9 : 12)) {
+    case 0: return rnd(100000) - 50000;
+    case 1: return rnd(1000) / 7;
+    case 2: return names[rnd(names.length)];
+    case 3: return rnd(2) == 0;
+    case 4: return null;
+    case 5: return undefined;
+    case 6: return 4294967296 * rnd(3) - 1;
+    case 7: return function () { return 1; };
+    case 8: return NaN;
+    case 9: var o = {}; for (var i = rnd(5); i > 0; i--) o[['menuid','name','enable','visible','isrun','fun','args','volume'][rnd(8)]] = anyValue(depth + 1); return o;
+    case 10: var a = []; for (var j = rnd(4); j > 0; j--) a.push(anyValue(depth + 1)); return a;
+    default: return { get menuid() { throw new Error('getter'); }, name: 'x' };
+  }
+}
+var answered = 0, thrown = 0, results = 0, odd = [];
+var known = /^(Invalid arguments; |need object parameter$|NULL parameterval$)/;
+for (var n = 0; n < 100000; n++) {
+  var request = {};
+  var shape = rnd(10);
+  if (shape != 0) request.command = rnd(3) == 0 ? [1, 2, 5, 201, 304, 317, 318, 321, 3458, 5002, 1000, 99999][rnd(12)] : anyValue(0);
+  if (rnd(2)) request.parameters = anyValue(0);
+  if (rnd(3) == 0) request.onCallbackDo = rnd(4) ? function () {} : anyValue(1);
+  if (rnd(4) == 0) request.onCallbackFailure = rnd(4) ? function () {} : anyValue(1);
+  var args = shape == 1 ? [] : shape == 2 ? [request, request] : shape == 3 ? [anyValue(0)] : [request];
+  try {
+    var r = dataRequest.apply(null, args);
+    if (r && typeof r.ret == 'number') { results++; answered++; }
+    else if (odd.length < 5) odd.push('no result for ' + JSON.stringify(request));
+  } catch (e) {
+    if (known.test(e.message)) { thrown++; answered++; }
+    else if (odd.length < 5) odd.push('unknown error ' + e.message);
+  }
+}
+answered + ' ' + (results > 1000) + ' ' + (thrown > 1000) + ' ' + odd.join('; ');
+)JS";
+        CefRefPtr<CefV8Value> out;
+        CefRefPtr<CefV8Exception> error;
+        ASSERT_TRUE(context->Eval(script, out, error)) << (error ? error->GetMessage().ToString() : "");
+        EXPECT_EQ(out->GetStringValue().ToString(), "100000 true true ");
     });
 }
