@@ -373,6 +373,7 @@ void ZuSimpleEditEventHandler::mouseUp(ZuEvent* event)
 {
     ZuWidgetEventHandler::mouseUp(event);
     m_selecting = false;
+    m_afterDoubleClick = false;
 }
 
 void ZuSimpleEditEventHandler::mouseDoubleClick(ZuEvent*)
