@@ -441,6 +441,34 @@ TEST(EditHandler, TheCaretIsKeptInViewByScrolling)
         f.key(VK_LEFT);
     // Caret at 10: 70 - 2 = 68 in the item, 70 in the edit; drawn at -10, left of the box: back to 0.
     EXPECT_EQ(text->textOffset().x, 0);
+
+    // A press on scrolled text hits through the offset: x 100 in the item is x 180 of the text, on unit 25.
+    f.key(VK_END);
+    ASSERT_EQ(text->textOffset().x, -80);
+    f.click(100);
+    EXPECT_EQ(f.pos(), 25);
+    EXPECT_EQ(text->textOffset().x, -80);
+}
+
+// Every change of what is shown repaints the edit, a deletion at the caret too (neither cursor moves).
+TEST(EditHandler, ChangesRepaintTheEdit)
+{
+    EditFixture f(L"abc");
+    f.select(1, 1);
+    ZuGraphicsScene* scene = f.frame.frameScene();
+    auto repaintAfter = [&](auto action) {
+        scene->flushUpdates();
+        EXPECT_FALSE(f.edit->testState(ZuGraphicsItem::StateRepaintQueued));
+        action();
+        return f.edit->testState(ZuGraphicsItem::StateRepaintQueued);
+    };
+    EXPECT_TRUE(repaintAfter([&] { f.key(VK_DELETE); }));
+    EXPECT_EQ(f.text(), L"ac");
+    EXPECT_TRUE(repaintAfter([&] { f.type(L"x"); }));
+    EXPECT_TRUE(repaintAfter([&] { f.key(VK_HOME); }));
+    EXPECT_FALSE(repaintAfter([&] { f.key(VK_HOME); })); // nothing changed
+    f.select(3, 3);
+    EXPECT_FALSE(repaintAfter([&] { f.key(VK_DELETE); })); // at the end: nothing to delete
 }
 
 TEST(EditCaret, BlinkPhasesAndFocus)
