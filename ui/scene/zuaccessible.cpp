@@ -602,7 +602,8 @@ ZuFrameWindow* ZuAccessibleApp::activeWindow() const
     HWND active = GetActiveWindow();
     if (!active)
         return nullptr;
-    for (ZuFrameWindow* frame : windows().constVector())
+    const ZuSharedVector<ZuFrameWindow*> frames = windows();
+    for (ZuFrameWindow* frame : frames.constVector())
         if (frame->nativeHandle() == active)
             return frame;
     return nullptr;
@@ -636,7 +637,8 @@ int32_t ZuAccessibleApp::relationTo(int32_t child, const ZuAccessibleNode* other
     auto* otherItem = zuCast<ZuGraphicsItem>(otherTarget);
     if (!otherItem)
         return 0;
-    for (ZuFrameWindow* frame : windows().constVector())
+    const ZuSharedVector<ZuFrameWindow*> frames = windows();
+    for (ZuFrameWindow* frame : frames.constVector())
         if (otherItem == frame || frame->isAncestorOfItem(otherItem))
             return Ancestor;
     return 0;
