@@ -650,6 +650,10 @@ void BrowserImpl::documentDone(int seq)
         load->OnLoadEnd(this, m_frame.get(), m_status);
         load->OnLoadingStateChange(this, false, CanGoBack(), CanGoForward());
     }
+    // The first frame of a document comes as soon as it is ready, as a browser paints after its first layout,
+    // not at the next tick of the frame timer.
+    if (m_info.windowless_rendering_enabled)
+        paintTick();
 }
 
 void BrowserImpl::abortLoad()
