@@ -146,6 +146,8 @@ class PageRuns(talvotest.TestCase):
             # The page's items in ascending id: the separator whatever its flag, the hidden one left out.
             self.assertIn("ContextMenu browser=1 flags=1 items=-,7:Copy,9:Grey:disabled", lines)
             self.assertIn("MenuCommand browser=1 id=7 handled=true", lines)
+            self.assertInOrder(log, ["CEFHOST|TalvoHostModuleMgr::show id=5 visible=false",
+                                     "RootWindow|onJsCall id=5 fun=maxWindow"])
             self.assertIn("RootWindow|onTitleChange id=5 title=gate:-1:invalid command", log)
         text = "\n".join(log)
         for secret in ("tag", "volume"):
