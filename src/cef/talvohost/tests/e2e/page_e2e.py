@@ -44,8 +44,9 @@ def client_json(command, argument):
 
 class PageRuns(talvotest.TestCase):
     def run_case(self, case):
-        multi = case == "scriptedmulti"
-        script = "api" if case.startswith("api") else "scripted"
+        multi = case.endswith("multi")
+        script = {"scripted": "scripted", "scriptedmulti": "scripted", "api": "api", "apidebug": "api",
+                  "apimulti": "apimulti"}[case]
         prefix = self.prefix("page_e2e_" + case)
         # The shell's handler of web addresses is the recording stand-in: a pop-up that reaches the shell is
         # recorded with its URL, and nothing is opened for real.
@@ -57,7 +58,7 @@ class PageRuns(talvotest.TestCase):
         server.start()
         self.addCleanup(server.stop)
         paths = {k: os.path.join(prefix.work, k + ".txt") for k in ("log", "crash", "cef", "client")}
-        page = server.url("/%s.html" % script)
+        page = server.url("/%s.html" % ("scripted" if script == "scripted" else "api"))
         host = os.path.join(BIN, "src/cef/talvohost/talvohost.exe")
         if case == "apidebug":
             # A host of its own whose h5.ini switches debugging on.
@@ -116,6 +117,10 @@ class PageRuns(talvotest.TestCase):
         journal = journal_lines(cef)
         lines = [l for _, l in journal]
         records = prefix.records(expected=1 if script == "scripted" else 0, timeout=None if script == "scripted" else 0)
+        if script == "apimulti":
+            # The page's calls crossed from the renderer sub-process to the client and the event back.
+            self.assertTrue(any(l.startswith("ExecuteProcess type=renderer") for l in lines), cef)
+            self.assertIn("RootWindow|onTitleChange id=5 title=gate:-1:invalid command", log)
         if script == "scripted":
             self.assertInOrder(log, ["RootWindow|onTitleChange id=5 title=Scripted page",
                                      "RootWindow|onTitleChange id=5 title=Scripted and ready"])
@@ -138,7 +143,7 @@ class PageRuns(talvotest.TestCase):
             self.assertNotIn("CEF|rundevtools refused: candebug is not 1", log)
             self.assertIn("ShowDevTools browser=1 windowless", lines)
             self.assertTrue(any(re.fullmatch(r"Initialize .* remote_debugging_port=[34]\d{4} .*", l) for l in lines), cef)
-        else:
+        elif script == "api":
             self.assertIn("CEF|rundevtools refused: candebug is not 1", log)
             self.assertFalse(any(l.startswith("ShowDevTools") for l in lines), cef)
             self.assertTrue(any(l.startswith("Initialize ") and "remote_debugging_port=0 " in l for l in lines), cef)
@@ -161,6 +166,9 @@ class PageRuns(talvotest.TestCase):
 
     def test_api(self):
         self.run_case("api")
+
+    def test_apimulti(self):
+        self.run_case("apimulti")
 
     def test_apidebug(self):
         self.run_case("apidebug")
