@@ -210,6 +210,18 @@ void ZuWindowAdapter::mouseMove(LPARAM lParam, bool nonClient, WPARAM hitTest)
 
 void ZuWindowAdapter::mouseMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // A press on the caption or a border leaves its release to the first non-client move. When the pointer
+    // comes back over the client area first (the system's move loop ended with the pointer over a widget),
+    // that release is delivered here; otherwise the scene would keep the drag grab and eat the next click.
+    if (message != WM_MOUSEWHEEL && (m_ncLeftPending || m_ncRightPending))
+    {
+        POINT screen = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(m_hwnd, &screen);
+        const LPARAM at = MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y));
+        const int button = m_ncLeftPending ? ZuMouseEvent::LeftButton : ZuMouseEvent::RightButton;
+        m_ncLeftPending = m_ncRightPending = false;
+        nonClientRelease(at, HTCLIENT, button);
+    }
     switch (message)
     {
     case WM_MOUSEMOVE:
