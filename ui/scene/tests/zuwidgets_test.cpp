@@ -9,7 +9,10 @@
 #include "zuframewindow.h"
 #include "zugraphicsscene.h"
 #include "zumouseevents.h"
+#include "zudeferreddeletequeue.h"
 #include "zudefaulthandlers.h"
+#include "zuguardedptr.h"
+#include "zumessagebox.h"
 #include "zuprogressbar.h"
 #include "zupushbutton.h"
 #include "zuscrollarea.h"
@@ -314,5 +317,123 @@ TEST_F(ZuScrollAreaTest, TrackClicksStepAndAThumbDragOfTheTrackLengthAddsOne)
     EXPECT_EQ(bar->pixelsToValue(0), 0);
 }
 
+class ResultRecorder : public ZuSignalReceiver
+{
+public:
+    void onResult(ZuRttiObject* box, ZuEvent* e)
+    {
+        if (auto* result = zuCast<ZuMessageBoxEvent>(e))
+            results.push_back(result->resultButton());
+        if (window) // the window closes for good inside the slot: it goes on the deferred-delete queue too
+            window->deleteLater();
+        (void)box;
+    }
+    std::vector<int> results;
+    ZuFrameWindow* window = nullptr;
+};
+
+class ZuMessageBoxTest : public testing::Test
+{
+protected:
+    ZuMessageBox* open()
+    {
+        auto* box = new ZuMessageBox(&frame);
+        box->setText(ZuString(L"Disk full"));
+        box->eventSignals()->connect(ZuMessageBoxEvent::staticRttiClass(), &recorder, &ResultRecorder::onResult);
+        box->popup();
+        return box;
+    }
+    void clickAt(const ZuRealRect& r)
+    {
+        const ZuIntPoint p(static_cast<int>(r.x + r.width / 2), static_cast<int>(r.y + r.height / 2));
+        ZuMouseDownEvent down;
+        down.setViewPoint(p);
+        down.setButton(ZuMouseEvent::LeftButton);
+        frame.view()->sendEvent(&down);
+        ZuMouseUpEvent up;
+        up.setViewPoint(p);
+        up.setButton(ZuMouseEvent::LeftButton);
+        frame.view()->sendEvent(&up);
+    }
+
+    ZuApplication app;
+    ZuFrameWindow frame;
+    ResultRecorder recorder;
+};
+
+TEST_F(ZuMessageBoxTest, EachButtonReportsOnceAndTheBoxGoesAfterwards)
+{
+    for (int which : {ZuMessageBox::OkButton, ZuMessageBox::CancelButton, ZuMessageBox::CloseButton})
+    {
+        recorder.results.clear();
+        ZuGuardedPtr<ZuMessageBox> box(open());
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->panel()->sceneRect(), ZuRealRect(8 + (624 - 340) / 2, 8 + (464 - 200) / 2, 340, 200));
+        clickAt(box->button(which)->sceneRect());
+        EXPECT_EQ(recorder.results, std::vector<int>{which});
+        ASSERT_TRUE(box.get());
+        EXPECT_FALSE(box->isVisible());
+        ZuDeferredDeleteQueue::instance()->flush();
+        EXPECT_EQ(box.get(), nullptr);
+    }
+
+    // A slot that ends the window holding the box: the box goes with it, and once.
+    recorder.results.clear();
+    recorder.window = new ZuFrameWindow();
+    auto* box = new ZuMessageBox(recorder.window);
+    box->eventSignals()->connect(ZuMessageBoxEvent::staticRttiClass(), &recorder, &ResultRecorder::onResult);
+    box->popup();
+    ZuGuardedPtr<ZuMessageBox> guard(box);
+    const ZuRealRect ok = box->button(ZuMessageBox::OkButton)->sceneRect();
+    const ZuIntPoint p(static_cast<int>(ok.x + 5), static_cast<int>(ok.y + 5));
+    ZuMouseDownEvent down;
+    down.setViewPoint(p);
+    down.setButton(ZuMouseEvent::LeftButton);
+    recorder.window->view()->sendEvent(&down);
+    ZuMouseUpEvent up;
+    up.setViewPoint(p);
+    up.setButton(ZuMouseEvent::LeftButton);
+    recorder.window->view()->sendEvent(&up);
+    EXPECT_EQ(recorder.results, std::vector<int>{ZuMessageBox::OkButton});
+    ZuDeferredDeleteQueue::instance()->flush();
+    EXPECT_EQ(guard.get(), nullptr);
+}
+
+TEST_F(ZuMessageBoxTest, DefaultsFlashAndAClickOutsideThePanel)
+{
+    ZuMessageBox* box = open();
+    EXPECT_EQ(box->button(ZuMessageBox::OkButton)->textItem()->text(), ZuString("OK"));
+    EXPECT_EQ(box->button(ZuMessageBox::CancelButton)->textItem()->text(), ZuString("Cancle"));
+    EXPECT_EQ(box->button(ZuMessageBox::CloseButton)->name(), ZuString("closed"));
+    EXPECT_EQ(box->button(3), nullptr);
+    box->setButtonText(3, ZuString(L"Nothing"));
+    box->setButtonText(ZuMessageBox::OkButton, ZuString(L"Retry"));
+    EXPECT_EQ(box->button(ZuMessageBox::OkButton)->textItem()->text(), ZuString(L"Retry"));
+    EXPECT_EQ(box->zOrder(), 10);
+
+    const struct
+    {
+        int value;
+        bool shown;
+    } flashes[] = {{-1, false}, {-2, true}, {7, false}, {30, true}};
+    for (const auto& f : flashes)
+    {
+        box->setFlash(f.value);
+        EXPECT_EQ(box->border()->isVisible(), f.shown) << f.value;
+    }
+    box->setProperty(ZuString("flash"), ZuVariant(3));
+    EXPECT_EQ(box->flash(), 3);
+    EXPECT_EQ(box->property(ZuString("flash")).toInt(), 3);
+    EXPECT_TRUE(box->hasProperty(ZuString("flash")));
+    box->setProperty(ZuString("opacity"), ZuVariant(0.5)); // the item's own properties still work
+    EXPECT_EQ(box->opacity(), 0.5);
+
+    // A click beside the panel blinks the shadow with one animation, however often it comes.
+    clickAt(ZuRealRect(20, 300, 10, 10));
+    EXPECT_EQ(box->animationCount(), 1);
+    clickAt(ZuRealRect(20, 300, 10, 10));
+    EXPECT_EQ(box->animationCount(), 1);
+    EXPECT_TRUE(recorder.results.empty());
+}
 } // namespace
 
