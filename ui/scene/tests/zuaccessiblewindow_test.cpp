@@ -446,6 +446,8 @@ TEST_F(AccessibleWindowTest, TheTreeAsAScreenReaderReadsIt)
     wchar_t text[64] = {};
     SendMessageW(hwnd, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text));
     EXPECT_STREQ(text, kTitle);
+    // Only the client area is served; the window's other objects are the system's.
+    EXPECT_EQ(SendMessageW(hwnd, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_WINDOW)), 0);
 
     // Its children in order, each named, with its role, state and place.
     struct Row
@@ -537,6 +539,7 @@ TEST_F(AccessibleWindowTest, TheTreeAsAScreenReaderReadsIt)
     ASSERT_TRUE(app);
     EXPECT_EQ(app.role(), ROLE_SYSTEM_APPLICATION);
     EXPECT_EQ(app.childCount(), 1);
+    EXPECT_EQ(app.hit(centre(windowRect).x, centre(windowRect).y).name(), kTitle);
     // Its name is the active window's title, and nothing while another window is active.
     EXPECT_EQ(app.name(), (app.state() & STATE_SYSTEM_FOCUSED) ? std::wstring(kTitle) : std::wstring(L"<none>"));
     EXPECT_EQ(app->accDoDefaultAction(self()), S_OK); // activates the window
