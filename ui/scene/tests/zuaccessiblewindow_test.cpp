@@ -12,6 +12,7 @@
 #include "zuframewindow.h"
 #include "zumouseevents.h"
 #include "zuprogressbar.h"
+#include "zusimpleedit.h"
 #include "zupushbutton.h"
 #include "zutitlebar.h"
 #include "zuwidgetevents.h"
@@ -55,6 +56,7 @@ constexpr Layout kLabel{40, 210};
 constexpr Layout kStatus{40, 250};
 constexpr Layout kRemove{240, 250};
 constexpr Layout kImage{300, 80};
+constexpr Layout kEdit{240, 170};
 constexpr int kShadow = 8;
 
 class Controller : public ZuSignalReceiver
@@ -129,6 +131,8 @@ TEST(AccessibleWindowChild, Serve)
     ZuImageWidget* image = new ZuImageWidget(frame);
     image->setImage(ZuUrl("zugui:icon_notice.png"));
     image->setPosition(kImage.x, kImage.y);
+    ZuLineEdit* edit = new ZuLineEdit(frame);
+    edit->setPosition(kEdit.x, kEdit.y);
     controller.ok = ok;
     controller.progress = progress;
     controller.status = status;
@@ -469,6 +473,7 @@ TEST_F(AccessibleWindowTest, TheTreeAsAScreenReaderReadsIt)
         {L"NoNameWidget", ROLE_SYSTEM_CLIENT, 0, true, kStatus, L"Clicked 0 times"},
         {L"Remove bar", ROLE_SYSTEM_PUSHBUTTON, focusable, true, kRemove, L"Remove bar"},
         {L"NoNameWidget", 53, focusable, true, kImage, L""},
+        {L"NoNameWidget", ROLE_SYSTEM_TEXT, focusable, true, kEdit, L""},
     };
     std::vector<Acc> children = root.children();
     ASSERT_EQ(children.size(), std::size(rows));
@@ -576,6 +581,17 @@ TEST_F(AccessibleWindowTest, DefaultActionsAndRealClicksChangeWhatItReports)
     EXPECT_EQ(ok.state() & STATE_SYSTEM_UNAVAILABLE, 0);
     clickAt(centre(ok.location()));
     EXPECT_TRUE(talvotest::waitUntil([&] { return status() == L"Clicked 2 times"; }, "the real click"));
+
+    // A value given to the edit is its text.
+    Acc edit;
+    for (Acc& c : root.children())
+        if (c.role() == ROLE_SYSTEM_TEXT)
+            edit = std::move(c);
+    ASSERT_TRUE(edit);
+    BSTR path = SysAllocString(L"C:\\Games\\Talvo");
+    EXPECT_EQ(edit->put_accValue(self(), path), S_OK);
+    SysFreeString(path);
+    EXPECT_EQ(edit.value(), L"C:\\Games\\Talvo");
 
     // An object whose widget is gone answers E_FAIL; the window has one child less.
     Acc bar;
