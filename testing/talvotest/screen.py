@@ -156,7 +156,11 @@ class Screen:
         def look():
             s = Shot(self.grab(), None)
             return s if condition(s) else None
-        wait_until(look, what, interval=0.2)
+        try:
+            wait_until(look, what, interval=0.2)
+        except AssertionError:
+            self.shot(name + "-not-seen")  # what the screen showed instead, for the person reading the failure
+            raise
         return self.shot(name)
 
 

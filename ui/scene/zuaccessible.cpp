@@ -9,9 +9,12 @@
 #include "zumouseevents.h"
 #include "zuprogressbar.h"
 #include "zupushbutton.h"
+#include "zusimpleedit.h"
 #include "zusingleton.h"
+#include "zutextdocument.h"
 #include "zutitlebar.h"
 #include "zuurl.h"
+#include "zuwidgetevents.h"
 #include "zuwidgetitem.h"
 #include "zuwindow.h"
 
@@ -79,6 +82,7 @@ struct RoleRow
 const RoleRow kRoles[] = {
     {&ZuPushButton::staticRttiClass, ZuAccessibleNode::PushButtonRole},
     {&ZuLabel::staticRttiClass, ZuAccessibleNode::StaticTextRole},
+    {&ZuSimpleEdit::staticRttiClass, ZuAccessibleNode::TextRole},
     {&ZuProgressBar::staticRttiClass, ZuAccessibleNode::ProgressBarRole},
     {&ZuTitleBar::staticRttiClass, ZuAccessibleNode::TitleBarRole},
     {&ZuImageWidget::staticRttiClass, ZuAccessibleNode::GraphicRole},
@@ -107,6 +111,11 @@ ZuString classValue(ZuGraphicsItem* item)
     }
     if (auto* button = zuCast<ZuPushButton>(item))
         return button->textItem() && !button->textItem()->text().isNull() ? button->textItem()->text() : emptyText();
+    if (auto* edit = zuCast<ZuSimpleEdit>(item))
+    {
+        const ZuString text = edit->text();
+        return text.isNull() ? emptyText() : text;
+    }
     if (auto* progress = zuCast<ZuProgressBar>(item))
         return progressDigits(progress->value());
     return emptyText();
@@ -501,6 +510,14 @@ int32_t ZuAccessibleItem::relationTo(int32_t child, const ZuAccessibleNode* othe
 void ZuAccessibleItem::setValue(const ZuString& text)
 {
     m_value = text;
+    // An edit takes the text as if typed: through its document's validaters, then one edit event more.
+    if (auto* edit = zuCast<ZuSimpleEdit>(item()))
+    {
+        edit->document()->clear();
+        edit->document()->insertText(text);
+        ZuTextEditEvent event;
+        edit->sendEventToSelf(&event);
+    }
 }
 
 ZuString ZuAccessibleItem::actionText(int32_t action, int32_t kind, int32_t child) const

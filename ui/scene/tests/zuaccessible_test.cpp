@@ -12,6 +12,9 @@
 #include "zumouseevents.h"
 #include "zumsaaserver_p.h"
 #include "zuprogressbar.h"
+#include "zusimpleedit.h"
+#include "zudocumentvalidater.h"
+#include "zutextdocument.h"
 #include "zupushbutton.h"
 #include "zutitlebar.h"
 #include "zuwidgetevents.h"
@@ -341,6 +344,29 @@ TEST(ZuAccessibleTest, ActionsClickToggleAndFocus)
     ZuPushButton* loose = new ZuPushButton();
     scene.addItem(loose);
     EXPECT_FALSE(w.of(loose)->doAction(0, 0, none));
+}
+
+TEST(ZuAccessibleTest, AnEditIsTextWhoseValueIsTypedThroughItsValidaters)
+{
+    Window w;
+    ZuLineEdit* edit = new ZuLineEdit(&w.frame);
+    edit->setPosition(40, 300);
+    edit->document()->addValidater(new ZuNumWidthDocValidater(edit->document(), 8));
+    Recorder edits;
+    edit->eventSignals()->connect(ZuTextEditEvent::staticRttiClass(), &edits, &Recorder::onEvent);
+    Node node = w.of(edit);
+    EXPECT_EQ(node->role(0), ZuAccessibleNode::TextRole);
+    EXPECT_TRUE(node->text(ZuAccessibleNode::ValueText, 0).isEmpty());
+    EXPECT_FALSE(node->text(ZuAccessibleNode::ValueText, 0).isNull());
+    edit->document()->insertText(ZuString(L"C:\\"));
+    EXPECT_EQ(str(w.of(edit)->text(ZuAccessibleNode::ValueText, 0)), L"C:\\");
+    // Setting the value replaces the text as typing would: the width limit holds, each change is reported,
+    // and one edit event more closes the change.
+    edits.clicks = 0;
+    node->setValue(ZuString(L"D:\\Games\\Talvo"));
+    EXPECT_EQ(str(edit->text()), L"D:\\Games");
+    EXPECT_EQ(edits.clicks, 3 + 8 + 1);
+    EXPECT_EQ(str(w.of(edit)->text(ZuAccessibleNode::ValueText, 0)), L"D:\\Games");
 }
 
 TEST(ZuAccessibleTest, FactoriesFirstRegistrationWinsAndTheClassChainIsWalked)

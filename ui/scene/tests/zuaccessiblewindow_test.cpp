@@ -12,6 +12,7 @@
 #include "zuframewindow.h"
 #include "zumouseevents.h"
 #include "zuprogressbar.h"
+#include "zusimpleedit.h"
 #include "zupushbutton.h"
 #include "zutitlebar.h"
 #include "zuwidgetevents.h"
@@ -55,6 +56,7 @@ constexpr Layout kLabel{40, 210};
 constexpr Layout kStatus{40, 250};
 constexpr Layout kRemove{240, 250};
 constexpr Layout kImage{300, 80};
+constexpr Layout kEdit{240, 170};
 constexpr int kShadow = 8;
 
 class Controller : public ZuSignalReceiver
@@ -129,6 +131,8 @@ TEST(AccessibleWindowChild, Serve)
     ZuImageWidget* image = new ZuImageWidget(frame);
     image->setImage(ZuUrl("zugui:icon_notice.png"));
     image->setPosition(kImage.x, kImage.y);
+    ZuLineEdit* edit = new ZuLineEdit(frame);
+    edit->setPosition(kEdit.x, kEdit.y);
     controller.ok = ok;
     controller.progress = progress;
     controller.status = status;
@@ -446,6 +450,8 @@ TEST_F(AccessibleWindowTest, TheTreeAsAScreenReaderReadsIt)
     wchar_t text[64] = {};
     SendMessageW(hwnd, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text));
     EXPECT_STREQ(text, kTitle);
+    // Only the client area is served; the window's other objects are the system's.
+    EXPECT_EQ(SendMessageW(hwnd, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_WINDOW)), 0);
 
     // Its children in order, each named, with its role, state and place.
     struct Row
@@ -467,6 +473,7 @@ TEST_F(AccessibleWindowTest, TheTreeAsAScreenReaderReadsIt)
         {L"NoNameWidget", ROLE_SYSTEM_CLIENT, 0, true, kStatus, L"Clicked 0 times"},
         {L"Remove bar", ROLE_SYSTEM_PUSHBUTTON, focusable, true, kRemove, L"Remove bar"},
         {L"NoNameWidget", 53, focusable, true, kImage, L""},
+        {L"NoNameWidget", ROLE_SYSTEM_TEXT, focusable, true, kEdit, L""},
     };
     std::vector<Acc> children = root.children();
     ASSERT_EQ(children.size(), std::size(rows));
@@ -537,6 +544,7 @@ TEST_F(AccessibleWindowTest, TheTreeAsAScreenReaderReadsIt)
     ASSERT_TRUE(app);
     EXPECT_EQ(app.role(), ROLE_SYSTEM_APPLICATION);
     EXPECT_EQ(app.childCount(), 1);
+    EXPECT_EQ(app.hit(centre(windowRect).x, centre(windowRect).y).name(), kTitle);
     // Its name is the active window's title, and nothing while another window is active.
     EXPECT_EQ(app.name(), (app.state() & STATE_SYSTEM_FOCUSED) ? std::wstring(kTitle) : std::wstring(L"<none>"));
     EXPECT_EQ(app->accDoDefaultAction(self()), S_OK); // activates the window
@@ -573,6 +581,17 @@ TEST_F(AccessibleWindowTest, DefaultActionsAndRealClicksChangeWhatItReports)
     EXPECT_EQ(ok.state() & STATE_SYSTEM_UNAVAILABLE, 0);
     clickAt(centre(ok.location()));
     EXPECT_TRUE(talvotest::waitUntil([&] { return status() == L"Clicked 2 times"; }, "the real click"));
+
+    // A value given to the edit is its text.
+    Acc edit;
+    for (Acc& c : root.children())
+        if (c.role() == ROLE_SYSTEM_TEXT)
+            edit = std::move(c);
+    ASSERT_TRUE(edit);
+    BSTR path = SysAllocString(L"C:\\Games\\Talvo");
+    EXPECT_EQ(edit->put_accValue(self(), path), S_OK);
+    SysFreeString(path);
+    EXPECT_EQ(edit.value(), L"C:\\Games\\Talvo");
 
     // An object whose widget is gone answers E_FAIL; the window has one child less.
     Acc bar;
