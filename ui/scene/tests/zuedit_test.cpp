@@ -508,6 +508,10 @@ TEST(EditCaret, BlinkPhasesAndFocus)
     // Focus moves to the other edit, then away: the timer stops and no caret is drawn.
     other.takeFocus();
     EXPECT_EQ(caret->edit(), &other);
+    // A late detach of the edit that lost the caret leaves the other's caret alone.
+    caret->detach(f.edit);
+    EXPECT_EQ(caret->edit(), &other);
+    EXPECT_TRUE(caret->timer()->isActive());
     f.frame.frameScene()->setFocusItem(nullptr, 0);
     EXPECT_EQ(caret->edit(), nullptr);
     EXPECT_FALSE(caret->timer()->isActive());

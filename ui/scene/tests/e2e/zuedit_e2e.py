@@ -202,6 +202,16 @@ try:
     wait_state(lambda s: s[3] == "" and s[1] == 0, "the cut")
     check(get_clipboard() == text, "ctrl+x put the whole text on the clipboard")
 
+    # The empty edit with the focus shows only its caret, 1 px right of the text item's left edge, below the
+    # inset; it blinks: shown, then hidden.
+    caret = lambda p: sum(1 for row in pixels(p, tx + 1, ty + 4, 1, th - 4) for q in row if max(q) < 60)
+    ink_elsewhere = lambda p: sum(1 for row in pixels(p, tx + 3, ty, tw - 6, th) for q in row if max(q) < 160)
+    shown = shot_until("edit-caret-shown", lambda p: caret(p) >= th - 6, "the caret shown")
+    if shown:
+        check(ink_elsewhere(shown) == 0, "only the caret is drawn in the empty edit (%d caret pixels)" % caret(shown))
+    hidden = shot_until("edit-caret-hidden", lambda p: caret(p) == 0, "the caret hidden by its blink")
+    check(bool(hidden), "the caret blinks")
+
     # The width limit: 120 units. 118 narrow characters typed, then a Chinese one (2) fits, a further one does
     # not, nor a letter.
     set_clipboard("a" * 118)
