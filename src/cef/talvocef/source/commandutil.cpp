@@ -1,5 +1,6 @@
 #include "commandutil.h"
 
+#include "clientbridge.h"
 #include "commandtable.h"
 #include "hostglobals.h"
 #include "jsbridge.h"
@@ -221,7 +222,7 @@ void sendCommand(CefRefPtr<CefV8Context> context, const CefV8ValueList& argument
         first = arguments[0]->GetStringValue().ToWString();
     if (arguments.size() > 1 && arguments[1] && arguments[1]->IsString())
         second = arguments[1]->GetStringValue().ToWString();
-    sendCommandToClient(browserIdOf(context), first, second);
+    clientbridge::toClient(context ? context->GetBrowser() : nullptr, first, second);
 }
 } // namespace commandutil
 
