@@ -6,7 +6,7 @@
 #include "msghandlerregistry.h"
 #include "axhosttaskmgr.h"
 #include "include/cef_task.h"
-#include "seams/windowmgr.h"
+#include "windowmgr.h"
 #include "talvohostmodulemgr.h"
 
 #include <map>
@@ -148,7 +148,7 @@ void commandutil::sendCommandToClient(int browserId, const std::wstring& command
     ZuAxHostTaskMgr* taskMgr = TalvoHostModuleMgr::getInstance()->taskMgr();
     if (!container || !taskMgr)
         return;
-    taskMgr->sendJsonCmd(container->id, command, argument);
+    taskMgr->sendJsonCmd(container->id(), command, argument);
 }
 
 bool commandutil::onDataRequest2Browser(CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message)

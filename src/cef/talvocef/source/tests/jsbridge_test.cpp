@@ -8,7 +8,7 @@
 #include "include/cef_testing.h"
 #include "jsbridge.h"
 #include "msghandlerregistry.h"
-#include "seams/windowmgr.h"
+#include "windowmgr.h"
 #include "v8handlers.h"
 
 #include <gtest/gtest.h>
