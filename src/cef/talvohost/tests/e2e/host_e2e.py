@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end runs of the host with the test client under Wine.
 
-    host_e2e.py CASE      CASE is one of: mainroad, noroot, noswitch, clientzero, fuzz, frames
+    host_e2e.py CASE      CASE is one of: mainroad, noroot, noswitch, clientzero, fuzz, frames, sectionrace, pages, pagesmulti
 
 Each case runs testing/hostclient's hostclient.exe with the script CASE.hcs beside this file, then checks what the
 host logged (through the zubase stand-in) and what the crash reporter and CEF stand-ins recorded.
