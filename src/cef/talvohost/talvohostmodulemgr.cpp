@@ -214,6 +214,9 @@ void TalvoHostModuleMgr::createWindow(int32_t clientId, HWND parent, int32_t x, 
     {
         SetWindowLongW(container, GWL_STYLE, WS_CHILD);
         SetParent(container, parent);
+        // The caption and border the window had as a top-level window go: its client area is the page's.
+        SetWindowPos(container, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     window->setParentHwnd(parent);
     if (oldParent && oldParent != parent && isHostedTask(clientId))
