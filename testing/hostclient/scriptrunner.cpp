@@ -694,6 +694,22 @@ bool ScriptRunner::exec(size_t index)
         return waitFile(t);
     if (cmd == "save-frame")
         return saveFrame(t);
+    if (cmd == "wait-frame")
+    {
+        // wait-frame CID [timeout=MS]: serves the client windows until the one of CID has shown a frame
+        auto it = need(2) ? m_windows.find((int32_t)number(t[1])) : m_windows.end();
+        if (it == m_windows.end())
+            return fail("wait-frame CID (with a client window)");
+        ULONGLONG deadline = GetTickCount64() + number(option(t, 2, "timeout", "30000"));
+        while (it->second->frames == 0)
+        {
+            if (GetTickCount64() >= deadline)
+                return fail("no frame in the client window of " + t[1]);
+            HostMessage none;
+            take(-0x7FFFFFFF, 0xFFFFFFFF, 20, none);
+        }
+        return true;
+    }
     if (cmd == "wait-log")
         return need(2) ? waitLog(t[1], number(option(t, 2, "timeout", "30000"))) : fail("wait-log TEXT");
     if (cmd == "kill")
