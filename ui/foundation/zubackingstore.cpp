@@ -280,9 +280,19 @@ void ZuBackingStore::drawBorderImage(const ZuIntRect& target, const ZuImage& ima
     const int e = W - d - a; // source centre width
     const int q = H - c - b; // source centre height
 
+    // Pieces outside the clip are not drawn at all: a window's shadow is hundreds of small tiles, and each
+    // draw costs GDI+ its set-up whatever the clip leaves of it. The bounds are in the current transform's
+    // coordinates (and a bounding box of the clip, so nothing visible is skipped).
+    GpRect clip = {0, 0, 0, 0};
+    const bool clipKnown = GdipGetClipBoundsI(graphics(), &clip) == Ok;
     // One piece: source (sx, sy, w, h) to a target rectangle of the same size at (tx, ty).
     auto piece = [&](int sx, int sy, int w, int h, int tx, int ty)
-    { drawImageRect(ZuIntRect::fromXYWH(tx, ty, w, h), image, ZuIntRect::fromXYWH(sx, sy, w, h)); };
+    {
+        if (clipKnown && (tx >= clip.X + clip.Width || ty >= clip.Y + clip.Height || tx + w <= clip.X ||
+                          ty + h <= clip.Y))
+            return;
+        drawImageRect(ZuIntRect::fromXYWH(tx, ty, w, h), image, ZuIntRect::fromXYWH(sx, sy, w, h));
+    };
 
     if (a >= 1 && b >= 1)
         piece(0, 0, a, b, L, T);

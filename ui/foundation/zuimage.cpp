@@ -229,6 +229,22 @@ ZuIntSize ZuImage::size() const
     return ZuIntSize(static_cast<int32_t>(width), static_cast<int32_t>(height));
 }
 
+bool ZuImage::isClearIn(const ZuIntRect& rect) const
+{
+    const ZuIntSize s = size();
+    if (isNull() || rect.left < 0 || rect.top < 0 || rect.right >= s.width || rect.bottom >= s.height ||
+        rect.right < rect.left || rect.bottom < rect.top)
+        return false;
+    for (int y = rect.top; y <= rect.bottom; ++y)
+        for (int x = rect.left; x <= rect.right; ++x)
+        {
+            Gdiplus::ARGB argb = 0;
+            if (GdipBitmapGetPixel(m_data->m_bitmap, x, y, &argb) != Gdiplus::Ok || (argb >> 24) != 0)
+                return false;
+        }
+    return true;
+}
+
 Gdiplus::GpBitmap* ZuImage::bitmap() const
 {
     return m_data ? m_data->m_bitmap : nullptr;

@@ -82,6 +82,9 @@ public:
 
     bool isNull() const;
     ZuIntSize size() const;
+    /// True when every pixel of rect (inclusive, in the active frame) is fully transparent; false for a null
+    /// image or a rect that leaves the image.
+    bool isClearIn(const ZuIntRect& rect) const;
     /// The bitmap to draw; test isNull first.
     Gdiplus::GpBitmap* bitmap() const;
     const ZuImageData* data() const { return m_data; }

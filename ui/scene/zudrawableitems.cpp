@@ -84,6 +84,7 @@ ZuGraphicsMarginsPixmapItem::ZuGraphicsMarginsPixmapItem(ZuGraphicsItem* parent)
 void ZuGraphicsMarginsPixmapItem::setImage(const ZuImage& image)
 {
     m_image = image;
+    m_clearData = nullptr; // a new picture may reuse the old one's memory
     const ZuIntSize size = image.size();
     resize(size.width, size.height);
 }
@@ -126,7 +127,25 @@ void ZuGraphicsMarginsPixmapItem::draw(ZuPainter* painter)
         --source.right;
     if (target.height() != source.height() && b > 0 && source.height() > 1)
         --source.bottom;
-    painter->drawImageRect(target, m_image, source);
+    // A clear centre changes nothing when drawn, but stretching it over a large item is the most expensive
+    // part of painting a window (a drop shadow's centre spans the whole window, and its scaling is not
+    // limited by the clip).
+    if (!centerIsClear(source))
+        painter->drawImageRect(target, m_image, source);
+}
+
+bool ZuGraphicsMarginsPixmapItem::centerIsClear(const ZuIntRect& source)
+{
+    const void* data = m_image.data();
+    const int frame = m_image.activeFrame();
+    if (data != m_clearData || frame != m_clearFrame || source != m_clearSource)
+    {
+        m_clearData = data;
+        m_clearFrame = frame;
+        m_clearSource = source;
+        m_clear = m_image.isClearIn(source);
+    }
+    return m_clear;
 }
 
 // ---- rectangle ---------------------------------------------------------------------------------------------

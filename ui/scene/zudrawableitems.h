@@ -69,9 +69,16 @@ public:
     void draw(ZuPainter* painter) override;
 
 private:
+    bool centerIsClear(const ZuIntRect& source);
+
     ZuIntRect m_margins{0, 0, 0, 0};
     ZuImage m_image;
     bool m_drawCenter = true;
+    // Whether the centre part of the picture is fully transparent, for the picture data, frame and part below.
+    const void* m_clearData = nullptr;
+    int m_clearFrame = -1;
+    ZuIntRect m_clearSource;
+    bool m_clear = false;
 };
 
 class ZuGraphicsRectItem : public ZuGraphicsItem

@@ -1,10 +1,12 @@
 #include "zuwindowadapter_p.h"
 
+#include "zuaccessible.h"
 #include "zugraphicsitem.h"
 #include "zugraphicsscene.h"
 #include "zugraphicsview.h"
 #include "zukeyevents.h"
 #include "zumouseevents.h"
+#include "zumsaaserver_p.h"
 #include "zupainter.h"
 #include "zupaintevents.h"
 #include "zuwindow.h"
@@ -105,6 +107,20 @@ void ZuWindowAdapter::paint(HDC dc, const RECT* update)
         target = GetDC(m_hwnd);
         taken = true;
     }
+    // What this paint may change on the screen: the update rectangle, widened to the view's pending rectangle
+    // when the view draws that instead (it does when the pending one holds the update rectangle).
+    RECT pushed = {};
+    const bool partial = update != nullptr;
+    if (partial)
+    {
+        pushed = *update;
+        if (m_root && !m_root->pendingUpdateRect().isEmpty())
+        {
+            const ZuIntRect& p = m_root->pendingUpdateRect();
+            const RECT pending = {p.left, p.top, p.right + 1, p.bottom + 1};
+            UnionRect(&pushed, &pushed, &pending);
+        }
+    }
     m_store.begin();
     {
         ZuPainter painter(&m_store);
@@ -129,8 +145,21 @@ void ZuWindowAdapter::paint(HDC dc, const RECT* update)
         POINT source = {0, 0};
         BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
         HDC screen = GetDC(nullptr);
-        UpdateLayeredWindow(m_hwnd, screen, &position, &windowSize, m_store.memoryDC(), &source, 0, &blend,
-                            ULW_ALPHA);
+        // Outside that rectangle the backing store is what the screen already shows (every change of it goes
+        // through invalidate and a paint), so only that part is pushed. A paint without an update rectangle
+        // (a resize, the first show) pushes the whole window.
+        UPDATELAYEREDWINDOWINFO info = {};
+        info.cbSize = sizeof(info);
+        info.hdcDst = screen;
+        info.pptDst = &position;
+        info.psize = &windowSize;
+        info.hdcSrc = m_store.memoryDC();
+        info.pptSrc = &source;
+        info.crKey = 0;
+        info.pblend = &blend;
+        info.dwFlags = ULW_ALPHA;
+        info.prcDirty = partial ? &pushed : nullptr;
+        UpdateLayeredWindowIndirect(m_hwnd, &info);
         ReleaseDC(nullptr, screen);
     }
     else if (target)
@@ -210,6 +239,18 @@ void ZuWindowAdapter::mouseMove(LPARAM lParam, bool nonClient, WPARAM hitTest)
 
 void ZuWindowAdapter::mouseMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // A press on the caption or a border leaves its release to the first non-client move. When the pointer
+    // comes back over the client area first (the system's move loop ended with the pointer over a widget),
+    // that release is delivered here; otherwise the scene would keep the drag grab and eat the next click.
+    if (message != WM_MOUSEWHEEL && (m_ncLeftPending || m_ncRightPending))
+    {
+        POINT screen = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(m_hwnd, &screen);
+        const LPARAM at = MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y));
+        const int button = m_ncLeftPending ? ZuMouseEvent::LeftButton : ZuMouseEvent::RightButton;
+        m_ncLeftPending = m_ncRightPending = false;
+        nonClientRelease(at, HTCLIENT, button);
+    }
     switch (message)
     {
     case WM_MOUSEMOVE:
@@ -376,9 +417,10 @@ bool ZuWindowAdapter::windowText(WPARAM wParam, LPARAM lParam, LRESULT* result)
         return false;
     *result = 0;
     // A zero-sized buffer has no room even for the terminator: nothing is written.
-    if (wParam == 0 || lParam == 0)
+    const std::unique_ptr<ZuAccessibleNode> accessible = zuAccessibleFor(frame);
+    if (!accessible || wParam == 0 || lParam == 0)
         return true;
-    ZuString name = frame->accessibleName();
+    ZuString name = accessible->text(ZuAccessibleNode::NameText, 0);
     if (name.isEmpty())
         name = frame->name();
     const size_t length = std::min<size_t>(static_cast<size_t>(name.length()), wParam - 1);
@@ -458,6 +500,8 @@ LRESULT ZuWindowAdapter::processMessage(UINT message, WPARAM wParam, LPARAM lPar
         *handled = windowText(wParam, lParam, &result);
         return result;
     }
+    case WM_GETOBJECT:
+        return zuAnswerGetObject(m_root, wParam, lParam, handled);
     case WM_GETMINMAXINFO:
     {
         RECT work = {};

@@ -172,15 +172,23 @@ def edit(state):
 
 
 def shadow():
-    # 30 x 30, nine-grid margins 12: a soft edge that fades out over the outer 12 pixels, solid inside.
+    # 30 x 30, nine-grid margins 12, laid over the window with the window's edge 8 pixels in (the frame's
+    # shadow margin) and its corners rounded by 5. The shadow lies only outside that edge, fading out over the
+    # 8 pixels; under the window the picture is clear, because it is drawn above the window's content. Every
+    # pixel outside keeps an alpha of at least 1: pixels of alpha 0 let the mouse through, and the outer
+    # 4 pixels are the window's resize border.
     c = Canvas(30, 30)
+    edge, radius, reach = 8.0, 5.0, 8.0
     for y in range(30):
         for x in range(30):
-            dx = max(12 - (x + 0.5), (x + 0.5) - 18, 0)
-            dy = max(12 - (y + 0.5), (y + 0.5) - 18, 0)
-            d = math.hypot(dx, dy)
-            t = max(0.0, 1.0 - d / 12.0)
-            c.blend(x, y, (0, 0, 0), 255, 0.28 * t * t)
+            px, py = x + 0.5, y + 0.5
+            cx = min(max(px, edge + radius), 30 - edge - radius)
+            cy = min(max(py, edge + radius), 30 - edge - radius)
+            d = math.hypot(px - cx, py - cy) - radius
+            if d <= 0:
+                continue
+            t = max(0.0, 1.0 - d / reach)
+            c.px[y][x] = (0.0, 0.0, 0.0, max(1.0 / 255, 0.28 * t * t))
     return c
 
 

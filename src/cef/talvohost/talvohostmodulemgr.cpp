@@ -1,5 +1,8 @@
 #include "talvohostmodulemgr.h"
 
+#include "clientbridge.h"
+#include "pageorigin.h"
+
 #include "clientwindowmessages.h"
 #include "crashreporter.h"
 #include "hostbuildconfig.h"
@@ -112,6 +115,7 @@ void TalvoHostModuleMgr::onHostNewTaskMsg(int32_t clientId, HWND parentWnd, int3
                          << " url=" << redactUrl(url);
     if (!isClientTask(clientId))
         return;
+    pageorigin::allowForTask(clientId, url);
     if (width > 4000 || height > 4000)
     {
         TALVO_LOG("CEFHOST") << "!!!Warning!!! wrong size, auto change width = 100, height = 100";
@@ -263,6 +267,7 @@ void TalvoHostModuleMgr::onNavigateNewUrlMsg(int32_t clientId, const std::wstrin
     TALVO_LOG("CEFHOST") << "onNavigateNewUrlMsg clientId=" << clientId << " url=" << redactUrl(url);
     if (!isClientTask(clientId))
         return;
+    pageorigin::allowForTask(clientId, url);
     if (RootWindow* window = WindowMgr::getInstance()->getRootWindow(clientId, false))
         window->loadUrl(url);
 }
@@ -271,6 +276,7 @@ void TalvoHostModuleMgr::onRemoveTaskMsg(int32_t clientId)
 {
     if (!isClientTask(clientId))
         return;
+    pageorigin::forgetTask(clientId);
     RootWindow* window = WindowMgr::getInstance()->getRootWindow(clientId, false);
     if (!window)
         return;
@@ -379,6 +385,13 @@ void TalvoHostModuleMgr::onExecuteJavaScript(int32_t clientId, const std::wstrin
         run();
     else
         CefPostTask(TID_RENDERER, CefCreateClosureTask(run));
+}
+
+void TalvoHostModuleMgr::onClientEvent(int32_t clientId, const std::wstring& event, const std::wstring& listJson,
+                                       int32_t failed)
+{
+    if (!clientbridge::fireFromClient(event, listJson, failed))
+        TALVO_LOG("CEFHOST") << "onClientEvent clientId=" << clientId << " refused event=" << event;
 }
 
 void TalvoHostModuleMgr::onReload(int32_t clientId)

@@ -57,6 +57,14 @@ TEST(ZuImageTest, SharesOneDecodedCopyPerUrl)
     // The theme is there without registration.
     const ZuImage shadow = ZuImage::load(ZuUrl("zugui:shadow.png"));
     EXPECT_EQ(shadow.size(), ZuIntSize(30, 30));
+    // Its part under the window is clear; its outer ring is not (it takes the mouse for the resize border).
+    EXPECT_TRUE(shadow.isClearIn(ZuIntRect(12, 12, 17, 17)));
+    EXPECT_TRUE(shadow.isClearIn(ZuIntRect(8, 8, 21, 21)) == false); // the rounded corners show shadow
+    EXPECT_TRUE(shadow.isClearIn(ZuIntRect(13, 8, 16, 21)));
+    EXPECT_FALSE(shadow.isClearIn(ZuIntRect(0, 0, 0, 0)));
+    EXPECT_FALSE(a.isClearIn(ZuIntRect(0, 0, 0, 0)));   // opaque
+    EXPECT_FALSE(a.isClearIn(ZuIntRect(25, 25, 30, 30))); // leaves the picture
+    EXPECT_FALSE(ZuImage().isClearIn(ZuIntRect(0, 0, 0, 0)));
 }
 
 TEST(ZuImageTest, MissingAndUndecodableResources)

@@ -132,6 +132,29 @@ TEST(ZuPainterTest, NineGridKeepsItsCornersExactAtEverySize)
     EXPECT_FALSE(inkBox(none, 40, 40).isValid()); // all margins 0 draw nothing
 }
 
+TEST(ZuPainterTest, NineGridUnderAClipDrawsWhatItDrawsWhole)
+{
+    // Tiles outside the clip are left out: inside the clip the pixels are those of the whole drawing, also
+    // under a translation, and with the clip cutting through tiles.
+    const ZuImage image = grid();
+    const ZuIntRect target = ZuIntRect::fromXYWH(0, 0, 100, 70);
+    Canvas whole(110, 80);
+    ZuPainter(&whole.store).drawBorderImage(target, image, ZuIntRect(12, 12, 12, 12));
+    const ZuIntRect clip = ZuIntRect::fromXYWH(37, 2, 20, 60); // device coordinates
+    Canvas clipped(110, 80);
+    ZuPainter painter(&clipped.store);
+    painter.setClipRect(clip, ZuBackingStore::ClipReplace);
+    painter.setTransform(ZuTransform::fromTranslate(5, 4));
+    painter.drawBorderImage(target, image, ZuIntRect(12, 12, 12, 12));
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 110; ++x)
+        {
+            const bool inside = x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom;
+            const uint32_t expected = inside && x >= 5 && y >= 4 ? whole.at(x - 5, y - 4) : 0u;
+            ASSERT_EQ(clipped.at(x, y), expected) << x << "," << y;
+        }
+}
+
 TEST(ZuPainterTest, OpacityBlends)
 {
     Canvas c(10, 10);

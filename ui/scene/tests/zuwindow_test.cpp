@@ -148,6 +148,19 @@ TEST_F(ZuWindowAdapterTest, CaptionPressThenMoveIsARelease)
     send(WM_MOUSEMOVE, 0, MAKELPARAM(7, 6));
     EXPECT_EQ(handler->names("Zu"),
               (std::vector<std::string>{"ZuMouseNcToClientEvent", "ZuMouseMoveEvent", "ZuMouseMoveEvent"}));
+
+    // A caption press whose loop ended with the pointer over the client area: its release comes before the
+    // first client move, at that place, and only once.
+    handler->seen.clear();
+    send(WM_NCLBUTTONDOWN, HTNOWHERE, screen);
+    send(WM_MOUSEMOVE, 0, MAKELPARAM(30, 40));
+    send(WM_MOUSEMOVE, 0, MAKELPARAM(31, 40));
+    EXPECT_EQ(handler->names(), (std::vector<std::string>{"ZuMouseDownEvent", "ZuMouseUpEvent", "ZuMouseMoveEvent",
+                                                          "ZuMouseMoveEvent"}));
+    ASSERT_EQ(handler->seen.size(), 4u);
+    EXPECT_TRUE(handler->seen[1].nonClient);
+    EXPECT_EQ(handler->seen[1].button, ZuMouseEvent::LeftButton);
+    EXPECT_EQ(handler->seen[1].client, ZuIntPoint(30, 40));
 }
 
 TEST_F(ZuWindowAdapterTest, HitTestWheelAndKeys)

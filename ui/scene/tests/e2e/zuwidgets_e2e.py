@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Drives a framework window with real input on an Xvfb of its own: hover, click and keyboard on a push
-button, a check box, a caption drag, a border resize and the title bar's close button; checks the log the
-program writes and screenshots at known pixels. The screenshots stay in the build tree and are listed."""
+button, a check box, a scroll area (wheel, thumb drag, track click), a message box, a caption drag, a border
+resize and the title bar's close button; checks the log the program writes and screenshots at known pixels
+(skins against the theme pictures themselves). The screenshots stay in the build tree and are listed.
+
+Clicks that follow each other land on different spots, so none of them becomes a double click; every wait is
+for something the program logs or the screen shows."""
 import os
 import subprocess
 import sys
@@ -10,10 +14,12 @@ import time
 exe = sys.argv[1]
 top = os.environ["TALVO_SOURCE_DIR"]
 build = os.environ["TALVO_BINARY_DIR"]
+theme = os.path.join(top, "ui", "theme", "gui")
 out = os.path.join(build, "ui", "e2e-widgets")
 os.makedirs(out, exist_ok=True)
 log = os.path.join(out, "events.log")
 failures = []
+shots = []
 
 
 def check(ok, what):
@@ -51,7 +57,7 @@ def lines():
         return []
 
 
-def wait_for(cond, what, limit=60.0):
+def wait_for(cond, what, limit=120.0):
     """Waits for a condition the program or the screen reports (the limit only ends a hung run)."""
     end = time.time() + limit
     while time.time() < end:
@@ -63,6 +69,15 @@ def wait_for(cond, what, limit=60.0):
     return None
 
 
+def logged(prefix, since=0):
+    """The first log line from index `since` on that starts with prefix, or None."""
+    return lambda: next((l for l in lines()[since:] if l.startswith(prefix)), None)
+
+
+def numbers(line):
+    return [float(v) if "." in v else int(v) for v in line.split()[1:]]
+
+
 def xdo(*a):
     subprocess.run(["xdotool"] + [str(x) for x in a], env=env, check=True)
 
@@ -70,14 +85,36 @@ def xdo(*a):
 def shot(name):
     path = os.path.join(out, name + ".png")
     subprocess.run(["import", "-display", display, "-window", "root", path], env=env, check=True)
-    print("screenshot: " + path)
+    if path not in shots:
+        shots.append(path)
     return path
 
 
 def pixel(path, x, y):
-    v = subprocess.run(["convert", path, "-format", "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]",
-                        "-crop", "1x1+%d+%d" % (x, y), "info:"], capture_output=True, text=True, check=True)
+    v = subprocess.run(["convert", path, "-format", "%[fx:int(255*r+0.5)],%[fx:int(255*g+0.5)],%[fx:int(255*b+0.5)]",
+                        "-crop", "1x1+%d+%d" % (x, y), "+repage", "info:"], capture_output=True, text=True, check=True)
     return tuple(int(c) for c in v.stdout.split(","))
+
+
+def near(a, b, tolerance=3):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+def screen_shows(name, x, y, expected, what, tolerance=3):
+    """Waits until the screen shows the expected colour at (x, y); the last screenshot is kept as name."""
+    seen = []
+
+    def probe():
+        p = pixel(shot(name), x, y)
+        seen[:] = [p]
+        return near(p, expected, tolerance)
+
+    ok = wait_for(probe, what)
+    check(bool(ok), "%s at (%d, %d): %s, expected %s" % (what, x, y, seen[0] if seen else None, expected))
+
+
+def skin(picture, x, y):
+    return pixel(os.path.join(theme, picture), x, y)
 
 
 if os.path.exists(log):
@@ -85,34 +122,28 @@ if os.path.exists(log):
 prog = subprocess.Popen([env["WINELOADER"], exe, "-log", "Z:" + log], env=env, stdout=subprocess.DEVNULL,
                         stderr=subprocess.DEVNULL)
 try:
-    ready = wait_for(lambda: next((l for l in lines() if l.startswith("ready")), None), "the window")
+    ready = wait_for(logged("ready"), "the window")
     if not ready:
         raise SystemExit(1)
-    left, top_, width, height = (int(v) for v in ready.split()[1:])
+    left, top_, width, height = numbers(ready)
+    ax, ay, aw, ah, tx, ty = numbers(wait_for(logged("area"), "the scroll area's place"))
+    askx, asky = numbers(wait_for(logged("ask"), "the ask button's place"))
     # Content starts at the shadow margin (8); the button at (40, 80) in the window item.
     cx, cy = left + 8, top_ + 8
     bx, by = cx + 40 + 10, cy + 80 + 10
-    first = wait_for(lambda: (lambda p: p if pixel(p, bx, by) != (0, 0, 0) else None)(shot("widgets-initial")),
-                     "the window on screen")
-    # The skins are blue; hover is lighter and pressed darker than normal (compared on the blue channel's
-    # neighbours, as the window's translucency darkens all three alike).
-    normal = pixel(first, bx, by)
-    check(normal[2] > normal[0] + 80, "the button shows its blue normal skin at (%d, %d): %s" % (bx, by, normal))
-    fill = pixel(first, cx + 250, cy + 250)
-    check(fill[1] > fill[0] + 20 and fill[1] > fill[2] + 20, "the window's green background fill %s" % (fill,))
-    box_before = pixel(first, cx + 40 + 8, cy + 130 + 8)
 
-    # Hover changes the skin.
+    # On screen the skins are the theme pictures themselves (opaque pixels), and the window's fill is its
+    # colour at alpha 245.
+    screen_shows("widgets-initial", bx, by, skin("btn_4word_normal.png", 10, 10), "the button's normal skin")
+    screen_shows("widgets-initial", cx + 250, cy + 300, (137, 193, 145), "the window's green fill (143, 201, 151, 245)")
+    box_before = pixel(shot("widgets-initial"), cx + 40 + 8, cy + 130 + 8)
+
+    # Hover and press change the skin; the release clicks once.
     xdo("mousemove", bx, by)
     wait_for(lambda: "hover button" in lines(), "hover reported")
-    hovered = wait_for(lambda: (lambda p: p if p[0] > normal[0] + 10 else None)(pixel(shot("widgets-hover"), bx, by)),
-                       "the lighter hover skin")
-    check(bool(hovered), "hover shows the hover skin: %s" % (hovered,))
-    # Press shows the pressed skin; the release clicks once.
+    screen_shows("widgets-hover", bx, by, skin("btn_4word_hover.png", 10, 10), "the hover skin")
     xdo("mousedown", 1)
-    pushed = wait_for(lambda: (lambda p: p if p[0] < normal[0] - 5 else None)(pixel(shot("widgets-pressed"), bx, by)),
-                      "the darker pressed skin")
-    check(bool(pushed), "press shows the pressed skin: %s" % (pushed,))
+    screen_shows("widgets-pressed", bx, by, skin("btn_4word_pushed.png", 10, 10), "the pressed skin")
     xdo("mouseup", 1)
     wait_for(lambda: "clicked button" in lines(), "the click")
     check(lines().count("clicked button") == 1, "one click from the mouse")
@@ -121,82 +152,120 @@ try:
     wait_for(lambda: lines().count("clicked button") == 2, "the keyboard click")
     check(lines().count("clicked button") == 2, "one click from the keyboard")
 
-    # The check box toggles.
+    # The check box toggles (the second click a few pixels further on, so it is no double click).
     xdo("mousemove", cx + 40 + 8, cy + 130 + 8)
     xdo("click", 1)
     wait_for(lambda: "checkbox 1" in lines(), "the check box checked")
     box_after = wait_for(lambda: (lambda p: p if p != box_before else None)(pixel(shot("widgets-checked"), cx + 48, cy + 138)),
                          "the checked box image")
     check(bool(box_after), "the box image changes when checked: %s -> %s" % (box_before, box_after))
-    time.sleep(0.6)  # a second click at the same spot inside the double-click time would be a double click
+    xdo("mousemove", cx + 40 + 30, cy + 130 + 8)
     xdo("click", 1)
     wait_for(lambda: "checkbox 0" in lines(), "the check box cleared")
 
-    # Drag by the caption (an empty spot of the window), then read the new place back.
-    def new_line(mark, prefix):
-        return lambda: next((l for l in lines()[mark:] if l.startswith(prefix)), None)
-
-    time.sleep(0.6)
+    # The scroll area: a press in it gives its bar the focus, the wheel then scrolls by tenths.
+    # Stripes of 30 pixels: red, green, blue, yellow. At rest the content lies at y 4, so 55 pixels into the
+    # area show its green stripe; scrolled by 0.2 (43.6 up) they show the yellow one.
+    stripe_x, stripe_y = ax + 60, ay + 60
+    screen_shows("widgets-scroll-start", stripe_x, stripe_y - 5, (40, 160, 40), "the content at rest")
+    xdo("mousemove", stripe_x, stripe_y)
+    xdo("click", 1)
     mark = len(lines())
-    xdo("mousemove", cx + 200, cy + 260)
+    xdo("click", 5)
+    xdo("click", 5)
+    wheeled = wait_for(logged("scrolled 0.20", mark), "two wheel notches down")
+    check(bool(wheeled), "two wheel notches scroll by 0.2: %s" % (lines()[mark:],))
+    if wheeled:
+        value, content_y, tx, ty = numbers(wheeled)
+        # 338 pixels of content in 120: 0.2 of the 218 to scroll is 43.6 up.
+        check(content_y == int(4 + (120 - 338) * 0.2), "the content moved to y %d" % content_y)
+        screen_shows("widgets-scrolled", stripe_x, stripe_y - 5, (230, 200, 30), "the content scrolled by the wheel")
+    # Dragging the thumb by half the track (68 pixels: 118 less the 50 of the thumb) adds 0.5.
+    mark = len(lines())
+    xdo("mousemove", tx, ty)
     xdo("mousedown", 1)
-    xdo("mousemove", cx + 230, cy + 280)
-    xdo("mousemove", cx + 260, cy + 300)
+    xdo("mousemove", tx, ty + 17)
+    wait_for(logged("scrolled 0.45", mark), "the thumb dragged a quarter down")
+    xdo("mousemove", tx, ty + 34)
+    dragged = wait_for(logged("scrolled 0.70", mark), "the thumb dragged half the track")
+    xdo("mouseup", 1)
+    check(bool(dragged), "dragging the thumb 34 pixels scrolls to 0.7: %s" % (lines()[mark:],))
+    if dragged:
+        value, content_y, tx, ty = numbers(dragged)
+        check(abs(ty - (ay + 1 + 25 + 68 * 0.7)) <= 1, "the thumb follows the value to %d" % ty)
+        shot("widgets-thumb-dragged")
+    # A click on the track above the thumb steps back by a tenth.
+    mark = len(lines())
+    xdo("mousemove", tx, ay + 6)
+    xdo("click", 1)
+    check(bool(wait_for(logged("scrolled 0.60", mark), "a track click above the thumb")),
+          "a click on the track above the thumb steps back to 0.6: %s" % (lines()[mark:],))
+
+    # The message box: "Ask" opens it, a click beside its panel only blinks it, OK answers 0.
+    xdo("mousemove", askx, asky)
+    xdo("click", 1)
+    asked = wait_for(logged("asked"), "the message box")
+    if asked:
+        okx, oky, px, py = numbers(asked)
+        # The panel's background is the white edit skin; the OK button has the normal button skin.
+        screen_shows("widgets-msgbox", px + 300, py + 50, (255, 255, 255), "the message box panel")
+        screen_shows("widgets-msgbox", okx - 30, oky - 5, skin("btn_4word_normal.png", 10, 10), "its OK button")
+        xdo("mousemove", px - 20, py + 100)
+        xdo("click", 1)
+        xdo("mousemove", okx, oky)
+        xdo("click", 1)
+        answer = wait_for(logged("msgbox"), "the message box's answer")
+        check(answer == "msgbox 0", "the message box reports the OK button: %s" % answer)
+        screen_shows("widgets-msgbox-gone", px + 300, py + 50, (137, 193, 145), "the window again where the box was")
+        check([l for l in lines() if l.startswith("msgbox")] == ["msgbox 0"], "one answer only")
+
+    # Drag by the caption (an empty spot of the window), then read the new place back.
+    mark = len(lines())
+    xdo("mousemove", cx + 200, cy + 300)
+    xdo("mousedown", 1)
+    xdo("mousemove", cx + 230, cy + 320)
+    xdo("mousemove", cx + 260, cy + 340)
     xdo("mouseup", 1)
     # The window may report the drag's intermediate places too: wait for the place where the drag ended.
     target = "moved %d %d " % (left + 60, top_ + 40)
-    moved = wait_for(new_line(mark, target), "the window moved to where the drag ended")
+    moved = wait_for(logged(target, mark), "the window moved to where the drag ended")
     check(bool(moved), "dragged by the caption to (%d, %d): %s" % (left + 60, top_ + 40,
                                                                   [l for l in lines()[mark:] if l.startswith("moved")]))
     if moved:
         left, top_ = left + 60, top_ + 40
-        cx, cy = left + 8, top_ + 8
 
-    # Resize by the bottom-right border grip.
-    time.sleep(0.6)
+    # Resize by the bottom-right grip, which lies in the shadow's outer ring: each step of the system's size
+    # loop is waited for, so the release ends it where the pointer is.
     mark = len(lines())
     xdo("mousemove", left + width - 3, top_ + height - 3)
     xdo("mousedown", 1)
     xdo("mousemove", left + width + 17, top_ + height + 17)
+    wait_for(logged("resized %d %d %d %d" % (left, top_, width + 20, height + 20), mark), "the first resize step")
     xdo("mousemove", left + width + 37, top_ + height + 27)
+    resized = wait_for(logged("resized %d %d %d %d" % (left, top_, width + 40, height + 30), mark),
+                       "the window resized by its border")
     xdo("mouseup", 1)
-    # Under Xvfb without a window manager the press on the 4-pixel border has so far moved the window instead
-    # of sizing it: reported here, not failed, until the system's size loop is understood.
-    end = time.time() + 5
-    while time.time() < end and not new_line(mark, "resized")() and not new_line(mark, "moved")():
-        time.sleep(0.05)
-    resized = new_line(mark, "resized")()
+    check(bool(resized), "resized by the border to %d x %d: %s" % (width + 40, height + 30,
+                                                                   [l for l in lines()[mark:] if l.startswith("resized")]))
     if resized:
-        rw, rh = (int(v) for v in resized.split()[3:5])
-        check((rw, rh) == (width + 40, height + 30), "resized by the border to %d x %d" % (rw, rh))
-        width, height = rw, rh
-    else:
-        print("GAP  the border press did not resize the window: " + repr(lines()[mark:]))
-        moved = new_line(mark, "moved")()
-        for l in lines()[mark:]:
-            if l.startswith("moved"):
-                left, top_ = (int(v) for v in l.split()[1:3])
-    shot("widgets-moved")
+        width, height = width + 40, height + 30
+    shot("widgets-resized")
 
-    # The title bar's close button (the right-most, at the window item's top right) closes the window.
-    time.sleep(0.6)
+    # The title bar's close button (the right-most, at the window item's top right) closes the window, the
+    # native window's final signal fires and the program ends.
+    mark = len(lines())
     xdo("mousemove", left + width - 8 - 10, top_ + 8 + 10)
     xdo("click", 1)
-    end = time.time() + 10
-    while time.time() < end and "final" not in lines():
-        time.sleep(0.05)
-    if "final" in lines():
-        wait_for(lambda: any(l.startswith("exit") for l in lines()), "the program's end")
-        check(prog.wait(timeout=30) == 0, "the close button ends the program with 0")
-    else:
-        shot("widgets-close-gap")
-        print("GAP  the close button's click did not close the window")
+    check(bool(wait_for(logged("final", mark), "the window's end")), "the close button closes the window")
+    wait_for(logged("exit", mark), "the program's end")
+    check(prog.wait(timeout=60) == 0, "the close button ends the program with 0")
 finally:
     if prog.poll() is None:
         prog.kill()
     subprocess.run([env["WINESERVER"], "-k"], env=env)
     xvfb.terminate()
     xvfb.wait()
+print("\n".join("screenshot: " + p for p in shots))
 print("\n".join("log: " + l for l in lines()))
 if failures:
     sys.exit("zuwidgets_e2e: %d checks failed" % len(failures))

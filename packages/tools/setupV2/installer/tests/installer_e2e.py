@@ -232,8 +232,8 @@ def bad_archive(p, server):
 
 
 def locked_file(p, server):
-    rc, _ = run_installer(p, server, "-silence", TARGET)
-    check(rc == 0, "first install %d" % rc)
+    rc, out = run_installer(p, server, "-silence", TARGET)
+    check(rc == 0, "first install %d\n%s\nlog tail: %s" % (rc, out, p.log_lines()[-15:]))
     # A running program's file cannot be opened for writing, but it can be moved aside.
     busy = p.start(p.host(I + "talvowizard.exe"), env={"TALVO_RECORD_SLEEP_MS": "30000",
                                                         "TALVO_RECORD_FILE": p.windows(os.path.join(p.work, "b"))})
