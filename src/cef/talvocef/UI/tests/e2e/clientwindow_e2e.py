@@ -101,8 +101,9 @@ def main():
         "APPLICATION_ROOT_PATH": win(os.path.join(BIN, "platform", "talvoplatformsdk")),
         "TALVO_CEF_JOURNAL": win(journal), "ZUBASE_LOG_FILE": win(log), "ZUBASE_LOG_LEVEL": "1",
         "TALVO_TEST_HOST_QUIT_DELAY_MS": "200",
-        "PAGE": page("red.html"), "GREEN": page("green.html"), "BLUE": page("blue.html"),
+        "PAGE": page("input.html"), "GREEN": page("green.html"), "BLUE": page("blue.html"),
         "FRAMEFILE": win(frame_file),
+        "CLICKED": '{"Cmd":"clicked","Args":["%d,%d"]}' % (int(301 / SCALE), int(151 / SCALE)),
     })
     for i, s in enumerate(steps):
         env["STEP%d" % (i + 1)] = win(s)
@@ -164,14 +165,22 @@ def main():
               "the click at device (301, 151) reaches the page at %s: %s" % (want, downs))
         check(journal_lines("Input browser=%d type=click" % task) ==
               ["Input browser=%d type=click x=%d y=%d button=0" % ((task,) + want)], "one click")
+        dom = wait_for(lambda: journal_lines("Console browser=%d dom click" % task), "the page's click handler")
+        check(journal_lines("Console browser=%d dom mousedown" % task) ==
+              ["Console browser=%d dom mousedown %d %d 0 0" % ((task,) + want)] and
+              dom == ["Console browser=%d dom click %d %d 0 0" % ((task,) + want)],
+              "the page's own mousedown and click handlers see %s: %s" % (want, dom))
         xdo("key", "b")
         wait_for(lambda: journal_lines("Input browser=%d type=keyup key=66" % task), "the key at the page")
         check(bool(journal_lines("Input browser=%d type=keydown key=66" % task)), "the key press reaches the page")
+        check(wait_for(lambda: journal_lines("Console browser=%d dom keydown" % task), "the page's key handler")
+              [0] == "Console browser=%d dom keydown 0 0 0 66" % task, "the page's keydown handler sees B")
         open(steps[0], "w").close()
 
         # Navigation, reload, script and a new size.
         wait_for(lambda: journal_lines("ExecuteJavaScript browser=%d try{pageFunction(1)}catch(e){}" % task),
                  "the client's script in the page")
+        wait_for(lambda: journal_lines("Console browser=%d pageFunction 1" % task), "the page's function to run")
         check(True, "the client's script runs in the page, wrapped")
         high = int(200 / SCALE)
         screen_shows("clientwindow-resized", (50 + 2, 50 + 2, BLUE), (50 + view[0] - 3, 50 + high - 3, BLUE),

@@ -136,7 +136,7 @@ def main():
         return [l.split(" ", 1)[1] for l in read(journal).splitlines()
                 if " " in l and l.split(" ", 1)[1].startswith(prefix)]
 
-    page = "file:///" + win(os.path.join(PAGE_DIR, "red.html")).replace("\\", "/")
+    page = "file:///" + win(os.path.join(PAGE_DIR, "input.html")).replace("\\", "/")
     red = (0xC0, 0x10, 0x20)
     d = Driver(env, answers)
     try:
@@ -213,8 +213,15 @@ def main():
               ["Input browser=%d type=mousedown x=120 y=90 button=0" % browser],
               "the button press reaches the page at (120, 90)")
         check(downs[-1] == "Input browser=%d type=click x=120 y=90 button=0" % browser, "one click: %s" % downs)
+        dom = wait_for(lambda: journal_lines("Console browser=%d dom click" % browser), "the page's click handler")
+        check(journal_lines("Console browser=%d dom mousedown" % browser) ==
+              ["Console browser=%d dom mousedown 120 90 0 0" % browser] and
+              dom == ["Console browser=%d dom click 120 90 0 0" % browser],
+              "the page's own mousedown and click handlers see (120, 90): %s" % dom)
         xdo("key", "a")
         wait_for(lambda: journal_lines("Input browser=%d type=keydown key=65" % browser), "the key at the page")
+        check(wait_for(lambda: journal_lines("Console browser=%d dom keydown" % browser), "the page's key handler")
+              [0] == "Console browser=%d dom keydown 0 0 0 65" % browser, "the page's keydown handler sees A")
         check(bool(wait_for(lambda: journal_lines("Input browser=%d type=keyup key=65" % browser), "the release")),
               "and its release")
 
@@ -232,6 +239,8 @@ def main():
         check(journal_lines("ExecuteJavaScript browser=%d" % browser) ==
               ["ExecuteJavaScript browser=%d onKey(112, 2)" % browser],
               "Control+F1 ran onKey(112, 2) once, the refused callback never: %s" % fired)
+        check(journal_lines("Console browser=%d hotkey" % browser) == ["Console browser=%d hotkey 112 2" % browser],
+              "the page's callback ran once with (112, 2)")
 
         # ---- every window command acts on the window ----
         def state_is(want, what):
