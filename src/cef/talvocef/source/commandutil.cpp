@@ -9,7 +9,7 @@
 #include "msghandlerregistry.h"
 #include "axhosttaskmgr.h"
 #include "include/cef_task.h"
-#include "seams/windowmgr.h"
+#include "windowmgr.h"
 #include "talvohostmodulemgr.h"
 
 #include <map>
@@ -241,7 +241,7 @@ void commandutil::sendCommandToClient(int browserId, const std::wstring& command
     ZuAxHostTaskMgr* taskMgr = TalvoHostModuleMgr::getInstance()->taskMgr();
     if (!container || !taskMgr)
         return;
-    taskMgr->sendJsonCmd(container->id, command, argument);
+    taskMgr->sendJsonCmd(container->id(), command, argument);
 }
 
 bool commandutil::onDataRequest2Browser(CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message)
@@ -270,7 +270,7 @@ void commandutil::setWindowVisible(int browserId, bool visible)
         return;
     }
     RootWindow* container = WindowMgr::getInstance()->getRootWindowByBrowserId(browserId);
-    TalvoHostModuleMgr::getInstance()->show(container ? container->id : -1, visible);
+    TalvoHostModuleMgr::getInstance()->show(container ? container->id() : -1, visible);
 }
 
 void commandutil::showDevTools(int browserId, bool show)
@@ -287,10 +287,10 @@ void commandutil::showDevTools(int browserId, bool show)
         return;
     }
     RootWindow* container = WindowMgr::getInstance()->getRootWindowByBrowserId(browserId);
-    if (!container || !container->browser())
+    if (!container || !container->getBrowser())
         return;
-    if (CefRefPtr<CefTalvoHandler> handler = CefTalvoHandlerMgr::getInstance()->getHandler(container->id, false))
-        handler->showDevTools(container->browser(), show);
+    if (CefRefPtr<CefTalvoHandler> handler = CefTalvoHandlerMgr::getInstance()->getHandler(container->id(), false))
+        handler->showDevTools(container->getBrowser(), show);
 }
 
 void commandutil::callWindowFunction(int browserId, const std::wstring& function, const std::wstring& arguments)
