@@ -2,7 +2,7 @@
 """End-to-end runs of the host with pages that use the page commands forwarded to the client and the page log,
 served by the loopback server, in a Wine prefix of their own.
 
-    pagecommands_e2e.py PageCommands.test_CASE      CASE is one of: pagelog
+    pagecommands_e2e.py PageCommands.test_CASE      CASE is one of: pagelog, http
 """
 import json
 import os
@@ -32,11 +32,18 @@ def client_json(command, argument):
 
 
 class PageCommands(talvotest.TestCase):
-    def run_script(self, case, page, texts, extra_env=None):
+    def run_script(self, case, page, texts, routes=None):
         prefix = self.prefix("pagecommands_" + case)
-        server = talvotest.LoopbackServer(root=os.path.join(HERE, "pages"), workdir=prefix.work)
+        root = os.path.join(prefix.work, "pages")
+        os.makedirs(root, exist_ok=True)
+        server = talvotest.LoopbackServer(root=root, routes=routes, workdir=prefix.work)
         server.start()
         self.addCleanup(server.stop)
+        # The page, with the server's address where it needs one.
+        with open(os.path.join(HERE, "pages", page), encoding="utf-8") as f:
+            text = f.read().replace("@BASE@", server.url("").rstrip("/"))
+        with open(os.path.join(root, page), "w", encoding="utf-8") as f:
+            f.write(text)
         paths = {k: os.path.join(prefix.work, k + ".txt") for k in ("log", "crash", "cef")}
         env = {
             "TALVOHOST": prefix.windows(os.path.join(BIN, "src/cef/talvohost/talvohost.exe")),
@@ -49,7 +56,6 @@ class PageCommands(talvotest.TestCase):
             "PAGE": server.url("/" + page),
         }
         env.update(texts)
-        env.update(extra_env or {})
         client = os.path.join(BIN, "testing/hostclient/hostclient.exe")
         rc, output = prefix.run(client, prefix.windows(os.path.join(HERE, case + ".hcs")), env=env, timeout=900)
         print(output)
@@ -92,6 +98,44 @@ class PageCommands(talvotest.TestCase):
             self.assertTrue(text.startswith("entry  2026-01-01|1|Forged|x.cpp:1|f|forged line  [31m   "), text[:80])
         # No line of the log was forged by the page.
         self.assertFalse(any(c == "Forged" for c, _ in log))
+
+    def test_http(self):
+        ticket = "tk-7f3a9c-ticket"
+        texts = {
+            "TICKET": ticket,
+            "SUB_DOWNLOAD": client_json("talvo.event.http.onhttpdownloadresult",
+                                        '{"id":5430,"subscribe":true,"browser":1,"context":1}'),
+            "SUB_RESPONSE": client_json("talvo.event.security.onhttprequestres",
+                                        '{"id":5401,"subscribe":true,"browser":1,"context":1}'),
+            "REQUESTED": client_json("requested", "0,0,0,0,0"),
+            "DOWNLOAD_OK": client_json("download", "GET /file.txt?token=query-secret true kept"),
+            "DOWNLOAD_MISSING": client_json("download", "GET /missing.txt false none"),
+            "DOWNLOAD_SLOW": client_json("download", "GET /slow false none"),
+            "DOWNLOAD_SHORT": client_json("download", "GET /short false none"),
+            "RESPONSE": client_json("response", "4294967295 true posted: a=1&b=body-secret"),
+        }
+        routes = {
+            "/file.txt": {"body": "downloaded text", "headers": {"X-Answer": "1"}},
+            "/slow": {"body": "late", "delay": 15},
+            "/short": {"body": "abc", "length": 10},
+            "/post": {"body": "posted: a=1&b=body-secret"},
+        }
+        log, server = self.run_script("http", "http.html", texts, routes)
+        requests = [r for r in server.requests() if r["path"] != "/http.html"]
+        self.assertEqual([(r["method"], r["path"], r["query"]) for r in requests],
+                         [("GET", "/file.txt", "token=query-secret"), ("GET", "/missing.txt", ""), ("GET", "/slow", ""),
+                          ("GET", "/short", ""), ("POST", "/post", "sig=query-secret")])
+        headers = [{k.lower(): v for k, v in r["headers"]} for r in requests]
+        # The ticket goes only with the signed request, with the page's body.
+        self.assertEqual(headers[4].get("x-talvo-ticket"), ticket)
+        self.assertEqual(headers[4].get("content-type"), "application/x-www-form-urlencoded")
+        self.assertEqual(requests[4]["body"], "a=1&b=body-secret")
+        for h in headers[:4]:
+            self.assertNotIn("x-talvo-ticket", h)
+        # The host's log shows neither the ticket nor the requests' query strings or bodies.
+        text = "\n".join("%s|%s" % l for l in log)
+        for secret in (ticket, "query-secret", "body-secret"):
+            self.assertNotIn(secret, text)
 
 
 if __name__ == "__main__":
