@@ -1,6 +1,8 @@
 #include "commandutil.h"
 
 #include "clientbridge.h"
+#include "clientcommandrows.h"
+
 #include "commandtable.h"
 #include "hostglobals.h"
 #include "jsbridge.h"
@@ -121,6 +123,8 @@ void addInnerBodies()
     bodies().emplace(317, setVisibleBody);
     bodies().emplace(318, runDevToolsBody);
     bodies().emplace(321, windowsCallBody);
+    for (const auto& family : clientcommands::familyBodies())
+        bodies().emplace(family.first, family.second);
 }
 
 void subscribe(Call& call)
