@@ -1,6 +1,8 @@
 #include "commandutil.h"
 
 #include "clientbridge.h"
+#include "clientcommandrows.h"
+
 #include "commandtable.h"
 #include "hostglobals.h"
 #include "jsbridge.h"
@@ -9,7 +11,7 @@
 #include "msghandlerregistry.h"
 #include "axhosttaskmgr.h"
 #include "include/cef_task.h"
-#include "seams/windowmgr.h"
+#include "windowmgr.h"
 #include "talvohostmodulemgr.h"
 
 #include <map>
@@ -121,6 +123,8 @@ void addInnerBodies()
     bodies().emplace(317, setVisibleBody);
     bodies().emplace(318, runDevToolsBody);
     bodies().emplace(321, windowsCallBody);
+    for (const auto& family : clientcommands::familyBodies())
+        bodies().emplace(family.first, family.second);
 }
 
 void subscribe(Call& call)
@@ -241,7 +245,7 @@ void commandutil::sendCommandToClient(int browserId, const std::wstring& command
     ZuAxHostTaskMgr* taskMgr = TalvoHostModuleMgr::getInstance()->taskMgr();
     if (!container || !taskMgr)
         return;
-    taskMgr->sendJsonCmd(container->id, command, argument);
+    taskMgr->sendJsonCmd(container->id(), command, argument);
 }
 
 bool commandutil::onDataRequest2Browser(CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message)
@@ -270,7 +274,7 @@ void commandutil::setWindowVisible(int browserId, bool visible)
         return;
     }
     RootWindow* container = WindowMgr::getInstance()->getRootWindowByBrowserId(browserId);
-    TalvoHostModuleMgr::getInstance()->show(container ? container->id : -1, visible);
+    TalvoHostModuleMgr::getInstance()->show(container ? container->id() : -1, visible);
 }
 
 void commandutil::showDevTools(int browserId, bool show)
@@ -287,10 +291,10 @@ void commandutil::showDevTools(int browserId, bool show)
         return;
     }
     RootWindow* container = WindowMgr::getInstance()->getRootWindowByBrowserId(browserId);
-    if (!container || !container->browser())
+    if (!container || !container->getBrowser())
         return;
-    if (CefRefPtr<CefTalvoHandler> handler = CefTalvoHandlerMgr::getInstance()->getHandler(container->id, false))
-        handler->showDevTools(container->browser(), show);
+    if (CefRefPtr<CefTalvoHandler> handler = CefTalvoHandlerMgr::getInstance()->getHandler(container->id(), false))
+        handler->showDevTools(container->getBrowser(), show);
 }
 
 void commandutil::callWindowFunction(int browserId, const std::wstring& function, const std::wstring& arguments)
