@@ -2,7 +2,7 @@
 """End-to-end runs of the host with pages that use the page commands forwarded to the client and the page log,
 served by the loopback server, in a Wine prefix of their own.
 
-    pagecommands_e2e.py PageCommands.test_CASE      CASE is one of: pagelog, http
+    pagecommands_e2e.py PageCommands.test_CASE      CASE is one of: pagelog, http, websocket
 """
 import json
 import os
@@ -136,6 +136,22 @@ class PageCommands(talvotest.TestCase):
         text = "\n".join("%s|%s" % l for l in log)
         for secret in (ticket, "query-secret", "body-secret"):
             self.assertNotIn(secret, text)
+
+    def test_websocket(self):
+        texts = {"FIXED": client_json("fixed", "-1 -1 0")}
+        events = {
+            "A": ("server-closes", ["open", "message hello", "message echo:ping \u4e2d", "close 4000 bye true 3"]),
+            "B": ("page-closes", ["open", "message hello", "message echo:one", "close 4001 done true 3"]),
+            "C": ("dropped", ["open", "message hello", "error", "close 1006  false 3"]),
+            "D": ("refused", ["error", "close 1006  false 3"]),
+        }
+        for key, (name, lines) in events.items():
+            for line in lines:
+                texts["%s_%s" % (key, line.split(" ")[0].upper() if not line.startswith("message") else
+                                 ("HELLO" if line == "message hello" else "ECHO"))] = client_json(name, line)
+        _, server = self.run_script("websocket", "websocket.html", texts, {"/ws": {"websocket": "echo"}})
+        messages = [r["body"] for r in server.requests() if r["method"] == "WS"]
+        self.assertEqual(messages, ["ping \u4e2d", "close", "close-answer", "one", "close 4001 done", "drop"])
 
 
 if __name__ == "__main__":
