@@ -195,6 +195,12 @@ TEST_F(Families, MicrophoneQueue)
         // A count beyond the entries the client sent reads only the entries that are there.
         {"{command:'talvo.mic.getmiclist'}", "i0 i2000000000 d1", "3400:none",
          "{ret:i0,listcount:i2000000000,miclist:[i1]}"},
+        // Numbers no unsigned id can be (not finite, or far beyond 64 bits) are reduced without undefined casts.
+        {"{command:'talvo.mic.getmiclist'}", "i0 i3 dnan dinf d1e300 d4294967297.5", "3400:none",
+         "{ret:i0,listcount:i3,miclist:[i0,i0,i0]}"},
+        {"{command:'talvo.im.getimuserinfo', parameters:{uid:1}}", "i0 d-1 d-inf d3000000000", "3506:d1",
+         "{ret:i0,uid:u4294967295,imid:i0,level:i-1294967296,sex:i0,status:i0,nick:s\"\",remark:s\"\","
+         "headerimagepath:s\"\",url:s\"\"}"},
         // A member of another kind is not refused: the handler gets what the getter gives.
         {"{command:'talvo.mic.kickmiclistuser', parameters:{uid:'12'}}", "i0", "3404:d0", "{ret:i0}"},
     });
