@@ -12,7 +12,7 @@
 #include "msghandlerregistry.h"
 #include "pagelog.h"
 #include "pageorigin.h"
-#include "seams/windowmgr.h"
+#include "windowmgr.h"
 #include "../../../talvohost/tests/logcapture.h"
 
 #include <gtest/gtest.h>

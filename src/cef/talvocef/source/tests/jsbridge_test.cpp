@@ -11,7 +11,7 @@
 #include "jsbridge.h"
 #include "msghandlerregistry.h"
 #include "pageorigin.h"
-#include "seams/windowmgr.h"
+#include "windowmgr.h"
 #include "v8handlers.h"
 
 #include <gtest/gtest.h>
