@@ -323,8 +323,11 @@
     };
     WebSocket.prototype.close = function (code, reason) {
         if (this.readyState >= 2) return;
+        // Closed while still connecting: the connection is abandoned, without a closing handshake.
+        var abandon = this.readyState === 0;
         this.readyState = 2;
-        host.wsclose(this.__id, code === undefined ? 1000 : +code, reason === undefined ? '' : String(reason));
+        host.wsclose(this.__id, abandon ? -1 : code === undefined ? 1000 : +code,
+                     reason === undefined ? '' : String(reason));
     };
     g.WebSocket = WebSocket;
     host.wsbind(function (id, type, text, code, clean) {
@@ -332,7 +335,10 @@
         if (!socket) return;
         var e = new Event(type);
         e.target = socket;
-        if (type === 'open') socket.readyState = 1;
+        if (type === 'open') {
+            if (socket.readyState !== 0) return; // abandoned while connecting
+            socket.readyState = 1;
+        }
         else if (type === 'message') e.data = text;
         else if (type === 'close') {
             socket.readyState = 3;

@@ -252,7 +252,12 @@ void run(std::shared_ptr<Socket> k)
     }
     {
         std::lock_guard<std::mutex> hold(k->writeLock);
-        k->open = true;
+        k->open = !k->closeSent;
+    }
+    if (!k->open)
+    {
+        finish(k, 1006, "", false); // the page gave up before the connection was made
+        return;
     }
     emit(*k, "open");
     std::string message;
@@ -363,12 +368,13 @@ void close(int id, int code, const std::string& reason)
     if (!k)
         return;
     std::lock_guard<std::mutex> hold(k->writeLock);
-    if (k->s == INVALID_SOCKET || k->closeSent)
+    if (k->closeSent)
         return;
-    if (!k->open)
+    if (!k->open || code < 0)
     {
-        // Still connecting: the connection is abandoned (the reading thread reports the close).
-        shutdown(k->s, SD_BOTH);
+        // Still connecting: the connection is abandoned (the connecting thread reports the close).
+        if (k->s != INVALID_SOCKET)
+            shutdown(k->s, SD_BOTH);
         k->closeSent = true;
         return;
     }

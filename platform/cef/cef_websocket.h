@@ -16,7 +16,8 @@ using Sink = std::function<void(int socket, const std::string& type, const std::
 int open(const std::string& url, int owner, Sink sink);
 // A text message; false when the socket is not open.
 bool send(int id, const std::string& text);
-// Starts the closing handshake (the "close" event follows when the server answered or went away).
+// Starts the closing handshake (the "close" event follows when the server answered or went away). A negative
+// code, or a socket still connecting, abandons the connection without a handshake ("error", then "close" 1006).
 void close(int id, int code, const std::string& reason);
 // Drops every socket of the owner without events (its document went away).
 void dropOwner(int owner);

@@ -144,6 +144,7 @@ class PageCommands(talvotest.TestCase):
             "B": ("page-closes", ["open", "message hello", "message echo:one", "close 4001 done true 3"]),
             "C": ("dropped", ["open", "message hello", "error", "close 1006  false 3"]),
             "D": ("refused", ["error", "close 1006  false 3"]),
+            "E": ("abandoned", ["state 2", "error", "close 1006  false 3"]),
         }
         for key, (name, lines) in events.items():
             for line in lines:
