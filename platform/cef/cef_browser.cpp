@@ -650,6 +650,10 @@ void BrowserImpl::documentDone(int seq)
         load->OnLoadEnd(this, m_frame.get(), m_status);
         load->OnLoadingStateChange(this, false, CanGoBack(), CanGoForward());
     }
+    // The first frame of a document comes as soon as it is ready, as a browser paints after its first layout,
+    // not at the next tick of the frame timer.
+    if (m_info.windowless_rendering_enabled)
+        paintTick();
 }
 
 void BrowserImpl::abortLoad()
@@ -960,7 +964,7 @@ void closeAllBrowsers()
 }
 
 // The control pipe's page-side actions, on the UI thread: "popup B URL", "contextmenu B FLAGS",
-// "menucommand B ID", "navigate B URL", "js B CODE", "resize B". Answers "ok" or "no browser".
+// "menucommand B ID", "navigate B URL", "js B CODE", "mousemove B X Y". Answers "ok" or "no browser".
 std::string controlCommand(const std::string& line)
 {
     char verb[32] = {}, which[32] = {};
@@ -990,6 +994,13 @@ std::string controlCommand(const std::string& line)
         b->navigate(rest, true);
     else if (v == "js")
         b->GetMainFrame()->ExecuteJavaScript(rest, "control", 1);
+    else if (v == "mousemove")
+    {
+        CefMouseEvent e;
+        if (sscanf(rest.c_str(), "%d %d", &e.x, &e.y) != 2)
+            return "bad command";
+        b->GetHost()->SendMouseMoveEvent(e, false);
+    }
     else
         return "bad command";
     return "ok";

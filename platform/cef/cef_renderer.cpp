@@ -1,9 +1,15 @@
-// The renderer side (renderer thread): the render-process handler's calls, the pages' documents and process
-// messages. A document's title and body style are read from its markup; scripts are not run yet (see
-// README.md).
+// The renderer side (renderer thread): the render-process handler's calls, the pages' documents with their
+// script contexts, and process messages. A document's title, body style and elements with an id are read from
+// its markup; then its scripts run in order (inline and src) in a context of its own with the page's objects
+// (cef_page.js); timers and input events run there later. What the page changes that the browser shows goes to
+// the browser side at once.
 #include "channel.h"
 #include "include/cef_app.h"
+#include "include/cef_dom.h"
 #include "standin.h"
+#include "v8engine.h"
+
+#include "cef_page_js.h"
 
 #include <map>
 
@@ -73,9 +79,10 @@ public:
         if (m_browser)
             toBrowser({{"k", "navigate"}, {"b", m_browser->GetIdentifier()}, {"v", url.ToString()}});
     }
-    void ExecuteJavaScript(const CefString&, const CefString&, int) override {}
-    CefRefPtr<CefV8Context> GetV8Context() override { return nullptr; }
+    void ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int startLine) override;
+    CefRefPtr<CefV8Context> GetV8Context() override { return context; }
     void detach() { m_browser = nullptr; }
+    CefRefPtr<CefV8Context> context;
     IMPLEMENT_REFCOUNTING(RendererFrame);
 
 private:
@@ -167,7 +174,342 @@ std::string bodyStyle(const std::string& html, const std::string& property)
     }
     return "";
 }
+
+std::string decodeEntities(const std::string& t)
+{
+    static const std::pair<const char*, char> entities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
+    std::string out;
+    for (size_t i = 0; i < t.size(); ++i)
+    {
+        bool replaced = false;
+        if (t[i] == '&')
+            for (auto& [name, c] : entities)
+                if (t.compare(i, strlen(name), name) == 0)
+                {
+                    out += c;
+                    i += strlen(name) - 1;
+                    replaced = true;
+                    break;
+                }
+        if (!replaced)
+            out += t[i];
+    }
+    return out;
+}
+
+// What the page's objects are built from: the body's attributes and style, the elements that carry an id
+// (with their attributes and text), and the scripts in document order.
+struct Markup
+{
+    json body = json::object();
+    json bodyStyle = json::object();
+    json elements = json::array();
+    struct Script
+    {
+        std::string src; // empty for an inline script
+        std::string text;
+    };
+    std::vector<Script> scripts;
+};
+
+Markup scanMarkup(const std::string& html)
+{
+    Markup m;
+    std::string lower = lowerCopy(html);
+    size_t at = 0;
+    while ((at = html.find('<', at)) != std::string::npos)
+    {
+        if (lower.compare(at, 4, "<!--") == 0)
+        {
+            size_t end = html.find("-->", at + 4);
+            at = end == std::string::npos ? html.size() : end + 3;
+            continue;
+        }
+        size_t p = at + 1;
+        size_t nameEnd = p;
+        while (nameEnd < html.size() && (isalnum((unsigned char)html[nameEnd]) || html[nameEnd] == '-'))
+            ++nameEnd;
+        if (nameEnd == p)
+        {
+            ++at;
+            continue;
+        }
+        std::string tag = lower.substr(p, nameEnd - p);
+        json attrs = json::object();
+        p = nameEnd;
+        for (;;)
+        {
+            while (p < html.size() && isspace((unsigned char)html[p]))
+                ++p;
+            if (p >= html.size() || html[p] == '>' || html[p] == '/')
+                break;
+            size_t n = p;
+            while (n < html.size() && !isspace((unsigned char)html[n]) && html[n] != '=' && html[n] != '>' &&
+                   html[n] != '/')
+                ++n;
+            std::string name = lower.substr(p, n - p), value;
+            p = n;
+            while (p < html.size() && isspace((unsigned char)html[p]))
+                ++p;
+            if (p < html.size() && html[p] == '=')
+            {
+                ++p;
+                while (p < html.size() && isspace((unsigned char)html[p]))
+                    ++p;
+                if (p < html.size() && (html[p] == '"' || html[p] == '\''))
+                {
+                    char q = html[p];
+                    size_t e = html.find(q, p + 1);
+                    if (e == std::string::npos)
+                        e = html.size();
+                    value = html.substr(p + 1, e - p - 1);
+                    p = e + 1;
+                }
+                else
+                {
+                    size_t e = p;
+                    while (e < html.size() && !isspace((unsigned char)html[e]) && html[e] != '>')
+                        ++e;
+                    value = html.substr(p, e - p);
+                    p = e;
+                }
+            }
+            if (name.empty())
+            {
+                ++p;
+                continue;
+            }
+            attrs[name] = decodeEntities(value);
+        }
+        size_t close = html.find('>', p);
+        at = close == std::string::npos ? html.size() : close + 1;
+        if (tag == "script" || tag == "style" || tag == "textarea" || tag == "title")
+        {
+            size_t end = lower.find("</" + tag, at);
+            std::string text = html.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            if (tag == "script")
+            {
+                std::string type = attrs.value("type", "");
+                if (type.empty() || lowerCopy(type).find("javascript") != std::string::npos)
+                    m.scripts.push_back({attrs.value("src", ""), text});
+            }
+            else if (tag == "textarea")
+                attrs["value"] = decodeEntities(text);
+            at = end == std::string::npos ? html.size() : end;
+        }
+        if (tag == "body")
+        {
+            m.body = attrs;
+            std::string style = attrs.value("style", "");
+            for (auto [prop, key] : {std::pair<const char*, const char*>{"background-color", "backgroundColor"},
+                                     {"cursor", "cursor"}})
+            {
+                std::string v = bodyStyle("<body style=\"" + style + "\">", prop);
+                if (!v.empty())
+                    m.bodyStyle[key] = v;
+            }
+        }
+        else if (attrs.contains("id") && tag != "script")
+        {
+            if (tag != "textarea" && tag != "input")
+            {
+                size_t end = lower.find("<", at);
+                attrs["__text"] = decodeEntities(html.substr(at, end == std::string::npos ? std::string::npos : end - at));
+            }
+            m.elements.push_back({{"tag", tag}, {"attrs", attrs}});
+        }
+    }
+    return m;
+}
+
+// The document shown in a browser: its context and the page functions the renderer calls.
+struct Page
+{
+    int serial = 0;
+    CefRefPtr<CefV8Context> context;
+    CefRefPtr<CefV8Value> runTimer, input, ready;
+};
+std::map<int, Page>& pages()
+{
+    static auto* map = new std::map<int, Page>;
+    return *map;
+}
+int g_pageSerial = 0;
+
+void reportError(int browserId, const CefString& text)
+{
+    toBrowser({{"k", "console"}, {"b", browserId}, {"v", "Uncaught " + text.ToString()}});
+}
+
+// Calls a page function in the page's context; a thrown error goes to the console.
+void callPage(int browserId, const Page& page, CefRefPtr<CefV8Value> fn, const CefV8ValueList& arguments)
+{
+    if (!fn || !page.context || !page.context->IsValid())
+        return;
+    page.context->Enter();
+    fn->ExecuteFunction(nullptr, arguments);
+    if (fn->HasException())
+        reportError(browserId, fn->GetException()->GetMessage());
+    page.context->Exit();
+}
+
+// The renderer side as the page's objects see it.
+class PageHost : public CefV8Handler
+{
+public:
+    PageHost(RendererBrowser* browser, int serial) : m_browserId(browser->GetIdentifier()), m_serial(serial) {}
+    bool Execute(const CefString& name, CefRefPtr<CefV8Value>, const CefV8ValueList& a, CefRefPtr<CefV8Value>&,
+                 CefString&) override
+    {
+        const std::string n = name.ToString();
+        auto text = [&](size_t i) { return i < a.size() && a[i]->IsString() ? a[i]->GetStringValue().ToString() : ""; };
+        const int id = m_browserId;
+        if (n == "bind")
+        {
+            auto it = pages().find(id);
+            if (it != pages().end() && it->second.serial == m_serial && a.size() == 3)
+            {
+                it->second.runTimer = a[0];
+                it->second.input = a[1];
+                it->second.ready = a[2];
+            }
+        }
+        else if (n == "title")
+            toBrowser({{"k", "title"}, {"b", id}, {"v", text(0)}});
+        else if (n == "tooltip")
+            toBrowser({{"k", "tooltip"}, {"b", id}, {"v", text(0)}});
+        else if (n == "style")
+            toBrowser({{"k", text(0) == "cursor" ? "cursor" : "bg"}, {"b", id}, {"v", text(1)}});
+        else if (n == "console")
+            toBrowser({{"k", "console"}, {"b", id}, {"v", text(0)}});
+        else if (n == "error")
+            reportError(id, text(0));
+        else if (n == "open")
+            toBrowser({{"k", "popup"}, {"b", id}, {"v", text(0)}});
+        else if (n == "navigate")
+            toBrowser({{"k", "navigate"}, {"b", id}, {"v", text(0)}});
+        else if (n == "timer" && a.size() == 2)
+        {
+            const int timer = a[0]->GetIntValue(), serial = m_serial;
+            double ms = a[1]->GetDoubleValue();
+            int64_t delay = ms > 0 ? (ms > 2147483647.0 ? 2147483647 : (int64_t)ms) : 0;
+            CefPostDelayedTask(TID_RENDERER, CefCreateClosureTask([id, serial, timer] {
+                                   auto it = pages().find(id);
+                                   if (it == pages().end() || it->second.serial != serial)
+                                       return;
+                                   Page page = it->second;
+                                   callPage(id, page, page.runTimer, {CefV8Value::CreateInt(timer)});
+                               }),
+                               delay);
+        }
+        else if (n == "focus")
+        {
+            auto b = rendererBrowsers().find(id);
+            if (b != rendererBrowsers().end() && renderHandler())
+                renderHandler()->OnFocusedNodeChanged(b->second.get(), b->second->GetMainFrame(),
+                                                      text(0).empty() ? nullptr
+                                                                      : new CefDOMNode(text(0), a.size() > 1 && a[1]->GetBoolValue()));
+        }
+        return true;
+    }
+    IMPLEMENT_REFCOUNTING(PageHost);
+
+private:
+    int m_browserId;
+    int m_serial;
+};
+
+// The browser's document goes: its context is released (the handler hears it first) and its timers die.
+void releasePage(RendererBrowser* b)
+{
+    auto it = pages().find(b->GetIdentifier());
+    if (it == pages().end())
+        return;
+    Page page = it->second;
+    pages().erase(it);
+    if (CefRefPtr<CefRenderProcessHandler> h = renderHandler())
+        h->OnContextReleased(b, b->GetMainFrame(), page.context);
+    invalidateContext(page.context);
+    b->frame->context = nullptr;
+}
+
+// A new document: its context with the page's objects and the extensions, the handler's OnContextCreated,
+// then the page's scripts in order and its ready events.
+void loadPage(RendererBrowser* b, const std::string& html, const json& scriptTexts)
+{
+    releasePage(b);
+    const int id = b->GetIdentifier();
+    Markup markup = scanMarkup(html);
+    std::string title = titleOf(html).empty() ? b->url : titleOf(html);
+    if (markup.bodyStyle.contains("backgroundColor"))
+        toBrowser({{"k", "bg"}, {"b", id}, {"v", markup.bodyStyle["backgroundColor"]}});
+    toBrowser({{"k", "title"}, {"b", id}, {"v", title}});
+    if (markup.bodyStyle.contains("cursor"))
+        toBrowser({{"k", "cursor"}, {"b", id}, {"v", markup.bodyStyle["cursor"]}});
+
+    Page& page = pages()[id];
+    page.serial = ++g_pageSerial;
+    json data = {{"url", b->url}, {"title", titleOf(html)}, {"body", markup.body}, {"bodyStyle", markup.bodyStyle},
+                 {"elements", markup.elements}};
+    CefRefPtr<PageHost> host = new PageHost(b, page.serial);
+    page.context = createContext(b, b->GetMainFrame(), [&](CefRefPtr<CefV8Context> context) {
+        context->Enter();
+        CefRefPtr<CefV8Value> global = context->GetGlobal();
+        CefRefPtr<CefV8Value> hostObject = CefV8Value::CreateObject(nullptr);
+        for (const char* name : {"bind", "title", "tooltip", "style", "console", "error", "open", "navigate", "timer", "focus"})
+            hostObject->SetValue(name, CefV8Value::CreateFunction(name, host.get()), V8_PROPERTY_ATTRIBUTE_NONE);
+        global->SetValue("__cefHost", hostObject, V8_PROPERTY_ATTRIBUTE_NONE);
+        global->SetValue("__cefData", CefV8Value::CreateString(data.dump()), V8_PROPERTY_ATTRIBUTE_NONE);
+        context->Exit();
+        CefRefPtr<CefV8Exception> error;
+        if (!runProgram(context, kPageScript, "page", error))
+            journal("Page objects failed: " + error->GetMessage().ToString() + " line " +
+                    std::to_string(error->GetLineNumber()));
+    });
+    b->frame->context = page.context;
+    CefRefPtr<CefV8Context> context = page.context;
+    if (CefRefPtr<CefRenderProcessHandler> h = renderHandler())
+        h->OnContextCreated(b, b->GetMainFrame(), context);
+    int inlineCount = 0;
+    for (const Markup::Script& script : markup.scripts)
+    {
+        auto it = pages().find(id);
+        if (it == pages().end() || it->second.context != context)
+            return; // the page went away while its scripts ran
+        std::string code = script.text, source = b->url + "#inline" + std::to_string(++inlineCount);
+        if (!script.src.empty())
+        {
+            if (!scriptTexts.contains(script.src))
+                continue; // a script that could not be fetched is skipped, as a browser does
+            code = scriptTexts[script.src].get<std::string>();
+            source = script.src;
+        }
+        CefRefPtr<CefV8Exception> error;
+        if (!runProgram(context, code, source, error))
+        {
+            reportError(id, error->GetMessage());
+            if (CefRefPtr<CefRenderProcessHandler> h = renderHandler())
+                h->OnUncaughtException(b, b->GetMainFrame(), context, error, new CefV8StackTrace);
+        }
+    }
+    auto it = pages().find(id);
+    if (it != pages().end() && it->second.context == context)
+    {
+        Page p = it->second;
+        callPage(id, p, p.ready, {});
+    }
+}
 } // namespace
+
+void RendererFrame::ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int)
+{
+    if (!m_browser || !context || !context->IsValid())
+        return;
+    CefRefPtr<CefV8Exception> error;
+    if (!runProgram(context, code.ToString(), scriptUrl.ToString(), error))
+        reportError(m_browser->GetIdentifier(), error->GetMessage());
+}
 
 void rendererStart(CefRefPtr<CefApp> app, const json& extraInfo)
 {
@@ -201,12 +543,23 @@ void rendererReceive(const json& m)
     if (kind == "load")
     {
         b->url = m.value("url", "");
-        std::string html = m.value("html", "");
-        std::string bg = bodyStyle(html, "background-color");
-        if (!bg.empty())
-            toBrowser({{"k", "bg"}, {"b", id}, {"v", bg}});
-        toBrowser({{"k", "title"}, {"b", id}, {"v", titleOf(html).empty() ? b->url : titleOf(html)}});
+        loadPage(b.get(), m.value("html", ""), m.value("scripts", json::object()));
         toBrowser({{"k", "loaded"}, {"b", id}, {"seq", m.value("seq", 0)}});
+    }
+    else if (kind == "js")
+        b->frame->ExecuteJavaScript(m.value("code", ""), m.value("url", ""), m.value("line", 1));
+    else if (kind == "input")
+    {
+        auto it = pages().find(id);
+        if (it != pages().end())
+        {
+            Page page = it->second;
+            callPage(id, page, page.input,
+                     {CefV8Value::CreateString(m.value("type", "")), CefV8Value::CreateInt(m.value("x", 0)),
+                      CefV8Value::CreateInt(m.value("y", 0)), CefV8Value::CreateInt(m.value("button", 0)),
+                      CefV8Value::CreateInt(m.value("key", 0)), CefV8Value::CreateInt(m.value("dx", 0)),
+                      CefV8Value::CreateInt(m.value("dy", 0))});
+        }
     }
     else if (kind == "msg")
     {
@@ -220,6 +573,7 @@ void rendererReceive(const json& m)
     }
     else if (kind == "destroyed")
     {
+        releasePage(b.get());
         if (handler)
             handler->OnBrowserDestroyed(b.get());
         b->frame->detach();

@@ -75,6 +75,7 @@ class Prefix:
 
     def shell_folder(self, name):
         return {"Desktop": "C:\\users\\%s\\Desktop" % self.user,
+                "Favorites": "C:\\users\\%s\\Favorites" % self.user,
                 "Programs": self.appdata + "\\Microsoft\\Windows\\Start Menu\\Programs",
                 "StartMenu": self.appdata + "\\Microsoft\\Windows\\Start Menu"}[name]
 

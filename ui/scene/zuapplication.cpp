@@ -1,5 +1,6 @@
 #include "zuapplication.h"
 
+#include "zuaccessible.h"
 #include "zuassignlib.h"
 #include "zudeferreddeletequeue.h"
 #include "zugdiplus.h"
@@ -24,6 +25,7 @@ ZuApplication::ZuApplication() : ZuTreeObject(nullptr)
     ZuAssignLib::ensureDefaults();
     zuGdiplusStartup();
     zuInitObjectServices();
+    registerAccessibleFactories();
 }
 
 ZuApplication::~ZuApplication()

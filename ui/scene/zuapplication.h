@@ -4,7 +4,7 @@
 // ZuApplication: the process's application object. One per program, made on the stack of WinMain before
 // any window and destroyed after the message loop ended.
 //
-//   constructor: window module -> default path aliases -> GDI+ -> object services
+//   constructor: window module -> default path aliases -> GDI+ -> object services -> accessible factories
 //   exec():      the message loop, run while at least one native window is open; the WM_DESTROY of the
 //                last window posts WM_QUIT(0), so exec returns 0
 //   destructor:  window module down -> remaining windows destroyed (each leaves the set by its own

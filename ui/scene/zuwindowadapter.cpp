@@ -1,10 +1,12 @@
 #include "zuwindowadapter_p.h"
 
+#include "zuaccessible.h"
 #include "zugraphicsitem.h"
 #include "zugraphicsscene.h"
 #include "zugraphicsview.h"
 #include "zukeyevents.h"
 #include "zumouseevents.h"
+#include "zumsaaserver_p.h"
 #include "zupainter.h"
 #include "zupaintevents.h"
 #include "zuwindow.h"
@@ -415,9 +417,10 @@ bool ZuWindowAdapter::windowText(WPARAM wParam, LPARAM lParam, LRESULT* result)
         return false;
     *result = 0;
     // A zero-sized buffer has no room even for the terminator: nothing is written.
-    if (wParam == 0 || lParam == 0)
+    const std::unique_ptr<ZuAccessibleNode> accessible = zuAccessibleFor(frame);
+    if (!accessible || wParam == 0 || lParam == 0)
         return true;
-    ZuString name = frame->accessibleName();
+    ZuString name = accessible->text(ZuAccessibleNode::NameText, 0);
     if (name.isEmpty())
         name = frame->name();
     const size_t length = std::min<size_t>(static_cast<size_t>(name.length()), wParam - 1);
@@ -497,6 +500,8 @@ LRESULT ZuWindowAdapter::processMessage(UINT message, WPARAM wParam, LPARAM lPar
         *handled = windowText(wParam, lParam, &result);
         return result;
     }
+    case WM_GETOBJECT:
+        return zuAnswerGetObject(m_root, wParam, lParam, handled);
     case WM_GETMINMAXINFO:
     {
         RECT work = {};

@@ -16,3 +16,13 @@ void CefTestPumpUntil(const std::function<bool()>& done);
 // The journal lines of this process so far (also appended to the file named by TALVO_CEF_JOURNAL).
 std::vector<std::string> CefTestJournal();
 void CefTestClearJournal();
+
+class CefBrowser;
+class CefFrame;
+class CefV8Context;
+// A page context on the calling thread's script engine, for tests that drive the page API without a browser:
+// a fresh global object, the registered extensions run in it. CefTestReleaseContext ends it (IsValid false).
+CefRefPtr<CefV8Context> CefTestCreateContext(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame);
+void CefTestReleaseContext(CefRefPtr<CefV8Context> context);
+// Collects the calling thread's script garbage now (values whose last reference went are finalized).
+void CefTestCollectGarbage();

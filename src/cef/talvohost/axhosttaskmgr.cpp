@@ -244,6 +244,9 @@ void ZuAxHostTaskMgr::_dealWithJsonCmd(int32_t clientId, const std::string& text
     }
     else if (command == "navigateCmd" && args.size() == 1)
         _dealWithNavigateCmd(clientId, utf8ToWide(args[0]));
+    else if (command == "fireEvent" && (args.size() == 2 || args.size() == 3) && m_observer)
+        m_observer->onClientEvent(clientId, utf8ToWide(args[0]), utf8ToWide(args[1]),
+                                  args.size() == 3 ? std::atoi(args[2].c_str()) : 0);
 }
 
 void ZuAxHostTaskMgr::_dealWithNavigateCmd(int32_t clientId, const std::wstring& argument)

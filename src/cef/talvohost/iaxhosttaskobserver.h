@@ -18,6 +18,11 @@ public:
     virtual void onShow(int32_t clientId, bool visible) = 0;
     virtual void onExecuteJavaScript(int32_t clientId, const std::wstring& code) = 0;
     virtual void onReload(int32_t clientId) = 0;
+    // The client raised an event for the pages ("fireEvent"): its id or name, its list as JSON, the failure flag.
+    virtual void onClientEvent(int32_t /*clientId*/, const std::wstring& /*event*/, const std::wstring& /*listJson*/,
+                               int32_t /*failed*/)
+    {
+    }
 
 protected:
     ~IAxHostTaskObserver() = default;

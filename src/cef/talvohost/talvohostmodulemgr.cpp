@@ -1,5 +1,8 @@
 #include "talvohostmodulemgr.h"
 
+#include "clientbridge.h"
+#include "pageorigin.h"
+
 #include "clientwindowmessages.h"
 #include "crashreporter.h"
 #include "hostbuildconfig.h"
@@ -98,6 +101,7 @@ void TalvoHostModuleMgr::onHostNewTaskMsg(int32_t clientId, HWND parentWnd, int3
     TALVO_LOG("CEFHOST") << "onHostNewTaskMsg clientId=" << clientId << " parentwnd=" << parentWnd
                          << " x=" << x << " y=" << y << " width=" << width << " height=" << height
                          << " url=" << redactUrl(url);
+    pageorigin::allowForTask(clientId, url);
     if (clientId == 0)
         return;
     if (width > 4000 || height > 4000)
@@ -124,6 +128,7 @@ void TalvoHostModuleMgr::createWindow(int32_t clientId, HWND parent, int32_t x, 
 void TalvoHostModuleMgr::onNavigateNewUrlMsg(int32_t clientId, const std::wstring& url)
 {
     TALVO_LOG("CEFHOST") << "onNavigateNewUrlMsg clientId=" << clientId << " url=" << redactUrl(url);
+    pageorigin::allowForTask(clientId, url);
     if (clientId == 0)
         return;
     if (RootWindow* window = WindowMgr::getInstance()->getRootWindow(clientId, false))
@@ -134,6 +139,7 @@ void TalvoHostModuleMgr::onRemoveTaskMsg(int32_t clientId)
 {
     if (clientId == 0)
         return;
+    pageorigin::forgetTask(clientId);
     RootWindow* window = WindowMgr::getInstance()->getRootWindow(clientId, false);
     if (!window)
         return;
@@ -189,6 +195,13 @@ void TalvoHostModuleMgr::onExecuteJavaScript(int32_t clientId, const std::wstrin
 {
     TALVO_LOG("CEFHOST") << "on_executeJavaScriptHelper clientId=" << clientId
                          << ",jscode=" << scriptSummary(code);
+}
+
+void TalvoHostModuleMgr::onClientEvent(int32_t clientId, const std::wstring& event, const std::wstring& listJson,
+                                       int32_t failed)
+{
+    if (!clientbridge::fireFromClient(event, listJson, failed))
+        TALVO_LOG("CEFHOST") << "onClientEvent clientId=" << clientId << " refused event=" << event;
 }
 
 void TalvoHostModuleMgr::onReload(int32_t clientId)

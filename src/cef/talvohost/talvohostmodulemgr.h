@@ -41,6 +41,8 @@ public:
     void onShow(int32_t clientId, bool visible) override;
     void onExecuteJavaScript(int32_t clientId, const std::wstring& code) override;
     void onReload(int32_t clientId) override;
+    void onClientEvent(int32_t clientId, const std::wstring& event, const std::wstring& listJson,
+                       int32_t failed) override;
 
     void show(int32_t id, bool visible);
     HWND getParentWindow(int32_t id) const;

@@ -23,4 +23,6 @@ public:
                                    const std::wstring& favouriteUrl) = 0;
     virtual void downloadNRunADExe(const std::wstring& parameters) = 0;
     virtual void getChannel(std::wstring& channel) = 0;
+    // The length of the deepest path the archive writes below the install folder (for the path check).
+    virtual size_t deepestInstallItem() { return 0; }
 };

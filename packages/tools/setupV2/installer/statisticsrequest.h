@@ -10,6 +10,8 @@ namespace statistics
 {
 // The statistics server's address (scheme, host and port, no closing '/').
 std::wstring serverAddress();
+// The options server's address, in the same form (each installer program compiles both with its settings).
+std::wstring optionsServerAddress();
 
 // The current time in seconds since 1970 (UTC), cut to a signed 32-bit integer, in decimal.
 std::wstring timeText();

@@ -1,5 +1,5 @@
-// The statistics server's address. A test build (TALVO_TEST_BUILD) also takes it from the environment
-// variable TALVO_TEST_STAT_SERVER, so that end-to-end tests can use a loopback server on a port of their
+// The statistics and options servers' addresses. A test build (TALVO_TEST_BUILD) also takes them from the
+// environment variables TALVO_TEST_STAT_SERVER and TALVO_TEST_OPTIONS_SERVER, so that end-to-end tests can use a loopback server on a port of their
 // choosing; the shipped program only knows the build setting.
 #include "statisticsrequest.h"
 
@@ -18,5 +18,16 @@ std::wstring serverAddress()
         return buffer;
 #endif
     return TALVO_STAT_SERVER;
+}
+
+std::wstring optionsServerAddress()
+{
+#ifdef TALVO_TEST_BUILD
+    wchar_t buffer[256] = {};
+    DWORD n = GetEnvironmentVariableW(L"TALVO_TEST_OPTIONS_SERVER", buffer, 256);
+    if (n > 0 && n < 256)
+        return buffer;
+#endif
+    return TALVO_OPTIONS_SERVER;
 }
 } // namespace statistics

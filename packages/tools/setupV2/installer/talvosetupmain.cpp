@@ -50,7 +50,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int)
         setupLog(L"-------------------------------------end "
                  L"install---------------------------------------------------"
                  L"\n\n");
-        result = loopRuns ? loopResult : control->exitCode();
+        // A wizard's run reports what it did: a loop ended by the windows alone says nothing about the install.
+        result = loopRuns && loopResult != 0 ? loopResult : control->exitCode();
         delete control;
     }
     return result;

@@ -2,6 +2,8 @@
 
 #include "setupmessages.h"
 #include "setuplog.h"
+#include "talvocheckwindow.h"
+#include "talvomainwindow.h"
 
 #include <string>
 
@@ -29,16 +31,31 @@ void TalvoSetupUI::destroyInstance()
     g_setupUi = nullptr;
 }
 
-TalvoSetupUI::~TalvoSetupUI() = default;
+TalvoSetupUI::~TalvoSetupUI()
+{
+    delete m_mainWindowItem;
+    delete m_checkWindowItem;
+    delete m_finishedBox;
+}
 
 void TalvoSetupUI::showCheckWindow()
 {
-    // The check window comes with the installer's windows; the wizard's control flow runs without it.
+    m_checkWindowItem = new TalvoCheckWindow();
+    m_checkWindowItem->setSetupUi(this, m_control);
+    m_checkWindowItem->show(SW_SHOWNORMAL);
+    m_checkWindow = m_checkWindowItem->nativeHandle();
 }
 
 void TalvoSetupUI::showSetupMainUI(const std::wstring& path)
 {
     setupLog(L"TalvoSetupUI::showSetupMainUI, setup path is %s", path.c_str());
+    if (m_mainWindowItem)
+        return;
+    m_mainWindowItem = new TalvoMainWindow();
+    m_mainWindowItem->setSetupPath(path);
+    m_mainWindowItem->setControl(m_control);
+    m_mainWindowItem->show(SW_SHOWNORMAL);
+    m_mainWindow = m_mainWindowItem->nativeHandle();
 }
 
 void TalvoSetupUI::setControl(ISetupControl* control)
@@ -93,5 +110,6 @@ void TalvoSetupUI::onQuitSetup()
 void TalvoSetupUI::showSilenceInstallFinishedUI()
 {
     setupLog(L"TalvoSetupUI::showSilenceInstallFinishedUI");
-    // The finished box comes with the installer's windows; until then the run ends as if it had been closed.
+    m_finishedBox = new TalvoFinishedBox();
+    m_finishedBox->show(SW_SHOWNORMAL);
 }

@@ -5,13 +5,18 @@
 // the GUI thread, before the worker that reports to them starts. Process-wide; lives from the control's
 // constructor to its destructor.
 //
-// The windows themselves plug in through the two native window handles below: until a window exists, a
-// message for it is dropped, as PostMessageW would drop it for a closed window.
+// Messages go to the native window handles taken when a window is shown: until a window exists, a message for
+// it is dropped, as PostMessageW would drop it for a closed window. The windows are deleted by this bridge
+// only, each once.
 #pragma once
 
 #include "isetupui.h"
 
 #include <windows.h>
+
+class TalvoCheckWindow;
+class TalvoFinishedBox;
+class TalvoMainWindow;
 
 class TalvoSetupUI : public ISetupUI
 {
@@ -34,10 +39,17 @@ public:
     void setCheckWindowHandle(HWND window) { m_checkWindow = window; }
     void setMainWindowHandle(HWND window) { m_mainWindow = window; }
     ISetupControl* control() const { return m_control; }
+    TalvoCheckWindow* checkWindow() const { return m_checkWindowItem; }
+    TalvoMainWindow* mainWindow() const { return m_mainWindowItem; }
+    TalvoFinishedBox* finishedBox() const { return m_finishedBox; }
 
 private:
     TalvoSetupUI() = default;
     ~TalvoSetupUI() override;
+
+    TalvoCheckWindow* m_checkWindowItem = nullptr;
+    TalvoMainWindow* m_mainWindowItem = nullptr;
+    TalvoFinishedBox* m_finishedBox = nullptr;
 
     HWND m_checkWindow = nullptr;
     HWND m_mainWindow = nullptr;

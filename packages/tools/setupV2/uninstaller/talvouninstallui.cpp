@@ -14,8 +14,9 @@ void TalvoUninstallUI::showPromptUI()
 {
     m_promptWindow = new UninstPromptWindow;
     m_promptWindow->setControl(m_control);
-    m_promptHandle = m_promptWindow->nativeHandle();
+    // The native window exists from the first show on.
     m_promptWindow->show(SW_SHOWNORMAL);
+    m_promptHandle = m_promptWindow->nativeHandle();
 }
 
 namespace
@@ -42,8 +43,8 @@ void TalvoUninstallUI::onClosePrompt()
 void TalvoUninstallUI::showUninstallUI()
 {
     m_progressWindow = new UninstMainWindow;
-    m_progressHandle = m_progressWindow->nativeHandle();
     m_progressWindow->show(SW_SHOWNORMAL);
+    m_progressHandle = m_progressWindow->nativeHandle();
 }
 
 void TalvoUninstallUI::onProgress(const std::wstring&, int count, int total)

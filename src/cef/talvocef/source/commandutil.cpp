@@ -1,7 +1,9 @@
 #include "commandutil.h"
 
 #include "commandtable.h"
+#include "hostglobals.h"
 #include "jsbridge.h"
+#include "pageorigin.h"
 #include "logline.h"
 #include "msghandlerregistry.h"
 #include "axhosttaskmgr.h"
@@ -23,9 +25,14 @@ std::map<int, CommandBody>& bodies()
     static std::map<int, CommandBody> table;
     return table;
 }
+thread_local const Call* t_currentCall = nullptr;
+
+void addInnerBodies();
 
 CommandBody findBody(int id)
 {
+    static std::once_flag inner;
+    std::call_once(inner, addInnerBodies);
     std::lock_guard<std::mutex> hold(g_bodiesLock);
     auto it = bodies().find(id);
     return it == bodies().end() ? nullptr : it->second;
@@ -45,6 +52,74 @@ void clientCommand(Call& call)
     MsgHandlerRegistry::getInstance()->invoke(call.id, kClientCommand, args.get());
     if (args->result)
         *call.result = makeResult(call.context, args->result->GetInt(0));
+}
+
+// A member of the parameters object read by name, without presence or type test (undefined when unreadable).
+CefRefPtr<CefV8Value> member(const Call& call, const char* name)
+{
+    CefRefPtr<CefV8Value> v = call.parameters ? call.parameters->GetValue(name) : nullptr;
+    return v ? v : CefV8Value::CreateUndefined();
+}
+
+// The common refusal of a body that reads parameters and got none.
+bool needParameters(Call& call)
+{
+    if (call.parameters)
+        return true;
+    *call.exception = CefString("need object parameter");
+    *call.result = makeResult(call.context, -1, "need object parameter");
+    return false;
+}
+
+// "talvo.inner.registermenuitem": one entry of the context menu's item table.
+void registerMenuItem(Call& call)
+{
+    if (!needParameters(call))
+        return;
+    MenuItemRecord record;
+    const int menuId = member(call, "menuid")->GetIntValue();
+    record.name = member(call, "name")->GetStringValue().ToWString();
+    record.enable = member(call, "enable")->GetBoolValue();
+    record.visible = member(call, "visible")->GetBoolValue();
+    g_menuItemTable.set(menuId, record);
+    *call.result = makeResult(call.context, 0);
+}
+
+// "talvo.inner.setvisible", "talvo.inner.rundevtools", "talvo.inner.cefwindowscall": the answer is made before
+// the window work, which runs on the UI thread.
+void setVisibleBody(Call& call)
+{
+    if (!needParameters(call))
+        return;
+    *call.result = makeResult(call.context, 0);
+    setWindowVisible(browserIdOf(call.context), member(call, "visible")->GetBoolValue());
+}
+
+void runDevToolsBody(Call& call)
+{
+    if (!needParameters(call))
+        return;
+    *call.result = makeResult(call.context, 0);
+    showDevTools(browserIdOf(call.context), member(call, "isrun")->GetBoolValue());
+}
+
+void windowsCallBody(Call& call)
+{
+    if (!needParameters(call))
+        return;
+    const std::wstring function = member(call, "fun")->GetStringValue().ToWString();
+    const std::wstring arguments = member(call, "args")->GetStringValue().ToWString();
+    callWindowFunction(browserIdOf(call.context), function, arguments);
+    *call.result = makeResult(call.context, 0);
+}
+
+void addInnerBodies()
+{
+    std::lock_guard<std::mutex> hold(g_bodiesLock);
+    bodies().emplace(304, registerMenuItem);
+    bodies().emplace(317, setVisibleBody);
+    bodies().emplace(318, runDevToolsBody);
+    bodies().emplace(321, windowsCallBody);
 }
 
 void subscribe(Call& call)
@@ -73,8 +148,14 @@ void subscribe(Call& call)
 
 void registerBody(int id, CommandBody body)
 {
+    findBody(id); // the built-in bodies first, so a registration replaces them
     std::lock_guard<std::mutex> hold(g_bodiesLock);
     bodies()[id] = body;
+}
+
+const Call* currentCall()
+{
+    return t_currentCall;
 }
 
 CefRefPtr<CefV8Value> makeResult(CefRefPtr<CefV8Context> context, int ret, const char* errorstr)
@@ -101,6 +182,12 @@ int doCommand(CefRefPtr<CefV8Value> command, CefRefPtr<CefV8Value> parameters, C
         LogLine("CEF", 1, __FILE__, 513, "commandutil::doCommand") << "RootWindow Destroy so donot Execute JS";
         return 0;
     }
+    // Only the task's own pages (and the install folder's) may use the API.
+    if (!pageorigin::contextAllowed(context))
+    {
+        result = makeResult(context, -1, "invalid command");
+        return 0;
+    }
     int id = -1;
     if (command && command->IsInt())
         id = command->GetIntValue();
@@ -108,6 +195,8 @@ int doCommand(CefRefPtr<CefV8Value> command, CefRefPtr<CefV8Value> parameters, C
         id = getCommandId(command->GetStringValue());
 
     Call call{id, command, parameters, context, onCallbackDo, onCallbackFailure, &result, &exception};
+    const Call* outer = t_currentCall;
+    t_currentCall = &call;
     if (CommandBody body = findBody(id))
         body(call);
     else if (isEventId(id))
@@ -116,6 +205,7 @@ int doCommand(CefRefPtr<CefV8Value> command, CefRefPtr<CefV8Value> parameters, C
         clientCommand(call);
     else if (id == 201 || (id != 2 && !findCommandRow(id)))
         result = makeResult(context, -1, "invalid command");
+    t_currentCall = outer;
     // Every other id (2, and inner commands whose bodies are elsewhere) reaches the common ending.
     if (!result)
         result = makeResult(context, -1, "inner error");
@@ -124,6 +214,8 @@ int doCommand(CefRefPtr<CefV8Value> command, CefRefPtr<CefV8Value> parameters, C
 
 void sendCommand(CefRefPtr<CefV8Context> context, const CefV8ValueList& arguments)
 {
+    if (!pageorigin::contextAllowed(context))
+        return;
     std::wstring first, second;
     if (arguments.size() > 0 && arguments[0] && arguments[0]->IsString())
         first = arguments[0]->GetStringValue().ToWString();
@@ -167,4 +259,48 @@ bool commandutil::onDataRequest2Browser(CefRefPtr<CefBrowser> browser, CefRefPtr
     CefRefPtr<CefTalvoHandler> handler = container ? container->handler() : nullptr;
     args.target = handler.get();
     return MsgHandlerRegistry::getInstance()->invoke(200, 10201, &args) == 0;
+}
+
+void commandutil::setWindowVisible(int browserId, bool visible)
+{
+    if (!CefCurrentlyOn(TID_UI))
+    {
+        CefPostTask(TID_UI, CefCreateClosureTask([browserId, visible] { setWindowVisible(browserId, visible); }));
+        return;
+    }
+    RootWindow* container = WindowMgr::getInstance()->getRootWindowByBrowserId(browserId);
+    TalvoHostModuleMgr::getInstance()->show(container ? container->id : -1, visible);
+}
+
+void commandutil::showDevTools(int browserId, bool show)
+{
+    if (!CefCurrentlyOn(TID_UI))
+    {
+        CefPostTask(TID_UI, CefCreateClosureTask([browserId, show] { showDevTools(browserId, show); }));
+        return;
+    }
+    // Developer tools run script in the page: only where debugging is switched on.
+    if (g_canDebug != 1)
+    {
+        LogLine("CEF", 1, __FILE__, __LINE__, "commandutil::showDevTools") << "rundevtools refused: candebug is not 1";
+        return;
+    }
+    RootWindow* container = WindowMgr::getInstance()->getRootWindowByBrowserId(browserId);
+    if (!container || !container->browser())
+        return;
+    if (CefRefPtr<CefTalvoHandler> handler = CefTalvoHandlerMgr::getInstance()->getHandler(container->id, false))
+        handler->showDevTools(container->browser(), show);
+}
+
+void commandutil::callWindowFunction(int browserId, const std::wstring& function, const std::wstring& arguments)
+{
+    if (!CefCurrentlyOn(TID_UI))
+    {
+        CefPostTask(TID_UI, CefCreateClosureTask([browserId, function, arguments] {
+                        callWindowFunction(browserId, function, arguments);
+                    }));
+        return;
+    }
+    if (RootWindow* container = WindowMgr::getInstance()->getRootWindowByBrowserId(browserId))
+        container->onJsCall(function, arguments);
 }

@@ -31,6 +31,8 @@ typedef void (*CommandBody)(Call& call);
 
 // Makes `body` serve `id` (a command's own body replaces the plain client-command road).
 void registerBody(int id, CommandBody body);
+// The page call being served on this thread (while a body or a handler it invokes runs), or null.
+const Call* currentCall();
 
 int doCommand(CefRefPtr<CefV8Value> command, CefRefPtr<CefV8Value> parameters, CefRefPtr<CefV8Value>& result,
               CefString& exception, CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Value> onCallbackDo,
@@ -45,6 +47,13 @@ void sendCommand(CefRefPtr<CefV8Context> context, const CefV8ValueList& argument
 // Sends {"Cmd": command, "Args": [argument]} to the client of the browser's container, on the UI thread
 // (posted there from any other thread, in call order).
 void sendCommandToClient(int browserId, const std::wstring& command, const std::wstring& argument);
+
+// The hops of the window work of inner commands to the UI thread (posted there from any other thread, in call
+// order): show or hide the page's container; open, show or close its developer tools (only where [cfg]
+// candebug is 1); run one window command of its container.
+void setWindowVisible(int browserId, bool visible);
+void showDevTools(int browserId, bool show);
+void callWindowFunction(int browserId, const std::wstring& function, const std::wstring& arguments);
 
 // "dataRequst2BrowserMessage" in the browser process: six items, item 0 the module (1 or more), item 5 the
 // module's argument list. Module 200 goes to the window-move handler; other modules are handled by doing

@@ -27,7 +27,11 @@ namespace
 std::mutex g_layoutsLock;
 std::map<int, Layout>& layouts()
 {
-    static std::map<int, Layout> table;
+    static std::map<int, Layout> table = [] {
+        std::map<int, Layout> built;
+        addBuiltInLayouts(built);
+        return built;
+    }();
     return table;
 }
 

@@ -7,6 +7,7 @@
 #include "include/cef_values.h"
 
 #include <cstdint>
+#include <map>
 
 namespace eventconv
 {
@@ -51,6 +52,8 @@ struct Layout
     int count;
 };
 
+// The layouts the host knows from the start (eventtables.cpp); findLayout finds them unless replaced.
+void addBuiltInLayouts(std::map<int, Layout>& layouts);
 // Makes `layout` the table of `id`; later registrations of the same id replace earlier ones.
 void registerLayout(int id, Layout layout);
 // The table of `id`, or null when it has none (the page then gets an empty object).

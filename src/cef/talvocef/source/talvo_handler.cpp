@@ -5,6 +5,7 @@
 #include "logline.h"
 #include "logredact.h"
 #include "msghandlerregistry.h"
+#include "pageorigin.h"
 #include "talvohostmodulemgr.h"
 #include "windowmgr.h"
 
@@ -188,6 +189,9 @@ void CefTalvoHandler::OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool i
 
 void CefTalvoHandler::OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame)
 {
+    // The renderer side learns which origins may use the page API before the page's scripts run.
+    if (browser && frame && frame->IsMain())
+        browser->SendProcessMessage(PID_RENDERER, pageorigin::originsMessage(m_id));
     if (isHostedId(m_id) && frame)
         if (ZuAxHostTaskMgr* mgr = taskMgr())
             mgr->cef_onLoadWebStatus(m_id, 0, 0, frame->GetURL().ToWString());

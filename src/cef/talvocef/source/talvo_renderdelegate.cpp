@@ -1,7 +1,9 @@
 #include "talvo_renderdelegate.h"
 
 #include "hostglobals.h"
+#include "clientbridge.h"
 #include "jsbridge.h"
+#include "pageorigin.h"
 
 namespace
 {
@@ -12,6 +14,7 @@ CefRefPtr<CefV8Context> g_trackedContext;
 void CefTalvoRenderDelegate::onWebKitInitialized(CefRefPtr<CefTalvoApp>)
 {
     JsBridge::getInstance()->registerExtension();
+    clientbridge::registerHandlers();
 }
 
 void CefTalvoRenderDelegate::onContextCreated(CefRefPtr<CefTalvoApp>, CefRefPtr<CefBrowser> browser,
@@ -51,5 +54,7 @@ bool CefTalvoRenderDelegate::onProcessMessageReceived(CefRefPtr<CefTalvoApp>, Ce
 {
     if (message && message->GetName().ToWString() == L"dataRequst2RenderMessage")
         JsBridge::getInstance()->onDataRequestReply(browser, source, message);
+    else if (browser && source == PID_BROWSER && pageorigin::takeOrigins(browser->GetIdentifier(), message))
+        return true;
     return false;
 }

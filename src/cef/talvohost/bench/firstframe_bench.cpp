@@ -1,6 +1,9 @@
 // firstframe_bench: the time from a client's new-task message to the page's first frame at the client, through
 // the host (talvohost with the CEF stand-in), against the stand-in alone creating the same windowless browser
-// for the same page in this bare program. Medians of several pages, side by side in one run.
+// for the same page in this bare program. Medians of several pages, side by side in one run. What the host adds
+// is its container window (one hidden window under Wine is an X11 window), the link's two messages (the new
+// task in, the paint message out: one round trip), and a new shared-memory section per task with the first
+// frame copied into it; the two lines below the figures show the first two.
 #include "clientmessages.h"
 #include "hostprocess.h"
 #include "include/cef_app.h"
@@ -17,7 +20,7 @@
 
 namespace
 {
-const int kPages = 7;
+const int kPages = 15;
 const int kWidth = 640, kHeight = 480;
 
 double now()
@@ -102,7 +105,7 @@ std::vector<double> standInAlone(const std::string& url)
     return times;
 }
 
-std::vector<double> throughTheHost(const std::string& url)
+std::vector<double> throughTheHost(const std::string& url, std::vector<double>& roundTrips)
 {
     std::vector<double> times;
     wchar_t self[MAX_PATH];
@@ -122,7 +125,12 @@ std::vector<double> throughTheHost(const std::string& url)
     std::wstring wurl(url.begin(), url.end());
     for (int32_t page = 1; page <= kPages; ++page)
     {
+        // The link's own round trip: a connect and the host's acknowledgement.
+        double c0 = now();
         pipe.sendFrame(101, ClientMsg::frame(page, 1));
+        TransferFrame ack;
+        if (pipe.receive(60000, ack))
+            roundTrips.push_back(now() - c0);
         ClientMsg::Writer task;
         task.u32(0).u32(0).u32(0).wtext(wurl).wtext(L"0|0|" + std::to_wstring(kWidth) + L"|" + std::to_wstring(kHeight)).wtext(L"");
         double t0 = now();
@@ -167,7 +175,8 @@ std::vector<double> windowCreation()
 int wmain()
 {
     std::string url = pageUrl();
-    std::vector<double> host = throughTheHost(url);
+    std::vector<double> roundTrips;
+    std::vector<double> host = throughTheHost(url, roundTrips);
     std::vector<double> alone = standInAlone(url);
     std::vector<double> window = windowCreation();
     double h = median(host), a = median(alone);
@@ -175,6 +184,7 @@ int wmain()
     printf("  through the host:     %8.2f ms (%zu pages)\n", h, host.size());
     printf("  stand-in alone:       %8.2f ms (%zu pages)\n", a, alone.size());
     printf("  one hidden window:    %8.2f ms (part of the host's figure)\n", median(window));
+    printf("  link round trip:      %8.2f ms (part of the host's figure)\n", median(roundTrips));
     if (h > 0 && a > 0)
         printf("  the host adds:        %8.1f %%  (goal: at most 20 %%)\n", (h - a) * 100.0 / a);
     return host.size() == (size_t)kPages && alone.size() == (size_t)kPages ? 0 : 1;

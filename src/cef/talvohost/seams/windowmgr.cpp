@@ -163,6 +163,11 @@ void RootWindow::onBeforeClose(CefRefPtr<CefBrowser> browser)
         m_browser = nullptr;
 }
 
+void RootWindow::onJsCall(const std::wstring& function, const std::wstring&)
+{
+    TALVO_LOG("RootWindow") << "onJsCall id=" << id << " fun=" << function;
+}
+
 void RootWindow::onTitleChange(CefRefPtr<CefBrowser>, const CefString& title)
 {
     TALVO_LOG("RootWindow") << "onTitleChange id=" << id << " title=" << title.ToWString();

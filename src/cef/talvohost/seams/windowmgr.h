@@ -32,6 +32,8 @@ public:
     void navigate(const std::wstring& url);
     void reload();
     void executeJavaScript(const std::wstring& code);
+    // A window command of the page ("talvo.inner.cefwindowscall"); this stand-in only logs its name.
+    void onJsCall(const std::wstring& function, const std::wstring& arguments);
     CefRefPtr<CefBrowser> browser() const { return m_browser; }
     CefRefPtr<CefTalvoHandler> handler() const { return m_handler; }
 

@@ -121,7 +121,7 @@ def paths(p, server):
         ("C:\\users", "it is a protected folder"),
         ("C:\\windows\\system32\\drivers", "it is a protected folder"),
         ("C:\\windows\\Talvo", "it is a protected folder"),
-        ("C:\\Program Files (x86)", "it is a protected folder"),
+        ("C:\\Program Files", "it is a protected folder"),
         ("C:\\Games\\Talvo ", None),  # outer blanks are trimmed: a valid path, checked below
         ("C:\\Games\\Talvo \\x", "a folder name ends in a blank or a dot"),
         ("C:\\Games\\Talvo.", "a folder name ends in a blank or a dot"),
@@ -133,6 +133,9 @@ def paths(p, server):
         ("Games\\Talvo", "it is not an absolute path"),
         ("C:\\a*b", "it holds a character a path cannot hold"),
     ]
+    # The 32-bit Program Files folder exists only on a 64-bit system; on a 32-bit one it is an ordinary name.
+    if os.path.isdir(p.host("C:\\Program Files (x86)")):
+        cases.append(("C:\\Program Files (x86)", "it is a protected folder"))
     before = drive(p)
     for path, reason in cases:
         if reason is None:

@@ -6,6 +6,10 @@
 #include "uninstmainwindow.h"
 #include "uninstpromptwindow.h"
 #include "zuapplication.h"
+#include "zudrawableitems.h"
+#include "zuprogressbar.h"
+#include "zumouseevents.h"
+#include "zupushbutton.h"
 
 #include "talvotest/wait.h"
 
@@ -35,11 +39,17 @@ bool queueServed()
     return HIWORD(GetQueueStatus(QS_POSTMESSAGE)) == 0;
 }
 
-std::wstring textOf(HWND window, int id)
+std::wstring textOf(ZuPushButton* button)
 {
-    wchar_t text[256] = {};
-    GetWindowTextW(GetDlgItem(window, id), text, 256);
-    return text;
+    ZuGraphicsSimpleTextItem* text = button->textItem();
+    return text ? std::wstring(text->text().data(), size_t(text->text().length())) : std::wstring();
+}
+
+// A click as the button's widget handler reports it to the window.
+void click(ZuPushButton* button)
+{
+    ZuMouseClickedEvent event(button);
+    button->sendEventToSelf(&event);
 }
 
 TEST(UninstallUI, PromptConfirmsRetriesAndCloses)
@@ -52,18 +62,22 @@ TEST(UninstallUI, PromptConfirmsRetriesAndCloses)
     HWND prompt = ui.promptWindow()->nativeHandle();
     ASSERT_TRUE(prompt);
     EXPECT_TRUE(IsWindowVisible(prompt));
-    EXPECT_EQ(textOf(prompt, IDOK), L"确定");
+    EXPECT_EQ(textOf(ui.promptWindow()->okButton()), L"确定");
+    EXPECT_TRUE(ui.promptWindow()->confirmGroup()->isVisible());
+    EXPECT_FALSE(ui.promptWindow()->retryGroup()->isVisible());
     EXPECT_EQ(application.windows().size(), 1);
 
-    SendMessageW(prompt, WM_COMMAND, IDOK, 0);
+    click(ui.promptWindow()->okButton());
     EXPECT_FALSE(IsWindowVisible(prompt)) << "OK hides the prompt while the check runs";
     EXPECT_EQ(control.checks, 1);
 
     ASSERT_TRUE(
         reportAndServe([&] { ui.onShowRetryUI(); }, [&] { return IsWindowVisible(prompt) != FALSE; }));
     EXPECT_EQ(ui.promptWindow()->mode(), 1);
-    EXPECT_EQ(textOf(prompt, IDOK), L"重试");
-    SendMessageW(prompt, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(textOf(ui.promptWindow()->okButton()), L"重试");
+    EXPECT_TRUE(ui.promptWindow()->retryGroup()->isVisible());
+    EXPECT_FALSE(ui.promptWindow()->confirmGroup()->isVisible());
+    click(ui.promptWindow()->okButton());
     EXPECT_EQ(control.checks, 2);
 
     ASSERT_TRUE(
@@ -87,18 +101,21 @@ TEST(UninstallUI, ProgressNeverMovesBackAndEndsFull)
     double reached = window->value();
     ASSERT_TRUE(reportAndServe([&] { ui.onProgress(L"b", 20, 200); }, queueServed));
     EXPECT_GE(window->value(), reached);
-    SendMessageW(window->nativeHandle(), WM_CLOSE, 0, 0);
+    SendMessageW(window->nativeHandle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    click(window->closeButton());
+    click(window->okButton());
     EXPECT_TRUE(window->nativeHandle()) << "the window cannot be closed before the end";
 
     ASSERT_TRUE(
         reportAndServe([&] { ui.onProgress(L"c", 300, 200); }, [&] { return window->value() >= 1.0; }));
     EXPECT_EQ(window->value(), 1.0);
     ASSERT_TRUE(reportAndServe([&] { ui.onFinished(); }, [&] { return window->finished(); }));
-    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window->nativeHandle(), IDOK)));
+    EXPECT_TRUE(window->okButton()->isEnabled() && window->okButton()->isVisible());
+    EXPECT_FALSE(window->progressBar()->isVisible());
     EXPECT_EQ(log.count(L"Clean finish, stop timer."), 1);
 
-    SendMessageW(window->nativeHandle(), WM_COMMAND, IDOK, 0);
-    EXPECT_FALSE(window->nativeHandle());
+    click(window->okButton());
+    ASSERT_TRUE(talvotest::pumpUntil([&] { return !window->nativeHandle(); }, "the window closes"));
     EXPECT_TRUE(application.windows().isEmpty());
     // Reports after the window is gone are dropped.
     ui.onProgress(L"d", 1, 200);

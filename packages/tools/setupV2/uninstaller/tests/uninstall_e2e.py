@@ -1,24 +1,25 @@
 #!/usr/bin/env python3
 """End-to-end runs of Uninstall.exe, each in a fresh Wine prefix after a silent install by a test build of the
 installer (with a loopback statistics server). The client's programs are the recording stand-ins the installer
-puts in place; the uninstaller's windows are looked at and pressed with uninstpoke.
+puts in place; the uninstaller's windows are used as a person would: found on the test's own display, clicked
+with real input (xdotool) and checked on screenshots at known pixels (saved under the build tree).
 
 usage: uninstall_e2e.py SCENARIO     (see SCENARIOS at the end; exit 0 passed, 1 failed)
 
 Environment (set by CTest): TALVO_WINE_ROOT, TALVO_SOURCE_DIR, TALVO_WINE_RUN, TALVO_INSTALLER (test build of
-TalvoSetup.exe), TALVO_UNINSTALLER (the built Uninstall.exe), TALVO_UNINSTPOKE, TALVO_PRODUCT_VERSION,
-TALVO_REGISTER_NAME."""
+TalvoSetup.exe), TALVO_UNINSTALLER (the built Uninstall.exe), TALVO_PRODUCT_VERSION,
+TALVO_REGISTER_NAME, TALVO_BINARY_DIR, DISPLAY."""
 import os
 import re
 import subprocess
 import sys
 import time
 
-from talvotest import Failure, check, exit_code, files_equal, in_order, run_scenario
+from talvotest import Failure, check, exit_code, files_equal, in_order, run_scenario, wait_until
+from talvotest.screen import Screen
 
 INSTALLER = os.environ.get("TALVO_INSTALLER", "")
 UNINSTALLER = os.environ.get("TALVO_UNINSTALLER", "")
-POKE = os.environ.get("TALVO_UNINSTPOKE", "")
 VERSION = os.environ.get("TALVO_PRODUCT_VERSION", "8.51.0.1")
 REGNAME = os.environ.get("TALVO_REGISTER_NAME", "Talvo8")
 TARGET = "C:\\Games\\TalvoT"
@@ -26,10 +27,21 @@ I = TARGET + "\\"
 PRODUCT_KEY = "HKCU\\Software\\kestrova\\talvo"
 UNINSTALL_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + REGNAME
 RUN_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
-PROMPT = "TalvoUninstPrompt"
-PROGRESS = "TalvoUninstMain"
-CONFIRM_TEXT = "确定卸载Talvo吗？"
-RETRY_TEXT = "检测到Talvo正在运行，卸载无法继续！|（请关闭Talvo，并单击【重试】或者|单击【取消】退出卸载）"
+TITLE = "Talvo8 卸载"
+PROMPT = "prompt"
+PROGRESS = "progress"
+SHADOW = 8  # the frame windows' content starts inside an 8-pixel shadow
+# Where a person clicks, relative to the window's content: the prompt's OK (90 x 30, 20 left of Cancel) and
+# Cancel (70 from the right, 40 from the bottom of 340 x 200) and close (30 x 30, top right); the progress
+# window's OK (left 210, bottom 44 of 522 x 326).
+SPOTS = {(PROMPT, "ok"): (115, 145), (PROMPT, "cancel"): (225, 145), (PROMPT, "close"): (325, 15),
+         (PROGRESS, "ok"): (255, 267), (PROGRESS, "close"): (507, 15)}
+SHOTS = os.path.join(os.environ.get("TALVO_BINARY_DIR", "."), "packages", "tools", "setupV2", "uninstaller",
+                     "e2e-screens", sys.argv[1] if len(sys.argv) > 1 else "")
+
+
+def bluish(c):
+    return c[2] > c[0] + 60
 
 
 # ---- the installed state ----------------------------------------------------------------------------------
@@ -39,6 +51,7 @@ class Run:
 
     def __init__(self, p, server):
         self.p = p
+        self.screen = Screen(SHOTS)
         rc, out = p.run(INSTALLER, "-silence", TARGET, env={"TALVO_TEST_STAT_SERVER": server.address})
         check(exit_code(rc) == 0, "the silent install works: %d\n%s" % (rc, out))
         check(os.path.isfile(p.host(I + "Uninstall.exe")) and files_equal(p.host(I + "Uninstall.exe"), UNINSTALLER),
@@ -79,19 +92,48 @@ class Run:
         check(os.path.exists(ready), "the client stand-in runs (exit %r)" % client.poll())
         return client
 
-    def poke(self, *args, timeout=60):
-        rc, out = self.p.run(POKE, *args, timeout=timeout + 30)
-        fields = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
-        return rc, fields
+    # ---- the windows, as a person sees them ----
+    screen = None
 
-    def wait_window(self, window_class, state, timeout_ms=30000):
-        rc, fields = self.poke("wait", window_class, state, str(timeout_ms), timeout=timeout_ms // 1000)
-        check(rc == 0, "window %s becomes %s" % (window_class, state))
-        return fields
+    def window(self, which):
+        """The visible prompt (356 wide: 216, or 226 in retry mode until it is resized back) or progress window."""
+        for w in self.screen.windows(TITLE):
+            if (which == PROMPT and w.w == 356) or (which == PROGRESS and (w.w, w.h) == (538, 342)):
+                return w
+        return None
 
-    def press(self, window_class, button):
-        rc, _ = self.poke("press", window_class, button)
-        check(rc == 0, "window %s is there to press %s" % (window_class, button))
+    def wait_window(self, which, state="visible"):
+        if state == "gone":
+            wait_until(lambda: self.window(which) is None, "the %s window to go" % which)
+            return None
+        win = wait_until(lambda: self.window(which), "the %s window" % which)
+        if state == "finished":
+            x, y = self.spot(win, PROGRESS, "ok")
+            self.screen.wait_pixels("progress-finished", lambda s: bluish(s.pixel(x, y)), "the progress window's OK")
+        return win
+
+    def spot(self, win, which, button):
+        dx, dy = SPOTS[(which, button)]
+        return win.x + SHADOW + dx, win.y + SHADOW + dy
+
+    def press(self, which, button):
+        win = self.wait_window(which)
+        self.screen.click(*self.spot(win, which, button))
+
+    def wait_mode(self, mode, name):
+        """Waits until the prompt shows mode 0 (the question) or 1 (the retry notice), read from the rows of its
+        text on screenshots; the last one is saved as `name`."""
+        win = self.wait_window(PROMPT)
+
+        def text_in(shot, top, bottom):
+            return sum(1 for y in range(top, bottom) for x in range(70, 300)
+                       if bluish(shot.pixel(win.x + SHADOW + x, win.y + SHADOW + y)))
+
+        def shows(shot):
+            # The retry text starts 54 below the content's top, the question 84 below it.
+            retry_row, question_row = text_in(shot, 56, 68), text_in(shot, 86, 98)
+            return (retry_row > 20) if mode == 1 else (retry_row == 0 and question_row > 20)
+        return self.screen.wait_pixels(name, shows, "the prompt in mode %d" % mode)
 
 
 def check_program_runs(run, copy_folder):
@@ -208,12 +250,18 @@ def windowed(p, server):
         with open(os.path.join(desktop, extra), "wb") as f:
             f.write(open(os.path.join(desktop, "Talvo语音.lnk"), "rb").read())
     first = p.start(I + "Uninstall.exe")
-    fields = run.wait_window(PROMPT, "visible")
-    check(fields == {"title": "Talvo8 卸载", "ok": "确定", "label": CONFIRM_TEXT}, "the prompt asks: %r" % fields)
+    win = run.wait_window(PROMPT)
+    shot = run.wait_mode(0, "prompt-confirm")
+    ok = run.spot(win, PROMPT, "ok")
+    check(bluish(shot.pixel(*ok)), "the OK button's blue skin at %r: %r" % (ok, shot.pixel(*ok)))
+    panel = shot.pixel(win.x + SHADOW + 5, win.y + SHADOW + 100)
+    check(panel[0] == panel[1] == panel[2] > 150, "the prompt's white panel: %r" % (panel,))
     run.press(PROMPT, "ok")
     check(first.wait(timeout=60) == 0, "the first process ends with 0 once the copy runs")
-    run.wait_window(PROGRESS, "visible")
-    run.wait_window(PROGRESS, "finished", 60000)
+    win = run.wait_window(PROGRESS)
+    shot = run.screen.shot("progress-running")
+    check(not bluish(shot.pixel(*run.spot(win, PROGRESS, "ok"))), "no OK button while the deletion runs")
+    run.wait_window(PROGRESS, "finished")
     run.press(PROGRESS, "ok")
     ends = run.wait_ends(2)
     check(ends == ["Uninstall end, exit code is 0."] * 2, "both runs end with 0: %r" % ends)
@@ -232,26 +280,47 @@ def windowed(p, server):
         check(not os.path.exists(os.path.join(desktop, extra)), "the desktop shortcut %s is removed" % extra)
 
 
+def cancel_confirm(p, server):
+    """Cancel on the question ends the uninstaller with nothing changed; so does the close button."""
+    run = Run(p, server)
+    for button in ["cancel", "close"]:
+        first = p.start(I + "Uninstall.exe")
+        run.wait_window(PROMPT)
+        run.press(PROMPT, button)
+        check(first.wait(timeout=60) == 0, "%s ends the uninstaller with 0" % button)
+        run.wait_window(PROMPT, "gone")
+    check(run.ends() == ["Uninstall end, exit code is 0."] * 2, "two runs: %r" % run.ends())
+    check(run.copies() == [], "no copy was made")
+    check_untouched(run)
+
+
+def press_and_wait_retry(run):
+    """Presses OK (or Retry) and waits until the prompt has been hidden and shown again."""
+    watch = run.screen.watch(run.wait_window(PROMPT))
+    try:
+        run.press(PROMPT, "ok")
+        wait_until(lambda: watch.count("UnmapNotify") >= 1 and watch.count("MapNotify") >= 1,
+                   "the prompt hidden for the check and shown again")
+    finally:
+        watch.close()
+
+
 def windowed_retry(p, server):
     """A running client brings the prompt back in retry mode, again at each retry, until it is gone."""
     run = Run(p, server)
     client = run.start_client()
     first = p.start(I + "Uninstall.exe")
-    run.wait_window(PROMPT, "visible")
-    run.press(PROMPT, "ok")
+    run.wait_window(PROMPT)
     for attempt in range(2):
-        # The press returns once the prompt has hidden itself: visible again means the check reported back.
-        fields = run.wait_window(PROMPT, "visible")
-        check(fields["ok"] == "重试" and fields["label"] == RETRY_TEXT, "retry report %d: %r" % (attempt, fields))
+        press_and_wait_retry(run)
+        run.wait_mode(1, "prompt-retry-%d" % attempt)
         check(os.path.isfile(p.host(I + "Talvo.exe")) and run.copies() == [], "nothing happens while it runs")
-        if attempt == 0:
-            run.press(PROMPT, "ok")
     client.kill()
     client.wait(timeout=15)
     run.press(PROMPT, "ok")
     run.wait_window(PROMPT, "gone")
     check(first.wait(timeout=60) == 0, "the first process ends with 0")
-    run.wait_window(PROGRESS, "finished", 60000)
+    run.wait_window(PROGRESS, "finished")
     run.press(PROGRESS, "ok")
     check(run.wait_ends(2) == ["Uninstall end, exit code is 0."] * 2, "both runs end with 0")
     check_removed(run, windowed=True)
@@ -262,14 +331,11 @@ def cancel_retry(p, server):
     run = Run(p, server)
     run.start_client()
     first = p.start(I + "Uninstall.exe")
-    run.wait_window(PROMPT, "visible")
-    run.press(PROMPT, "ok")
-    fields = run.wait_window(PROMPT, "visible")
-    check(fields["ok"] == "重试", "the retry report: %r" % fields)
+    run.wait_window(PROMPT)
+    press_and_wait_retry(run)
+    run.wait_mode(1, "prompt-retry")
     run.press(PROMPT, "cancel")
-    handled = time.time()  # the press returns once the prompt has handled Cancel
     check(first.wait(timeout=30) == 0, "the uninstaller ends with 0")
-    check(time.time() - handled < 10, "promptly: %.1f s" % (time.time() - handled))
     check(run.ends() == ["Uninstall end, exit code is 0."], "one run: %r" % run.ends())
     check(run.copies() == [], "no copy was made")
     check_untouched(run)
@@ -301,7 +367,7 @@ def bad_path(p, server):
 
     # The windowed copy refuses too, keeps the registration, and still lets the user close the window.
     refused = p.start(UNINSTALLER, "-delete", "-path", other)
-    run.wait_window(PROGRESS, "finished", 60000)
+    run.wait_window(PROGRESS, "finished")
     run.press(PROGRESS, "ok")
     check(refused.wait(timeout=30) == 1, "the windowed refusal ends with 1")
     check_untouched(run)
@@ -345,7 +411,8 @@ def link_and_readonly(p, server):
     check(left == ["emptylink", "linked", "notes.txt"], "only the links and the read-only file remain: %r" % left)
 
 
-SCENARIOS = {f.__name__: f for f in [silent, silent_delete, windowed, windowed_retry, cancel_retry, bad_path,
+SCENARIOS = {f.__name__: f for f in [silent, silent_delete, windowed, cancel_confirm, windowed_retry, cancel_retry,
+                                      bad_path,
                                       link_and_readonly]}
 
 

@@ -51,7 +51,7 @@ CefRefPtr<CefListValue> listOf(const std::string& text)
 
 std::string convert(int id, int failure, CefRefPtr<CefListValue> list)
 {
-    CefRefPtr<fakev8::Context> page(new fakev8::Context(new fakev8::Browser(1)));
+    CefRefPtr<CefV8Context> page = fakev8::page(new fakev8::Browser(1));
     page->Enter();
     CefRefPtr<CefV8Value> target = CefV8Value::CreateObject(nullptr, nullptr);
     int browser = 1;

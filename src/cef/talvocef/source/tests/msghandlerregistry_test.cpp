@@ -196,15 +196,20 @@ TEST(JsEventListenerRegistry, FirePostsOneDeliveryPerListenerToTheRendererThread
     eventconv::registerLayout(2000, {kCommandField, 1});
     CefRefPtr<JsEventListenerRegistry> l(new JsEventListenerRegistry);
     CefRefPtr<Recorder> onDo(new Recorder), onFailure(new Recorder);
-    CefRefPtr<fakev8::Context> page7(new fakev8::Context(new fakev8::Browser(7)));
-    CefRefPtr<fakev8::Context> page8(new fakev8::Context(new fakev8::Browser(8)));
-    auto record = [&] {
-        return new JsCallbackRecord{CefV8Value::CreateInt(0), CefV8Value::CreateFunction("ok", onDo.get()),
-                                    CefV8Value::CreateFunction("failed", onFailure.get())};
-    };
-    const int c7 = JsBridge::getInstance()->addCallback(1000, page7, record());
-    const int c8 = JsBridge::getInstance()->addCallback(1000, page8, record());
-    JsBridge::getInstance()->addCallback(2000, page7, record());
+    // Pages and their callbacks are made on the renderer thread, where they live.
+    CefRefPtr<CefV8Context> page7, page8;
+    int c7 = 0, c8 = 0;
+    fakev8::onRenderer([&] {
+        page7 = fakev8::page(new fakev8::Browser(7));
+        page8 = fakev8::page(new fakev8::Browser(8));
+        auto record = [&] {
+            return new JsCallbackRecord{CefV8Value::CreateInt(0), CefV8Value::CreateFunction("ok", onDo.get()),
+                                        CefV8Value::CreateFunction("failed", onFailure.get())};
+        };
+        c7 = JsBridge::getInstance()->addCallback(1000, page7, record());
+        c8 = JsBridge::getInstance()->addCallback(1000, page8, record());
+        JsBridge::getInstance()->addCallback(2000, page7, record());
+    });
     CefRefPtr<CefListValue> list = CefListValue::Create();
     list->SetInt(0, 1234);
     EXPECT_FALSE(l->fire(1000, 0, list)) << "no entry";
@@ -223,8 +228,10 @@ TEST(JsEventListenerRegistry, FirePostsOneDeliveryPerListenerToTheRendererThread
             EXPECT_NE(c.first, GetCurrentThreadId());
             EXPECT_EQ(c.first, onDo->calls[0].first) << "every delivery runs on the renderer thread";
         }
-    JsBridge::getInstance()->onContextReleased(page7);
-    JsBridge::getInstance()->onContextReleased(page8);
+    fakev8::onRenderer([&] {
+        JsBridge::getInstance()->onContextReleased(page7);
+        JsBridge::getInstance()->onContextReleased(page8);
+    });
     l->removeByHandle(c7);
     l->removeByHandle(c8);
     EXPECT_TRUE(l->fire(1000, 0, list)) << "an entry without listeners still answers true";

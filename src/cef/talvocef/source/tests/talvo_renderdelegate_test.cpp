@@ -62,7 +62,7 @@ TEST(RenderDelegate, MenuItemsGoWithTheFirstPageContext)
 {
     CefRefPtr<CefTalvoRenderDelegate> d(new CefTalvoRenderDelegate);
     CefRefPtr<fakev8::Browser> b(new fakev8::Browser(3));
-    CefRefPtr<fakev8::Context> first(new fakev8::Context(b.get())), second(new fakev8::Context(b.get()));
+    CefRefPtr<CefV8Context> first = fakev8::page(b.get()), second = fakev8::page(b.get());
     d->onContextCreated(nullptr, b.get(), nullptr, first.get());
     d->onContextCreated(nullptr, b.get(), nullptr, second.get());
     EXPECT_TRUE(first->GetGlobal()->GetValue("dataRequest")->IsFunction());

@@ -1,6 +1,7 @@
 #include "fakev8.h"
 
-#include "include/cef_v8_memory.h"
+#include "include/cef_task.h"
+#include "include/cef_testing.h"
 
 #include <cmath>
 #include <cstdio>
@@ -18,33 +19,15 @@ std::string number(double d)
 }
 } // namespace
 
-Context::Context(CefRefPtr<CefBrowser> browser, const std::string& pageUrl)
-    : url(pageUrl), m_browser(browser), m_global()
+CefRefPtr<CefV8Context> page(CefRefPtr<CefBrowser> browser, const std::string& url, bool mainFrame)
 {
+    return CefTestCreateContext(browser, new Frame(browser, url, mainFrame));
 }
 
-CefRefPtr<CefV8Value> Context::GetGlobal()
+void onRenderer(const std::function<void()>& body)
 {
-    // An ordinary object, made on first use (CreateObject needs an entered context, and entering this one
-    // needs a reference to it, which its constructor cannot take).
-    if (!m_global)
-    {
-        cefstandin::pushEnteredContext(this);
-        m_global = CefV8Value::CreateObject(nullptr, nullptr);
-        cefstandin::popEnteredContext();
-    }
-    return m_global;
-}
-
-bool Context::Enter()
-{
-    cefstandin::pushEnteredContext(this);
-    return true;
-}
-
-bool Context::Exit()
-{
-    return cefstandin::popEnteredContext();
+    CefPostTask(TID_RENDERER, CefCreateClosureTask(body));
+    CefTestFlushThread(TID_RENDERER);
 }
 
 std::string dump(CefRefPtr<CefV8Value> value)

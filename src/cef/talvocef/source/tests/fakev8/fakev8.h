@@ -5,6 +5,7 @@
 #include "include/cef_process_message.h"
 #include "include/cef_v8.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,27 +44,39 @@ private:
     int m_id;
 };
 
-// A page context of a browser, with its own global object; `valid` can be cleared to model release.
-class Context : public CefV8Context
+// A frame of a browser at a URL.
+class Frame : public CefFrame
 {
 public:
-    explicit Context(CefRefPtr<CefBrowser> browser, const std::string& url = "http://127.0.0.1/");
-    bool IsValid() override { return valid; }
+    Frame(CefRefPtr<CefBrowser> browser, const std::string& url, bool main = true)
+        : m_browser(browser), m_url(url), m_main(main)
+    {
+    }
+    bool IsValid() override { return true; }
+    bool IsMain() override { return m_main; }
+    bool IsFocused() override { return m_main; }
+    CefString GetName() override { return CefString(); }
+    int64_t GetIdentifier() override { return m_main ? 1 : 2; }
+    CefRefPtr<CefFrame> GetParent() override { return nullptr; }
+    CefString GetURL() override { return m_url; }
     CefRefPtr<CefBrowser> GetBrowser() override { return m_browser; }
-    CefRefPtr<CefFrame> GetFrame() override { return nullptr; }
-    CefRefPtr<CefV8Value> GetGlobal() override;
-    bool Enter() override;
-    bool Exit() override;
-    bool IsSame(CefRefPtr<CefV8Context> that) override { return that.get() == this; }
-    bool Eval(const CefString&, CefRefPtr<CefV8Value>&, CefRefPtr<CefV8Exception>&) override { return false; }
-    bool valid = true;
-    std::string url;
-    IMPLEMENT_REFCOUNTING(Context);
+    void LoadURL(const CefString&) override {}
+    void ExecuteJavaScript(const CefString&, const CefString&, int) override {}
+    CefRefPtr<CefV8Context> GetV8Context() override { return nullptr; }
+    IMPLEMENT_REFCOUNTING(Frame);
 
 private:
     CefRefPtr<CefBrowser> m_browser;
-    CefRefPtr<CefV8Value> m_global;
+    std::string m_url;
+    bool m_main;
 };
+
+// A page context of the script engine for a frame of the browser at the URL (its own global object).
+CefRefPtr<CefV8Context> page(CefRefPtr<CefBrowser> browser, const std::string& url = "http://127.0.0.1/",
+                             bool mainFrame = true);
+
+// Runs the body on the renderer thread, where page contexts and their values live, and waits for it.
+void onRenderer(const std::function<void()>& body);
 
 // The value's members in enumeration order with kind tags: {ret:i0,errorstr:s"inner error"}, [i1,u4294967295],
 // d0.5, b1; functions print as fn.

@@ -1,0 +1,224 @@
+// Pages whose scripts really run: what a page changes from its own script (title, colour, cursor, tooltip)
+// reaches the browser's handlers on the UI thread in CEF's load order; timers and input events reach the page's
+// DOM handlers; contexts are made and released on the renderer thread; a failing script does not stop the next.
+#include "include/cef_app.h"
+#include "include/cef_testing.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Record
+{
+    std::mutex lock;
+    std::vector<std::string> events;
+    bool allOnUi = true;
+    uint32_t corner = 0;
+    std::vector<std::string> snapshot()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return events;
+    }
+    bool has(const std::string& e)
+    {
+        for (auto& x : snapshot())
+            if (x == e)
+                return true;
+        return false;
+    }
+};
+
+class Client : public CefClient, public CefLoadHandler, public CefDisplayHandler, public CefRenderHandler,
+               public CefLifeSpanHandler
+{
+public:
+    explicit Client(Record& r) : m_r(r) {}
+    CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
+    CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
+    CefRefPtr<CefRenderHandler> GetRenderHandler() override { return this; }
+    CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+    void OnAfterCreated(CefRefPtr<CefBrowser> b) override { browser = b; }
+    void OnLoadStart(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>) override { add("LoadStart"); }
+    void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int status) override
+    {
+        add("LoadEnd " + std::to_string(status));
+    }
+    void OnTitleChange(CefRefPtr<CefBrowser>, const CefString& title) override { add("Title " + title.ToString()); }
+    bool OnTooltip(CefRefPtr<CefBrowser>, CefString& text) override
+    {
+        add("Tooltip " + text.ToString());
+        return false;
+    }
+    bool OnConsoleMessage(CefRefPtr<CefBrowser>, const CefString& text, const CefString&, int) override
+    {
+        add("Console " + text.ToString());
+        return false;
+    }
+    void OnCursorChange(CefRefPtr<CefBrowser>, HCURSOR, CursorType type, const CefCursorInfo&) override
+    {
+        add("Cursor " + std::to_string((int)type));
+    }
+    bool GetViewRect(CefRefPtr<CefBrowser>, CefRect& rect) override
+    {
+        rect = CefRect(0, 0, 64, 64);
+        return true;
+    }
+    void OnPaint(CefRefPtr<CefBrowser>, PaintElementType, const RectList&, const void* buffer, int w, int h) override
+    {
+        std::lock_guard<std::mutex> hold(m_r.lock);
+        m_r.corner = static_cast<const uint32_t*>(buffer)[(h - 2) * w + 2];
+    }
+    CefRefPtr<CefBrowser> browser;
+    IMPLEMENT_REFCOUNTING(Client);
+
+private:
+    void add(const std::string& e)
+    {
+        std::lock_guard<std::mutex> hold(m_r.lock);
+        m_r.allOnUi = m_r.allOnUi && CefCurrentlyOn(TID_UI);
+        m_r.events.push_back(e);
+    }
+    Record& m_r;
+};
+
+class App : public CefApp, public CefRenderProcessHandler
+{
+public:
+    CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override { return this; }
+    void OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, CefRefPtr<CefV8Context> context) override
+    {
+        onRenderer = onRenderer && CefCurrentlyOn(TID_RENDERER);
+        // The page's objects are there before the page's scripts run.
+        CefRefPtr<CefV8Value> r;
+        CefRefPtr<CefV8Exception> e;
+        sawDocument = context->Eval("typeof document.getElementById", r, e) && r->GetStringValue() == CefString("function");
+        sameFrame = frame->GetV8Context() ? frame->GetV8Context()->IsSame(context) : true;
+        ++created;
+    }
+    void OnContextReleased(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefV8Context> context) override
+    {
+        onRenderer = onRenderer && CefCurrentlyOn(TID_RENDERER);
+        stillValidWhenReleased = context->IsValid();
+        ++released;
+    }
+    void OnUncaughtException(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefV8Context>,
+                             CefRefPtr<CefV8Exception> exception, CefRefPtr<CefV8StackTrace>) override
+    {
+        uncaught = exception->GetMessage().ToString();
+    }
+    void OnFocusedNodeChanged(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefDOMNode> node) override
+    {
+        focus += node && node->IsEditable() ? "E" : "N";
+    }
+    bool onRenderer = true, sawDocument = false, sameFrame = false, stillValidWhenReleased = false;
+    int created = 0, released = 0;
+    std::string uncaught, focus;
+    IMPLEMENT_REFCOUNTING(App);
+};
+
+std::string fileUrl(const std::string& name, const std::string& text)
+{
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    std::string path = std::string(dir) + name;
+    std::ofstream(path, std::ios::binary) << text;
+    std::string url = "file:///" + path;
+    for (char& c : url)
+        if (c == '\\')
+            c = '/';
+    return url;
+}
+} // namespace
+
+TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
+{
+    CefRefPtr<App> app = new App;
+    CefSettings settings;
+    settings.single_process = 1;
+    settings.windowless_rendering_enabled = 1;
+    ASSERT_TRUE(CefInitialize(CefMainArgs(GetModuleHandleW(nullptr)), settings, app.get(), nullptr));
+
+    fileUrl("cefstandin_lib.js", "var fromLibrary = 'lib';");
+    const std::string url = fileUrl(
+        "cefstandin_scripted.html",
+        "<html><head><title>Markup</title><script src=\"cefstandin_lib.js\"></script>"
+        "<script src=\"cefstandin_missing.js\"></script></head>"
+        "<body style=\"background-color:#0000ff\" onload=\"console.log('onload ' + document.readyState)\">"
+        "<input id=\"name\" type=\"text\" value=\"v\"><div id=\"box\" title=\"t\">Box &amp; text</div>"
+        "<script>document.title = 'Scripted ' + fromLibrary + ' ' + document.getElementById('box').textContent;"
+        "document.body.style.backgroundColor = '#ff0000'; document.body.style.cursor = 'pointer';"
+        "document.body.title = 'Tip';"
+        "document.addEventListener('click', function (e) { document.title = 'click ' + e.clientX + ',' + e.clientY; });"
+        "document.body.addEventListener('keydown', function (e) { console.log('key ' + e.keyCode + ' on ' + e.target.tagName); });"
+        "setTimeout(function (a) { console.log('timer ' + a); document.getElementById('name').focus(); }, 5, 'fired');"
+        "</script><script>throw new Error('broken script');</script>"
+        "<script>console.log('after the broken one');</script></body></html>");
+    Record r;
+    CefRefPtr<Client> client = new Client(r);
+    CefWindowInfo info;
+    info.SetAsWindowless(nullptr, false);
+    CefBrowserSettings bs;
+    ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client.get(), url, bs, nullptr));
+    CefTestPumpUntil([&] { return r.has("Console timer fired") && r.has("LoadEnd 200"); });
+    CefTestPumpUntil([&] {
+        std::lock_guard<std::mutex> hold(r.lock);
+        return r.corner == 0xFFFF0000;
+    });
+    std::vector<std::string> events = r.snapshot();
+    const std::vector<std::string> load = {"LoadStart",
+                                           "Title Markup",
+                                           "Title Scripted lib Box & text",
+                                           "Cursor 2",
+                                           "Console Uncaught broken script",
+                                           "Console after the broken one",
+                                           "Console onload complete",
+                                           "LoadEnd 200"};
+    std::vector<std::string> firstPart;
+    for (const std::string& e : events)
+        if (e.rfind("Tooltip", 0) != 0)
+            firstPart.push_back(e);
+    firstPart.resize(std::min(firstPart.size(), load.size()));
+    EXPECT_EQ(firstPart, load);
+    EXPECT_EQ(app->uncaught, "broken script");
+
+    // Input reaches the page's DOM handlers; hovering shows the body's tooltip.
+    CefMouseEvent at;
+    at.x = 10;
+    at.y = 20;
+    client->browser->GetHost()->SendMouseMoveEvent(at, false);
+    client->browser->GetHost()->SendMouseClickEvent(at, MBT_LEFT, false, 1);
+    client->browser->GetHost()->SendMouseClickEvent(at, MBT_LEFT, true, 1);
+    CefKeyEvent key;
+    key.type = KEYEVENT_RAWKEYDOWN;
+    key.windows_key_code = 65;
+    client->browser->GetHost()->SendKeyEvent(key);
+    CefTestPumpUntil([&] { return r.has("Title click 10,20") && r.has("Console key 65 on INPUT"); });
+    EXPECT_TRUE(r.has("Tooltip Tip"));
+    CefTestFlushThread(TID_RENDERER);
+    EXPECT_EQ(app->focus, "E") << "the timer focused an editable field";
+
+    // A script from the client runs in the page.
+    client->browser->GetMainFrame()->ExecuteJavaScript("document.title = 'from ' + location.protocol", "", 1);
+    CefTestPumpUntil([&] { return r.has("Title from file:"); });
+
+    // A new document releases the old context on the renderer thread.
+    client->browser->GetMainFrame()->LoadURL(fileUrl("cefstandin_second.html", "<title>Second</title>"));
+    CefTestPumpUntil([&] { return r.has("Title Second"); });
+    CefTestFlushThread(TID_RENDERER);
+    EXPECT_EQ(app->created, 2);
+    EXPECT_EQ(app->released, 1);
+    EXPECT_TRUE(app->stillValidWhenReleased) << "the handler sees the context before it goes";
+    EXPECT_TRUE(app->sawDocument);
+    EXPECT_TRUE(app->sameFrame);
+    EXPECT_TRUE(app->onRenderer);
+    EXPECT_TRUE(r.allOnUi);
+    CefShutdown();
+    CefTestFlushThread(TID_RENDERER);
+    EXPECT_EQ(app->released, 2);
+}

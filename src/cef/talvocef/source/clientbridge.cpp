@@ -1,0 +1,154 @@
+#include "clientbridge.h"
+
+#include "commandtable.h"
+#include "commandutil.h"
+#include "msghandlerregistry.h"
+
+#include "include/cef_task.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace clientbridge
+{
+namespace
+{
+void appendQuoted(std::string& out, const std::string& text)
+{
+    out += '"';
+    for (unsigned char c : text)
+    {
+        if (c == '"' || c == '\\')
+            (out += '\\') += (char)c;
+        else if (c < 0x20)
+        {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        }
+        else
+            out += (char)c;
+    }
+    out += '"';
+}
+
+// A page value as JSON, as JSON.stringify would write it (functions and undefined members left out); nesting
+// is cut at a depth no parameters object needs.
+void appendValue(std::string& out, CefRefPtr<CefV8Value> v, int depth)
+{
+    if (!v || v->IsUndefined() || v->IsNull() || v->IsFunction() || depth > 32)
+        out += "null";
+    else if (v->IsBool())
+        out += v->GetBoolValue() ? "true" : "false";
+    else if (v->IsInt())
+        out += std::to_string(v->GetIntValue());
+    else if (v->IsDouble())
+    {
+        double d = v->GetDoubleValue();
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.17g", d);
+        out += std::isfinite(d) ? buf : "null";
+    }
+    else if (v->IsString())
+        appendQuoted(out, v->GetStringValue().ToString());
+    else if (v->IsArray())
+    {
+        out += '[';
+        for (int i = 0, n = v->GetArrayLength(); i < n; ++i)
+        {
+            if (i)
+                out += ',';
+            appendValue(out, v->GetValue(i), depth + 1);
+        }
+        out += ']';
+    }
+    else
+    {
+        std::vector<CefString> keys;
+        v->GetKeys(keys);
+        out += '{';
+        bool first = true;
+        for (const CefString& k : keys)
+        {
+            CefRefPtr<CefV8Value> member = v->GetValue(k);
+            if (!member || member->IsUndefined() || member->IsFunction())
+                continue;
+            if (!first)
+                out += ',';
+            first = false;
+            appendQuoted(out, k.ToString());
+            out += ':';
+            appendValue(out, member, depth + 1);
+        }
+        out += '}';
+    }
+}
+
+bool clientReachable()
+{
+    // The client is reached from the browser process's UI thread; a renderer sub-process has none.
+    return CefCurrentlyOn(TID_UI) || CefPostTask(TID_UI, CefCreateClosureTask([] {}));
+}
+
+void forward(MsgHandlerArgs* args, void*)
+{
+    const commandutil::Call* call = commandutil::currentCall();
+    if (!call || !args)
+        return; // not a page's call: nothing to send, no answer
+    CefRefPtr<CefBrowser> browser = call->context ? call->context->GetBrowser() : nullptr;
+    const int browserId = browser ? browser->GetIdentifier() : -1;
+    const CommandTableRow* row = commandutil::findCommandRow(call->id);
+    std::string text = "{\"id\":" + std::to_string(call->id);
+    if (commandutil::isEventId(call->id) && args->args)
+        text += ",\"subscribe\":true,\"browser\":" + std::to_string(args->args->GetInt(2)) +
+                ",\"context\":" + std::to_string(args->args->GetInt(3));
+    else
+    {
+        text += ",\"parameters\":";
+        appendValue(text, call->parameters, 0);
+    }
+    text += "}";
+    const bool reachable = clientReachable();
+    if (reachable)
+        commandutil::sendCommandToClient(browserId, row ? std::wstring(row->name) : std::to_wstring(call->id),
+                                         CefString(text).ToWString());
+    args->result = CefListValue::Create();
+    args->result->SetInt(0, reachable ? 0 : -1);
+}
+} // namespace
+
+void registerHandlers()
+{
+    CefRefPtr<MsgHandlerRegistry> registry = MsgHandlerRegistry::getInstance();
+    for (size_t i = 0; i < g_commandTableSize; ++i)
+    {
+        const int id = g_commandTable[i].id;
+        if (commandutil::isEventId(id) || (id >= 3001 && id <= 3999))
+            registry->registerHandler(id, commandutil::kClientCommand, forward, true);
+    }
+}
+
+CefRefPtr<CefListValue> listFromJson(const std::wstring& text)
+{
+    CefRefPtr<CefValue> value = CefParseJSON(text, JSON_PARSER_RFC);
+    if (!value || value->GetType() != VTYPE_LIST)
+        return nullptr;
+    return value->GetList();
+}
+
+bool fireFromClient(const std::wstring& event, const std::wstring& listJson, int failed)
+{
+    int id = -1;
+    if (!event.empty() && event.find_first_not_of(L"0123456789") == std::wstring::npos && event.size() < 10)
+        id = std::stoi(event);
+    else
+        id = commandutil::getCommandId(event);
+    if (!(commandutil::isEventId(id) || id == 2001))
+        return false;
+    CefRefPtr<CefListValue> list = listFromJson(listJson);
+    if (!list)
+        return false;
+    MsgHandlerRegistry::getInstance()->getEventListeners()->fire(id, failed, list);
+    return true;
+}
+} // namespace clientbridge

@@ -1,0 +1,37 @@
+// Which frames may use the page API. `sendCommand` and `dataRequest` answer a frame only when its URL's origin
+// is the origin of a URL the client gave for the frame's task (the task's page, or a page the client navigated
+// it to), or when it is a file under the host's install folder; any other frame (an advertisement in a
+// sub-frame, a site the page navigated to) gets "invalid command". The browser side knows the client's URLs;
+// it hands the origins to the renderer side in the process message kMessageName before a page of the browser
+// runs, so the check works in the renderer process as well.
+#pragma once
+
+#include "include/cef_process_message.h"
+#include "include/cef_v8.h"
+
+#include <string>
+#include <vector>
+
+namespace pageorigin
+{
+const char* const kMessageName = "talvo.pageOrigins";
+
+// "scheme://host[:port]" in lower case without a default port, for http and https; "file://" for a file URL;
+// empty for anything else (about:, data:, javascript:, custom schemes), which no task can allow.
+std::wstring originOf(const std::wstring& url);
+
+// Browser side (UI thread): the client gave `url` for task `clientId`; the task's pages may use its origin.
+void allowForTask(int clientId, const std::wstring& url);
+void forgetTask(int clientId);
+// The message that tells the renderer side the origins of task `clientId`'s browser.
+CefRefPtr<CefProcessMessage> originsMessage(int clientId);
+
+// Renderer side: takes the origins from that message for the browser it came for.
+bool takeOrigins(int browserId, CefRefPtr<CefProcessMessage> message);
+void setBrowserOrigins(int browserId, const std::vector<std::wstring>& origins);
+void forgetBrowser(int browserId);
+
+// Whether a frame of this browser at this URL, or the frame of this context, may use the API.
+bool urlAllowed(int browserId, const std::wstring& url);
+bool contextAllowed(CefRefPtr<CefV8Context> context);
+} // namespace pageorigin

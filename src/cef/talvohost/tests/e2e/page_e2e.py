@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""End-to-end runs of the host with pages whose scripts run, served by the loopback server, in a Wine prefix of
+their own whose shell opens web addresses with the recording stand-in.
+
+    page_e2e.py CASE      CASE is one of: scripted, scriptedmulti (scripted.hcs), api (api.hcs)
+"""
+import json
+import os
+import re
+import sys
+
+import talvotest
+
+BIN = os.environ["TALVO_BINARY_DIR"]
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def journal_lines(text):
+    """The CEF journal without process ids: (pid, line) pairs."""
+    out = []
+    for line in text.splitlines():
+        pid, _, rest = line.partition(" ")
+        if pid.isdigit():
+            out.append((int(pid), rest))
+    return out
+
+
+def log_lines(path):
+    out = []
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                fields = line.rstrip("\n").split("|", 5)
+                if len(fields) == 6:
+                    out.append(fields[1] + "|" + fields[5])
+    return out
+
+
+def client_json(command, argument):
+    """A JSON command message as the host writes it for the client."""
+    return json.dumps({"Cmd": command, "Args": [argument]}, separators=(",", ":"), ensure_ascii=False)
+
+
+class PageRuns(talvotest.TestCase):
+    def run_case(self, case):
+        multi = case == "scriptedmulti"
+        script = "api" if case == "api" else "scripted"
+        prefix = self.prefix("page_e2e_" + case)
+        # The shell's handler of web addresses is the recording stand-in: a pop-up that reaches the shell is
+        # recorded with its URL, and nothing is opened for real.
+        recorder = os.path.join(BIN, "testing", "recorder", "recorder.exe")
+        rc, out = prefix.run("reg", "add", "HKCR\\http\\shell\\open\\command", "/ve", "/d",
+                             '"%s" "%%1"' % prefix.windows(recorder), "/f")
+        self.assertEqual(rc, 0, out)
+        server = talvotest.LoopbackServer(root=os.path.join(HERE, "pages"), workdir=prefix.work)
+        server.start()
+        self.addCleanup(server.stop)
+        paths = {k: os.path.join(prefix.work, k + ".txt") for k in ("log", "crash", "cef", "client")}
+        page = server.url("/%s.html" % script)
+        env = {
+            "TALVOHOST": prefix.windows(os.path.join(BIN, "src/cef/talvohost/talvohost.exe")),
+            "ZUBASE_LOG_FILE": prefix.windows(paths["log"]),
+            "ZUBASE_LOG_LEVEL": "1",
+            "CRASHREPORT_JOURNAL": prefix.windows(paths["crash"]),
+            "TALVO_CEF_JOURNAL": prefix.windows(paths["cef"]),
+            "TALVO_CEF_CONTROL": "talvo-cef-control-%s-%d" % (case, os.getpid()),
+            "APPLICATION_ROOT_PATH": prefix.windows(os.path.join(BIN, "platform/talvoplatformsdk")),
+            "HOSTARGS": "-multiprocess" if multi else "-singleprocess",
+            "PAGE": page,
+            "MISSING": server.url("/missing.html").replace("127.0.0.1", "name-that-does-not-resolve.invalid"),
+            # Another origin than the task's: the same server under another name.
+            "GATE": server.url("/gate.html").replace("127.0.0.1", "localhost"),
+        }
+        forward_command = json.dumps({"id": 3458, "parameters": {"volume": 75, "tag": "x"}}, separators=(",", ":"))
+        texts = {
+            "FORWARD_COMMAND": client_json("talvo.audio.setmicvolume", forward_command),
+            "ANSWER": client_json("answer", "ret=0"),
+            "ERROR_SINGLE": client_json("error", "Invalid arguments; expecting a single object"),
+            "ERROR_PARAMETERS": client_json("error", "need object parameter"),
+            "FAILURE": client_json("failure", "-1"),
+            "ERROR_COMMAND": client_json("error", "Invalid arguments; object member 'command' is required and "
+                                                  "must have type int or type string"),
+            "FIRST": client_json("first", "1"),
+            "SECOND": client_json("second", "2"),
+            "FORWARD_SUBSCRIPTION": client_json("talvo.event.mic.onusermove",
+                                                '{"id":5002,"subscribe":true,"browser":1,"context":1}'),
+            "SUBSCRIBED": client_json("subscribed", "ret=0"),
+            "FORWARD_MENU_SUBSCRIPTION": client_json("talvo.event.inner.menucommand",
+                                                     '{"id":1000,"subscribe":true,"browser":1,"context":1}'),
+            "READY": client_json("ready", "API page"),
+            "FIRE": json.dumps({"Cmd": "fireEvent", "Args": ["talvo.event.mic.onusermove", "[100,4294967295.0]"]}),
+            "EVENT": client_json("event", "uid=100 afteruid=4294967295"),
+            "MENU": client_json("menu", "menuid=7"),
+        }
+        env.update(texts)
+        client = os.path.join(BIN, "testing/hostclient/hostclient.exe")
+        rc, output = prefix.run(client, prefix.windows(os.path.join(HERE, script + ".hcs")), env=env, timeout=240)
+        print(output)
+        log = log_lines(paths["log"])
+        cef = ""
+        if os.path.exists(paths["cef"]):
+            with open(paths["cef"], encoding="utf-8", errors="replace") as f:
+                cef = f.read()
+        self.assertEqual(rc, 0, "the client's script failed\n--- log ---\n%s\n--- journal ---\n%s" %
+                         ("\n".join(log), cef))
+        journal = journal_lines(cef)
+        lines = [l for _, l in journal]
+        records = prefix.records(expected=1 if script == "scripted" else 0, timeout=None if script == "scripted" else 0)
+        if script == "scripted":
+            self.assertInOrder(log, ["RootWindow|onTitleChange id=5 title=Scripted page",
+                                     "RootWindow|onTitleChange id=5 title=Scripted and ready"])
+            for url in ("file:///C:/windows/notepad.exe", "javascript:***", "custom-scheme:run"):
+                self.assertIn("CEF|OnBeforePopup refused url=" + url, log)
+            # Only the web address reached the shell, exactly once, as the page wrote it.
+            self.assertEqual([r["commandLine"] for r in records if r["name"] == "recorder.exe"],
+                             ['"%s" "%s"' % (prefix.windows(recorder), server.url("/popup-target?from=page"))])
+            self.assertTrue(any(l.startswith("LoadError browser=2 code=-105") for l in lines), cef)
+            self.assertInOrder(lines, ["CloseBrowser browser=1 force=1 doClose=false"])
+            # Shut down in order: the browsers, then (multi-process) the renderer sub-process, then CEF.
+            if multi:
+                self.assertInOrder(lines, ["RendererProcess ended code=0", "Shutdown"])
+                renderers = {pid for pid, l in journal if l == "Renderer started"}
+                self.assertEqual(len(renderers), 1, cef)
+                self.assertIn((renderers.pop(), "Renderer ended"), journal, "the renderer sub-process did not end")
+                self.assertIn("CEF| ============================CefShutdown Over multi"
+                              "=========================================", log)
+        else:
+            self.assertIn("CEF|rundevtools refused: candebug is not 1", log)
+            self.assertFalse(any(l.startswith("ShowDevTools") for l in lines), cef)
+            # The page's items in ascending id: the separator whatever its flag, the hidden one left out.
+            self.assertIn("ContextMenu browser=1 flags=1 items=-,7:Copy,9:Grey:disabled", lines)
+            self.assertIn("MenuCommand browser=1 id=7 handled=true", lines)
+            self.assertIn("RootWindow|onTitleChange id=5 title=gate:-1:invalid command", log)
+        text = "\n".join(log)
+        for secret in ("tag", "volume"):
+            self.assertNotIn(secret, text, "the log shows what a page sent")
+
+    def test_scripted(self):
+        self.run_case("scripted")
+
+    def test_scriptedmulti(self):
+        self.run_case("scriptedmulti")
+
+    def test_api(self):
+        self.run_case("api")
+
+
+if __name__ == "__main__":
+    sys.exit(talvotest.main())

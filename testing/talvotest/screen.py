@@ -1,0 +1,175 @@
+"""The X display of a window test, used as a person would: windows found by title, real mouse and keyboard input
+through xdotool, screenshots read at known pixels and saved as PNG files for people to look at.
+
+    s = Screen(shots_folder)              # the display of $DISPLAY (the test's own Xvfb)
+    win = s.wait_window("Talvo8 卸载", size=(356, 216))
+    s.click(win.x + 120, win.y + 150)
+    shot = s.shot("prompt")               # saved as <shots_folder>/prompt.png, listed on stdout
+    shot.pixel(x, y) -> (r, g, b)
+"""
+import os
+import subprocess
+import threading
+
+from .case import wait_until
+
+
+class Window:
+    def __init__(self, wid, x, y, w, h):
+        self.wid, self.x, self.y, self.w, self.h = wid, x, y, w, h
+
+    def __repr__(self):
+        return "Window(%s at %d,%d %dx%d)" % (self.wid, self.x, self.y, self.w, self.h)
+
+
+class Shot:
+    """One screenshot: the pixels of the root window, and the PNG file it was saved as."""
+
+    def __init__(self, ppm, path):
+        self.path = path
+        # P6 header: magic, width, height, maxval, each followed by white space.
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while ppm[pos:pos + 1].isspace():
+                pos += 1
+            end = pos
+            while not ppm[end:end + 1].isspace():
+                end += 1
+            fields.append(ppm[pos:end])
+            pos = end
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.data = ppm[pos + 1:]
+
+    def pixel(self, x, y):
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            return (-1, -1, -1)
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+
+class Watch:
+    """The structure events (MapNotify when a window is shown, UnmapNotify when it is hidden) of one window, as
+    they happen, read from xev."""
+
+    def __init__(self, screen, wid):
+        self.lines = []
+        self.proc = subprocess.Popen(["stdbuf", "-oL", "xev", "-id", str(wid), "-event", "structure", "-event", "property"],
+                                     env=screen.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.lines.append(line)
+
+    def count(self, event):
+        return sum(1 for line in list(self.lines) if line.startswith(event + " event"))
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
+class Screen:
+    def __init__(self, shots_folder, display=None):
+        self.display = display or os.environ["DISPLAY"]
+        self.folder = shots_folder
+        os.makedirs(shots_folder, exist_ok=True)
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.saved = []
+
+    def xdo(self, *args, check=True):
+        r = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, capture_output=True, text=True)
+        if check and r.returncode != 0:
+            raise AssertionError("xdotool %s: %s" % (" ".join(str(a) for a in args), r.stderr.strip()))
+        return r.stdout
+
+    def windows(self, title):
+        """The visible top-level windows whose title is exactly `title`."""
+        out = self.xdo("search", "--onlyvisible", "--name", "^%s$" % title, check=False)
+        found = []
+        for wid in out.split():
+            geo = self.xdo("getwindowgeometry", "--shell", wid, check=False)
+            v = dict(line.split("=", 1) for line in geo.splitlines() if "=" in line)
+            if "X" in v:
+                found.append(Window(wid, int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"])))
+        return found
+
+    def find(self, title, size=None):
+        for w in self.windows(title):
+            if size is None or (w.w, w.h) == tuple(size):
+                return w
+        return None
+
+    def wait_window(self, title, size=None):
+        return wait_until(lambda: self.find(title, size), "a window %r of size %r" % (title, size))
+
+    def wait_gone(self, title, size=None):
+        wait_until(lambda: self.find(title, size) is None, "the window %r of size %r to go" % (title, size))
+
+    def watch(self, win):
+        """Starts recording the window's Map/Unmap events; returns once the recorder is listening (it has seen a
+        property this call sets on the window)."""
+        w = Watch(self, win.wid)
+
+        def listening():
+            # Set again until seen: a change made before xev selected the events is not reported.
+            subprocess.run(["xprop", "-id", str(win.wid), "-f", "_TALVO_TEST_WATCH", "8s", "-set",
+                            "_TALVO_TEST_WATCH", "1"], env=self.env, check=True)
+            return w.count("PropertyNotify") > 0
+        wait_until(listening, "the event recorder of window %s" % win.wid, interval=0.1)
+        return w
+
+    def focus(self, win):
+        """Gives the window the keyboard, as a window manager does when a person clicks a window (without one,
+        X keeps the keyboard where it was); returns once X reports the focus there."""
+        self.xdo("windowfocus", "--sync", win.wid)
+
+    def move(self, x, y):
+        self.xdo("mousemove", x, y)
+
+    def click(self, x, y):
+        # Moved there first and then pressed, so the window sees the pointer arrive (hover) before the press.
+        self.xdo("mousemove", x, y)
+        self.xdo("mousemove", x + 1, y)
+        self.xdo("mousemove", x, y)
+        self.xdo("click", 1)
+
+    def type(self, text):
+        self.xdo("type", "--delay", "20", text)
+
+    def key(self, *keys):
+        self.xdo("key", *keys)
+
+    def grab(self):
+        r = subprocess.run(["import", "-display", self.display, "-window", "root", "-depth", "8", "ppm:-"], env=self.env,
+                           capture_output=True, check=True)
+        return r.stdout
+
+    def shot(self, name):
+        """A screenshot saved as <folder>/<name>.png (the path is printed, so the test output lists it)."""
+        ppm = self.grab()
+        path = os.path.join(self.folder, name + ".png")
+        subprocess.run(["convert", "ppm:-", path], input=ppm, check=True)
+        if path not in self.saved:
+            self.saved.append(path)
+        print("screenshot: " + path, flush=True)
+        return Shot(ppm, path)
+
+    def wait_pixels(self, name, condition, what, limit=None):
+        """Takes screenshots until condition(shot) holds; the last one stays saved under `name`. With a limit
+        (seconds) the wait gives up earlier than the safety net (for a step that is then tried again)."""
+        def look():
+            s = Shot(self.grab(), None)
+            return s if condition(s) else None
+        try:
+            wait_until(look, what, interval=0.2, limit=limit)
+        except AssertionError:
+            if limit is None:
+                self.shot(name + "-not-seen")  # what the screen showed instead, for the person reading it
+            raise
+        return self.shot(name)
+
+
+def near(color, expected, tolerance=40):
+    return all(abs(a - b) <= tolerance for a, b in zip(color, expected))
