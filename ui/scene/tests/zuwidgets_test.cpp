@@ -81,6 +81,17 @@ TEST(ZuFrameWindowTest, LayersDefaultsAndCaptionOverPlainItemsOnly)
     frame.setWindowAttribute(ZuFrameWindow::Resizable, false);
     EXPECT_EQ(hit(1, 240), HTCLIENT); // the shadow holds no widget: nothing to drag by
 
+    // Maximised: no shadow, no margin. Another window restored or maximised (types 3 and 4) changes nothing
+    // for a window that is not maximised itself.
+    ZuGraphicsItem* container = frame.popupLayer()->parent()->parent();
+    for (const auto& [type, shadow] : std::vector<std::pair<int, bool>>{{2, false}, {0, true}, {3, true}, {4, true}})
+    {
+        ZuResizeEvent resize(type, ZuRealSize(640, 480), ZuRealSize(640, 480));
+        frame.view()->sendEvent(&resize);
+        EXPECT_EQ(container->existingAnchors()->leftMargin(), shadow ? 8 : 0) << type;
+        EXPECT_EQ(container->testItemFlag(ZuGraphicsItem::ItemClipsChildren), shadow) << type;
+    }
+
     // Closing a frame window that was never shown ends it at once.
     frame.close();
     EXPECT_FALSE(frame.isVisible());
