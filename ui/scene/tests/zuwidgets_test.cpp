@@ -9,6 +9,7 @@
 #include "zuframewindow.h"
 #include "zugraphicsscene.h"
 #include "zumouseevents.h"
+#include "zucursor.h"
 #include "zudeferreddeletequeue.h"
 #include "zudefaulthandlers.h"
 #include "zuguardedptr.h"
@@ -326,6 +327,24 @@ TEST_F(ZuScrollAreaTest, TrackClicksStepAndAThumbDragOfTheTrackLengthAddsOne)
     EXPECT_NEAR(bar->value(), length / length, 1e-9);
     EXPECT_DOUBLE_EQ(bar->thumb()->y(), length);
     EXPECT_EQ(bar->pixelsToValue(0), 0);
+}
+
+TEST_F(ZuScrollAreaTest, TheThumbsHandCursorIsBalanced)
+{
+    area->setContentItem(content(400));
+    ZuCursorCache* cursors = ZuCursorCache::instance();
+    const int depth = cursors->overrideDepth();
+    const ZuRealRect thumb = area->verticalBar()->thumb()->sceneRect();
+    send<ZuMouseMoveEvent>(thumb.x + 2, thumb.y + 10);
+    EXPECT_EQ(cursors->overrideDepth(), depth + 1); // the thumb can be dragged: the hand
+    send<ZuMouseMoveEvent>(50, 50);
+    EXPECT_EQ(cursors->overrideDepth(), depth);
+    // Hovered when it goes: its hand goes too.
+    send<ZuMouseMoveEvent>(thumb.x + 2, thumb.y + 10);
+    EXPECT_EQ(cursors->overrideDepth(), depth + 1);
+    delete area;
+    area = nullptr;
+    EXPECT_EQ(cursors->overrideDepth(), depth);
 }
 
 class ResultRecorder : public ZuSignalReceiver
