@@ -471,8 +471,27 @@ def silent_package(p, server):
     check("%22from%22%3A%22abc%22" in query, "statistics carry the channel")
 
 
+def failed_extraction(p, server):
+    """A corrupt archive: the progress page ends in the extraction-failed notice, whose only button ends the
+    installer with -5; what the run wrote is gone."""
+    w = Wizard(p, server, installer=os.path.join(BIN, "TalvoSetupCorrupt.exe"))
+    w.page0()
+    win = w.type_path(TARGET)
+    w.click(INSTALL_BUTTON, win)
+    win = w.wait(COLLAPSED, "the progress page")
+    _ok, cancel = (w.at(s, win) for s in prompt_spots(win.h))
+    # The notice's OK takes the cancel button's place.
+    w.shot_when("page1-extraction-failed", lambda s: bluish(s.pixel(cancel[0] + 35, cancel[1])), "the notice")
+    w.screen.click(*cancel)
+    rc = w.ended()
+    check(rc == -5, "a failed extraction ends with -5, not %d" % rc)
+    check_nothing_installed(p, server, TARGET)
+    in_order(p.log_lines(), ["TalvoSetupControl::onDecompressFinish, fail.",
+                             "TalvoSetupUI::onQuitSetup, post message MSG_QUIT_SETUP to main window."])
+
+
 SCENARIOS = {f.__name__: f for f in [wizard_install, cancel_at_path, protected_path, running_client, cancel_running,
-                                      second_installer, silent_package]}
+                                      second_installer, silent_package, failed_extraction]}
 NO_OPTIONS = {"running_client": {"body": "<html>not a list</html>"}}
 
 
