@@ -206,14 +206,18 @@ TEST_F(MachineCommands, DeletesOnlyInsideTheProductsFolders)
 TEST_F(MachineCommands, StartsAndEndsOnlyTheProductsPrograms)
 {
     const std::wstring helper = install + L"\\" + kHelper;
-    const std::wstring marker = appScratch + L"\\started.txt";
     ASSERT_TRUE(processesNamed(kHelper).empty());
-    EXPECT_EQ(command("talvo.inner.runapp", "filename:" + js(helper) + ", commandline:" +
-                                                js(L"pagecmdhelper.exe \"" + marker + L"\"")),
-              "{ret:i0}");
-    ASSERT_TRUE(talvotest::waitUntil([&] { return exists(marker); }, "the started program writes its folder"));
-    EXPECT_EQ(readFile(marker), install);
-    EXPECT_EQ(processesNamed(kHelper).size(), 1u);
+    // Two programs started by the page, each in the program's folder; one call by name ends both.
+    for (const wchar_t* name : {L"\\first.txt", L"\\second.txt"})
+    {
+        const std::wstring marker = appScratch + name;
+        EXPECT_EQ(command("talvo.inner.runapp", "filename:" + js(helper) + ", commandline:" +
+                                                    js(L"pagecmdhelper.exe \"" + marker + L"\"")),
+                  "{ret:i0}");
+        ASSERT_TRUE(talvotest::waitUntil([&] { return exists(marker); }, "the started program writes its folder"));
+        EXPECT_EQ(readFile(marker), install);
+    }
+    EXPECT_EQ(processesNamed(kHelper).size(), 2u);
     EXPECT_EQ(command("talvo.inner.terminateprocessbyname", "processname:'PAGECMDHELPER.EXE'"), "{ret:i0}");
     EXPECT_TRUE(talvotest::waitUntil([] { return processesNamed(kHelper).empty(); }, "the program ends"));
     EXPECT_EQ(command("talvo.inner.terminateprocessbyname", "processname:'pagecmdhelper.exe'"), "{ret:i-1}");
