@@ -198,7 +198,10 @@ TEST_F(MachineCommands, DeletesOnlyInsideTheProductsFolders)
 
     // Emptying a folder that holds a link never enters it: what it points to stays (Wine cannot remove a host
     // link through the system's calls, so the link itself may stay as well).
+    const std::wstring emptyTarget = outside.folder(L"empty");
+    ASSERT_TRUE(talvotest::makeFolderLink(appScratch + L"\\emptylink", emptyTarget));
     EXPECT_EQ(command("talvo.inner.deletedir", "dirpath:" + js(appScratch) + ", isdel:false"), "{ret:i0}");
+    EXPECT_TRUE(exists(emptyTarget)); // an empty folder a link points to stays too
     EXPECT_FALSE(exists(keptInApp));
     EXPECT_TRUE(exists(kept));
 }
@@ -214,7 +217,8 @@ TEST_F(MachineCommands, StartsAndEndsOnlyTheProductsPrograms)
         EXPECT_EQ(command("talvo.inner.runapp", "filename:" + js(helper) + ", commandline:" +
                                                     js(L"pagecmdhelper.exe \"" + marker + L"\"")),
                   "{ret:i0}");
-        ASSERT_TRUE(talvotest::waitUntil([&] { return exists(marker); }, "the started program writes its folder"));
+        ASSERT_TRUE(talvotest::waitUntil([&] { return !readFile(marker).empty(); },
+                                         "the started program writes its folder"));
         EXPECT_EQ(readFile(marker), install);
     }
     EXPECT_EQ(processesNamed(kHelper).size(), 2u);
