@@ -595,6 +595,15 @@ TEST_F(AccessibleWindowTest, TheTreeAsAScreenReaderReadsIt)
     EXPECT_EQ(app->accDoDefaultAction(self()), S_OK); // activates the window
     EXPECT_EQ(app.state() & STATE_SYSTEM_FOCUSED, STATE_SYSTEM_FOCUSED);
     EXPECT_EQ(app.name(), kTitle);
+    // While a window of another program is active the application has no name.
+    HWND other = CreateWindowExW(0, L"STATIC", L"another program", WS_POPUP | WS_VISIBLE, 700, 500, 200, 100,
+                                 nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    SetForegroundWindow(other);
+    EXPECT_TRUE(talvotest::pumpUntil([&] { return (app.state() & STATE_SYSTEM_FOCUSED) == 0; },
+                                     "the other program active"));
+    EXPECT_EQ(app.name(), L"<none>");
+    DestroyWindow(other);
 }
 
 TEST_F(AccessibleWindowTest, DefaultActionsAndRealClicksChangeWhatItReports)
