@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# What the main job runs once the build is done: the framework demos where they are built, then a silent install
+# What the main job runs once the build is done: the framework demos where they are built, the host showing a
+# page of the loopback server in the test client's window (the frame saved as a PNG), then a silent install
 # of the built installer (with the default payload) into a fresh Wine prefix and what it installed, beside it the
 # wizard's first page as a screenshot (the installer started without switches, then closed), then the silent
 # uninstall of that install and what is left of it.
@@ -14,6 +15,11 @@ fi
 # The framework painting a layered window under Xvfb; prints where its screenshot is.
 if [ -f "$build/ui/demo/zudemo.exe" ]; then
     "$top/ui/demo/run_demo.sh" "$build" "$build/main-job" || status=$?
+fi
+# The host: the test client opens a page of the loopback server through talvohost and saves the frame it got.
+if [ -f "$build/src/cef/talvohost/talvohost.exe" ] && [ -f "$build/testing/hostclient/hostclient.exe" ]; then
+    PYTHONPATH="$top/testing${PYTHONPATH:+:$PYTHONPATH}" TALVO_WINE_ROOT="${TALVO_WINE_ROOT:-$build/wine}" \
+        python3 "$top/src/cef/talvohost/tests/mainjob/show_host.py" "$build" "$build/main-job" || status=$?
 fi
 installer="$build/packages/tools/setupV2/installer/TalvoSetup.exe"
 if [ -f "$installer" ]; then

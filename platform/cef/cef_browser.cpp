@@ -30,6 +30,24 @@ struct Fetched
     std::string mime;
 };
 
+// One journal line per script the browser side asks a page to run: "ExecuteJavaScript browser=B CODE".
+void journalScript(int browser, const std::string& code)
+{
+    journal("ExecuteJavaScript browser=" + std::to_string(browser) + " " + code);
+}
+
+// One journal line per input event that reaches a page: "Input browser=B type=T" and its fields
+// (x, y, button, key, dx, dy) in page (logical) coordinates.
+void journalInput(const json& event)
+{
+    std::string line = "Input browser=" + std::to_string(event.value("b", 0)) + " type=" +
+                       event.value("type", std::string());
+    for (const char* field : {"x", "y", "button", "key", "dx", "dy"})
+        if (event.contains(field))
+            line += std::string(" ") + field + "=" + std::to_string(event[field].get<int>());
+    journal(line);
+}
+
 std::wstring widen(const std::string& s)
 {
     return CefString(s).ToWString();
@@ -345,28 +363,28 @@ public:
     void Invalidate(PaintElementType) override { invalidateAll(); }
     void SendKeyEvent(const CefKeyEvent& e) override
     {
-        toRenderer({{"k", "input"}, {"b", m_id}, {"type", e.type == KEYEVENT_KEYUP ? "keyup" : "keydown"},
+        deliverInput({{"k", "input"}, {"b", m_id}, {"type", e.type == KEYEVENT_KEYUP ? "keyup" : "keydown"},
                     {"key", e.windows_key_code}});
     }
     void SendMouseClickEvent(const CefMouseEvent& e, MouseButtonType button, bool up, int) override
     {
-        toRenderer({{"k", "input"}, {"b", m_id}, {"type", up ? "mouseup" : "mousedown"}, {"x", e.x}, {"y", e.y},
+        deliverInput({{"k", "input"}, {"b", m_id}, {"type", up ? "mouseup" : "mousedown"}, {"x", e.x}, {"y", e.y},
                     {"button", (int)button}});
         if (up && button == MBT_LEFT)
-            toRenderer({{"k", "input"}, {"b", m_id}, {"type", "click"}, {"x", e.x}, {"y", e.y}, {"button", 0}});
+            deliverInput({{"k", "input"}, {"b", m_id}, {"type", "click"}, {"x", e.x}, {"y", e.y}, {"button", 0}});
     }
     void SendMouseMoveEvent(const CefMouseEvent& e, bool leave) override
     {
-        toRenderer({{"k", "input"}, {"b", m_id}, {"type", leave ? "mouseleave" : "mousemove"}, {"x", e.x},
+        deliverInput({{"k", "input"}, {"b", m_id}, {"type", leave ? "mouseleave" : "mousemove"}, {"x", e.x},
                     {"y", e.y}});
     }
     void SendMouseWheelEvent(const CefMouseEvent& e, int dx, int dy) override
     {
-        toRenderer({{"k", "input"}, {"b", m_id}, {"type", "wheel"}, {"x", e.x}, {"y", e.y}, {"dx", dx}, {"dy", dy}});
+        deliverInput({{"k", "input"}, {"b", m_id}, {"type", "wheel"}, {"x", e.x}, {"y", e.y}, {"dx", dx}, {"dy", dy}});
     }
     void SendFocusEvent(bool setFocus) override
     {
-        toRenderer({{"k", "input"}, {"b", m_id}, {"type", setFocus ? "focus" : "blur"}});
+        deliverInput({{"k", "input"}, {"b", m_id}, {"type", setFocus ? "focus" : "blur"}});
     }
     void SendCaptureLostEvent() override { journal("CaptureLost browser=" + std::to_string(m_id)); }
     void NotifyMoveOrResizeStarted() override {}
@@ -393,6 +411,13 @@ public:
     void DragSourceSystemDragEnded() override {}
 
     // ---- the stand-in's own
+    // Input for the page: journalled (so tests see what reached the page, at which page coordinates), then
+    // carried to the renderer side.
+    void deliverInput(const json& event)
+    {
+        journalInput(event);
+        toRenderer(event);
+    }
     void start(const std::string& url);
     void navigate(const std::string& url, bool addToHistory);
     void fetched(int seq, const std::string& url, const Fetched& page, const std::map<std::string, std::string>& scripts);
@@ -484,6 +509,8 @@ void FrameImpl::LoadURL(const CefString& url)
 
 void FrameImpl::ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int startLine)
 {
+    if (m_browser)
+        journalScript(m_browser->GetIdentifier(), code.ToString());
     if (m_browser)
         toRenderer({{"k", "js"}, {"b", m_browser->GetIdentifier()}, {"code", code.ToString()},
                     {"url", scriptUrl.ToString()}, {"line", startLine}});

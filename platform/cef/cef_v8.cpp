@@ -14,6 +14,7 @@
 #include <duktape.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -35,6 +36,7 @@ struct Engine
     duk_uarridx_t nextSlot = 1;
     std::mutex pendingLock; // slots released on other threads, freed when this thread next uses the heap
     std::vector<duk_uarridx_t> pendingFree;
+    std::atomic<bool> anyPending{false};
     std::vector<CefRefPtr<CefV8Context>> entered;
     int depth = 0;
     ULONGLONG deadline = 0;
@@ -131,8 +133,11 @@ template <class F> bool guarded(duk_context* ctx, F& f, duk_idx_t nrets)
 
 void drainPending(Engine& e)
 {
+    if (!e.anyPending.load(std::memory_order_acquire))
+        return;
     std::vector<duk_uarridx_t> pending;
     {
+        e.anyPending = false;
         std::lock_guard<std::mutex> hold(e.pendingLock);
         pending.swap(e.pendingFree);
     }
@@ -188,6 +193,7 @@ void dropSlot(Engine* e, duk_uarridx_t slot)
     }
     std::lock_guard<std::mutex> hold(e->pendingLock);
     e->pendingFree.push_back(slot);
+    e->anyPending = true;
 }
 
 class ContextImpl;

@@ -1,5 +1,7 @@
 #include "scriptrunner.h"
 
+#include "clienthttp.h"
+
 #include "clientmessages.h"
 #include "talvosdkwire.h"
 #include "talvotest/rng.h"
@@ -132,8 +134,19 @@ bool ScriptRunner::take(int32_t clientId, uint32_t messageId, unsigned timeoutMs
         if (now >= deadline)
             return false;
         TransferFrame f;
-        if (!m_pipe->receive((DWORD)(deadline - now), f))
+        // With client windows open, their messages are served every few milliseconds meanwhile.
+        DWORD wait = (DWORD)(deadline - now);
+        if (!m_windows.empty())
+        {
+            pumpWindows();
+            wait = wait > 10 ? 10 : wait;
+        }
+        if (!m_pipe->receive(wait, f))
+        {
+            if (!m_windows.empty() && !m_pipe->ended())
+                continue;
             return false;
+        }
         if (f.type != 101 || f.data.size() < 8)
             continue;
         HostMessage m;
@@ -143,6 +156,8 @@ bool ScriptRunner::take(int32_t clientId, uint32_t messageId, unsigned timeoutMs
         r.u32(id);
         m.messageId = id;
         m.frame = std::move(f.data);
+        if (m.messageId == 513 && takenByWindow(m) && clientId != m.clientId)
+            continue;
         if (m.clientId == clientId && m.messageId == messageId)
         {
             out = std::move(m);
@@ -154,9 +169,19 @@ bool ScriptRunner::take(int32_t clientId, uint32_t messageId, unsigned timeoutMs
 
 bool ScriptRunner::taskMessage(uint32_t messageId, const std::vector<std::string>& t)
 {
-    // newtask/navigate CID [parent=] [bulletin=] [web=] [url=] [param=] [extra=]
+    // newtask/navigate CID [parent=] [bulletin=] [web=] [url=] [param=] [extra=]; parent=window:CID names the
+    // client window opened for CID
+    std::string parent = option(t, 2, "parent", "0");
+    uint32_t parentValue = number(parent);
+    if (parent.rfind("window:", 0) == 0)
+    {
+        auto it = m_windows.find((int32_t)number(parent.substr(7)));
+        if (it == m_windows.end())
+            return fail("no client window " + parent.substr(7));
+        parentValue = (uint32_t)(ULONG_PTR)it->second->hwnd;
+    }
     ClientMsg::Writer w;
-    w.u32(number(option(t, 2, "parent", "0")))
+    w.u32(parentValue)
         .u32(number(option(t, 2, "bulletin", "0")))
         .u32(number(option(t, 2, "web", "0")))
         .wtext(wide(option(t, 2, "url", "")))
@@ -630,6 +655,24 @@ bool ScriptRunner::exec(size_t index)
             return fail("cannot send");
         return true;
     }
+    if (cmd == "serve-http")
+    {
+        // serve-http CID [ticket=T] [timeout=MS]: the next 113 for CID is a page's HTTP request; the client makes
+        // it (the ticket goes only into the signed POST) and fires the answer back to the page.
+        HostMessage m;
+        std::string text, reply, why;
+        if (!need(2) || !take((int32_t)number(t[1]), 113, 10000, m))
+            return fail("serve-http CID: no message 113");
+        ClientMsg::Reader r(m.frame, 8);
+        if (!r.text(text))
+            return fail("serve-http: message 113 without text");
+        ClientHttp::Options options;
+        options.ticket = option(t, 2, "ticket", "");
+        options.timeoutMs = number(option(t, 2, "timeout", "5000"));
+        if (!ClientHttp::serve(text, options, reply, why))
+            return fail("serve-http: " + why);
+        return send((int32_t)number(t[1]), 113, ClientMsg::Writer().text(std::string("\0\0", 2) + reply).bytes());
+    }
     if (cmd == "expect")
         return expectMessage(t);
     if (cmd == "expect-none")
@@ -665,6 +708,28 @@ bool ScriptRunner::exec(size_t index)
             return fail("the host ended with " + std::to_string(code) + ", not " + t[1]);
         return true;
     }
+    if (cmd == "window")
+        return openWindow(t);
+    if (cmd == "wait-file")
+        return waitFile(t);
+    if (cmd == "save-frame")
+        return saveFrame(t);
+    if (cmd == "wait-frame")
+    {
+        // wait-frame CID [timeout=MS]: serves the client windows until the one of CID has shown a frame
+        auto it = need(2) ? m_windows.find((int32_t)number(t[1])) : m_windows.end();
+        if (it == m_windows.end())
+            return fail("wait-frame CID (with a client window)");
+        ULONGLONG deadline = GetTickCount64() + number(option(t, 2, "timeout", "30000"));
+        while (it->second->frames == 0)
+        {
+            if (GetTickCount64() >= deadline)
+                return fail("no frame in the client window of " + t[1]);
+            HostMessage none;
+            take(-0x7FFFFFFF, 0xFFFFFFFF, 20, none);
+        }
+        return true;
+    }
     if (cmd == "wait-log")
         return need(2) ? waitLog(t[1], number(option(t, 2, "timeout", "30000"))) : fail("wait-log TEXT");
     if (cmd == "kill")
@@ -678,4 +743,180 @@ bool ScriptRunner::exec(size_t index)
         return true;
     }
     return fail("unknown command " + cmd);
+}
+
+// ---- client windows --------------------------------------------------------------------------------------
+
+LRESULT CALLBACK ScriptRunner::clientWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* w = reinterpret_cast<ClientWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    switch (message)
+    {
+    case WM_PAINT:
+    {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        if (w && w->width > 0 && !w->pixels.empty())
+        {
+            BITMAPINFO info = {};
+            info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+            info.bmiHeader.biWidth = w->width;
+            info.bmiHeader.biHeight = -w->height;
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 32;
+            info.bmiHeader.biCompression = BI_RGB;
+            StretchDIBits(dc, 0, 0, w->width, w->height, 0, 0, w->width, w->height, w->pixels.data(), &info,
+                          DIB_RGB_COLORS, SRCCOPY);
+        }
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        // The page lives in the host: the client passes its window's input on, as it came.
+        if (w)
+            w->runner->send(w->clientId, 515, ClientMsg::Writer()
+                                                  .u32(0)
+                                                  .u32(message)
+                                                  .u32((uint32_t)wParam)
+                                                  .u32((uint32_t)lParam)
+                                                  .u32(0)
+                                                  .u32(0)
+                                                  .u32(0)
+                                                  .bytes());
+        if (message == WM_LBUTTONDOWN)
+            SetFocus(hwnd);
+        return 0;
+    default:
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+// window CID X Y W H: a top-level window of the client at (X, Y) with a client area of W x H
+bool ScriptRunner::openWindow(const std::vector<std::string>& t)
+{
+    if (t.size() < 6)
+        return fail("window CID X Y W H");
+    static bool registered = false;
+    if (!registered)
+    {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = clientWindowProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        wc.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
+        wc.lpszClassName = L"talvo-testclient-window";
+        RegisterClassW(&wc);
+        registered = true;
+    }
+    int32_t cid = (int32_t)number(t[1]);
+    auto w = std::make_unique<ClientWindow>();
+    w->runner = this;
+    w->clientId = cid;
+    RECT r = {0, 0, (LONG)number(t[4]), (LONG)number(t[5])};
+    AdjustWindowRect(&r, WS_POPUP, FALSE);
+    w->hwnd = CreateWindowExW(0, L"talvo-testclient-window", wide("client " + t[1]).c_str(),
+                              WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, (int)number(t[2]), (int)number(t[3]),
+                              r.right - r.left, r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr),
+                              nullptr);
+    if (!w->hwnd)
+        return fail("cannot create the client window");
+    SetWindowLongPtrW(w->hwnd, GWLP_USERDATA, (LONG_PTR)w.get());
+    printf("line %d: client window for %d is 0x%08lX\n", m_lineNumber, cid, (unsigned long)(ULONG_PTR)w->hwnd);
+    fflush(stdout);
+    m_windows[cid] = std::move(w);
+    pumpWindows();
+    return true;
+}
+
+void ScriptRunner::pumpWindows()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+bool ScriptRunner::takenByWindow(const HostMessage& m)
+{
+    auto it = m_windows.find(m.clientId);
+    if (it == m_windows.end())
+        return false;
+    ClientWindow& w = *it->second;
+    PaintFields p;
+    if (!readPaint(m, p) || (uint64_t)p.size < (uint64_t)p.width * p.height * 4 || p.width == 0 || p.height == 0)
+        return true;
+    bool remapped = false;
+    if (!w.section.attach(p.pid, p.handle, p.size, remapped))
+        return true;
+    w.width = (int)p.width;
+    w.height = (int)p.height;
+    w.pixels.assign(w.section.data(), w.section.data() + (size_t)p.width * p.height * 4);
+    ++w.frames;
+    InvalidateRect(w.hwnd, nullptr, TRUE); // what the frame does not cover shows the window's black
+    send(m.clientId, 125, ClientMsg::Writer().u32(0).bytes());
+    return true;
+}
+
+// wait-file PATH [timeout=MS]: serves the client windows until the file exists (the test driving the windows
+// with the real mouse and keyboard makes it when it is done)
+bool ScriptRunner::waitFile(const std::vector<std::string>& t)
+{
+    if (t.size() < 2)
+        return fail("wait-file PATH");
+    std::wstring path = wide(t[1]);
+    ULONGLONG deadline = GetTickCount64() + number(option(t, 2, "timeout", "300000"));
+    while (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+    {
+        if (GetTickCount64() >= deadline)
+            return fail("no file " + t[1]);
+        HostMessage none;
+        take(-0x7FFFFFFF, 0xFFFFFFFF, 20, none); // serves the windows and their frames for a moment
+    }
+    return true;
+}
+
+// save-frame CID PATH: the last frame shown in the client window of CID, as a 32-bit BMP file
+bool ScriptRunner::saveFrame(const std::vector<std::string>& t)
+{
+    if (t.size() < 3)
+        return fail("save-frame CID PATH");
+    auto it = m_windows.find((int32_t)number(t[1]));
+    if (it == m_windows.end() || it->second->pixels.empty())
+        return fail("no frame in a client window for " + t[1]);
+    const ClientWindow& w = *it->second;
+    BITMAPFILEHEADER file = {};
+    BITMAPINFOHEADER info = {};
+    info.biSize = sizeof(info);
+    info.biWidth = w.width;
+    info.biHeight = -w.height;
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    info.biCompression = BI_RGB;
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(file) + sizeof(info);
+    file.bfSize = file.bfOffBits + (DWORD)w.pixels.size();
+    FILE* f = _wfopen(wide(t[2]).c_str(), L"wb");
+    if (!f)
+        return fail("cannot write " + t[2]);
+    bool ok = fwrite(&file, sizeof(file), 1, f) == 1 && fwrite(&info, sizeof(info), 1, f) == 1 &&
+              fwrite(w.pixels.data(), 1, w.pixels.size(), f) == w.pixels.size();
+    ok = fclose(f) == 0 && ok;
+    if (!ok)
+        return fail("cannot write " + t[2]);
+    printf("line %d: saved the frame of %s (%dx%d) to %s\n", m_lineNumber, t[1].c_str(), w.width, w.height,
+           t[2].c_str());
+    return true;
 }

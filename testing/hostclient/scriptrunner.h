@@ -61,6 +61,25 @@ private:
     bool fuzz(int count, uint32_t seed);
     bool alive();
     bool waitLog(const std::string& text, unsigned timeoutMs);
+    // Client windows: frames of their client id are painted in them and acknowledged as they come; their mouse
+    // and key messages go to the host as message 515.
+    struct ClientWindow
+    {
+        ScriptRunner* runner = nullptr;
+        int32_t clientId = 0;
+        HWND hwnd = nullptr;
+        int width = 0, height = 0; // of the last frame
+        std::vector<uint8_t> pixels;
+        FrameSection section;
+        unsigned frames = 0;
+    };
+    bool openWindow(const std::vector<std::string>& t);
+    bool waitFile(const std::vector<std::string>& t);
+    bool saveFrame(const std::vector<std::string>& t);
+    void pumpWindows();
+    // A message of a client id with a window: its frame is shown and acknowledged; false for any other.
+    bool takenByWindow(const HostMessage& m);
+    static LRESULT CALLBACK clientWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static std::wstring wide(const std::string& utf8);
     static std::string joinArgs(const std::vector<std::string>& t, size_t from);
 
@@ -74,4 +93,5 @@ private:
     TestPage m_page;
     std::map<int32_t, Screen> m_screens;
     std::map<int32_t, std::unique_ptr<FrameSection>> m_sections;
+    std::map<int32_t, std::unique_ptr<ClientWindow>> m_windows;
 };

@@ -163,6 +163,12 @@ bool SdkPipeClient::receive(DWORD timeoutMs, TransferFrame& frame)
     return true;
 }
 
+bool SdkPipeClient::ended()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_ended;
+}
+
 bool SdkPipeClient::closedByPeer(DWORD timeoutMs)
 {
     if (!m_reader.joinable())

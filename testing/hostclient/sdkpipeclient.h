@@ -39,6 +39,8 @@ public:
     bool receive(DWORD timeoutMs, TransferFrame& frame);
     // True once the host's end has closed (and everything before it has been received).
     bool closedByPeer(DWORD timeoutMs);
+    // True once the host has closed the pipe.
+    bool ended();
     void close();
     const std::string& error() const { return m_error; }
 

@@ -31,6 +31,14 @@ bool ZuAxHostTask::isAckLocked()
     return true;
 }
 
+void ZuAxHostTask::frameAcknowledged()
+{
+    ++m_framesAcknowledged;
+    // Acknowledged past every message that could name a retired section: the client has done with it.
+    for (auto it = m_retired.begin(); it != m_retired.end();)
+        it = m_framesAcknowledged > it->framesSentBefore ? m_retired.erase(it) : it + 1;
+}
+
 bool ZuAxHostTask::bigSizeChange(int32_t width, int32_t height)
 {
     bool big =
@@ -62,7 +70,8 @@ SharedMemory* ZuAxHostTask::sectionFor(uint32_t bytes)
 {
     if (!m_sharedMemory || m_sharedMemory->size() < bytes)
     {
-        m_sharedMemory.reset(); // the old section goes before the new one is made
+        if (m_sharedMemory && m_sharedMemory->usable() && m_framesSent > m_framesAcknowledged)
+            m_retired.push_back(RetiredSection{std::move(m_sharedMemory), m_framesSent});
         m_sharedMemory.reset(new SharedMemory(bytes));
     }
     return m_sharedMemory->usable() ? m_sharedMemory.get() : nullptr;

@@ -48,6 +48,14 @@ public:
 
     void lockAck() { m_ackLock = 1; }
     void unlockAck() { m_ackLock = 0; }
+
+    // A section that grew stays open until the client has acknowledged a frame in its successor: the client
+    // may still duplicate the old handle from a paint message it has not read yet, and a closed handle's value
+    // can be given to another page's section at once. Every paint message sent and every acknowledgement
+    // received is counted; the client acknowledges paint messages in the order they came.
+    void frameSent() { ++m_framesSent; }
+    void frameAcknowledged();
+    size_t retiredSections() const { return m_retired.size(); }
     // True while the lock is held; every call that finds it held counts one held-back frame, and the 10th
     // releases the lock (the count is never reset otherwise).
     bool isAckLocked();
@@ -79,6 +87,14 @@ private:
     uint64_t m_clientKey = 0;
     std::wstring m_url;
     std::unique_ptr<SharedMemory> m_sharedMemory;
+    struct RetiredSection
+    {
+        std::unique_ptr<SharedMemory> section;
+        uint64_t framesSentBefore; // paint messages that may name it
+    };
+    std::vector<RetiredSection> m_retired;
+    uint64_t m_framesSent = 0;
+    uint64_t m_framesAcknowledged = 0;
     HWND m_parentWindow = nullptr;
     int32_t m_ackLock = 0;
     int32_t m_skipCount = 0;

@@ -203,7 +203,10 @@ void ZuAxHostTaskMgr::onData(int32_t connectionId, uint32_t clientId, const std:
     }
     case KAxhostPaintAckMsg::kUri:
         if (ZuAxHostTask* task = findTask(clientId))
+        {
             task->unlockAck();
+            task->frameAcknowledged();
+        }
         break;
     case KAxhostReloadMsg::kUri:
         if (m_observer)
@@ -308,6 +311,7 @@ void ZuAxHostTaskMgr::cef_onPaint_msg(int32_t clientId, int32_t paintType, const
     msg.mappingHandle = (uint32_t)(ULONG_PTR)task->getMappingHandle();
     msg.processId = GetCurrentProcessId();
     send(clientId, msg);
+    task->frameSent();
 }
 
 void ZuAxHostTaskMgr::OnTimer(uint32_t timerId)
@@ -354,6 +358,7 @@ void ZuAxHostTaskMgr::_cef_onPaintCacheFrame_msg(int32_t clientId, ZuAxHostTask*
     msg.mappingHandle = (uint32_t)(ULONG_PTR)task->getMappingHandle();
     msg.processId = GetCurrentProcessId();
     send(clientId, msg);
+    task->frameSent();
 }
 
 void ZuAxHostTaskMgr::cef_onLoadWebStatus(int32_t clientId, int32_t loadStatus, int32_t statusCode,
@@ -391,6 +396,20 @@ void ZuAxHostTaskMgr::cef_onCursorChange(int32_t clientId, HCURSOR cursor)
     KAxhostCursorMsg msg;
     msg.value = (uint32_t)(ULONG_PTR)copy;
     send(clientId, msg);
+}
+
+bool ZuAxHostTaskMgr::isClientProcess(DWORD processId) const
+{
+    if (processId == 0)
+        return false;
+    for (const auto& entry : m_tasks)
+    {
+        DWORD owner = 0;
+        if (entry.second && entry.second->parentWindow() &&
+            GetWindowThreadProcessId(entry.second->parentWindow(), &owner) && owner == processId)
+            return true;
+    }
+    return false;
 }
 
 void ZuAxHostTaskMgr::sendWindowHandle(int32_t clientId, HWND window)

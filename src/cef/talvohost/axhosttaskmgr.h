@@ -48,6 +48,8 @@ public:
     void cef_onTooltip(int32_t clientId, const std::wstring& text);
     void cef_onCursorChange(int32_t clientId, HCURSOR cursor);
     void sendWindowHandle(int32_t clientId, HWND window);
+    // True when a window the client gave for one of its pages belongs to that process.
+    bool isClientProcess(DWORD processId) const;
     void sendJsonCmd(int32_t clientId, const std::wstring& command, const std::wstring& argument);
 
     ZuAxHostTask* findTask(uint32_t clientId) const;

@@ -4,7 +4,7 @@
 #include "hostglobals.h"
 #include "logline.h"
 #include "logredact.h"
-#include "seams/devicescale.h"
+#include "devicescale.h"
 
 #include <cwctype>
 

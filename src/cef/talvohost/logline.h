@@ -39,6 +39,10 @@ public:
     size_t length() const { return m_length; }
     size_t capacity() const { return m_capacity; }
     bool onHeap() const { return m_text != m_inline; }
+    bool enabled() const { return m_enabled; }
+    // The one pass of TALVO_LOG's loop.
+    bool pending() const { return !m_finished; }
+    void finish() { m_finished = true; }
 
 private:
     void reserve(size_t n);
@@ -56,10 +60,19 @@ private:
     uint16_t m_line;
     const char* m_function;
     bool m_enabled;
+    bool m_finished = false;
 };
 
 // The qualified name ("Class::method") inside a compiler's full function signature.
 std::string qualifiedFunctionName(const char* signature);
 
-#define TALVO_LOG(tag) LogLine((tag), 1, __FILE__, (uint16_t)__LINE__, __PRETTY_FUNCTION__)
-#define TALVO_LOG_DEBUG() LogLine("debug", 3, __FILE__, (uint16_t)__LINE__, __PRETTY_FUNCTION__)
+// A line of a level that is not wanted evaluates none of its `<<` operands (no formatting, no redaction, no
+// conversion), yet is still handed over when it ends. The macro is one statement (two loops of one pass), so
+// it nests in an `if` without braces like any other.
+#define TALVO_LOG_LINE(tag, level)                                                                            \
+    for (LogLine talvoLogLine_((tag), (level), __FILE__, (uint16_t)__LINE__, __PRETTY_FUNCTION__);             \
+         talvoLogLine_.pending(); talvoLogLine_.finish())                                                      \
+        for (bool talvoLogWanted_ = talvoLogLine_.enabled(); talvoLogWanted_; talvoLogWanted_ = false)         \
+            talvoLogLine_
+#define TALVO_LOG(tag) TALVO_LOG_LINE(tag, 1)
+#define TALVO_LOG_DEBUG() TALVO_LOG_LINE("debug", 3)

@@ -22,6 +22,15 @@ std::wstring redactUrl(const std::wstring& url)
         if (at != std::wstring::npos && at > authority)
             head = head.substr(0, authority + 2) + L"***@" + head.substr(at + 1);
     }
+    // Path parameters (";name=value" after a path segment) carry session ids: each is replaced up to its
+    // segment's end.
+    size_t pathStart = authority == std::wstring::npos ? 0 : head.find(L'/', authority + 2);
+    for (size_t semi = pathStart == std::wstring::npos ? std::wstring::npos : head.find(L';', pathStart);
+         semi != std::wstring::npos; semi = head.find(L';', semi + 4))
+    {
+        size_t segmentEnd = head.find(L'/', semi);
+        head.replace(semi, (segmentEnd == std::wstring::npos ? head.size() : segmentEnd) - semi, L";***");
+    }
     if (queryAt == std::wstring::npos)
         return head;
     size_t fragmentAt = url.find(L'#', queryAt);

@@ -46,6 +46,8 @@ public:
 
     void show(int32_t id, bool visible);
     HWND getParentWindow(int32_t id) const;
+    // Moves the host parent window so that its client area is (x, y, width, height), and sizes the container.
+    static void setClientSize(HWND parent, HWND container, int32_t x, int32_t y, int32_t width, int32_t height);
 
 private:
     TalvoHostModuleMgr() = default;

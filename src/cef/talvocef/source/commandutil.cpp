@@ -1,5 +1,8 @@
 #include "commandutil.h"
 
+#include "clientbridge.h"
+#include "clientcommandrows.h"
+
 #include "commandtable.h"
 #include "hostglobals.h"
 #include "jsbridge.h"
@@ -8,7 +11,7 @@
 #include "msghandlerregistry.h"
 #include "axhosttaskmgr.h"
 #include "include/cef_task.h"
-#include "seams/windowmgr.h"
+#include "windowmgr.h"
 #include "talvohostmodulemgr.h"
 
 #include <map>
@@ -120,6 +123,8 @@ void addInnerBodies()
     bodies().emplace(317, setVisibleBody);
     bodies().emplace(318, runDevToolsBody);
     bodies().emplace(321, windowsCallBody);
+    for (const auto& family : clientcommands::familyBodies())
+        bodies().emplace(family.first, family.second);
 }
 
 void subscribe(Call& call)
@@ -221,7 +226,7 @@ void sendCommand(CefRefPtr<CefV8Context> context, const CefV8ValueList& argument
         first = arguments[0]->GetStringValue().ToWString();
     if (arguments.size() > 1 && arguments[1] && arguments[1]->IsString())
         second = arguments[1]->GetStringValue().ToWString();
-    sendCommandToClient(browserIdOf(context), first, second);
+    clientbridge::toClient(context ? context->GetBrowser() : nullptr, first, second);
 }
 } // namespace commandutil
 
@@ -240,7 +245,7 @@ void commandutil::sendCommandToClient(int browserId, const std::wstring& command
     ZuAxHostTaskMgr* taskMgr = TalvoHostModuleMgr::getInstance()->taskMgr();
     if (!container || !taskMgr)
         return;
-    taskMgr->sendJsonCmd(container->id, command, argument);
+    taskMgr->sendJsonCmd(container->id(), command, argument);
 }
 
 bool commandutil::onDataRequest2Browser(CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message)
@@ -269,7 +274,7 @@ void commandutil::setWindowVisible(int browserId, bool visible)
         return;
     }
     RootWindow* container = WindowMgr::getInstance()->getRootWindowByBrowserId(browserId);
-    TalvoHostModuleMgr::getInstance()->show(container ? container->id : -1, visible);
+    TalvoHostModuleMgr::getInstance()->show(container ? container->id() : -1, visible);
 }
 
 void commandutil::showDevTools(int browserId, bool show)
@@ -286,10 +291,10 @@ void commandutil::showDevTools(int browserId, bool show)
         return;
     }
     RootWindow* container = WindowMgr::getInstance()->getRootWindowByBrowserId(browserId);
-    if (!container || !container->browser())
+    if (!container || !container->getBrowser())
         return;
-    if (CefRefPtr<CefTalvoHandler> handler = CefTalvoHandlerMgr::getInstance()->getHandler(container->id, false))
-        handler->showDevTools(container->browser(), show);
+    if (CefRefPtr<CefTalvoHandler> handler = CefTalvoHandlerMgr::getInstance()->getHandler(container->id(), false))
+        handler->showDevTools(container->getBrowser(), show);
 }
 
 void commandutil::callWindowFunction(int browserId, const std::wstring& function, const std::wstring& arguments)

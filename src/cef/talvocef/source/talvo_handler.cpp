@@ -4,6 +4,7 @@
 #include "hostglobals.h"
 #include "logline.h"
 #include "logredact.h"
+#include "clientbridge.h"
 #include "msghandlerregistry.h"
 #include "pageorigin.h"
 #include "talvohostmodulemgr.h"
@@ -100,6 +101,9 @@ bool CefTalvoHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, Ce
         return false;
     if (m_messageDelegates && m_messageDelegates->dispatch(m_id, browser, message))
         return true;
+    // A page of a renderer sub-process speaking to the client.
+    if (clientbridge::onBrowserMessage(browser, message))
+        return true;
     if (message->GetName().ToString() == "ClientRenderer.FocusedNodeChanged")
     {
         m_focusOnEditable = message->GetArgumentList()->GetBool(0);
@@ -152,6 +156,12 @@ void CefTalvoHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser)
     g_openBrowsers.push_back(browser);
     if (m_container)
         m_container->onAfterCreated(browser);
+    else
+    {
+        // Its container went while CEF was making it: nothing would ever close it.
+        TALVO_LOG("CEF") << "CefTalvoHandler::OnAfterCreated without container, closing m_id=" << m_id;
+        CloseBrowser(browser);
+    }
 }
 
 bool CefTalvoHandler::DoClose(CefRefPtr<CefBrowser> browser)
@@ -288,19 +298,46 @@ bool CefTalvoHandler::GetScreenInfo(CefRefPtr<CefBrowser> browser, CefScreenInfo
     return true;
 }
 
-void CefTalvoHandler::OnPaint(CefRefPtr<CefBrowser>, PaintElementType type, const RectList& dirtyRects,
+void CefTalvoHandler::OnPaint(CefRefPtr<CefBrowser> browser, PaintElementType type, const RectList& dirtyRects,
                               const void* buffer, int width, int height)
 {
-    // Frames of client pages go to the client; the local renderers of the host's own windows come later.
-    if (!isHostedId(m_id))
+    if (isHostedId(m_id))
+    {
+        // Frames of client pages go to the client; nothing is painted here.
+        ZuAxHostTaskMgr* mgr = taskMgr();
+        if (!mgr)
+            return;
+        std::vector<AxRect> rects;
+        for (const CefRect& r : dirtyRects)
+            rects.push_back(AxRect{r.x, r.y, r.x + r.width, r.y + r.height});
+        mgr->cef_onPaint_msg(m_id, (int32_t)type, rects, static_cast<const char*>(buffer), width, height);
         return;
-    ZuAxHostTaskMgr* mgr = taskMgr();
-    if (!mgr)
-        return;
-    std::vector<AxRect> rects;
-    for (const CefRect& r : dirtyRects)
-        rects.push_back(AxRect{r.x, r.y, r.x + r.width, r.y + r.height});
-    mgr->cef_onPaint_msg(m_id, (int32_t)type, rects, static_cast<const char*>(buffer), width, height);
+    }
+    // The host's own windows: the GDI renderer paints whatever the render mode (the OpenGL and DirectDraw
+    // renderers are not part of this host).
+    if (m_gdiRenderer.window() != m_window)
+        m_gdiRenderer.setWindow(m_window);
+    m_gdiRenderer.OnPaint(browser, type, dirtyRects, buffer, width, height);
+    if (type == PET_VIEW && m_gdiRenderer.popupRect().width > 0 && m_gdiRenderer.popupRect().height > 0 && browser)
+        browser->GetHost()->Invalidate(PET_POPUP);
+    m_gdiRenderer.Render();
+}
+
+void CefTalvoHandler::OnPopupShow(CefRefPtr<CefBrowser> browser, bool show)
+{
+    if (!show)
+    {
+        m_gdiRenderer.ClearPopupRects();
+        if (browser)
+            browser->GetHost()->Invalidate(PET_VIEW);
+    }
+    m_gdiRenderer.OnPopupShow(browser, show);
+}
+
+void CefTalvoHandler::OnPopupSize(CefRefPtr<CefBrowser> browser, const CefRect& rect)
+{
+    m_gdiRenderer.OnPopupSize(browser, CefRect(LogicalToDevice(rect.x), LogicalToDevice(rect.y),
+                                               LogicalToDevice(rect.width), LogicalToDevice(rect.height)));
 }
 
 void CefTalvoHandler::OnCursorChange(CefRefPtr<CefBrowser>, CefCursorHandle cursor, CursorType, const CefCursorInfo&)
@@ -336,7 +373,9 @@ void CefTalvoHandler::showDevTools(CefRefPtr<CefBrowser> browser, bool show)
 {
     if (!browser)
         return;
-    int devId = browser->GetIdentifier() + 90000;
+    // Developer tools take ids below zero, outside every client task's id: a client cannot reach them and
+    // their frames are painted in their own window.
+    int devId = -(browser->GetIdentifier() + 90000);
     RootWindow* existing = WindowMgr::getInstance()->getRootWindow(devId, false, false);
     if (!show)
     {
@@ -346,16 +385,16 @@ void CefTalvoHandler::showDevTools(CefRefPtr<CefBrowser> browser, bool show)
     }
     if (existing)
     {
-        existing->show(true);
-        ShowWindow(existing->windowHandle(), SW_SHOWNORMAL);
+        existing->show();
+        ShowWindow(existing->hwnd(), SW_SHOWNORMAL);
         return;
     }
     CefRefPtr<CefTalvoHandler> tools = new CefTalvoHandler(devId);
-    RootWindow* window = WindowMgr::getInstance()->createRootWindow(tools);
+    RootWindow* window = WindowMgr::getInstance()->getRootWindowByHandler(tools, true, false);
     if (!window)
         return;
     window->createWindow(200, 100, 800, 600);
-    HWND hwnd = window->windowHandle();
+    HWND hwnd = window->hwnd();
     SetWindowLongW(hwnd, GWL_STYLE, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN);
     CefWindowInfo info;
     info.parent_window = hwnd;
@@ -372,11 +411,11 @@ void CefTalvoHandler::showDevTools(CefRefPtr<CefBrowser> browser, bool show)
         info.width = rc.right - rc.left;
         info.height = rc.bottom - rc.top;
     }
-    window->show(true);
+    window->show();
+    // The tools' browser comes from CEF, not from the container: it waits for that one instead of making its own.
+    window->expectBrowser();
     CefBrowserSettings settings;
     browser->GetHost()->ShowDevTools(info, tools.get(), settings, CefPoint(0, 0));
-    if (g_offScreen)
-        PostMessageW(hwnd, WM_SIZE, (100 << 16) | 200, (600 << 16) | 800);
 }
 
 // ---- the handler map -------------------------------------------------------------------------------------------

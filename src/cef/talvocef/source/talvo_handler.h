@@ -9,6 +9,7 @@
 
 #include "browsermessagedispatcher.h"
 #include "include/cef_app.h"
+#include "talvo_osr_renderer.h"
 
 #include <windows.h>
 
@@ -53,7 +54,14 @@ public:
     explicit CefTalvoHandler(int id);
 
     void setRootWindow(Delegate* container) { m_container = container; }
-    void setTransparent(bool transparent) { m_transparent = transparent; }
+    void setTransparent(bool transparent)
+    {
+        m_transparent = transparent;
+        m_gdiRenderer.setTransparent(transparent);
+    }
+    // The background colour of the container window (ARGB), from the renderer that paints it.
+    cef_color_t backgroundColor() const { return m_gdiRenderer.backgroundColor(); }
+    const OsrRendererGDI& gdiRenderer() const { return m_gdiRenderer; }
     void setWindow(HWND window) { m_window = window; }
     RECT updateClientRect();
     void CloseBrowser(CefRefPtr<CefBrowser> browser);
@@ -102,6 +110,8 @@ public:
     bool GetScreenInfo(CefRefPtr<CefBrowser> browser, CefScreenInfo& info) override;
     void OnPaint(CefRefPtr<CefBrowser> browser, PaintElementType type, const RectList& dirtyRects, const void* buffer,
                  int width, int height) override;
+    void OnPopupShow(CefRefPtr<CefBrowser> browser, bool show) override;
+    void OnPopupSize(CefRefPtr<CefBrowser> browser, const CefRect& rect) override;
     void OnCursorChange(CefRefPtr<CefBrowser> browser, CefCursorHandle cursor, CursorType type,
                         const CefCursorInfo& customCursorInfo) override;
     bool StartDragging(CefRefPtr<CefBrowser>, CefRefPtr<CefDragData>, DragOperationsMask, int, int) override
@@ -130,6 +140,7 @@ private:
     HWND m_window = nullptr;
     CefRefPtr<CefBrowser> m_browser;
     bool m_transparent = false;
+    OsrRendererGDI m_gdiRenderer;
 };
 
 // The process-wide map from id to handler, guarded by its own lock.

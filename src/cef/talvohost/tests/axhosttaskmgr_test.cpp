@@ -315,6 +315,42 @@ TEST_F(TaskFixture, OnlyDirtyRectanglesAreCopiedAndTheSectionOnlyGrows)
     EXPECT_EQ(readPaint(sent.back()).bufferSize, 120000u);
 }
 
+TEST_F(TaskFixture, AGrownSectionStaysOpenUntilTheClientAcknowledgedAFrameInTheNewOne)
+{
+    newTask(5);
+    TestFrame small(40, 40, 1), big(200, 150, 2), bigger(400, 300, 3);
+    auto stillOpen = [](HANDLE h) {
+        DWORD flags;
+        return GetHandleInformation(h, &flags) != FALSE;
+    };
+    paint(5, small, small.all());
+    ZuAxHostTask* task = mgr.findTask(5);
+    HANDLE first = task->getMappingHandle();
+    // Not yet acknowledged: the client may still read the paint message naming `first`.
+    paint(5, big, big.all());
+    HANDLE second = task->getMappingHandle();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(stillOpen(first));
+    EXPECT_EQ(task->retiredSections(), 1u);
+    paint(5, bigger, bigger.all()); // grows again before any acknowledgement
+    EXPECT_TRUE(stillOpen(first));
+    EXPECT_TRUE(stillOpen(second));
+    EXPECT_EQ(task->retiredSections(), 2u);
+    ack(5); // for the small frame: the client may still hold the messages naming `second`
+    EXPECT_EQ(task->retiredSections(), 2u);
+    ack(5); // for the big frame, in `second`
+    EXPECT_EQ(task->retiredSections(), 1u);
+    ack(5); // for the first frame in the newest section: nothing old can be named any more
+    EXPECT_EQ(task->retiredSections(), 0u);
+    EXPECT_FALSE(stillOpen(first));
+    EXPECT_FALSE(stillOpen(second));
+    EXPECT_TRUE(sectionHolds(5, bigger));
+    // Every frame acknowledged: a later growth has nothing to keep.
+    TestFrame biggest(500, 400, 4);
+    paint(5, biggest, biggest.all());
+    EXPECT_EQ(task->retiredSections(), 0u);
+}
+
 TEST_F(TaskFixture, FrameSizesAreComputedIn64BitsAndCapped)
 {
     struct Case

@@ -13,7 +13,11 @@ namespace
 struct Widget
 {
     void method() { TALVO_LOG("CEFHOST") << "in method"; }
-    static int other(int) { return (TALVO_LOG_DEBUG() << "x").onHeap() ? 1 : 0; }
+    static int other(int)
+    {
+        TALVO_LOG_DEBUG() << "x";
+        return 0;
+    }
 };
 } // namespace
 
@@ -70,11 +74,24 @@ TEST(LogLine, ALineOfADisabledLevelIsHandedOverEmpty)
 {
     LogCapture capture(1);
     EXPECT_EQ(Widget::other(0), 0);
-    {
-        TALVO_LOG_DEBUG() << "not wanted " << 5 << std::wstring(2000, L'z');
-    }
+    // Nothing of a line that is not wanted is evaluated: no text is built, no address redacted.
+    int evaluated = 0;
+    auto costly = [&evaluated] {
+        ++evaluated;
+        return std::wstring(2000, L'z');
+    };
+    bool condition = true;
+    if (condition)
+        TALVO_LOG_DEBUG() << "not wanted " << 5 << costly();
+    else
+        ADD_FAILURE() << "the line binds to its own if";
+    EXPECT_EQ(evaluated, 0);
+    TALVO_LOG("CEF") << costly();
+    EXPECT_EQ(evaluated, 1) << "a wanted line evaluates its operands once";
     auto lines = capture.all();
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2].text, std::wstring(2000, L'z'));
+    lines.pop_back();
     for (const auto& l : lines)
     {
         EXPECT_EQ(l.level, 3);
@@ -119,7 +136,7 @@ TEST(PerfScope, RecordsBeginAndEndOnlyWhileRecordsAreOn)
     EXPECT_EQ(ZuBaseTesting::perfRecordCount("Test::on", 2), 3);
 }
 
-TEST(LogRedact, KeepsNoQueryFragmentCredentialsOrScriptBody)
+TEST(LogRedact, KeepsNoQueryFragmentPathParametersCredentialsOrScriptBody)
 {
     const wchar_t* cases[][2] = {
         {L"https://example.test/page", L"https://example.test/page"},
@@ -135,6 +152,9 @@ TEST(LogRedact, KeepsNoQueryFragmentCredentialsOrScriptBody)
         {L"javascript:alert(document.cookie)", L"javascript:***"},
         {L"JavaScript:steal()", L"JavaScript:***"},
         {L"data:text/html,<script>x()</script>", L"data:***"},
+        {L"https://example.test/p;jsessionid=S3CR3T", L"https://example.test/p;***"},
+        {L"https://example.test/a;sid=1;t=2/b;k=v/c?q=1", L"https://example.test/a;***/b;***/c?***"},
+        {L"https://user;x@example.test/p", L"https://***@example.test/p"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(redactUrl(c[0]), c[1]) << c[0];

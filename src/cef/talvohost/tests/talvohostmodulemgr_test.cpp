@@ -4,7 +4,7 @@
 #include "clientwindowmessages.h"
 #include "hostglobals.h"
 #include "logcapture.h"
-#include "seams/windowmgr.h"
+#include "windowmgr.h"
 #include "talvohostmodulemgr.h"
 
 #include <gtest/gtest.h>
@@ -37,71 +37,140 @@ TEST(TalvoHostModuleMgr, StartsWithoutAClientLinkAndShutsDownInOrder)
     EXPECT_EQ(lines[6], L"CEFHOST|TalvoHostModuleMgr::unInit");
 }
 
+namespace
+{
+RECT clientRectOf(HWND window)
+{
+    RECT r = {};
+    GetClientRect(window, &r);
+    return r;
+}
+
+bool posted(HWND window, UINT message)
+{
+    MSG msg;
+    return PeekMessageW(&msg, window, message, message, PM_REMOVE) != FALSE;
+}
+
+std::wstring titleOf(HWND window)
+{
+    wchar_t text[64] = {};
+    GetWindowTextW(window, text, 64);
+    return text;
+}
+} // namespace
+
 TEST(TalvoHostModuleMgr, ClientPagesBecomeContainersThatMoveShowAndGo)
 {
     TalvoHostModuleMgr* m = TalvoHostModuleMgr::getInstance();
     WindowMgr* windows = WindowMgr::getInstance();
     LogCapture capture(1);
     m->onHostNewTaskMsg(0, nullptr, 0, 0, 10, 10, 0, L"u");
-    EXPECT_EQ(windows->count(), 0u);
+    m->onHostNewTaskMsg(-101, nullptr, 0, 0, 10, 10, 0, L"u");
+    EXPECT_EQ(windows->count(), 0u) << "id 0 has no window, ids below zero are not the client's";
+
+    // A client page: a container inside a hidden tool window of the host, sized to the page.
     m->onHostNewTaskMsg(5, (HWND)(UINT_PTR)0x10, 1, 2, 500, 5000, 1, L"https://pages.test/p?ticket=T#x");
     RootWindow* w = windows->getRootWindow(5, false);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->width, 100);
-    EXPECT_EQ(w->height, 100);
-    EXPECT_TRUE(w->transparent);
-    EXPECT_EQ(m->getParentWindow(5), (HWND)(UINT_PTR)0x10);
+    ASSERT_NE(w->hwnd(), nullptr);
+    HWND parent = m->getParentWindow(5);
+    ASSERT_TRUE(IsWindow(parent));
+    EXPECT_EQ(GetParent(w->hwnd()), parent);
+    wchar_t className[64] = {};
+    GetClassNameW(parent, className, 64);
+    EXPECT_EQ(std::wstring(className), L"talvohost-parentwindow");
+    EXPECT_TRUE(GetWindowLongW(parent, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    EXPECT_FALSE(IsWindowVisible(parent));
+    LONG style = GetWindowLongW(w->hwnd(), GWL_STYLE);
+    EXPECT_TRUE(style & WS_CHILD);
+    EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME | WS_POPUP | WS_MAXIMIZEBOX | WS_MINIMIZEBOX));
+    // The parent's client area is the page's size (a captioned window is never narrower than the system's
+    // minimum, which is above 100 here).
+    EXPECT_GE(clientRectOf(parent).right, 100);
+    EXPECT_EQ(clientRectOf(parent).bottom, 100);
+    EXPECT_EQ(clientRectOf(w->hwnd()).right, clientRectOf(parent).right) << "the container fills it";
+    EXPECT_EQ(clientRectOf(w->hwnd()).bottom, 100);
+    EXPECT_EQ(w->url(), L"https://pages.test/p?ticket=T#x");
     EXPECT_EQ(m->getParentWindow(6), nullptr);
-    m->onHostNewTaskMsg(200000, (HWND)(UINT_PTR)0x20, 0, 0, 300, 200, 0, L"u");
-    m->onHostWindowMsg(200000, WM_CLOSE, MAKELONG(30, 40), MAKELONG(320, 240));
+
+    // An embedded page: a child of the client's own window, placed where the client says.
+    HWND client = CreateWindowExW(0, L"STATIC", L"client", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr,
+                                  nullptr);
+    m->onHostNewTaskMsg(200000, client, 1, 0, 300, 200, 0, L"u");
     RootWindow* embedded = windows->getRootWindow(200000, false);
-    EXPECT_EQ(embedded->x, 30) << "for an embedded page every message is a move";
-    EXPECT_EQ(embedded->height, 240);
+    ASSERT_NE(embedded, nullptr);
+    EXPECT_EQ(GetParent(embedded->hwnd()), client);
+    EXPECT_TRUE(IsWindowVisible(embedded->hwnd()) || !IsWindowVisible(client));
+    EXPECT_TRUE(posted(embedded->hwnd(), WM_SIZE));
+    EXPECT_EQ(embedded->getX(), 1);
+    EXPECT_EQ(embedded->getWidth(), 300);
+    m->onHostWindowMsg(200000, WM_CLOSE, MAKELONG(30, 40), MAKELONG(320, 240));
+    EXPECT_EQ(embedded->getX(), 30) << "for an embedded page every message is a move";
+    EXPECT_EQ(embedded->getHeight(), 240);
+    EXPECT_EQ(clientRectOf(embedded->hwnd()).right, 320);
+
     m->onHostWindowMsg(5, WM_SIZE, 0, MAKELONG(640, 480));
-    EXPECT_EQ(w->width, 640);
-    EXPECT_EQ(w->height, 480);
+    EXPECT_EQ(clientRectOf(w->hwnd()).right, 640);
+    EXPECT_EQ(clientRectOf(w->hwnd()).bottom, 480);
+    m->onHostWindowMsg(5, WM_SIZE, 0, MAKELONG(65535, 65535));
+    EXPECT_EQ(w->getWidth(), 16384) << "a size from the client is held to what a frame may be";
+    EXPECT_EQ(w->getHeight(), 4096);
     m->onHostWindowMsg(5, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(3, 4));
-    m->onHostWindowMsg(5, WM_KEYDOWN, VK_RETURN, 0);
-    EXPECT_EQ(w->postedMessages, 2);
+    EXPECT_TRUE(posted(w->hwnd(), WM_LBUTTONDOWN));
     m->onHostWindowMsg(5, WM_SETTEXT, 0, 0x1234);
     m->onHostWindowMsg(5, WM_CLOSE, 0, 0);
-    EXPECT_EQ(w->postedMessages, 2);
+    EXPECT_FALSE(posted(w->hwnd(), WM_SETTEXT));
+    EXPECT_FALSE(posted(w->hwnd(), WM_CLOSE));
+
     m->onShow(5, false);
-    EXPECT_FALSE(w->visible);
-    m->onReload(5);
-    EXPECT_EQ(w->reloads, 1);
+    EXPECT_FALSE(w->visible());
+    EXPECT_EQ(titleOf(parent), L"") << "hiding changes no title";
+    m->onShow(5, true);
+    EXPECT_TRUE(w->visible());
+    EXPECT_EQ(titleOf(parent), L"talvohost-5");
+    EXPECT_FALSE(IsWindowVisible(parent)) << "the host parent window stays hidden";
     m->onNavigateNewUrlMsg(5, L"https://pages.test/next?token=T");
-    EXPECT_EQ(w->url, L"https://pages.test/next?token=T");
+    EXPECT_EQ(w->url(), L"https://pages.test/next?token=T");
     m->onExecuteJavaScript(5, L"try{stealTicket()}catch(e){}");
+
+    // A second task message for the same page: a new host parent; the old one goes.
+    m->onHostNewTaskMsg(5, nullptr, 0, 0, 200, 100, 0, L"https://pages.test/again");
+    HWND newParent = m->getParentWindow(5);
+    EXPECT_NE(newParent, parent);
+    EXPECT_FALSE(IsWindow(parent)) << "the old host parent window is not leaked";
+    EXPECT_EQ(GetParent(w->hwnd()), newParent);
+
+    HWND container = w->hwnd();
     m->onRemoveTaskMsg(0);
     m->onRemoveTaskMsg(5);
     EXPECT_EQ(windows->getRootWindow(5, false), nullptr);
+    EXPECT_FALSE(IsWindow(container));
+    EXPECT_FALSE(IsWindow(newParent));
     m->onRemoveTaskMsg(200000);
     EXPECT_EQ(windows->count(), 0u);
-    EXPECT_EQ(
-        capture.tagged(),
-        (WStrings{
-            L"CEFHOST|onHostNewTaskMsg clientId=0 parentwnd=0x00000000 x=0 y=0 width=10 height=10 url=u",
-            L"CEFHOST|onHostNewTaskMsg clientId=5 parentwnd=0x00000010 x=1 y=2 width=500 height=5000 "
-            L"url=https://pages.test/p?***#***",
-            L"CEFHOST|!!!Warning!!! wrong size, auto change width = 100, height = 100",
-            L"CEFTEMP|updateClientRect: left=0 top=0 width=100 height=100",
-            L"CEFHOST|onHostNewTaskMsg clientId=200000 parentwnd=0x00000020 x=0 y=0 width=300 height=200 "
-            L"url=u",
-            L"CEFTEMP|updateClientRect: left=0 top=0 width=300 height=200",
-            L"CEFTEMP|updateClientRect: left=0 top=0 width=320 height=240",
-            L"CEFTEMP|updateClientRect: left=0 top=0 width=640 height=480",
-            L"CEFHOST|onHostWindowMsg clientId=5 refused message=12",
-            L"CEFHOST|onHostWindowMsg clientId=5 refused message=16",
-            L"CEFHOST|onShow clientId=5,visible=false",
-            L"CEFHOST|TalvoHostModuleMgr::show id=5 visible=false", L"CEFHOST|onReload clientId=5",
-            L"CEFHOST|onNavigateNewUrlMsg clientId=5 url=https://pages.test/next?***",
-            L"CEFHOST|on_executeJavaScriptHelper clientId=5,jscode=<script, 28 chars>",
-            L"CEFHOST|on_removeTaskMsg => clientId=5 DestroyWindow parentwnd=0x00000010",
-            L"RootWindow|delRootWindow => remove rootwindow id=5, total=1",
-            L"CEFHOST|on_removeTaskMsg => clientId=200000 DestroyWindow parentwnd=0x00000020",
-            L"RootWindow|delRootWindow => remove rootwindow id=200000, total=0",
-            L"RootWindow|delRootWindow => remove all windows size:0"}));
+    EXPECT_TRUE(IsWindow(client)) << "the client's own window is not the host's to destroy";
+    DestroyWindow(client);
+
+    WStrings lines = capture.tagged();
+    auto has = [&lines](const std::wstring& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has(L"CEFHOST|onHostNewTaskMsg clientId=5 parentwnd=0x00000010 x=1 y=2 width=500 height=5000 "
+                    L"url=https://pages.test/p?***#***"));
+    EXPECT_TRUE(has(L"CEFHOST|!!!Warning!!! wrong size, auto change width = 100, height = 100"));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::wstring& l) {
+        return l.rfind(L"CEFAPP|setClientSize clientwidth=100 clientheight=100 ", 0) == 0;
+    }));
+    EXPECT_TRUE(has(L"CEFHOST|onHostWindowMsg clientId=5 refused message=12"));
+    EXPECT_TRUE(has(L"CEFHOST|onHostWindowMsg clientId=5 refused message=16"));
+    EXPECT_TRUE(has(L"CEFHOST|TalvoHostModuleMgr::show id=5 visible=true"));
+    EXPECT_TRUE(has(L"CEFHOST|onNavigateNewUrlMsg clientId=5 url=https://pages.test/next?***"));
+    EXPECT_TRUE(has(L"CEFHOST|on_executeJavaScriptHelper clientId=5,jscode=<script, 28 chars>"));
+    EXPECT_TRUE(has(L"RootWindow|delRootWindow => remove rootwindow id=5, total=1"));
+    EXPECT_TRUE(has(L"RootWindow|delRootWindow => remove all windows size:0"));
+    for (const std::wstring& l : lines)
+        EXPECT_EQ(l.find(L"ticket=T"), std::wstring::npos) << l;
     EXPECT_TRUE(g_exitFlag);
 }
 

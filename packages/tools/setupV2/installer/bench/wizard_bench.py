@@ -7,7 +7,9 @@
   2. install time: the wizard's install (from the click on its install button to its finish page on screen)
      against the silent install (the whole `-silence` run less a run that only starts and refuses its folder,
      i.e. less the process start and end).
-Each is run three times in a fresh prefix and the best run counts. The screen is polled every 10 ms (xdotool
+Each is run three times in a fresh prefix and the best run counts. The prefix is started first (its Wine server
+and services, by a trivial program), as a Windows session is running before anyone starts an installer; the
+installer itself starts from nothing each time. The screen is polled every 10 ms (xdotool
 for the window, a grab of the window's rectangle for its pixels), so the figures carry that granularity.
 Goals: ours shows its wizard first; the wizard's install takes at most 1.1 x the silent one."""
 import argparse
@@ -68,8 +70,16 @@ def painted(win, min_fraction):
     return drawn >= min_fraction * len(points)
 
 
+def warm(p):
+    """Starts the prefix's Wine server and services, as a running Windows session has them."""
+    subprocess.run([p.wine_run, "cmd", "/c", "exit"], env=p.env, cwd=p.work, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=300)
+    return p
+
+
 def first_window(p, program, title, size, env=None):
     """Seconds from the start of program to its window of that title (and size) on screen, painted."""
+    warm(p)
     e = dict(p.env)
     e.update(env or {})
     start = time.monotonic()
@@ -90,6 +100,7 @@ def first_window(p, program, title, size, env=None):
 
 def wizard_install_time(p, server):
     """Seconds from the click on the install button to the finish page (the window at 453) on screen."""
+    warm(p)
     proc = p.start(args.installer, env={"TALVO_TEST_STAT_SERVER": server.address,
                                          "TALVO_TEST_OPTIONS_SERVER": server.address})
     try:
@@ -138,7 +149,7 @@ def main():
         wizard = best(lambda: wizard_install_time(Prefix("bench_wizard_install"), server))
 
         def silent_once():
-            p = Prefix("bench_silent_install")
+            p = warm(Prefix("bench_silent_install"))
             try:
                 whole = process_time(p, server, "-silence", "C:\\Games\\TalvoB")
                 bare = process_time(p, server, "-silence", "C:\\a*b")

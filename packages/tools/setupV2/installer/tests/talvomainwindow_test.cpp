@@ -13,6 +13,8 @@
 #include "zuimage.h"
 #include "zuprogressbar.h"
 #include "zuresourcelib.h"
+#include "zusimpleedit.h"
+#include "zutextdocument.h"
 #include "zuwidgetevents.h"
 #include "zuwinevents.h"
 
@@ -209,7 +211,8 @@ TEST_F(Wizard, RefusedFoldersShowThePathPromptAndStartNothing)
 {
     for (const wchar_t* path : {L"C:\\windows", L"relative\\talvo", L"C:\\a*b", L"C:\\CON\\x", L"C:\\Program Files"})
     {
-        window->pathEdit()->setText(ZuString(path));
+        window->pathEdit()->document()->clear();
+        window->pathEdit()->document()->insertText(ZuString(path));
         window->onNextClicked();
         EXPECT_EQ(window->pageIndex(), 0) << path;
         ASSERT_TRUE(window->openPrompt()) << path;

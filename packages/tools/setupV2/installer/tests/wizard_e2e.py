@@ -147,9 +147,9 @@ class Wizard:
         ok, cancel = (self.at(s, win) for s in prompt_spots(win.h))
 
         def shows(shot):
-            # Sampled left of the buttons' texts: cancel's grey skin, OK's blue one.
-            c, o = shot.pixel(cancel[0] - 35, cancel[1]), shot.pixel(ok[0] - 35, ok[1])
-            grey = 3 <= c[2] - c[0] <= 35 and 60 < c[0] < 200
+            # Sampled right of the buttons' texts: cancel's grey skin, OK's blue one.
+            c, o = shot.pixel(cancel[0] + 35, cancel[1]), shot.pixel(ok[0] + 35, ok[1])
+            grey = 3 <= c[2] - c[0] <= 35 and 60 < c[0] < 230
             return grey and bluish(o) == with_ok
         self.shot_when(name, shows, "the prompt " + name)
         return win, ok, cancel

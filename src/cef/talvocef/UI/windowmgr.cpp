@@ -1,0 +1,166 @@
+#include "windowmgr.h"
+
+#include "include/cef_app.h"
+#include "logline.h"
+
+#include <cwchar>
+
+std::atomic<bool> g_exitFlag{false};
+
+namespace
+{
+volatile LONG g_rootWindowIdCounter = 100;
+RootWindow* g_keptRootWindow = nullptr;
+
+// How long the host lives on after its last window went: 10 s. Tests that do not check this wait set it
+// shorter with TALVO_TEST_HOST_QUIT_DELAY_MS.
+UINT lastWindowQuitDelayMs()
+{
+    wchar_t text[16] = {};
+    DWORD length = GetEnvironmentVariableW(L"TALVO_TEST_HOST_QUIT_DELAY_MS", text, 16);
+    UINT ms = length && length < 16 ? (UINT)wcstoul(text, nullptr, 10) : 0;
+    return ms ? ms : 10000;
+}
+} // namespace
+
+WindowMgr* WindowMgr::getInstance()
+{
+    static WindowMgr* instance = new WindowMgr;
+    return instance;
+}
+
+RootWindow* WindowMgr::getRootWindow(int id, bool create, bool transparent)
+{
+    auto it = m_windows.find(id);
+    if (it != m_windows.end())
+        return it->second;
+    if (!create)
+        return nullptr;
+    RootWindow* window = new RootWindow(id, nullptr, transparent);
+    m_windows[id] = window;
+    return window;
+}
+
+RootWindow* WindowMgr::getRootWindowByHandler(CefRefPtr<CefTalvoHandler> handler, bool create, bool transparent)
+{
+    if (!handler)
+        return nullptr;
+    auto it = m_windows.find(handler->id());
+    if (it != m_windows.end())
+        return it->second;
+    if (!create)
+        return nullptr;
+    RootWindow* window = new RootWindow(handler->id(), handler, transparent);
+    m_windows[handler->id()] = window;
+    return window;
+}
+
+RootWindow* WindowMgr::createRootWindow(const std::wstring& url, int x, int y, int width, int height,
+                                        bool transparent)
+{
+    int id = -(int)InterlockedIncrement(&g_rootWindowIdCounter);
+    RootWindow* window = getRootWindow(id, true, transparent);
+    window->loadUrl(url);
+    window->createWindow(x, y, width, height);
+    return window;
+}
+
+RootWindow* WindowMgr::getRootWindowByBrowserId(int browserId)
+{
+    for (auto& entry : m_windows)
+    {
+        CefRefPtr<CefBrowser> browser = entry.second->getBrowser();
+        if (browser && browser->GetIdentifier() == browserId)
+            return entry.second;
+    }
+    return nullptr;
+}
+
+RootWindow* WindowMgr::getRootWindowByHwnd(HWND hwnd)
+{
+    if (!hwnd)
+        return nullptr;
+    for (auto& entry : m_windows)
+        if (entry.second->hwnd() == hwnd || entry.second->closingHwnd() == hwnd)
+            return entry.second;
+    return nullptr;
+}
+
+int WindowMgr::getIdByHwnd(HWND hwnd)
+{
+    if (!hwnd)
+        return -1;
+    for (auto& entry : m_windows)
+        if (entry.second->hwnd() == hwnd || entry.second->closingHwnd() == hwnd)
+            return entry.first;
+    return -1;
+}
+
+void WindowMgr::delRootWindowInstance(int id)
+{
+    auto it = m_windows.find(id);
+    if (it != m_windows.end())
+    {
+        RootWindow* window = it->second;
+        m_windows.erase(it);
+        if (id == 0)
+        {
+            delete g_keptRootWindow;
+            g_keptRootWindow = window;
+        }
+        else
+            delete window;
+    }
+    TALVO_LOG("RootWindow") << "delRootWindow => remove rootwindow id=" << id
+                            << ", total=" << (unsigned)m_windows.size();
+    if (!m_windows.empty())
+        return;
+    if (g_keptRootWindow)
+    {
+        RootWindow* kept = g_keptRootWindow;
+        g_keptRootWindow = nullptr;
+        delete kept;
+    }
+    g_exitFlag = true;
+    TALVO_LOG("RootWindow") << "delRootWindow => remove all windows size:" << 0;
+    armQuitTimer(1, lastWindowQuitDelayMs());
+}
+
+void WindowMgr::closeAll()
+{
+    // The table is emptied first: the windows' WM_DESTROY then finds nothing left to remove.
+    std::map<int, RootWindow*> gone;
+    gone.swap(m_windows);
+    for (auto& entry : gone)
+        delete entry.second;
+    if (g_keptRootWindow)
+    {
+        RootWindow* kept = g_keptRootWindow;
+        g_keptRootWindow = nullptr;
+        delete kept;
+    }
+    g_exitFlag = true;
+    TALVO_LOG("RootWindow") << "closeAll => remove all windows size:" << 0;
+    armQuitTimer(2, 100);
+}
+
+void WindowMgr::armQuitTimer(UINT_PTR timerId, UINT delayMs)
+{
+    SetTimer(nullptr, timerId, delayMs, &WindowMgr::timerProc);
+}
+
+void CALLBACK WindowMgr::timerProc(HWND hwnd, UINT, UINT_PTR timerId, DWORD)
+{
+    KillTimer(hwnd, timerId);
+    if (!g_exitFlag)
+    {
+        TALVO_LOG("CEF") << "====g_exitFlag = False error====";
+        return;
+    }
+    // A window that came back since keeps the loop going; its later removal arms a new timer.
+    if (getInstance()->m_windows.empty())
+    {
+        TALVO_LOG("CEF") << "====g_exitFlag = true and CefQuitMessageLoop====";
+        CefQuitMessageLoop();
+    }
+}

@@ -1,0 +1,45 @@
+// The process-wide registry of container windows, keyed by id: it creates them for client tasks, developer
+// tools and pages, finds them by id, browser identifier or window handle, removes them when their windows
+// are destroyed, closes all of them when the client exits, and ends the message loop by timer: 10 s after the
+// last window went (TALVO_TEST_HOST_QUIT_DELAY_MS shortens it for tests), 100 ms after closeAll.
+//
+// Windows opened by pages take ids below zero (-101, -102, ...), outside every id a client task can have, so a
+// client can neither take them over nor receive their frames. CEF UI thread only; no lock.
+#pragma once
+
+#include "rootwindow.h"
+
+#include <atomic>
+#include <map>
+#include <string>
+
+// Set when the last window went or all were closed; never cleared. Read by the command dispatcher on the
+// renderer thread.
+extern std::atomic<bool> g_exitFlag;
+
+class WindowMgr
+{
+public:
+    static WindowMgr* getInstance();
+
+    RootWindow* getRootWindow(int id, bool create, bool transparent = false);
+    // The window of the handler's id; with `create`, a new one built around that handler.
+    RootWindow* getRootWindowByHandler(CefRefPtr<CefTalvoHandler> handler, bool create, bool transparent = false);
+    // A new window of a page, with a new id, its window created and the url kept for its browser.
+    RootWindow* createRootWindow(const std::wstring& url, int x, int y, int width, int height, bool transparent);
+    RootWindow* getRootWindowByBrowserId(int browserId);
+    RootWindow* getRootWindowByHwnd(HWND hwnd);
+    int getIdByHwnd(HWND hwnd);
+    void delRootWindowInstance(int id);
+    void closeAll();
+
+    size_t count() const { return m_windows.size(); }
+    // A copy of the table, for walks that may change it.
+    std::map<int, RootWindow*> windows() const { return m_windows; }
+
+private:
+    static void CALLBACK timerProc(HWND hwnd, UINT message, UINT_PTR timerId, DWORD time);
+    void armQuitTimer(UINT_PTR timerId, UINT delayMs);
+
+    std::map<int, RootWindow*> m_windows;
+};
