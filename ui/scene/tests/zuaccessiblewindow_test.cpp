@@ -692,5 +692,20 @@ TEST_F(AccessibleWindowTest, DefaultActionsAndRealClicksChangeWhatItReports)
     EXPECT_EQ(bar->get_accName(self(), &name), E_FAIL);
     LONG x = 0, y = 0, w = 0, h = 0;
     EXPECT_EQ(bar->accLocation(&x, &y, &w, &h, self()), E_FAIL);
+
+    // The title bar's last button closes the window, and with it the program.
+    Acc close;
+    for (Acc& part : root.children().front().children())
+    {
+        VARIANT last;
+        VariantInit(&last);
+        if (part.childCount() > 0 && part->accNavigate(NAVDIR_LASTCHILD, self(), &last) == S_OK &&
+            last.vt == VT_DISPATCH)
+            close = Acc(last.pdispVal);
+    }
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close.role(), ROLE_SYSTEM_PUSHBUTTON);
+    EXPECT_EQ(close->accDoDefaultAction(self()), S_OK);
+    EXPECT_TRUE(talvotest::waitUntil([&] { return !IsWindow(hwnd); }, "the window closed"));
 }
 } // namespace
