@@ -705,7 +705,10 @@ TEST_F(AccessibleWindowTest, DefaultActionsAndRealClicksChangeWhatItReports)
     }
     ASSERT_TRUE(close);
     EXPECT_EQ(close.role(), ROLE_SYSTEM_PUSHBUTTON);
-    EXPECT_EQ(close->accDoDefaultAction(self()), S_OK);
+    // The program may end before its answer to this last call has left it.
+    const HRESULT closed = close->accDoDefaultAction(self());
+    EXPECT_TRUE(closed == S_OK || closed == HRESULT_FROM_WIN32(RPC_S_CALL_FAILED) || closed == RPC_E_DISCONNECTED)
+        << std::hex << closed;
     EXPECT_TRUE(talvotest::waitUntil([&] { return !IsWindow(hwnd); }, "the window closed"));
 }
 } // namespace
