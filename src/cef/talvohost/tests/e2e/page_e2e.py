@@ -107,8 +107,7 @@ class PageRuns(talvotest.TestCase):
         lines = [l for _, l in journal]
         records = prefix.records(expected=1 if script == "scripted" else 0, timeout=None if script == "scripted" else 0)
         if script == "scripted":
-            self.assertInOrder(log, ["RootWindow|onTitleChange id=5 title=Scripted page",
-                                     "RootWindow|onTitleChange id=5 title=Scripted and ready"])
+            self.assertInOrder(lines, ["Title browser=1 Scripted page", "Title browser=1 Scripted and ready"])
             for url in ("file:///C:/windows/notepad.exe", "javascript:***", "custom-scheme:run"):
                 self.assertIn("CEF|OnBeforePopup refused url=" + url, log)
             # Only the web address reached the shell, exactly once, as the page wrote it.
@@ -130,7 +129,7 @@ class PageRuns(talvotest.TestCase):
             # The page's items in ascending id: the separator whatever its flag, the hidden one left out.
             self.assertIn("ContextMenu browser=1 flags=1 items=-,7:Copy,9:Grey:disabled", lines)
             self.assertIn("MenuCommand browser=1 id=7 handled=true", lines)
-            self.assertIn("RootWindow|onTitleChange id=5 title=gate:-1:invalid command", log)
+            self.assertIn("Title browser=1 gate:-1:invalid command", lines)
         text = "\n".join(log)
         for secret in ("tag", "volume"):
             self.assertNotIn(secret, text, "the log shows what a page sent")
