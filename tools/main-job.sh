@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What the main job runs once the build is done: the framework demos where they are built, the host showing a
 # page of the loopback server in the test client's window (the frame saved as a PNG), then a silent install
-# of the built installer (with the default payload) into a fresh Wine prefix and what it installed, then the
-# silent uninstall of that install and what is left of it.
+# of the built installer (with the default payload) into a fresh Wine prefix and what it installed, beside it the
+# wizard's first page as a screenshot (the installer started without switches, then closed), then the silent
+# uninstall of that install and what is left of it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="${TALVO_BINARY_DIR:-$top/build}"
@@ -27,6 +28,8 @@ if [ -f "$installer" ]; then
     export PYTHONPATH="$top/testing${PYTHONPATH:+:$PYTHONPATH}"
     setup="$top/packages/tools/setupV2"
     if python3 "$setup/installer/tests/show_install.py" "$installer" "$server"; then
+        "$top/tools/with-display.sh" python3 "$setup/installer/tests/show_wizard.py" "$installer" "$server" \
+            "$build/main-job" || status=$?
         python3 "$setup/uninstaller/tests/show_uninstall.py" || status=$?
     else
         status=1

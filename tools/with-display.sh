@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# Runs a command with an Xvfb display of its own (a free number chosen by Xvfb itself, -displayfd), so tests
-# that show windows or take screenshots run in parallel without seeing each other's windows. The display is in
+# Runs a command with an Xvfb display of its own, so tests that show windows or take screenshots run in parallel
+# without seeing each other's windows. The number is drawn at random from a wide range: Xvfb's own choice
+# (-displayfd without a number) lets two servers starting at once take the same number, and the loser can go on
+# reporting it after the other took its socket. A number that is taken makes Xvfb end before it reports; the
+# next draw is tried then. The display is in
 # DISPLAY and TALVO_DISPLAY (which tools/wine-env.sh then uses); it ends with the command.
 #
 #   with-display.sh command args...
 set -euo pipefail
 [ $# -gt 0 ] || { echo "usage: with-display.sh command args..." >&2; exit 2; }
-# Xvfb writes the display number on its standard output once it accepts clients.
-exec {xvfb}< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null </dev/null)
-pid=$!
-if ! read -r -u "$xvfb" number || [ -z "$number" ]; then
+number=
+for _ in $(seq 1 20); do
+    n=$((1000 + (RANDOM * 32768 + RANDOM) % 58000))
+    # Xvfb writes the display number on its standard output once it accepts clients.
+    exec {xvfb}< <(exec Xvfb ":$n" -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null </dev/null)
+    pid=$!
+    if read -r -u "$xvfb" number && [ -n "$number" ]; then break; fi
+    number=
+    exec {xvfb}<&-
+done
+if [ -z "$number" ]; then
     echo "with-display: Xvfb did not start" >&2
     exit 1
 fi

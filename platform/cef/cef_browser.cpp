@@ -30,12 +30,6 @@ struct Fetched
     std::string mime;
 };
 
-// One journal line per title a page takes: "Title browser=B TITLE".
-void journalTitle(int browser, const std::string& title)
-{
-    journal("Title browser=" + std::to_string(browser) + " " + title);
-}
-
 // One journal line per script the browser side asks a page to run: "ExecuteJavaScript browser=B CODE".
 void journalScript(int browser, const std::string& code)
 {
@@ -797,11 +791,11 @@ void BrowserImpl::pageChanged(const json& m)
     std::string kind = m.value("k", "");
     if (kind == "title")
     {
+        journal("TitleChange browser=" + std::to_string(m_id) + " title=" + m.value("v", ""));
         m_title = widen(m.value("v", ""));
         m_dirty = true;
         if (m_window && !m_info.windowless_rendering_enabled)
             InvalidateRect(m_window, nullptr, FALSE);
-        journalTitle(m_id, m.value("v", ""));
         if (CefRefPtr<CefDisplayHandler> d = m_client->GetDisplayHandler())
             d->OnTitleChange(this, m_title);
     }

@@ -14,6 +14,7 @@
 #include <duktape.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -35,6 +36,7 @@ struct Engine
     duk_uarridx_t nextSlot = 1;
     std::mutex pendingLock; // slots released on other threads, freed when this thread next uses the heap
     std::vector<duk_uarridx_t> pendingFree;
+    std::atomic<bool> anyPending{false};
     std::vector<CefRefPtr<CefV8Context>> entered;
     int depth = 0;
     ULONGLONG deadline = 0;
@@ -64,7 +66,7 @@ Engine& engine()
 
 // ---- text: UTF-16 <-> the engine's CESU-8 ----------------------------------------------------------------
 
-void pushString(duk_context* ctx, const std::wstring& w)
+std::string toCesu8(const std::wstring& w)
 {
     std::string out;
     out.reserve(w.size());
@@ -85,6 +87,12 @@ void pushString(duk_context* ctx, const std::wstring& w)
             out += (char)(0x80 | (c & 0x3F));
         }
     }
+    return out;
+}
+
+void pushString(duk_context* ctx, const std::wstring& w)
+{
+    std::string out = toCesu8(w);
     duk_push_lstring(ctx, out.data(), out.size());
 }
 
@@ -131,8 +139,11 @@ template <class F> bool guarded(duk_context* ctx, F& f, duk_idx_t nrets)
 
 void drainPending(Engine& e)
 {
+    if (!e.anyPending.load(std::memory_order_acquire))
+        return;
     std::vector<duk_uarridx_t> pending;
     {
+        e.anyPending = false;
         std::lock_guard<std::mutex> hold(e.pendingLock);
         pending.swap(e.pendingFree);
     }
@@ -188,6 +199,7 @@ void dropSlot(Engine* e, duk_uarridx_t slot)
     }
     std::lock_guard<std::mutex> hold(e->pendingLock);
     e->pendingFree.push_back(slot);
+    e->anyPending = true;
 }
 
 class ContextImpl;
@@ -421,7 +433,7 @@ duk_ret_t nativeCall(duk_context* ctx)
         if (!exception.empty())
         {
             threw = true;
-            thrown = exception.ToString();
+            thrown = toCesu8(exception.ToWString());
         }
         else
             pushValue(ctx, retval);

@@ -1,5 +1,7 @@
 #include "scriptrunner.h"
 
+#include "clienthttp.h"
+
 #include "clientmessages.h"
 #include "talvosdkwire.h"
 #include "talvotest/rng.h"
@@ -654,6 +656,24 @@ bool ScriptRunner::exec(size_t index)
         if (!m_pipe || !m_pipe->sendFrame(type, hexBytes(hex)))
             return fail("cannot send");
         return true;
+    }
+    if (cmd == "serve-http")
+    {
+        // serve-http CID [ticket=T] [timeout=MS]: the next 113 for CID is a page's HTTP request; the client makes
+        // it (the ticket goes only into the signed POST) and fires the answer back to the page.
+        HostMessage m;
+        std::string text, reply, why;
+        if (!need(2) || !take((int32_t)number(t[1]), 113, 10000, m))
+            return fail("serve-http CID: no message 113");
+        ClientMsg::Reader r(m.frame, 8);
+        if (!r.text(text))
+            return fail("serve-http: message 113 without text");
+        ClientHttp::Options options;
+        options.ticket = option(t, 2, "ticket", "");
+        options.timeoutMs = number(option(t, 2, "timeout", "5000"));
+        if (!ClientHttp::serve(text, options, reply, why))
+            return fail("serve-http: " + why);
+        return send((int32_t)number(t[1]), 113, ClientMsg::Writer().text(std::string("\0\0", 2) + reply).bytes());
     }
     if (cmd == "expect")
         return expectMessage(t);

@@ -120,6 +120,11 @@ class Screen:
         wait_until(listening, "the event recorder of window %s" % win.wid, interval=0.1)
         return w
 
+    def focus(self, win):
+        """Gives the window the keyboard, as a window manager does when a person clicks a window (without one,
+        X keeps the keyboard where it was); returns once X reports the focus there."""
+        self.xdo("windowfocus", "--sync", win.wid)
+
     def move(self, x, y):
         self.xdo("mousemove", x, y)
 
@@ -151,15 +156,17 @@ class Screen:
         print("screenshot: " + path, flush=True)
         return Shot(ppm, path)
 
-    def wait_pixels(self, name, condition, what):
-        """Takes screenshots until condition(shot) holds; the last one stays saved under `name`."""
+    def wait_pixels(self, name, condition, what, limit=None):
+        """Takes screenshots until condition(shot) holds; the last one stays saved under `name`. With a limit
+        (seconds) the wait gives up earlier than the safety net (for a step that is then tried again)."""
         def look():
             s = Shot(self.grab(), None)
             return s if condition(s) else None
         try:
-            wait_until(look, what, interval=0.2)
+            wait_until(look, what, interval=0.2, limit=limit)
         except AssertionError:
-            self.shot(name + "-not-seen")  # what the screen showed instead, for the person reading the failure
+            if limit is None:
+                self.shot(name + "-not-seen")  # what the screen showed instead, for the person reading it
             raise
         return self.shot(name)
 

@@ -9,6 +9,7 @@
 #include "zumouseevents.h"
 #include "zuprogressbar.h"
 #include "zupushbutton.h"
+#include "zuscrollarea.h"
 #include "zusimpleedit.h"
 #include "zusingleton.h"
 #include "zutextdocument.h"
@@ -84,6 +85,7 @@ const RoleRow kRoles[] = {
     {&ZuLabel::staticRttiClass, ZuAccessibleNode::StaticTextRole},
     {&ZuSimpleEdit::staticRttiClass, ZuAccessibleNode::TextRole},
     {&ZuProgressBar::staticRttiClass, ZuAccessibleNode::ProgressBarRole},
+    {&ZuScrollBar::staticRttiClass, ZuAccessibleNode::ScrollBarRole},
     {&ZuTitleBar::staticRttiClass, ZuAccessibleNode::TitleBarRole},
     {&ZuImageWidget::staticRttiClass, ZuAccessibleNode::GraphicRole},
 };

@@ -152,7 +152,13 @@ int ZuWindow::show(int command, const ZuIntRect& rect)
             m_host->adapter()->attach(this, m_host->rootView(), hwnd);
             setGeometry(rect);
         }
+        // A creation that failed after WM_NCCREATE ended with WM_NCDESTROY, and the host is gone with it.
+        if (!m_host)
+            return ShowWindow(nullptr, command);
     }
+    // A creation that failed has already ended the host (its WM_NCDESTROY came): nothing is left to show.
+    if (!m_host)
+        return ShowWindow(nullptr, command);
     // The show may end in the window's destruction (a frame window closing itself), so the handle is read first.
     HWND hwnd = m_host->hwnd();
     m_host->adapter()->onShow(command);

@@ -11,7 +11,9 @@
 #include "zugraphicsview.h"
 #include "zumouseevents.h"
 #include "zumsaaserver_p.h"
+#include "zumessagebox.h"
 #include "zuprogressbar.h"
+#include "zuscrollarea.h"
 #include "zusimpleedit.h"
 #include "zudocumentvalidater.h"
 #include "zutextdocument.h"
@@ -367,6 +369,44 @@ TEST(ZuAccessibleTest, AnEditIsTextWhoseValueIsTypedThroughItsValidaters)
     EXPECT_EQ(str(edit->text()), L"D:\\Games");
     EXPECT_EQ(edits.clicks, 3 + 8 + 1);
     EXPECT_EQ(str(w.of(edit)->text(ZuAccessibleNode::ValueText, 0)), L"D:\\Games");
+}
+
+TEST(ZuAccessibleTest, ScrollBarsAndAMessageBoxInThePopUpLayer)
+{
+    Window w;
+    ZuScrollArea* area = new ZuScrollArea(&w.frame);
+    area->setGeometry(ZuRealRect(300, 300, 100, 80));
+    ZuGraphicsItem* content = new ZuGraphicsItem();
+    content->setLocalRect(ZuRealRect(0, 0, 100, 400));
+    area->setContentItem(content);
+    ASSERT_TRUE(area->verticalBar());
+    Node bar = w.of(area->verticalBar());
+    EXPECT_EQ(bar->role(0), ZuAccessibleNode::ScrollBarRole);
+    EXPECT_EQ(w.of(area)->role(0), ZuAccessibleNode::ClientRole);
+    EXPECT_GE(w.of(area)->indexOfChild(bar.get()), 1);
+    EXPECT_EQ(w.of(area->verticalBar()->thumb())->role(0), ZuAccessibleNode::PushButtonRole);
+
+    // A message box goes to the pop-up layer: a client sees it among the window's children, with its parts
+    // named for it.
+    ZuMessageBox* box = new ZuMessageBox(w.frame.popupLayer());
+    box->setText(ZuString(L"Quit the installation?"));
+    box->popup();
+    Node frame = w.of(&w.frame);
+    Node found;
+    ASSERT_EQ(frame->navigate(ZuAccessibleNode::Child, frame->childCount(), &found), 0);
+    EXPECT_EQ(found->target(), box);
+    Node ok = w.of(box->button(ZuMessageBox::OkButton));
+    EXPECT_EQ(str(ok->text(ZuAccessibleNode::NameText, 0)), L"msgBoxOkBtn");
+    EXPECT_EQ(ok->role(0), ZuAccessibleNode::PushButtonRole);
+    Node text = w.of(box->messageTextItem());
+    EXPECT_EQ(str(text->text(ZuAccessibleNode::NameText, 0)), L"msgBoxText");
+    EXPECT_EQ(str(text->text(ZuAccessibleNode::ValueText, 0)), L"Quit the installation?");
+    // Pressing OK for the user answers the box once.
+    Recorder answers;
+    box->eventSignals()->connect(ZuMessageBoxEvent::staticRttiClass(), &answers, &Recorder::onEvent);
+    EXPECT_TRUE(ok->doAction(0, 0, ZuSharedVector<ZuVariant>()));
+    EXPECT_EQ(answers.clicks, 1);
+    EXPECT_FALSE(box->isVisible());
 }
 
 TEST(ZuAccessibleTest, FactoriesFirstRegistrationWinsAndTheClassChainIsWalked)

@@ -11,7 +11,9 @@
 #include "zufont.h"
 #include "zuframewindow.h"
 #include "zumouseevents.h"
+#include "zumessagebox.h"
 #include "zuprogressbar.h"
+#include "zuscrollarea.h"
 #include "zusimpleedit.h"
 #include "zupushbutton.h"
 #include "zutitlebar.h"
@@ -57,11 +59,14 @@ constexpr Layout kStatus{40, 250};
 constexpr Layout kRemove{240, 250};
 constexpr Layout kImage{300, 80};
 constexpr Layout kEdit{240, 170};
+constexpr Layout kAsk{150, 80};
+constexpr Layout kArea{350, 130};
 constexpr int kShadow = 8;
 
 class Controller : public ZuSignalReceiver
 {
 public:
+    ZuFrameWindow* frame = nullptr;
     ZuPushButton* ok = nullptr;
     ZuProgressBar* progress = nullptr;
     ZuGraphicsSimpleTextItem* status = nullptr;
@@ -82,6 +87,20 @@ public:
         const bool locked = event->state() == 1;
         ok->setEnabled(!locked);
         ok->background()->setDisabledState(locked);
+    }
+    void askClicked(ZuRttiObject*, ZuEvent*)
+    {
+        ZuMessageBox* box = new ZuMessageBox(frame->popupLayer());
+        box->setText(ZuString(L"Quit the installation?"));
+        box->eventSignals()->connect(ZuMessageBoxEvent::staticRttiClass(), this, &Controller::answered);
+        box->popup();
+    }
+    void answered(ZuRttiObject*, ZuEvent* e)
+    {
+        auto* event = zuCast<ZuMessageBoxEvent>(e);
+        wchar_t text[64];
+        std::swprintf(text, 64, L"Clicked %d times, answered %d", clicks, event ? event->resultButton() : -1);
+        status->setText(ZuString(text));
     }
     void removeClicked(ZuRttiObject*, ZuEvent*)
     {
@@ -133,6 +152,18 @@ TEST(AccessibleWindowChild, Serve)
     image->setPosition(kImage.x, kImage.y);
     ZuLineEdit* edit = new ZuLineEdit(frame);
     edit->setPosition(kEdit.x, kEdit.y);
+    ZuPushButton* ask = new ZuPushButton(frame);
+    ask->useTextOnly();
+    ask->setText(ZuString(L"Ask"));
+    ask->setPosition(kAsk.x, kAsk.y);
+    ask->eventSignals()->connect(ZuMouseClickedEvent::staticRttiClass(), &controller, &Controller::askClicked);
+    ZuScrollArea* area = new ZuScrollArea(frame);
+    area->setGeometry(ZuRealRect(kArea.x, kArea.y, 100, 80));
+    ZuGraphicsSimpleTextItem* licence = new ZuGraphicsSimpleTextItem();
+    licence->setText(ZuString(L"Licence"));
+    licence->setLocalRect(ZuRealRect(0, 0, 90, 400));
+    area->setContentItem(licence);
+    controller.frame = frame;
     controller.ok = ok;
     controller.progress = progress;
     controller.status = status;
@@ -410,6 +441,18 @@ protected:
                 return std::move(c);
         return Acc();
     }
+    // The first object named name below from (depth first), or none.
+    static Acc find(const Acc& from, const std::wstring& name)
+    {
+        for (Acc& c : from.children())
+        {
+            if (c.name() == name)
+                return std::move(c);
+            if (Acc inner = find(c, name))
+                return inner;
+        }
+        return Acc();
+    }
     // A widget's expected top-left on the screen.
     POINT at(Layout l) const { return POINT{windowRect.left + kShadow + l.x, windowRect.top + kShadow + l.y}; }
     std::wstring status() const
@@ -474,6 +517,8 @@ TEST_F(AccessibleWindowTest, TheTreeAsAScreenReaderReadsIt)
         {L"Remove bar", ROLE_SYSTEM_PUSHBUTTON, focusable, true, kRemove, L"Remove bar"},
         {L"NoNameWidget", 53, focusable, true, kImage, L""},
         {L"NoNameWidget", ROLE_SYSTEM_TEXT, focusable, true, kEdit, L""},
+        {L"Ask", ROLE_SYSTEM_PUSHBUTTON, focusable, true, kAsk, L"Ask"},
+        {L"NoNameWidget", ROLE_SYSTEM_CLIENT, focusable, true, kArea, L""},
     };
     std::vector<Acc> children = root.children();
     ASSERT_EQ(children.size(), std::size(rows));
@@ -592,6 +637,38 @@ TEST_F(AccessibleWindowTest, DefaultActionsAndRealClicksChangeWhatItReports)
     EXPECT_EQ(edit->put_accValue(self(), path), S_OK);
     SysFreeString(path);
     EXPECT_EQ(edit.value(), L"C:\\Games\\Talvo");
+
+    // The scroll area shows its bar as a scroll bar inside the area.
+    Acc area;
+    for (Acc& c : root.children())
+        if (c.location().left == at(kArea).x && c.location().top == at(kArea).y)
+            area = std::move(c);
+    ASSERT_TRUE(area);
+    bool scrollBar = false;
+    const RECT areaPlace = area.location();
+    for (const Acc& part : area.children())
+    {
+        if (part.role() != ROLE_SYSTEM_SCROLLBAR)
+            continue;
+        scrollBar = true;
+        const RECT place = part.location();
+        EXPECT_GE(place.left, areaPlace.left);
+        EXPECT_LE(place.right, areaPlace.right);
+        EXPECT_EQ(part.childCount() >= 1, true); // its thumb
+    }
+    EXPECT_TRUE(scrollBar);
+
+    // A message box comes into the window's children; the user reads it and answers it with OK.
+    const LONG withoutBox = root.childCount();
+    EXPECT_EQ(child(L"Ask")->accDoDefaultAction(self()), S_OK);
+    EXPECT_TRUE(talvotest::waitUntil([&] { return root.childCount() == withoutBox + 1; }, "the message box"));
+    EXPECT_EQ(find(root, L"msgBoxText").value(), L"Quit the installation?");
+    Acc yes = find(root, L"msgBoxOkBtn");
+    ASSERT_TRUE(yes);
+    EXPECT_EQ(yes.role(), ROLE_SYSTEM_PUSHBUTTON);
+    EXPECT_EQ(yes->accDoDefaultAction(self()), S_OK);
+    EXPECT_TRUE(talvotest::waitUntil([&] { return status() == L"Clicked 2 times, answered 0"; }, "the answer"));
+    EXPECT_TRUE(talvotest::waitUntil([&] { return root.childCount() == withoutBox; }, "the message box gone"));
 
     // An object whose widget is gone answers E_FAIL; the window has one child less.
     Acc bar;

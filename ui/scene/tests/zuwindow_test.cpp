@@ -253,6 +253,32 @@ TEST(ZuWindowTest, SignalsInOrderAndTheHostGoesWithItsWindow)
     }
 }
 
+LRESULT CALLBACK destroyOnCreate(int code, WPARAM wParam, LPARAM lParam)
+{
+    auto* message = reinterpret_cast<CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->message == WM_CREATE)
+        DestroyWindow(message->hwnd);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST(ZuWindowTest, AWindowWhoseCreationFailsShowsNothingQuietly)
+{
+    // The window dies inside its own creation (as a failed creation ends it): the host is gone by the time
+    // the show goes on, and the show answers like ShowWindow on no window.
+    ZuApplication app;
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &destroyOnCreate, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    ZuWindow window;
+    EXPECT_EQ(window.show(SW_SHOW, ZuIntRect::fromXYWH(0, 0, 50, 50)), 0);
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(window.hwnd(), nullptr);
+    EXPECT_EQ(window.show(SW_SHOW, ZuIntRect::fromXYWH(0, 0, 50, 50)), 0);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+    {
+    }
+}
+
 TEST(ZuWindowTest, AWindowLeavesTheThreadsOwnComApartmentAlone)
 {
     // A thread already in the multithreaded apartment: the window's own initialisation fails, so its end

@@ -1,13 +1,10 @@
 #include "setupprompt.h"
 
 #include "setupwindowkit.h"
-#include "zukeyevents.h"
 #include "zumouseevents.h"
-#include "zutextdocument.h"
 #include "zuwidgetevents.h"
 
 ZU_IMPLEMENT_CLASS(SetupPrompt, ZuWidgetItem, 0)
-ZU_IMPLEMENT_CLASS(SetupPathField, ZuWidgetItem, 0)
 
 // ---- prompt ------------------------------------------------------------------------------------------
 
@@ -72,109 +69,4 @@ void SetupPrompt::finish(int32_t result)
     sendEventToSelf(&event);
     // The handler may have opened another prompt; this one goes once the current event is over.
     deleteLater();
-}
-
-// ---- path field --------------------------------------------------------------------------------------
-
-SetupPathField::SetupPathField(ZuGraphicsItem* parent) : ZuWidgetItem(parent)
-{
-    setName(ZuString("pathField"));
-    setFocusPolicy(2);
-    setItemFlags(ItemClipsChildren, true);
-    background()->setMargins(ZuIntRect(3, 3, 3, 3));
-    background()->setStateImage(0, ZuUrl("zugui:edit_normal.png"));
-    background()->setStateImage(1, ZuUrl("zugui:edit_hover.png"));
-    background()->setStateImage(3, ZuUrl("zugui:edit_focus.png"));
-    background()->setStateImage(4, ZuUrl("zugui:edit_disable.png"));
-    m_document = new ZuTextDocument();
-    m_text = new ZuGraphicsSimpleTextItem(this);
-    m_text->anchors()->setLeft(ZuAnchorLine(this, ZuAnchors::AnchorLeft));
-    m_text->anchors()->setLeftMargin(m_inset);
-    m_text->anchors()->setVerticalCenter(ZuAnchorLine(this, ZuAnchors::AnchorVCenter));
-    eventSignals()->connect(ZuCharEvent::staticRttiClass(), this, &SetupPathField::onChar);
-}
-
-SetupPathField::~SetupPathField()
-{
-    delete m_document;
-}
-
-ZuString SetupPathField::text() const
-{
-    return m_document->text();
-}
-
-void SetupPathField::setFont(const ZuFont& font)
-{
-    m_text->setFont(font);
-    m_text->setText(text());
-}
-
-void SetupPathField::insertText(const ZuString& value)
-{
-    for (int i = 0; i < value.length(); ++i)
-        if (m_document->appendChar(value.data()[i]))
-            report(ZuTextEditEvent::Inserted, value.data()[i]);
-    m_text->setText(text());
-}
-
-void SetupPathField::setText(const ZuString& value)
-{
-    while (m_document->length() > 0)
-    {
-        const wchar_t last = m_document->charAt(m_document->length() - 1);
-        if (m_document->removeCharBefore(m_document->length()) == 0)
-            break;
-        report(ZuTextEditEvent::Removed, last);
-    }
-    insertText(value);
-}
-
-void SetupPathField::report(int32_t kind, wchar_t unit)
-{
-    ZuTextEditEvent event;
-    event.setChangeKind(kind);
-    event.setCodeUnit(static_cast<uint16_t>(unit));
-    sendEventToSelf(&event);
-}
-
-void SetupPathField::onChar(ZuRttiObject*, ZuEvent* e)
-{
-    auto* event = zuCast<ZuCharEvent>(e);
-    if (!event || !isEnabled())
-        return;
-    const int32_t c = event->character();
-    event->accept();
-    if (c == 1) // Ctrl+A
-    {
-        m_allSelected = true;
-        return;
-    }
-    if (c == 8) // Backspace
-    {
-        if (m_allSelected)
-            setText(ZuString());
-        else if (m_document->length() > 0)
-        {
-            const wchar_t last = m_document->charAt(m_document->length() - 1);
-            if (m_document->removeCharBefore(m_document->length()) > 0)
-                report(ZuTextEditEvent::Removed, last);
-            m_text->setText(text());
-        }
-        m_allSelected = false;
-        return;
-    }
-    if (c < 32 || c > 0xFFFF)
-        return;
-    if (m_allSelected)
-        setText(ZuString());
-    m_allSelected = false;
-    const wchar_t unit = static_cast<wchar_t>(c);
-    insertText(ZuString(&unit, 1));
-}
-
-void SetupPathField::setTextInset(double inset)
-{
-    m_inset = inset;
-    m_text->anchors()->setLeftMargin(inset);
 }

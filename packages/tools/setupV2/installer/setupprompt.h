@@ -54,34 +54,3 @@ private:
     ZuPushButton* m_close = nullptr;
     bool m_open = false;
 };
-
-// The wizard's install-folder field: one line of text in a ZuTextDocument (so its validaters apply), typed
-// into once it has the focus: characters are appended, Backspace removes the last one, Ctrl+A selects the whole
-// text so the next character replaces it. Each inserted or removed code unit is reported as a ZuTextEditEvent
-// sent to the field itself. It stands in for the framework's line edit until that widget is part of the build.
-class SetupPathField : public ZuWidgetItem, public ZuSignalReceiver
-{
-    ZU_DECLARE_CLASS(SetupPathField)
-
-public:
-    explicit SetupPathField(ZuGraphicsItem* parent = nullptr);
-    ~SetupPathField() override;
-
-    class ZuTextDocument* document() const { return m_document; }
-    ZuString text() const;
-    /// Clears the document and inserts text (the validaters decide what stays).
-    void setText(const ZuString& text);
-    void insertText(const ZuString& text);
-    void setFont(const class ZuFont& font);
-    void setTextInset(double inset);
-
-    void onChar(ZuRttiObject*, ZuEvent* event);
-
-private:
-    void report(int32_t kind, wchar_t unit);
-
-    class ZuTextDocument* m_document = nullptr;
-    ZuGraphicsSimpleTextItem* m_text = nullptr;
-    double m_inset = 4;
-    bool m_allSelected = false;
-};

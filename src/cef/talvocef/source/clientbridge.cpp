@@ -2,6 +2,8 @@
 
 #include "commandtable.h"
 #include "commandutil.h"
+#include "hostglobals.h"
+#include "jsbridge.h"
 #include "msghandlerregistry.h"
 
 #include "include/cef_task.h"
@@ -32,11 +34,14 @@ void appendQuoted(std::string& out, const std::string& text)
     out += '"';
 }
 
-// A page value as JSON, as JSON.stringify would write it (functions and undefined members left out); nesting
-// is cut at a depth no parameters object needs.
+// A page's parameters as JSON, as JSON.stringify would write them (functions and undefined members left out).
+// Nesting is cut at a depth no parameters object needs, and the text at a size no command needs, so an object
+// that refers to itself many times cannot keep the renderer busy.
+const size_t kMaxText = 256 * 1024;
+
 void appendValue(std::string& out, CefRefPtr<CefV8Value> v, int depth)
 {
-    if (!v || v->IsUndefined() || v->IsNull() || v->IsFunction() || depth > 32)
+    if (!v || v->IsUndefined() || v->IsNull() || v->IsFunction() || depth > 32 || out.size() > kMaxText)
         out += "null";
     else if (v->IsBool())
         out += v->GetBoolValue() ? "true" : "false";
@@ -54,7 +59,7 @@ void appendValue(std::string& out, CefRefPtr<CefV8Value> v, int depth)
     else if (v->IsArray())
     {
         out += '[';
-        for (int i = 0, n = v->GetArrayLength(); i < n; ++i)
+        for (int i = 0, n = v->GetArrayLength(); i < n && out.size() <= kMaxText; ++i)
         {
             if (i)
                 out += ',';
@@ -70,6 +75,8 @@ void appendValue(std::string& out, CefRefPtr<CefV8Value> v, int depth)
         bool first = true;
         for (const CefString& k : keys)
         {
+            if (out.size() > kMaxText)
+                break;
             CefRefPtr<CefV8Value> member = v->GetValue(k);
             if (!member || member->IsUndefined() || member->IsFunction())
                 continue;
@@ -82,12 +89,6 @@ void appendValue(std::string& out, CefRefPtr<CefV8Value> v, int depth)
         }
         out += '}';
     }
-}
-
-bool clientReachable()
-{
-    // The client is reached from the browser process's UI thread; a renderer sub-process has none.
-    return CefCurrentlyOn(TID_UI) || CefPostTask(TID_UI, CefCreateClosureTask([] {}));
 }
 
 void forward(MsgHandlerArgs* args, void*)
@@ -108,10 +109,9 @@ void forward(MsgHandlerArgs* args, void*)
         appendValue(text, call->parameters, 0);
     }
     text += "}";
-    const bool reachable = clientReachable();
-    if (reachable)
-        commandutil::sendCommandToClient(browserId, row ? std::wstring(row->name) : std::to_wstring(call->id),
-                                         CefString(text).ToWString());
+    (void)browserId;
+    const bool reachable = toClient(browser, row ? std::wstring(row->name) : std::to_wstring(call->id),
+                                    CefString(text).ToWString());
     args->result = CefListValue::Create();
     args->result->SetInt(0, reachable ? 0 : -1);
 }
@@ -148,7 +148,62 @@ bool fireFromClient(const std::wstring& event, const std::wstring& listJson, int
     CefRefPtr<CefListValue> list = listFromJson(listJson);
     if (!list)
         return false;
-    MsgHandlerRegistry::getInstance()->getEventListeners()->fire(id, failed, list);
+    // Where the pages run in this process, the listener registry delivers; otherwise every open browser's
+    // renderer gets the event for its own pages.
+    if (CefPostTask(TID_RENDERER, CefCreateClosureTask([] {})))
+    {
+        MsgHandlerRegistry::getInstance()->getEventListeners()->fire(id, failed, list);
+        return true;
+    }
+    for (CefRefPtr<CefBrowser> browser : g_openBrowsers)
+    {
+        CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(kEventMessage);
+        message->GetArgumentList()->SetInt(0, id);
+        message->GetArgumentList()->SetInt(1, failed);
+        message->GetArgumentList()->SetList(2, list->Copy());
+        browser->SendProcessMessage(PID_RENDERER, message);
+    }
+    return true;
+}
+
+bool toClient(CefRefPtr<CefBrowser> browser, const std::wstring& command, const std::wstring& argument)
+{
+    const int browserId = browser ? browser->GetIdentifier() : -1;
+    if (CefCurrentlyOn(TID_UI) || CefPostTask(TID_UI, CefCreateClosureTask([] {})))
+    {
+        commandutil::sendCommandToClient(browserId, command, argument);
+        return true;
+    }
+    if (!browser)
+        return false;
+    CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(kToClientMessage);
+    message->GetArgumentList()->SetString(0, command);
+    message->GetArgumentList()->SetString(1, argument);
+    return browser->SendProcessMessage(PID_BROWSER, message);
+}
+
+bool onBrowserMessage(CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message)
+{
+    if (!browser || !message || message->GetName().ToString() != kToClientMessage)
+        return false;
+    CefRefPtr<CefListValue> args = message->GetArgumentList();
+    commandutil::sendCommandToClient(browser->GetIdentifier(), args->GetString(0).ToWString(),
+                                     args->GetString(1).ToWString());
+    return true;
+}
+
+bool onRendererMessage(CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message)
+{
+    if (!browser || !message || message->GetName().ToString() != kEventMessage)
+        return false;
+    CefRefPtr<CefListValue> args = message->GetArgumentList();
+    const int id = args->GetInt(0), failed = args->GetInt(1), browserId = browser->GetIdentifier();
+    CefRefPtr<CefListValue> list = args->GetList(2);
+    if (!list || !(commandutil::isEventId(id) || id == 2001))
+        return true;
+    for (const JsEventListener& l : MsgHandlerRegistry::getInstance()->getEventListeners()->listeners(id))
+        if (l.browserId == browserId)
+            JsBridge::getInstance()->deliverReply(id, l.contextId, browserId, failed, list);
     return true;
 }
 } // namespace clientbridge

@@ -1,5 +1,8 @@
 #include "commandutil.h"
 
+#include "clientbridge.h"
+#include "clientcommandrows.h"
+
 #include "commandtable.h"
 #include "hostglobals.h"
 #include "jsbridge.h"
@@ -120,6 +123,8 @@ void addInnerBodies()
     bodies().emplace(317, setVisibleBody);
     bodies().emplace(318, runDevToolsBody);
     bodies().emplace(321, windowsCallBody);
+    for (const auto& family : clientcommands::familyBodies())
+        bodies().emplace(family.first, family.second);
 }
 
 void subscribe(Call& call)
@@ -221,7 +226,7 @@ void sendCommand(CefRefPtr<CefV8Context> context, const CefV8ValueList& argument
         first = arguments[0]->GetStringValue().ToWString();
     if (arguments.size() > 1 && arguments[1] && arguments[1]->IsString())
         second = arguments[1]->GetStringValue().ToWString();
-    sendCommandToClient(browserIdOf(context), first, second);
+    clientbridge::toClient(context ? context->GetBrowser() : nullptr, first, second);
 }
 } // namespace commandutil
 

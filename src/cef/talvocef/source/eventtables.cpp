@@ -35,6 +35,11 @@ const Field kEnable[] = {F("enable", Bool, 'b', 0)};
 const Field kVolume[] = {F("volume", Double, 'd', 0)};
 const Field kTalking[] = {F("istalking", Bool, 'b', 0)};
 const Field kMute[] = {F("mute", Bool, 'b', 0)};
+
+// The answers to the HTTP requests that pages hand to the client.
+const Field kHttpRequestResult[] = {F("cookie", UInt, 'd', 0), F("response", String, 's', 1), F("success", Bool, 'b', 2)};
+const Field kHttpDownloadResult[] = {F("type", String, 's', 0), F("url", String, 's', 1),
+                                     F("cachedfile", String, 's', 2), F("successful", Bool, 'b', 3)};
 #undef F
 
 template <size_t N> Layout of(const Field (&fields)[N])
@@ -70,5 +75,7 @@ void addBuiltInLayouts(std::map<int, Layout>& layouts)
     layouts[5035] = layouts[5036] = of(kVolume);
     layouts[5037] = of(kTalking);
     layouts[5038] = of(kMute);
+    layouts[5401] = of(kHttpRequestResult);
+    layouts[5430] = of(kHttpDownloadResult);
 }
 } // namespace eventconv

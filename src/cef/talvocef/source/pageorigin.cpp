@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cwctype>
 #include <map>
 #include <mutex>
@@ -14,6 +15,8 @@ namespace pageorigin
 namespace
 {
 std::mutex g_lock;
+// Bumped whenever a browser's origins change, so a thread's cached answer for a frame is not reused after.
+std::atomic<unsigned> g_generation{1};
 std::map<int, std::set<std::wstring>>& taskOrigins()
 {
     static auto* map = new std::map<int, std::set<std::wstring>>;
@@ -87,6 +90,8 @@ bool underInstallFolder(const std::wstring& url)
 }
 } // namespace
 
+bool decide(int browserId, const std::wstring& url);
+
 std::wstring originOf(const std::wstring& url)
 {
     std::wstring l = lower(url);
@@ -155,15 +160,36 @@ void setBrowserOrigins(int browserId, const std::vector<std::wstring>& origins)
 {
     std::lock_guard<std::mutex> hold(g_lock);
     browserOrigins()[browserId] = std::set<std::wstring>(origins.begin(), origins.end());
+    ++g_generation;
 }
 
 void forgetBrowser(int browserId)
 {
     std::lock_guard<std::mutex> hold(g_lock);
     browserOrigins().erase(browserId);
+    ++g_generation;
 }
 
 bool urlAllowed(int browserId, const std::wstring& url)
+{
+    // A page calls many times from the same frame: the last answer of this thread is kept while nothing changed.
+    struct Last
+    {
+        unsigned generation = 0;
+        int browserId = 0;
+        std::wstring url;
+        bool allowed = false;
+    };
+    thread_local Last last;
+    const unsigned generation = g_generation.load();
+    if (last.generation == generation && last.browserId == browserId && last.url == url)
+        return last.allowed;
+    const bool allowed = decide(browserId, url);
+    last = Last{generation, browserId, url, allowed};
+    return allowed;
+}
+
+bool decide(int browserId, const std::wstring& url)
 {
     if (underInstallFolder(url))
         return true;

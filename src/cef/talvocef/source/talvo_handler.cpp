@@ -4,6 +4,7 @@
 #include "hostglobals.h"
 #include "logline.h"
 #include "logredact.h"
+#include "clientbridge.h"
 #include "msghandlerregistry.h"
 #include "pageorigin.h"
 #include "talvohostmodulemgr.h"
@@ -99,6 +100,9 @@ bool CefTalvoHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, Ce
     if (!message)
         return false;
     if (m_messageDelegates && m_messageDelegates->dispatch(m_id, browser, message))
+        return true;
+    // A page of a renderer sub-process speaking to the client.
+    if (clientbridge::onBrowserMessage(browser, message))
         return true;
     if (message->GetName().ToString() == "ClientRenderer.FocusedNodeChanged")
     {

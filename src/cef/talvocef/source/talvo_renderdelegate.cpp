@@ -56,5 +56,7 @@ bool CefTalvoRenderDelegate::onProcessMessageReceived(CefRefPtr<CefTalvoApp>, Ce
         JsBridge::getInstance()->onDataRequestReply(browser, source, message);
     else if (browser && source == PID_BROWSER && pageorigin::takeOrigins(browser->GetIdentifier(), message))
         return true;
+    else if (source == PID_BROWSER && clientbridge::onRendererMessage(browser, message))
+        return true;
     return false;
 }

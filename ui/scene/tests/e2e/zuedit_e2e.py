@@ -92,7 +92,7 @@ def copy():
     """Ctrl+C, waiting until the edit has handled the keys (their release is logged)."""
     mark = len(states())
     xdo("key", "ctrl+c")
-    wait_state(lambda s: True, "the release of ctrl+c", mark)
+    return wait_state(lambda s: True, "the release of ctrl+c", mark)
 
 
 def set_clipboard(text):
@@ -177,17 +177,18 @@ try:
     xdo("mousemove", tx + 40, ty + 10)
     xdo("mousemove", tx + 70, ty + 10)
     xdo("mouseup", 1)
-    s = wait_state(lambda s: s[0] == 0 and s[1] > 3, "the mouse selection")
-    text = s[3]
-    selected = text[:s[1]]
-    print("selected by the mouse: %r" % selected)
-    check(0 < s[1] < len(text), "the drag selected part of the text: 0..%d" % s[1])
+    wait_state(lambda s: s[0] == 0 and s[1] > 3, "the mouse selection")
     blue = lambda p, x: sum(1 for row in pixels(p, x, ty + 2, 60, th - 4) for q in row if q[2] > q[0] + 12)
     selection = shot_until("edit-mouse-selection", lambda p: blue(p, tx + 2) > 200, "the selection tinted")
     if selection:
         check(blue(selection, tx + 120) == 0, "the selection is tinted blue (%d pixels), the rest not (%d)" %
               (blue(selection, tx + 2), blue(selection, tx + 120)))
-    copy()
+    # The state logged after Ctrl+C is the selection once the whole drag was handled (the events are queued).
+    s = copy()
+    text = s[3]
+    selected = text[:s[1]]
+    print("selected by the mouse: %r" % selected)
+    check(s[0] == 0 and 0 < s[1] < len(text), "the drag selected part of the text: 0..%d" % s[1])
     check(get_clipboard() == selected, "the mouse selection copied out: %r" % selected)
 
     # A double click selects all; copy it out.

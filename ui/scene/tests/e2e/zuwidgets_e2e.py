@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Drives a framework window with real input on an Xvfb of its own: hover, click and keyboard on a push
+"""Drives a framework window with real input on an Xvfb display of its own: hover, click and keyboard on a push
 button, a check box, a scroll area (wheel, thumb drag, track click), a message box, a caption drag, a border
 resize and the title bar's close button; checks the log the program writes and screenshots at known pixels
 (skins against the theme pictures themselves). The screenshots stay in the build tree and are listed.
@@ -28,13 +28,8 @@ def check(ok, what):
         failures.append(what)
 
 
-# One Xvfb of our own: it names its display on the pipe.
-r, w = os.pipe()
-xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-os.close(w)
-display = ":" + os.read(r, 16).decode().strip()
-os.close(r)
+# The test runs on an Xvfb display of its own (tools/with-display.sh).
+display = os.environ["DISPLAY"]
 env = dict(os.environ, DISPLAY=display)
 prefix = os.path.join(out, "prefix")
 subprocess.run([os.path.join(top, "tools", "wine-env.sh"), "clone", prefix], check=True, env=env,
@@ -119,11 +114,15 @@ def skin(picture, x, y):
 
 if os.path.exists(log):
     os.remove(log)
-prog = subprocess.Popen([env["WINELOADER"], exe, "-log", "Z:" + log], env=env, stdout=subprocess.DEVNULL,
-                        stderr=subprocess.DEVNULL)
+# Wine's own messages go to a file beside the log (shown when the program does not come up).
+wine_out = open(os.path.join(out, "wine.txt"), "w")
+prog = subprocess.Popen([env["WINELOADER"], exe, "-log", "Z:" + log], env=dict(env, WINEDEBUG="err+all,fixme-all"),
+                        stdout=wine_out, stderr=wine_out)
 try:
     ready = wait_for(logged("ready"), "the window")
     if not ready:
+        with open(os.path.join(out, "wine.txt")) as f:
+            print(f.read()[-4000:])
         raise SystemExit(1)
     left, top_, width, height = numbers(ready)
     ax, ay, aw, ah, tx, ty = numbers(wait_for(logged("area"), "the scroll area's place"))
@@ -263,8 +262,6 @@ finally:
     if prog.poll() is None:
         prog.kill()
     subprocess.run([env["WINESERVER"], "-k"], env=env)
-    xvfb.terminate()
-    xvfb.wait()
 print("\n".join("screenshot: " + p for p in shots))
 print("\n".join("log: " + l for l in lines()))
 if failures:

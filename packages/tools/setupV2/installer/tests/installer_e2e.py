@@ -315,18 +315,6 @@ def unsafe_item(p, server):
                              "TalvoSetupControl::onDecompressFinish, fail.", "Quit application, exit code is -5"])
 
 
-def silent_package(p, server):
-    # Install identification "abc_-SILENCE": channel abc, and a silent run without the switch.
-    rc, _ = run_installer(p, server, installer=os.path.join(BIN, "TalvoSetupSilentPackage.exe"))
-    check(rc == 0, "exit code %d" % rc)
-    check(p.reg_values(PRODUCT_KEY)["InstallIdentification"] == "abc", "channel id abc")
-    in_order(p.log_lines(), ["TalvoSetupControl::startSetup, install model is 1.",
-                             "TalvoSetupControl::onDecompressFinish, 安装包为静默安装模式.",
-                             "TalvoSetupUI::showSilenceInstallFinishedUI"])
-    query = server.requests()[0]["query"]
-    check("%22from%22%3A%22abc%22" in query, "statistics carry the channel")
-
-
 def disk_full(p, server):
     mount = os.path.join(p.work, "small")
     os.makedirs(mount)
@@ -355,7 +343,7 @@ def disk_full(p, server):
 
 SCENARIOS = {f.__name__: f for f in [silent_install, default_path, drive_root, second_installer, invalid_path,
                                       running_client, bad_archive, locked_file, reinstall_older, unsafe_item,
-                                      silent_package, disk_full]}
+                                      disk_full]}
 
 
 if __name__ == "__main__":

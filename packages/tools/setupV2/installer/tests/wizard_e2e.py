@@ -43,8 +43,15 @@ CUSTOMISE_BUTTON = (476, 290)
 PATH_FIELD = (220, 380)
 FINISH_BUTTON = (263, 202)
 CLOSE_BUTTON = (507, 15)
-PROMPT_OK = (261 - 110, 163 + 8)     # the prompt's panel (340 x 200) is centred in the window's content
-PROMPT_CANCEL = (261 + 0, 163 + 8)
+
+
+def prompt_spots(height):
+    """The prompt's OK and cancel buttons: its 340 x 200 panel is centred in the window's content, cancel sits
+    70 from the panel's right and 40 from its bottom, OK 20 left of cancel."""
+    top = ((height - 2 * SHADOW) - 200) / 2
+    left = (WIDTH - 2 * SHADOW - 340) / 2
+    y = int(top + 200 - 40 - 15)
+    return (int(left + 340 - 70 - 90 - 20 - 45), y), (int(left + 340 - 70 - 45), y)
 # The options list the loopback options server answers: a page to keep as a favourite, a program to fetch and
 # run, and one only counted (unchecked until the user checks it).
 OPTIONS = [
@@ -133,12 +140,49 @@ class Wizard:
         self.shot_when("page0-licence-and-path", lambda s: bluish(s.pixel(*spot)), "the install button painted")
         return win
 
-    def prompt_shows(self, name):
+    def prompt(self, name, with_ok):
+        """Waits for the prompt (its cancel button's grey skin, and OK's blue when it has one) and saves it;
+        returns the window and the spots of OK and cancel."""
         win = self.wait()
-        ok = self.at(PROMPT_CANCEL, win)
-        return self.shot_when(name, lambda s: bluish(s.pixel(ok[0] - 45, ok[1])) or
-                              s.pixel(*ok)[0] > 0 and near(s.pixel(*ok), (118, 124, 130), 50),
-                              "the prompt's buttons")
+        ok, cancel = (self.at(s, win) for s in prompt_spots(win.h))
+
+        def shows(shot):
+            # Sampled right of the buttons' texts: cancel's grey skin, OK's blue one.
+            c, o = shot.pixel(cancel[0] + 35, cancel[1]), shot.pixel(ok[0] + 35, ok[1])
+            grey = 3 <= c[2] - c[0] <= 35 and 60 < c[0] < 230
+            return grey and bluish(o) == with_ok
+        self.shot_when(name, shows, "the prompt " + name)
+        return win, ok, cancel
+
+    def prompt_gone(self, name, win):
+        ok, cancel = (self.at(s, win) for s in prompt_spots(win.h))
+        self.shot_when(name, lambda s: bluish(s.pixel(*self.at(INSTALL_BLUE, win))) or not self.window(win.h),
+                       "the prompt gone")
+
+    def type_path(self, path, name="page0-typed"):
+        """Folds the custom area out when needed, selects the folder field's text and types path over it."""
+        win = self.wait()
+        if win.h != EXPANDED:
+            self.click(CUSTOMISE_BUTTON, win)
+            win = self.wait(EXPANDED, "the custom area folded out")
+        field = [self.at((x, PATH_FIELD[1]), win) for x in range(80, 300)]
+        before = [self.screen.shot("typing").pixel(*f) for f in field]
+        # Without a window manager, Wine learns that its window has the keyboard only from the focus change,
+        # in its own time: keys that overtake it are lost. So the typing is checked on screen and repeated
+        # (over the selected text, so the result is the same) until the field shows it.
+        for attempt in range(5):
+            self.screen.focus(win)
+            self.click(PATH_FIELD, win)
+            self.screen.key("ctrl+a")
+            self.screen.type(path)
+            try:
+                self.screen.wait_pixels(name, lambda s: [s.pixel(*f) for f in field] != before, "the typed folder",
+                                        limit=5 if attempt < 4 else None)
+                return win
+            except AssertionError:
+                if attempt == 4:
+                    raise
+        return win
 
     def drawn_rows(self, shot, win, x0, x1, y0, y1):
         """Rows (content coordinates) where something is drawn between x0 and x1: pixels that differ from the
@@ -227,12 +271,8 @@ def wizard_install(p, server):
     # The custom area folds out; the folder is typed.
     w.click(CUSTOMISE_BUTTON, win)
     win = w.wait(EXPANDED, "the custom area folded out")
-    w.click(PATH_FIELD, win)
-    field = [w.at((x, PATH_FIELD[1]), win) for x in range(80, 300)]
-    before = [w.screen.shot("page0-custom").pixel(*f) for f in field]
-    w.screen.key("ctrl+a")
-    w.screen.type(TARGET)
-    w.shot_when("page0-custom-path", lambda s: [s.pixel(*f) for f in field] != before, "the typed folder")
+    w.screen.shot("page0-custom")
+    w.type_path(TARGET, "page0-custom-path")
     w.click(INSTALL_BUTTON, win)
 
     # Progress, then the finish page (expanded, without the title image).
@@ -296,18 +336,157 @@ def wizard_install(p, server):
                              "downloadNRunADExe params id: 12|", "Quit application, exit code is 0"])
 
 
-SCENARIOS = {f.__name__: f for f in [wizard_install]}
+def cancel_at_path(p, server):
+    """Closing the wizard on its first page asks first; No keeps it, Yes ends it with nothing installed."""
+    w = Wizard(p, server)
+    win = w.page0()
+    w.click(CLOSE_BUTTON, win)
+    _, ok, cancel = w.prompt("page0-quit-question", with_ok=True)
+    w.screen.click(*cancel)
+    w.prompt_gone("page0-quit-kept", win)
+    check(w.proc.poll() is None, "No keeps the wizard")
+    w.click(CLOSE_BUTTON, win)
+    _, ok, cancel = w.prompt("page0-quit-question-again", with_ok=True)
+    w.screen.click(*ok)
+    rc = w.ended()
+    check(rc == -2, "closing before installing exits with -2, not %d" % rc)
+    check_nothing_installed(p, server, "C:\\Program Files\\kestrova\\talvo")
+
+
+def protected_path(p, server):
+    """A protected folder typed into the path page is refused with its message; nothing is written there."""
+    w = Wizard(p, server)
+    w.page0()
+    for path in ["C:\\windows", "C:\\users\\" + p.user + "\\Desktop", "C:\\a*b"]:
+        win = w.type_path(path)
+        w.click(INSTALL_BUTTON, win)
+        _, ok, cancel = w.prompt("page0-path-refused", with_ok=False)
+        w.screen.click(*cancel)
+        w.prompt_gone("page0-path-refused-closed", win)
+        check(w.window(EXPANDED), "the wizard stays on its first page")
+        check(("TalvoMainWindow::onNextClicked, the install path %s is refused" % path) in
+              "\n".join(p.log_lines()), "the refusal of %s is logged" % path)
+    in_order(p.log_lines(), ["TalvoMainWindow::_showPrompt, current page is 0, type is 0"])
+    check(not os.path.exists(p.host("C:\\windows\\Talvo.exe")), "nothing written into the Windows folder")
+    w.click(CLOSE_BUTTON, win)
+    _, ok, _ = w.prompt("page0-quit-question", with_ok=True)
+    w.screen.click(*ok)
+    check(w.ended() == -2, "ends with nothing installed")
+    check_nothing_installed(p, server, "C:\\a")
+
+
+def start_client_in(p, folder, ignore_quit=False):
+    """The client stand-in running as <folder>\\Talvo.exe; returns the process once its window is up."""
+    os.makedirs(p.host(folder), exist_ok=True)
+    exe = p.host(folder + "\\Talvo.exe")
+    with open(os.path.join(os.environ["TALVO_STANDIN_BIN"], "Talvo.exe"), "rb") as src, open(exe, "wb") as dst:
+        dst.write(src.read())
+    ready = os.path.join(p.work, "standin.ready")
+    args = ["-ignorequit"] if ignore_quit else []
+    client = p.start(folder + "\\Talvo.exe", *args, env={"TALVO_STANDIN_READY": p.windows(ready)})
+    wait_until(lambda: os.path.exists(ready), "the client stand-in's window")
+    return client
+
+
+def running_client(p, server):
+    """A client running from the chosen folder: the wizard offers to end it; Continue ends it and installs.
+    The options server answers no list: the option slots stay hidden, slot 0's own id 2 is still counted."""
+    client = start_client_in(p, TARGET)
+    w = Wizard(p, server)
+    w.page0()
+    win = w.type_path(TARGET)
+    w.click(INSTALL_BUTTON, win)
+    win, ok, _ = w.prompt("page1-client-running", with_ok=True)
+    check(win.h == COLLAPSED, "on the progress page")
+    w.screen.click(*ok)
+    check(client.wait(timeout=60) == 0, "the client was asked to quit and did")
+    win = w.wait(EXPANDED, "the finish page")
+    finish = w.at(FINISH_BUTTON, win)
+    shot = w.shot_when("page2-finish-no-options", lambda s: bluish(s.pixel(*finish)), "the finish page")
+    right = groups(w.drawn_rows(shot, win, 314, 330, 300, 437))
+    check(len(right) == 1, "only the autorun box in the right column: %r" % right)
+    w.click(FINISH_BUTTON, win)
+    check(w.ended() == 0, "installed")
+    check_installed_like_silent(p, I, 1)
+    events = [(e, m.get("resourceid"), m.get("act_type")) for e, m in server.stats()]
+    check((20014357, "2", "101") in events and (20014357, "2", "104") in events,
+          "slot 0's build-time id is counted: %r" % events)
+    in_order(p.log_lines(), ["start to dwonload setting url", "end download setting url failed.",
+                             "TalvoSetupUI::onShowTalvoRunning, post message MSG_TALVO_RUNNING to main window.",
+                             "TalvoMainWindow::_showPrompt, current page is 1, type is 2"])
+
+
+def cancel_running(p, server):
+    """Cancel at the running-client prompt, on the progress page: the install stops, nothing is left, and the
+    exit code says nothing was installed."""
+    client = start_client_in(p, TARGET)
+    w = Wizard(p, server)
+    w.page0()
+    win = w.type_path(TARGET)
+    w.click(INSTALL_BUTTON, win)
+    _, _, cancel = w.prompt("page1-client-running", with_ok=True)
+    w.screen.click(*cancel)
+    rc = w.ended()
+    check(rc == -2, "cancelled during the progress page: exit code %d" % rc)
+    check(client.poll() is None, "the client keeps running")
+    check(sorted(os.listdir(p.host(TARGET))) == ["Talvo.exe"], "nothing left behind: %r" % os.listdir(p.host(TARGET)))
+    check_nothing_installed(p, server, TARGET + "\\nothing")
+    client.kill()
+
+
+def second_installer(p, server):
+    """A second installer while the wizard runs: its check window says so, and OK ends it with -1."""
+    first = Wizard(p, server)
+    first.page0()
+    second = Wizard(p, server)
+    box = wait_until(lambda: second.screen.find(TITLE, (356, 216)), "the second installer's check window")
+    ok = (box.x + SHADOW + 340 - 125 - 45, box.y + SHADOW + 200 - 40 - 15)
+    second.screen.wait_pixels("check-window-already-running", lambda s: bluish(s.pixel(*ok)),
+                              "the check window's OK button")
+    second.screen.click(*ok)
+    check(second.ended() == -1, "the second installer ends with -1")
+    in_order(p.log_lines(), ["TalvoSetupUI::onShowSetupExist, post message MSG_SETUP_EXIST to check window."])
+    win = first.wait()
+    first.click(CLOSE_BUTTON, win)
+    _, ok, _ = first.prompt("page0-quit-question", with_ok=True)
+    first.screen.click(*ok)
+    check(first.ended() == -2, "the first one, closed, ends with -2")
+
+
+def silent_package(p, server):
+    """A silent-channel package installs without asking and shows only the finished box; closing it ends the
+    installer with 0."""
+    w = Wizard(p, server, installer=os.path.join(BIN, "TalvoSetupSilentPackage.exe"))
+    box = wait_until(lambda: w.screen.find(TITLE, (310, 80)), "the finished box")
+    label = (box.x + SHADOW + 90, box.y + SHADOW + 40)
+    w.screen.wait_pixels("finished-box", lambda s: any(bluish(s.pixel(label[0] + dx, label[1])) for dx in range(60)),
+                         "the finished box's text")
+    w.screen.click(box.x + SHADOW + 294 - 15, box.y + SHADOW + 15)
+    check(w.ended() == 0, "the silent package ends with 0 once the box is closed")
+    check(p.reg_values(silent.PRODUCT_KEY)["InstallIdentification"] == "abc", "channel id abc")
+    in_order(p.log_lines(), ["TalvoSetupControl::startSetup, install model is 1.",
+                             "TalvoSetupControl::onDecompressFinish, 安装包为静默安装模式.",
+                             "TalvoSetupUI::showSilenceInstallFinishedUI"])
+    query = [r for r in server.requests() if r["path"] == "/c.gif"][0]["query"]
+    check("%22from%22%3A%22abc%22" in query, "statistics carry the channel")
+
+
+SCENARIOS = {f.__name__: f for f in [wizard_install, cancel_at_path, protected_path, running_client, cancel_running,
+                                      second_installer, silent_package]}
+NO_OPTIONS = {"running_client": {"body": "<html>not a list</html>"}}
 
 
 def main():
     p = Prefix("wizard_" + SCENARIO)
-    server = Server(options=OPTIONS)
+    server = Server(options=OPTIONS, options_answer=NO_OPTIONS.get(SCENARIO))
     try:
         SCENARIOS[SCENARIO](p, server)
         print("PASS " + SCENARIO)
         return 0
     except (Failure, AssertionError) as e:
         print("FAILED %s: %s" % (SCENARIO, e))
+        Screen(SHOTS).shot("at-failure")
+        print("windows: %r" % Screen(SHOTS).windows(".*"))
         return 1
     finally:
         server.close()

@@ -169,7 +169,7 @@ TEST_F(Page, IdsAndNamesWithoutRowsAnswerAsTheDispatcherSays)
         } cases[] = {
             {num(2), kInner},        {num(3), kInvalid},       {num(99999), kInvalid}, {num(3313), kInvalid},
             {num(-1), kInvalid},     {num(201), kInvalid},     {str("3458"), kInvalid}, {str("talvo.no.such"), kInvalid},
-            {str(""), kInvalid},     {num(5015), kInvalid},    {str("TALVO.AUDIO.SETMICVOLUME"), kInner},
+            {str(""), kInvalid},     {num(5015), kInvalid},    {str("TALVO.AUDIO.STOPRECORD"), kInner},
         };
         for (auto& c : cases)
             EXPECT_EQ(request({{"command", c.command}}), c.answer) << fakev8::dump(c.command);
@@ -234,9 +234,9 @@ TEST_F(Page, TheArgumentChecksThrowTheirTexts)
 TEST_F(Page, ClientCommandsReachTheRegisteredHandler)
 {
     onRenderer([&] {
-        ASSERT_TRUE(MsgHandlerRegistry::getInstance()->registerHandler(3458, commandutil::kClientCommand, clientHandler, true));
+        ASSERT_TRUE(MsgHandlerRegistry::getInstance()->registerHandler(3451, commandutil::kClientCommand, clientHandler, true));
         g_status = 5;
-        EXPECT_EQ(request({{"command", str("Talvo.Audio.SetMicVolume")}}), "{ret:i5}");
+        EXPECT_EQ(request({{"command", str("Talvo.Audio.StopRecord")}}), "{ret:i5}");
         EXPECT_EQ(request({{"command", num(3459)}}), kInner) << "no handler for this one";
         ASSERT_EQ(g_seen.size(), 1u);
     });
@@ -464,11 +464,14 @@ for (var n = 0; n < 100000; n++) {
     else if (odd.length < 5) odd.push('unknown error ' + e.message);
   }
 }
-answered + ' ' + (results > 1000) + ' ' + (thrown > 1000) + ' ' + odd.join('; ');
+// Parameters that refer to themselves many times are sent on cut short, not walked for ever.
+var cyc = {volume: 1}; cyc.a = cyc; cyc.b = cyc; cyc.c = [cyc, cyc, cyc];
+var rc = dataRequest({command: 'talvo.audio.setmicvolume', parameters: cyc});
+answered + ' ' + (results > 1000) + ' ' + (thrown > 1000) + ' ' + typeof rc.ret + ' ' + odd.join('; ');
 )JS";
         CefRefPtr<CefV8Value> out;
         CefRefPtr<CefV8Exception> error;
         ASSERT_TRUE(context->Eval(script, out, error)) << (error ? error->GetMessage().ToString() : "");
-        EXPECT_EQ(out->GetStringValue().ToString(), "100000 true true ");
+        EXPECT_EQ(out->GetStringValue().ToString(), "100000 true true number ");
     });
 }

@@ -7,6 +7,7 @@ their own whose shell opens web addresses with the recording stand-in.
 import json
 import os
 import re
+import shutil
 import sys
 
 import talvotest
@@ -43,8 +44,9 @@ def client_json(command, argument):
 
 class PageRuns(talvotest.TestCase):
     def run_case(self, case):
-        multi = case == "scriptedmulti"
-        script = "api" if case == "api" else "scripted"
+        multi = case.endswith("multi")
+        script = {"scripted": "scripted", "scriptedmulti": "scripted", "api": "api", "apidebug": "api",
+                  "apimulti": "apimulti"}[case]
         prefix = self.prefix("page_e2e_" + case)
         # The shell's handler of web addresses is the recording stand-in: a pop-up that reaches the shell is
         # recorded with its URL, and nothing is opened for real.
@@ -56,9 +58,18 @@ class PageRuns(talvotest.TestCase):
         server.start()
         self.addCleanup(server.stop)
         paths = {k: os.path.join(prefix.work, k + ".txt") for k in ("log", "crash", "cef", "client")}
-        page = server.url("/%s.html" % script)
+        page = server.url("/%s.html" % ("scripted" if script == "scripted" else "api"))
+        host = os.path.join(BIN, "src/cef/talvohost/talvohost.exe")
+        if case == "apidebug":
+            # A host of its own whose h5.ini switches debugging on.
+            folder = os.path.join(prefix.work, "debughost")
+            os.makedirs(folder)
+            shutil.copy(host, folder)
+            with open(os.path.join(folder, "h5.ini"), "w") as f:
+                f.write("[cfg]\r\ncandebug=1\r\n")
+            host = os.path.join(folder, "talvohost.exe")
         env = {
-            "TALVOHOST": prefix.windows(os.path.join(BIN, "src/cef/talvohost/talvohost.exe")),
+            "TALVOHOST": prefix.windows(host),
             "ZUBASE_LOG_FILE": prefix.windows(paths["log"]),
             "ZUBASE_LOG_LEVEL": "1",
             "CRASHREPORT_JOURNAL": prefix.windows(paths["crash"]),
@@ -106,8 +117,14 @@ class PageRuns(talvotest.TestCase):
         journal = journal_lines(cef)
         lines = [l for _, l in journal]
         records = prefix.records(expected=1 if script == "scripted" else 0, timeout=None if script == "scripted" else 0)
+        if script == "apimulti":
+            # The page's calls crossed from the renderer sub-process to the client and the event back.
+            self.assertTrue(any(l.startswith("ExecuteProcess type=renderer") for l in lines), cef)
+            self.assertIn("TitleChange browser=1 title=gate:-1:invalid command", lines)
         if script == "scripted":
-            self.assertInOrder(lines, ["Title browser=1 Scripted page", "Title browser=1 Scripted and ready"])
+            self.assertInOrder(lines, ["TitleChange browser=1 title=Scripted page",
+                                       "TitleChange browser=1 title=Scripted and ready",
+                                       "LoadEnd browser=1 status=200 url=" + page])
             for url in ("file:///C:/windows/notepad.exe", "javascript:***", "custom-scheme:run"):
                 self.assertIn("CEF|OnBeforePopup refused url=" + url, log)
             # Only the web address reached the shell, exactly once, as the page wrote it.
@@ -123,13 +140,21 @@ class PageRuns(talvotest.TestCase):
                 self.assertIn((renderers.pop(), "Renderer ended"), journal, "the renderer sub-process did not end")
                 self.assertIn("CEF| ============================CefShutdown Over multi"
                               "=========================================", log)
-        else:
+        elif case == "apidebug":
+            self.assertNotIn("CEF|rundevtools refused: candebug is not 1", log)
+            self.assertIn("ShowDevTools browser=1 windowless", lines)
+            self.assertTrue(any(re.fullmatch(r"Initialize .* remote_debugging_port=[34]\d{4} .*", l) for l in lines), cef)
+        elif script == "api":
             self.assertIn("CEF|rundevtools refused: candebug is not 1", log)
             self.assertFalse(any(l.startswith("ShowDevTools") for l in lines), cef)
+            self.assertTrue(any(l.startswith("Initialize ") and "remote_debugging_port=0 " in l for l in lines), cef)
+        if script == "api":
             # The page's items in ascending id: the separator whatever its flag, the hidden one left out.
             self.assertIn("ContextMenu browser=1 flags=1 items=-,7:Copy,9:Grey:disabled", lines)
             self.assertIn("MenuCommand browser=1 id=7 handled=true", lines)
-            self.assertIn("Title browser=1 gate:-1:invalid command", lines)
+            self.assertInOrder(log, ["CEFHOST|TalvoHostModuleMgr::show id=5 visible=false",
+                                     "CEFTEMP|recv onJsCall name=maxWindow args={}"])
+            self.assertIn("TitleChange browser=1 title=gate:-1:invalid command", lines)
         text = "\n".join(log)
         for secret in ("tag", "volume"):
             self.assertNotIn(secret, text, "the log shows what a page sent")
@@ -142,6 +167,12 @@ class PageRuns(talvotest.TestCase):
 
     def test_api(self):
         self.run_case("api")
+
+    def test_apimulti(self):
+        self.run_case("apimulti")
+
+    def test_apidebug(self):
+        self.run_case("apidebug")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,126 @@
+// Client commands described as rows: the page's parameters copied into a positional argument list, one
+// synchronous call of the client-command handler under (id, 10100), and the handler's result list turned into
+// the page's result object by a layout. The families of commands that only forward to the client are tables of
+// such rows (miccommands, audiocommands, imcommands, securitycommands, reportcommands, propscommands,
+// channelh5commands, httpcommands); commands that do work of their own there are ordinary bodies.
+#pragma once
+
+#include "commandutil.h"
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace clientcommands
+{
+// How a member of the page's parameters object is read, and what it becomes in the argument list.
+enum class Param
+{
+    Int,       // GetIntValue, stored as an int
+    UInt,      // GetUIntValue, stored as a double holding the exact unsigned value
+    Double,    // GetDoubleValue, stored as a double
+    Bool,      // GetBoolValue, stored as a bool
+    String,    // GetStringValue, stored as a string
+    UIntArray, // only when the member is an array of m elements: the int m, then each element as UInt
+};
+
+struct ParamSpec
+{
+    const char* name;
+    Param kind;
+};
+
+// How an entry of the result list becomes a member of the result object.
+enum class Result
+{
+    Int,            // an int entry
+    Bool,           // a bool entry
+    String,         // a string entry
+    Double,         // a double entry
+    UIntFromDouble, // a double entry truncated toward zero, its low 32 bits as unsigned
+    IntFromDouble,  // the same bits read as signed
+    UIntFromInt,    // an int entry's 32 bits read as unsigned
+};
+
+struct MemberSpec
+{
+    const char* name;
+    Result kind;
+    int entry;
+    bool onSuccessOnly; // set only when the status in entry 0 is 0
+};
+
+enum class Layout
+{
+    Plain,        // `ret` (entry 0), then the members, whatever the status
+    StatusRecord, // status 0: `ret` then the members; otherwise `ret` and `errorstr` (entry 1)
+    CountedList,  // status 0: `ret`, `listcount` (entry 1), the list of uints from entry 2 when the count is
+                  // above 0; otherwise `ret`, `errorstr` (entry 1), `listcount` (entry 2)
+    WhiteList,    // `ret`, `listcount` (entry 1), the list of uints from entry 2 when the count is above 0
+    PlayerList,   // `ret`, `count` (entry 1), then with the stride in entry 2 `namearray` and `patharray`
+    ItemList,     // `ret`, `count` (entry 1), then with the stride in entry 2 the seven item arrays
+};
+
+struct Row
+{
+    int id;
+    std::vector<ParamSpec> params; // none: the parameters object is not required and no list is handed on
+    Layout layout;
+    std::vector<MemberSpec> members; // Plain and StatusRecord: the members after `ret`
+    const char* listName;            // CountedList and WhiteList: the list member
+};
+
+// One family's rows.
+struct Family
+{
+    const Row* rows;
+    size_t count;
+};
+
+// The families' tables (one file each) and the commands among them that have bodies of their own.
+extern const Family kMicCommands;
+extern const Family kAudioCommands;
+extern const Family kImCommands;
+extern const Family kSecurityCommands;
+extern const Family kReportCommands;
+extern const Family kPropsCommands;
+extern const Family kChannelH5Commands;
+extern const Family kHttpCommands;
+std::vector<const Family*> families();
+std::vector<std::pair<int, commandutil::CommandBody>> ownBodies();
+
+// Short spellings for the tables.
+namespace rowkit
+{
+inline ParamSpec I(const char* n) { return {n, Param::Int}; }
+inline ParamSpec U(const char* n) { return {n, Param::UInt}; }
+inline ParamSpec D(const char* n) { return {n, Param::Double}; }
+inline ParamSpec B(const char* n) { return {n, Param::Bool}; }
+inline ParamSpec S(const char* n) { return {n, Param::String}; }
+inline ParamSpec UArray(const char* n) { return {n, Param::UIntArray}; }
+inline MemberSpec mI(const char* n, int e) { return {n, Result::Int, e, false}; }
+inline MemberSpec mB(const char* n, int e) { return {n, Result::Bool, e, false}; }
+inline MemberSpec mS(const char* n, int e) { return {n, Result::String, e, false}; }
+inline MemberSpec mD(const char* n, int e) { return {n, Result::Double, e, false}; }
+inline MemberSpec mUD(const char* n, int e) { return {n, Result::UIntFromDouble, e, false}; }
+inline MemberSpec mID(const char* n, int e) { return {n, Result::IntFromDouble, e, false}; }
+// `ret` (entry 0) and nothing more; with parameters, members after `ret`.
+inline Row plain(int id, std::vector<ParamSpec> params = {}, std::vector<MemberSpec> members = {})
+{
+    return Row{id, std::move(params), Layout::Plain, std::move(members), nullptr};
+}
+} // namespace rowkit
+
+// The families of the page API that forward to the client, and the commands with bodies of their own among
+// them (websocket answers, the page log); the dispatcher adds them all once.
+std::vector<std::pair<int, commandutil::CommandBody>> familyBodies();
+
+// The body that serves every row: reads the call's parameters by the row of `call.id`.
+void runRow(commandutil::Call& call);
+// The row of a command id among the families, or null.
+const Row* findRow(int id);
+
+// The common refusal of a command that reads parameters and got none: `text` is thrown into the page and is
+// the result's `errorstr`, with `ret` -1. False then; true when the parameters object is there.
+bool requireParameters(commandutil::Call& call, const char* text = "need object parameter");
+} // namespace clientcommands

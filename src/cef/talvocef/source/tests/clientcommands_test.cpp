@@ -1,0 +1,514 @@
+// The families of client commands run from a page's own script through the real bridge: the page calls
+// dataRequest, the row's argument list reaches a recording client-command handler under the command's id, the
+// handler's canned result list comes back as the page's result object. Also the websocket answers and the page
+// log (cleaned, cut and rate-limited lines).
+#include "clientcommandrows.h"
+#include "commandtable.h"
+#include "commandutil.h"
+#include "fakev8/fakev8.h"
+#include "hostglobals.h"
+#include "include/cef_testing.h"
+#include "jsbridge.h"
+#include "msghandlerregistry.h"
+#include "pagelog.h"
+#include "pageorigin.h"
+#include "windowmgr.h"
+#include "../../../talvohost/tests/logcapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+// What the recording handler saw: "id:args" per call, args printed with kind tags (none: no list at all).
+std::vector<std::string> g_calls;
+CefRefPtr<CefListValue> g_answer;
+bool g_leaveNoResult = false;
+
+std::string printList(CefRefPtr<CefListValue> list)
+{
+    if (!list)
+        return "none";
+    std::string out;
+    char buf[64];
+    for (size_t i = 0; i < list->GetSize(); ++i)
+    {
+        out += i ? "," : "";
+        switch (list->GetType(i))
+        {
+        case VTYPE_INT:
+            out += "i" + std::to_string(list->GetInt(i));
+            break;
+        case VTYPE_DOUBLE:
+            std::snprintf(buf, sizeof buf, "d%.17g", list->GetDouble(i));
+            out += buf;
+            break;
+        case VTYPE_BOOL:
+            out += list->GetBool(i) ? "b1" : "b0";
+            break;
+        case VTYPE_STRING:
+            out += "s\"" + list->GetString(i).ToString() + "\"";
+            break;
+        default:
+            out += "?";
+        }
+    }
+    return out;
+}
+
+// "i0 d4294967295 b1 sText s" -> [int 0, double, bool, "Text", ""]
+CefRefPtr<CefListValue> parseList(const std::string& text)
+{
+    CefRefPtr<CefListValue> list = CefListValue::Create();
+    std::istringstream in(text);
+    std::string token;
+    for (size_t i = 0; in >> token; ++i)
+    {
+        const std::string rest = token.substr(1);
+        switch (token[0])
+        {
+        case 'i':
+            list->SetInt(i, std::atoi(rest.c_str()));
+            break;
+        case 'd':
+            list->SetDouble(i, std::strtod(rest.c_str(), nullptr));
+            break;
+        case 'b':
+            list->SetBool(i, rest == "1");
+            break;
+        default:
+            list->SetString(i, rest);
+        }
+    }
+    return list;
+}
+
+void recordingHandler(MsgHandlerArgs* args, void*)
+{
+    const commandutil::Call* call = commandutil::currentCall();
+    g_calls.push_back(std::to_string(call ? call->id : -1) + ":" + printList(args->args));
+    if (!g_leaveNoResult)
+        args->result = g_answer ? g_answer->Copy() : CefListValue::Create();
+}
+
+struct Row
+{
+    const char* request; // the object literal the page hands to dataRequest
+    const char* answer;  // the handler's result list
+    const char* call;    // "id:args" the handler saw, or "-" when it was not called
+    const char* result;  // the page's result object, or "throw:TEXT"
+};
+
+class Families : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_exitFlag = false;
+        g_logMode = 1;
+        g_calls.clear();
+        g_leaveNoResult = false;
+        pageorigin::setBrowserOrigins(7, {L"http://127.0.0.1"});
+        fakev8::onRenderer([&] {
+            browser = new fakev8::Browser(7);
+            context = fakev8::page(browser.get());
+            JsBridge::getInstance()->onContextCreated(browser.get(), nullptr, context.get());
+        });
+        CefRefPtr<MsgHandlerRegistry> registry = MsgHandlerRegistry::getInstance();
+        for (const clientcommands::Family* family : clientcommands::families())
+            for (size_t i = 0; i < family->count; ++i)
+                registry->registerHandler(family->rows[i].id, commandutil::kClientCommand, recordingHandler, true);
+        for (int id : {3890, 3891, 3999, 210})
+            registry->registerHandler(id, commandutil::kClientCommand, recordingHandler, true);
+    }
+    void TearDown() override
+    {
+        fakev8::onRenderer([&] {
+            JsBridge::getInstance()->onContextReleased(context.get());
+            context = nullptr;
+        });
+        MsgHandlerRegistry::getInstance()->clear(true);
+        g_logMode = 1;
+    }
+
+    // Runs `script` in the page; the printed value, or "throw:" and the error's message.
+    std::string run(const std::string& script)
+    {
+        std::string out;
+        fakev8::onRenderer([&] {
+            CefRefPtr<CefV8Value> value;
+            CefRefPtr<CefV8Exception> error;
+            if (context->Eval(script, value, error))
+                out = fakev8::dump(value);
+            else
+                out = "throw:" + (error ? error->GetMessage().ToString() : std::string("?"));
+        });
+        return out;
+    }
+
+    void runRows(const std::vector<Row>& rows)
+    {
+        for (const Row& row : rows)
+        {
+            g_calls.clear();
+            g_answer = parseList(row.answer);
+            const std::string result = run(std::string("dataRequest(") + row.request + ")");
+            const std::string expectedCall = row.call;
+            EXPECT_EQ(g_calls, expectedCall == "-" ? std::vector<std::string>{} : std::vector<std::string>{expectedCall})
+                << row.request;
+            EXPECT_EQ(result, row.result) << row.request;
+        }
+    }
+
+    CefRefPtr<fakev8::Browser> browser;
+    CefRefPtr<CefV8Context> context;
+};
+
+const char* kNeedParams = "throw:need object parameter";
+
+// The page log counts its rate on this clock for the length of a test, then on the real one again.
+struct LogClock
+{
+    explicit LogClock(std::function<uint64_t()> clock) { PageLog::instance().setClock(std::move(clock)); }
+    ~LogClock() { PageLog::instance().setClock([] { return (uint64_t)GetTickCount64(); }); }
+};
+} // namespace
+
+TEST_F(Families, MicrophoneQueue)
+{
+    runRows({
+        {"{command:'talvo.mic.joinmiclist'}", "i0", "3401:none", "{ret:i0}"},
+        {"{command:'talvo.mic.kickmiclistuser'}", "i0", "-", kNeedParams},
+        {"{command:'talvo.mic.kickmiclistuser', parameters:{uid:4294967295}}", "i0", "3404:d4294967295", "{ret:i0}"},
+        {"{command:'talvo.mic.pullusertomiclist', parameters:{uid:0}}", "i0", "3403:d0", "{ret:i0}"},
+        {"{command:'talvo.mic.moveusertotop', parameters:{uid:-1}}", "i0", "3405:d4294967295", "{ret:i0}"},
+        {"{command:'talvo.mic.getmiclist'}", "i0 i3 d10 d4294967295 d4294967296", "3400:none",
+         "{ret:i0,listcount:i3,miclist:[i10,u4294967295,i0]}"},
+        {"{command:'talvo.mic.getmiclist'}", "i0 i0", "3400:none", "{ret:i0,listcount:i0}"},
+        {"{command:'talvo.mic.getmiclist'}", "i0 i-2 d5", "3400:none", "{ret:i0,listcount:i-2}"},
+        {"{command:'talvo.mic.getlinkedmiclist'}", "i7 sbusy i0 d9", "3407:none",
+         "{ret:i7,errorstr:s\"busy\",listcount:i0}"},
+        {"{command:'talvo.mic.getlinkedmiclist'}", "i0 i1 d8", "3407:none", "{ret:i0,listcount:i1,linkedmiclist:[i8]}"},
+        {"{command:'talvo.mic.getspeakinguserlist'}", "i0 i2 d1 d2", "3423:none", "{ret:i0,listcount:i2,miclist:[i1,i2]}"},
+        {"{command:'talvo.mic.isjoinmiclistenabled'}", "i3 b1", "3420:none", "{ret:i3,enable:b1}"},
+        {"{command:'talvo.mic.ismiclistcontrolled'}", "i0 b0", "3421:none", "{ret:i0,controlled:b0}"},
+        {"{command:'talvo.mic.getmiclistmode'}", "i5 i2", "3410:none", "{ret:i5,mode:i2}"},
+        {"{command:'talvo.mic.setmiclistmode', parameters:{mode:-4}}", "i0", "3411:i-4", "{ret:i0}"},
+        {"{command:'talvo.mic.getfirstmicseconds'}", "i0 i30", "3414:none", "{ret:i0,seconds:i30}"},
+        // A count beyond the entries the client sent reads only the entries that are there.
+        {"{command:'talvo.mic.getmiclist'}", "i0 i2000000000 d1", "3400:none",
+         "{ret:i0,listcount:i2000000000,miclist:[i1]}"},
+        // Numbers no unsigned id can be (not finite, or far beyond 64 bits) are reduced without undefined casts.
+        {"{command:'talvo.mic.getmiclist'}", "i0 i3 dnan dinf d1e300 d4294967297.5", "3400:none",
+         "{ret:i0,listcount:i3,miclist:[i0,i0,i0]}"},
+        {"{command:'talvo.im.getimuserinfo', parameters:{uid:1}}", "i0 d-1 d-inf d3000000000", "3506:d1",
+         "{ret:i0,uid:u4294967295,imid:i0,level:i-1294967296,sex:i0,status:i0,nick:s\"\",remark:s\"\","
+         "headerimagepath:s\"\",url:s\"\"}"},
+        // A member of another kind is not refused: the handler gets what the getter gives.
+        {"{command:'talvo.mic.kickmiclistuser', parameters:{uid:'12'}}", "i0", "3404:d0", "{ret:i0}"},
+    });
+}
+
+TEST_F(Families, Audio)
+{
+    runRows({
+        {"{command:'talvo.audio.stoprecord'}", "i0", "3451:none", "{ret:i0}"},
+        {"{command:'talvo.audio.startrecord'}", "i0", "-", kNeedParams},
+        {"{command:'talvo.audio.startrecord', parameters:{filename:'rec.wav'}}", "i1", "3450:s\"rec.wav\"", "{ret:i1}"},
+        {"{command:'talvo.audio.setmicvolume', parameters:{volume:0.75}}", "i0", "3458:d0.75", "{ret:i0}"},
+        {"{command:'talvo.audio.setlistenvolume', parameters:{volume:0.75}}", "i0", "3460:d0.75", "{ret:i0}"},
+        {"{command:'talvo.audio.getmicvolume'}", "i0 d0.5", "3459:none", "{ret:i0,volume:d0.5}"},
+        {"{command:'talvo.audio.getplayerlist'}", "i0 i2 i2 sA sP sB sQ", "3484:none",
+         "{ret:i0,count:i2,namearray:[s\"A\",s\"B\"],patharray:[s\"P\",s\"Q\"]}"},
+        {"{command:'talvo.audio.getplayerlist'}", "i0 i2 i3 sA sP sX sB sQ", "3484:none",
+         "{ret:i0,count:i2,namearray:[s\"A\",s\"B\"],patharray:[s\"P\",s\"Q\"]}"},
+        {"{command:'talvo.audio.getplayerlist'}", "i0 i0 i2", "3484:none", "{ret:i0,count:i0}"},
+        // A stride that would read the same entries again reads none.
+        {"{command:'talvo.audio.getplayerlist'}", "i0 i5 i0 sA sP", "3484:none",
+         "{ret:i0,count:i5,namearray:[],patharray:[]}"},
+        {"{command:'talvo.audio.getspeekwhitelist'}", "i4 i1 d3000000000", "3478:none",
+         "{ret:i4,listcount:i1,userlist:[u3000000000]}"},
+        {"{command:'talvo.audio.setkaraokeplayerpath', parameters:{playerpath:'k.exe'}}", "i0 sorig d-1 i1",
+         "3456:s\"k.exe\"",
+         "{ret:i0,originplayerpath:s\"orig\",originplayerpathsize:u4294967295,originsoftwaremixenable:i1}"},
+        {"{command:'talvo.audio.resetkaraokeplayerpath', parameters:{playerpath:'k.exe', softwaremixenable:true}}",
+         "i0", "3457:s\"k.exe\",b1", "{ret:i0}"},
+        {"{command:'talvo.audio.ismicgain'}", "i0 b1", "3487:none", "{ret:i0,enable:b1}"},
+        {"{command:'talvo.audio.getmicgain'}", "i2 d1.5", "3464:none", "{ret:i2,scale:d1.5}"},
+        {"{command:'talvo.audio.getspeakkey'}", "i1 i65 i30", "3493:none", "{ret:i1,virtualKey:i65,scanCode:i30}"},
+        {"{command:'talvo.audio.setspeakkey', parameters:{virtualKey:65, scanCode:30}}", "i0", "3492:i65,i30",
+         "{ret:i0}"},
+        {"{command:'talvo.audio.setspeaktype', parameters:{SpeakType:2, speaktype:9}}", "i0", "3496:i2", "{ret:i0}"},
+        {"{command:'talvo.audio.getspeaktype'}", "i0 i2", "3497:none", "{ret:i0,SpeakType:i2}"},
+        {"{command:'talvo.audio.enableaec', parameters:{enable:true}}", "i0", "3488:b1", "{ret:i0}"},
+        {"{command:'talvo.audio.setvelunevoicechangepitch', parameters:{value:-3.25}}", "i0", "3476:d-3.25",
+         "{ret:i0}"},
+    });
+}
+
+TEST_F(Families, InstantMessages)
+{
+    runRows({
+        {"{command:'talvo.im.getallbuddylist'}", "i0 i2 d5 d6", "3505:none", "{ret:i0,listcount:i2,imlist:[i5,i6]}"},
+        {"{command:'talvo.im.getallbuddylist'}", "i0 i0", "3505:none", "{ret:i0,listcount:i0}"},
+        {"{command:'talvo.im.getallbuddylist'}", "i9 sdown i4", "3505:none", "{ret:i9,errorstr:s\"down\",listcount:i4}"},
+        {"{command:'talvo.im.chatto'}", "i0", "-", kNeedParams},
+        {"{command:'talvo.im.chatto', parameters:{uid:4294967295, msg:'hello'}}", "i0", "3500:d4294967295,s\"hello\"",
+         "{ret:i0}"},
+        {"{command:'talvo.im.asynchatto', parameters:{uid:4294967295, msg:'hello'}}", "i0",
+         "3509:d4294967295,s\"hello\"", "{ret:i0}"},
+        {"{command:'talvo.im.getimuserinfo', parameters:{uid:123}}", "i0 d123.9 d7 d-2.5 i1 i2 sN sR sH sU",
+         "3506:d123",
+         "{ret:i0,uid:i123,imid:i7,level:i-2,sex:i1,status:i2,nick:s\"N\",remark:s\"R\",headerimagepath:s\"H\","
+         "url:s\"U\"}"},
+        {"{command:'talvo.im.getimuserinfoex2', parameters:{uid:1}}", "i3 sno d4", "3507:d1",
+         "{ret:i3,errorstr:s\"no\"}"},
+        {"{command:'talvo.im.getimuserinfoex2', parameters:{uid:1}}", "i0 d33.7 sA sP sC sD", "3507:d1",
+         "{ret:i0,age:i33,area:s\"A\",province:s\"P\",city:s\"C\",desc:s\"D\"}"},
+        {"{command:'talvo.im.asyngetimuserinfo', parameters:{uid:1}}", "i0 d1 d2 sX", "3514:d1", "{ret:i0}"},
+        {"{command:'talvo.im.isfriend', parameters:{uid:8}}", "i1", "3501:d8", "{ret:i1}"},
+        {"{command:'talvo.im.addfriend2', parameters:{uid:8, expand:'e'}}", "i0", "3504:d8,s\"e\"", "{ret:i0}"},
+        {"{command:'talvo.im.strongkeyworldfilter', parameters:{text:'t', dataReportParam:'p'}}", "i0",
+         "3508:s\"t\",s\"p\"", "{ret:i0}"},
+    });
+}
+
+TEST_F(Families, SecurityVersionAndChannelWindow)
+{
+    runRows({
+        {"{command:'talvo.security.videoregulatoryreport', parameters:{appid:1, uid:2, pageindex:3, uids:[1, 4294967295]}}",
+         "i0", "3603:d1,d2,i3,i2,d1,d4294967295", "{ret:i0}"},
+        {"{command:'talvo.security.videoregulatoryreport', parameters:{appid:1, uid:2, pageindex:3, uids:[]}}", "i0",
+         "3603:d1,d2,i3,i0", "{ret:i0}"},
+        {"{command:'talvo.security.videoregulatoryreport', parameters:{appid:1, uid:2, pageindex:3}}", "i0",
+         "3603:d1,d2,i3", "{ret:i0}"},
+        {"{command:'talvo.security.videoregulatoryreport', parameters:{appid:1, uid:2, pageindex:3, uids:5}}", "i0",
+         "3603:d1,d2,i3", "{ret:i0}"},
+        {"{command:'talvo.security.videoregulatoryreport2', parameters:{appid:1, uid:2, pageindex:3, expand:'x', uids:[7]}}",
+         "i0", "3604:d1,d2,i3,s\"x\",i1,d7", "{ret:i0}"},
+        {"{command:'talvo.security.gettoken'}", "i2 sT", "3600:none", "{ret:i2}"},
+        {"{command:'talvo.security.gettoken'}", "i0 sT", "3600:none", "{ret:i0,token:s\"T\"}"},
+        {"{command:'talvo.security.getpassport'}", "i1 sP", "3606:none", "{ret:i1,passport:s\"P\"}"},
+        {"{command:'talvo.security.getnimboticket', parameters:{serviceid:4294967295}}", "i0 stk", "3605:d4294967295",
+         "{ret:i0,nimboticket:s\"tk\"}"},
+        {"{command:'talvo.security.keywordfilter', parameters:{keyword:'w'}}", "i0 b1", "3602:s\"w\"",
+         "{ret:i0,pass:b1}"},
+        {"{command:'talvo.security.sendhttprequestwithnimboticket', parameters:{url:'http://a/', body:'b=1', serviceid:3, cookie:4294967295}}",
+         "i0", "3608:s\"http://a/\",s\"b=1\",d3,d4294967295", "{ret:i0}"},
+        {"{command:'talvo.version.getsdkversion'}", "i0 i7", "3630:none", "{ret:i0,sdkversion:i7}"},
+        {"{command:'talvo.version.gettalvoversion'}", "i4 s8.51", "3631:none", "{ret:i4,talvoversion:s\"8.51\"}"},
+        {"{command:'talvo.channelwindow.setwndrealsize', parameters:{width:640, height:480}}", "i0", "3663:i640,i480",
+         "{ret:i0}"},
+        {"{command:'talvo.channelwindow.settemplesize', parameters:{width:640, height:480}}", "i0", "3664:i640,i480",
+         "{ret:i0}"},
+        {"{command:'talvo.channelwindow.setleftareavisible', parameters:{visible:true}}", "i0", "3662:b1", "{ret:i0}"},
+        {"{command:'talvo.channelwindow.showaudiowizard'}", "i0", "3665:none", "{ret:i0}"},
+        {"{command:'talvo.channelwindow.setwndminisize'}", "i0", "-", kNeedParams},
+    });
+}
+
+TEST_F(Families, ReportsAndMessageCentre)
+{
+    runRows({
+        {"{command:'talvo.msgcenter.getitemlist'}",
+         "i0 i2 i7 d-1 i-1 sT1 i3 d9 sN1 sO1 d2 i4 sT2 i5 d10 sN2 sO2", "3690:none",
+         "{ret:i0,count:i2,idarray:[u4294967295,i2],typearray:[u4294967295,i4],tittlearray:[s\"T1\",s\"T2\"],"
+         "itemcountarray:[i3,i5],targetuseridarray:[i9,i10],targetusernamearray:[s\"N1\",s\"N2\"],"
+         "targetuserothernamearray:[s\"O1\",s\"O2\"]}"},
+        // A wider stride leaves the entries between groups unread; the status is not looked at.
+        {"{command:'talvo.msgcenter.getaddbuddymsgitemlist'}",
+         "i6 i2 i9 d1 i1 sT1 i1 d1 sN1 sO1 sgap sgap d2 i2 sT2 i2 d2 sN2 sO2", "3693:none",
+         "{ret:i6,count:i2,idarray:[i1,i2],typearray:[i1,i2],tittlearray:[s\"T1\",s\"T2\"],itemcountarray:[i1,i2],"
+         "targetuseridarray:[i1,i2],targetusernamearray:[s\"N1\",s\"N2\"],targetuserothernamearray:[s\"O1\",s\"O2\"]}"},
+        {"{command:'talvo.msgcenter.getitemlist'}", "i0 i0 i7", "3690:none", "{ret:i0,count:i0}"},
+        {"{command:'talvo.msgcenter.getitemlist'}", "i5 i-1 i7", "3690:none", "{ret:i5,count:i-1}"},
+        // A count far beyond the groups sent, or a stride shorter than a group, reads only what is there.
+        {"{command:'talvo.msgcenter.getitemlist'}", "i0 i1000000 i7 d1 i1 sT i1 d1 sN sO", "3690:none",
+         "{ret:i0,count:i1000000,idarray:[i1],typearray:[i1],tittlearray:[s\"T\"],itemcountarray:[i1],"
+         "targetuseridarray:[i1],targetusernamearray:[s\"N\"],targetuserothernamearray:[s\"O\"]}"},
+        {"{command:'talvo.msgcenter.getitemlist'}", "i0 i3 i0 d1 i1 sT i1 d1 sN sO", "3690:none",
+         "{ret:i0,count:i3,idarray:[],typearray:[],tittlearray:[],itemcountarray:[],targetuseridarray:[],"
+         "targetusernamearray:[],targetuserothernamearray:[]}"},
+        {"{command:'talvo.report.httprealtimereport', parameters:{business_id:1, report_buffert:'b', report_buffer_len:1, act_type:'a', buffer_code:2}}",
+         "i0", "3684:i1,s\"b\",i1,s\"a\",i2", "{ret:i0}"},
+        {"{command:'talvo.report.httprealtimereport2', parameters:{business_id:1, report_buffert:'b', report_buffer_len:1, act_type:'a', buffer_code:2}}",
+         "i0", "3685:i1,s\"b\",i1,s\"a\",i2", "{ret:i0}"},
+        {"{command:'talvo.report.tlvreport', parameters:{bigt:'t', subt:-1, val:7}}", "i0", "3683:s\"t\",i-1,i7",
+         "{ret:i0}"},
+        {"{command:'talvo.report.reportextbysdk', parameters:{datatype:'d', databuf:'x', length:1, persis:true}}", "i0",
+         "3687:s\"d\",s\"x\",i1,b1", "{ret:i0}"},
+        {"{command:'talvo.msgcenter.openitem', parameters:{id:4294967295}}", "i0", "3691:d4294967295", "{ret:i0}"},
+        {"{command:'talvo.report.activereport'}", "i0", "3680:none", "{ret:i0}"},
+        {"{command:'talvo.report.clickreport'}", "i0", "-", kNeedParams},
+    });
+}
+
+TEST_F(Families, Props)
+{
+    runRows({
+        {"{command:'talvo.props.asyngiveprops', parameters:{recvuid:1, propsid:2, count:3, expandcontent:'x'}}", "i0",
+         "3715:d1,d2,d3,s\"x\"", "{ret:i0}"},
+        {"{command:'talvo.props.asyngivepropsbycurrency', parameters:{recvuid:1, propsid:2, count:3, expandcontent:'x'}}",
+         "i0", "3717:d1,d2,d3,s\"x\"", "{ret:i0}"},
+        {"{command:'talvo.props.asynbuyprops', parameters:{propsid:5, count:4294967295, currencytype:1, expandcontent:'e'}}",
+         "i2", "3713:d5,d4294967295,i1,s\"e\"", "{ret:i2}"},
+        {"{command:'talvo.props.asyngetfreecurrency', parameters:{currencytype:-1, amount:10}}", "i0", "3714:i-1,d10",
+         "{ret:i0}"},
+        {"{command:'talvo.props.asyngetmyprops'}", "i0", "3712:none", "{ret:i0}"},
+        {"{command:'talvo.props.asyngetappprops'}", "i0", "3716:none", "{ret:i0}"},
+        {"{command:'talvo.props.asyninit'}", "i0", "-", kNeedParams},
+        {"{command:'talvo.props.asyngetappprops2', parameters:{version:3, expand:'v'}}", "i0 i9", "3718:d3,s\"v\"",
+         "{ret:i0}"},
+    });
+}
+
+TEST_F(Families, ChannelPages)
+{
+    runRows({
+        {"{command:'talvo.channelh5.asynchangeuserrole', parameters:{uid:1, role:2, sid:3}}", "i0", "3732:d1,i2,d3",
+         "{ret:i0}"},
+        {"{command:'talvo.channelh5.asynenablevoice', parameters:{uid:9, flag:true}}", "i0", "3729:d9,b1", "{ret:i0}"},
+        {"{command:'talvo.channelh5.asynenabletext', parameters:{uid:9, flag:true}}", "i0", "3730:d9,b1", "{ret:i0}"},
+        {"{command:'talvo.channelh5.asynignorevoice', parameters:{uid:9, flag:true}}", "i0", "3738:d9,b1", "{ret:i0}"},
+        {"{command:'talvo.channelh5.asynignoretext', parameters:{uid:9, flag:true}}", "i0", "3739:d9,b1", "{ret:i0}"},
+        {"{command:'talvo.channelh5.asynchannelinfo', parameters:{sid:4294967295}}", "i0", "3725:d4294967295",
+         "{ret:i0}"},
+        {"{command:'talvo.channelh5.asynchanneltree'}", "i0", "3720:none", "{ret:i0}"},
+        {"{command:'talvo.channelh5.asynchannelinfo'}", "i0", "-", kNeedParams},
+        {"{command:'talvo.channelh5.asynkickoutuser', parameters:{sid:1, uid:2, minutes:5, reason:'r', kickoff:false}}",
+         "i3", "3731:d1,d2,i5,s\"r\",b0", "{ret:i3}"},
+        {"{command:'talvo.channelh5.asynscrollbar', parameters:{sid:1, scrollbar_uid:2, scrollbar_pos:-3, capacity_cnt:4, isexpand:true}}",
+         "i0", "3721:d1,d2,i-3,i4,b1", "{ret:i0}"},
+        {"{command:'talvo.channelh5.asynopenlink', parameters:{url:'http://x/', iswithticket:true}}", "i0",
+         "3723:s\"http://x/\",b1", "{ret:i0}"},
+    });
+}
+
+TEST_F(Families, HttpAndWebsocket)
+{
+    runRows({
+        {"{command:'talvo.http.startrequest', parameters:{type:'GET', url:'http://127.0.0.1/a', cached:true, cachedpolicy:2}}",
+         "i0", "3670:s\"GET\",s\"http://127.0.0.1/a\",b1,i2", "{ret:i0}"},
+        {"{command:'talvo.http.startrequest'}", "i0", "-", kNeedParams},
+        {"{command:'talvo.websocket.startserver', parameters:{}}", "i0", "-", "{realport:i-1,ret:i-1}"},
+        {"{command:'talvo.websocket.startserver', parameters:{port:80}}", "i0", "-", "{realport:i-1,ret:i-1}"},
+        {"{command:'talvo.websocket.startserver'}", "i0", "-", kNeedParams},
+        {"{command:'talvo.websocket.stopserver'}", "i0", "-", "{ret:i0}"},
+        {"{command:'talvo.websocket.stopserver', parameters:{}}", "i0", "-", "{ret:i0}"},
+    });
+}
+
+// Every row of the families is served by its body: a missing parameters object where the row reads members,
+// the handler called under the command's own id otherwise, and "inner error" when the handler leaves nothing.
+TEST_F(Families, EveryRowReachesTheHandlerUnderItsOwnId)
+{
+    for (const clientcommands::Family* family : clientcommands::families())
+        for (size_t i = 0; i < family->count; ++i)
+        {
+            const clientcommands::Row& row = family->rows[i];
+            const std::string id = std::to_string(row.id);
+            g_answer = parseList("i0");
+            g_leaveNoResult = false;
+            g_calls.clear();
+            const std::string bare = run("dataRequest({command:" + id + "})");
+            if (row.params.empty())
+            {
+                EXPECT_EQ(g_calls, std::vector<std::string>{id + ":none"});
+                EXPECT_EQ(bare.rfind("{ret:i0", 0), 0u) << id << " " << bare;
+            }
+            else
+            {
+                EXPECT_TRUE(g_calls.empty()) << id;
+                EXPECT_EQ(bare, "throw:need object parameter") << id;
+            }
+            g_calls.clear();
+            g_leaveNoResult = true;
+            EXPECT_EQ(run("dataRequest({command:" + id + ", parameters:{}})"),
+                      "{ret:i-1,errorstr:s\"inner error\"}")
+                << id;
+            EXPECT_EQ(g_calls.size(), 1u) << id;
+        }
+}
+
+TEST_F(Families, PageLogAnswersAsTheInnerLogDoes)
+{
+    LogCapture capture(1);
+    LogClock clock([] { return (uint64_t)0; });
+    for (const char* command : {"'talvo.log.print'", "'talvo.inner.log'"})
+    {
+        g_logMode = 1;
+        EXPECT_EQ(run(std::string("dataRequest({command:") + command + ", parameters:{log:'hello', type:'Page'}})"),
+                  "{ret:i0}");
+        EXPECT_EQ(run(std::string("dataRequest({command:") + command + ", parameters:{log:'no type'}})"), "{ret:i0}");
+        EXPECT_EQ(run(std::string("dataRequest({command:") + command + "})"), "throw:NULL parameterval");
+        g_logMode = 0;
+        EXPECT_EQ(run(std::string("dataRequest({command:") + command + ", parameters:{log:'off'}})"),
+                  "{ret:i-1,errorstr:s\"inner error\"}");
+        EXPECT_EQ(run(std::string("dataRequest({command:") + command + "})"), "{ret:i-1,errorstr:s\"inner error\"}");
+    }
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(capture.tagged(), (std::vector<std::wstring>{L"Page|hello", L"JavaScript|no type", L"Page|hello",
+                                                          L"JavaScript|no type"}));
+    for (const auto& line : capture.all())
+        EXPECT_EQ(line.function, "commandutil::doCommand");
+}
+
+TEST(PageLogLines, ControlCharactersBecomeSpacesAndLongTextIsCut)
+{
+    struct Case
+    {
+        std::wstring text;
+        size_t max;
+        std::wstring expected;
+    } cases[] = {
+        {L"a\r\nforged|line", 100, L"a  forged|line"},
+        {std::wstring(L"x\0y\x1b[31m\x7f\x85\x9f\u2028\u2029z", 14), 100, L"x y [31m     z"},
+        {L"\u4e2d\u6587 ok", 100, L"\u4e2d\u6587 ok"},
+        {L"abcdefghij", 10, L"abcdefghij"},
+        {L"abcdefghijk", 10, L"abcd [cut]"},
+        // Whole characters only, the marker included in the 4 KiB: a three-byte character that does not fit
+        // beside the marker is left out whole, and so is a surrogate pair (four bytes).
+        {L"ab\u4e2d\u4e2d\u4e2dxyz", 12, L"ab\u4e2d [cut]"},
+        {L"abc\U0001F600\U0001F600", 10, L"abc [cut]"},
+        {L"abc\U0001F600", 7, L"abc\U0001F600"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PageLog::clean(c.text, c.max, L" [cut]"), c.expected);
+}
+
+TEST(PageLogLines, AtMostAHundredLinesASecondAndTheDroppedAreCounted)
+{
+    LogCapture capture(1);
+    uint64_t now = 5000;
+    LogClock clock([&now] { return now; });
+    int written = 0;
+    for (int i = 0; i < 250; ++i)
+        written += PageLog::instance().write(L"T", L"line " + std::to_wstring(i)) ? 1 : 0;
+    EXPECT_EQ(written, PageLog::kLinesPerSecond);
+    now += 999;
+    EXPECT_FALSE(PageLog::instance().write(L"T", L"still the same second"));
+    now += 1;
+    EXPECT_TRUE(PageLog::instance().write(L"T", L"next second"));
+    const std::vector<std::wstring> texts = capture.texts("T");
+    ASSERT_EQ(texts.size(), (size_t)PageLog::kLinesPerSecond + 2);
+    EXPECT_EQ(texts[99], L"line 99");
+    EXPECT_EQ(texts[100], L"page log lines over the rate dropped: 151");
+    EXPECT_EQ(texts[101], L"next second");
+}
+
+TEST(PageLogLines, CategoriesAreCleanedAndCut)
+{
+    LogCapture capture(1);
+    LogClock clock([] { return (uint64_t)0; });
+    PageLog::instance().write(L"Cat\r\n1|x", L"t");
+    PageLog::instance().write(std::wstring(100, L'c'), L"t");
+    const auto lines = capture.all();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].tag, "Cat  1|x");
+    EXPECT_EQ(lines[1].tag, std::string(64, 'c'));
+}
