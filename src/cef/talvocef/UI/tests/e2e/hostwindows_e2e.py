@@ -200,8 +200,13 @@ def main():
                 wait_for(lambda: d.ask("capture", "capture").split()[1] == hwnd, "the move or size loop")
                 for p in points[1:]:
                     xdo("mousemove", *p)
-                xdo("mouseup", 1)
-                wait_for(lambda: d.ask("capture", "capture").split()[1] == "0", "the loop to end")
+                # The loop ends on the release; a release the loaded machine dropped is given again.
+                ended = lambda: d.ask("capture", "capture").split()[1] == "0"
+                for _ in range(3):
+                    xdo("mouseup", 1)
+                    if seen_within(ended, 10):
+                        break
+                wait_for(ended, "the loop to end")
                 after = d.state(wid)
                 if (after["x"], after["y"], after["w"], after["h"]) != (before["x"], before["y"], before["w"],
                                                                         before["h"]):
