@@ -4,6 +4,7 @@
 #include "coordconvert.h"
 #include "hostglobals.h"
 #include "logline.h"
+#include "logredact.h"
 #include "talvo_app.h"
 #include "talvohostmodulemgr.h"
 #include "windowmgr.h"
@@ -513,9 +514,14 @@ void RootWindow::executeJavaScript(const std::wstring& code)
 void RootWindow::onJsCall(const CefString& nameText, const CefString& argsText)
 {
     const std::wstring name = nameText.ToWString();
-    TALVO_LOG("CEFTEMP") << "recv onJsCall name=" << name << " args=" << argsText.ToWString();
     CefRefPtr<CefValue> parsed = CefParseJSON(argsText, JSON_PARSER_ALLOW_TRAILING_COMMAS);
     CefRefPtr<CefDictionaryValue> args = parsed ? parsed->GetDictionary() : nullptr;
+    // The address a page opens may carry a ticket: it reaches the log without its query.
+    if (name == L"openUrl")
+        TALVO_LOG("CEFTEMP") << "recv onJsCall name=" << name
+                             << " args=<url=" << (args ? redactUrl(args->GetString("url").ToWString()) : L"") << ">";
+    else
+        TALVO_LOG("CEFTEMP") << "recv onJsCall name=" << name << " args=" << argsText.ToWString();
 
     if (name == L"move")
     {
