@@ -367,6 +367,55 @@ void CefTalvoHandler::OnProtocolExecution(CefRefPtr<CefBrowser> browser, const C
         browser->StopLoad();
 }
 
+// ---- safe-mode response filter -------------------------------------------------------------------------------
+
+namespace {
+bool filterable(CefRefPtr<CefResponse> response)
+{
+    std::wstring mime = response ? response->GetMimeType().ToWString() : std::wstring();
+    return mime == L"application/javascript" || mime == L"text/html";
+}
+}
+
+CefRefPtr<CefResponseFilter> CefTalvoHandler::GetResourceResponseFilter(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                                                        CefRefPtr<CefRequest> request,
+                                                                        CefRefPtr<CefResponse> response)
+{
+    if (g_safeMode != 1 || !request || !filterable(response))
+        return nullptr;
+    CefString url = request->GetURL();
+    TALVO_LOG("CefFilter") << "[Filter] Url:" << redactUrl(url.ToWString())
+                           << " MimeType:" << response->GetMimeType().ToWString()
+                           << " Header Content-Length:" << response->GetHeader(L"Content-Length").ToWString();
+    CefRefPtr<CustomFilter> filter = new CustomFilter(url);
+    filter->setMimeType(response->GetMimeType());
+    std::lock_guard<std::mutex> lock(m_filterLock);
+    m_filters.emplace(url.ToString(), filter); // a load of the same URL in progress keeps its entry
+    return filter.get();
+}
+
+void CefTalvoHandler::OnResourceLoadComplete(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefRequest> request,
+                                             CefRefPtr<CefResponse> response, URLRequestStatus status,
+                                             int64_t receivedContentLength)
+{
+    if (!request || !filterable(response))
+        return;
+    CefRefPtr<CustomFilter> filter;
+    {
+        std::lock_guard<std::mutex> lock(m_filterLock);
+        auto it = m_filters.find(request->GetURL().ToString());
+        if (it == m_filters.end())
+            return;
+        filter = it->second;
+        // A failed or cancelled load lets go of its copy too: nothing would ever retire it otherwise.
+        m_filters.erase(it);
+    }
+    if (status == UR_SUCCESS && filter->ok())
+        TALVO_LOG("CefFilter") << "[Complete] " << " Url:" << redactUrl(filter->url().ToWString())
+                               << " [verify result=" << "true" << "] MimeType:" << filter->mimeType().ToWString()
+                               << " contentlength:" << std::to_string(receivedContentLength);
+}
+
 // ---- developer tools ---------------------------------------------------------------------------------------------
 
 void CefTalvoHandler::showDevTools(CefRefPtr<CefBrowser> browser, bool show)

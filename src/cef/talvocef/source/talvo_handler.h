@@ -8,6 +8,7 @@
 #pragma once
 
 #include "browsermessagedispatcher.h"
+#include "customfilter.h"
 #include "include/cef_app.h"
 #include "talvo_osr_renderer.h"
 
@@ -121,6 +122,18 @@ public:
     void UpdateDragCursor(CefRefPtr<CefBrowser> browser, DragOperation operation) override;
     // CefRequestHandler
     void OnProtocolExecution(CefRefPtr<CefBrowser> browser, const CefString& url, bool& allowOsExecution) override;
+    // Safe mode: scripts and HTML pages pass through a CustomFilter (IO thread).
+    CefRefPtr<CefResponseFilter> GetResourceResponseFilter(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                                           CefRefPtr<CefRequest> request,
+                                                           CefRefPtr<CefResponse> response) override;
+    void OnResourceLoadComplete(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                CefRefPtr<CefRequest> request, CefRefPtr<CefResponse> response,
+                                URLRequestStatus status, int64_t receivedContentLength) override;
+    size_t filtersInProgress() const
+    {
+        std::lock_guard<std::mutex> lock(m_filterLock);
+        return m_filters.size();
+    }
 
     // http and https only: the one kind of target the host hands to the system's shell.
     static bool isWebUrl(const std::wstring& url);
@@ -141,6 +154,9 @@ private:
     CefRefPtr<CefBrowser> m_browser;
     bool m_transparent = false;
     OsrRendererGDI m_gdiRenderer;
+    // Responses being filtered, by URL; the lock covers the handler's destruction on another thread.
+    mutable std::mutex m_filterLock;
+    std::map<std::string, CefRefPtr<CustomFilter>> m_filters;
 };
 
 // The process-wide map from id to handler, guarded by its own lock.
