@@ -396,17 +396,46 @@ public:
                 std::to_string(e.y) + " ops=" + std::to_string((int)ops) +
                 (data ? " text=" + data->GetFragmentText().ToString() + " link=" + data->GetLinkURL().ToString() : ""));
         m_dragOps = ops;
+        m_dragData = data;
     }
     void DragTargetDragOver(const CefMouseEvent&, DragOperationsMask ops) override
     {
         m_dragOps = ops;
+        // The page takes a copy where it may, else a move, else a link.
+        DragOperation answer = (ops & DRAG_OPERATION_COPY) ? DRAG_OPERATION_COPY
+                               : (ops & DRAG_OPERATION_MOVE) ? DRAG_OPERATION_MOVE
+                               : (ops & DRAG_OPERATION_LINK) ? DRAG_OPERATION_LINK
+                                                             : DRAG_OPERATION_NONE;
+        m_dragAnswer = answer;
         if (CefRefPtr<CefRenderHandler> r = m_client->GetRenderHandler())
-            r->UpdateDragCursor(this, (DragOperation)(ops & DRAG_OPERATION_COPY ? DRAG_OPERATION_COPY : DRAG_OPERATION_NONE));
+            r->UpdateDragCursor(this, answer);
     }
-    void DragTargetDragLeave() override { journal("DragLeave browser=" + std::to_string(m_id)); }
+    void DragTargetDragLeave() override
+    {
+        journal("DragLeave browser=" + std::to_string(m_id));
+        m_dragData = nullptr;
+    }
     void DragTargetDrop(const CefMouseEvent& e) override
     {
-        journal("Drop browser=" + std::to_string(m_id) + " x=" + std::to_string(e.x) + " y=" + std::to_string(e.y));
+        // What the page receives: one line with every part of the drag data (JSON strings) and the operation.
+        json drop = {{"op", (int)m_dragAnswer}};
+        if (m_dragData)
+        {
+            std::vector<CefString> files;
+            m_dragData->GetFileNames(files);
+            json names = json::array();
+            for (const CefString& f : files)
+                names.push_back(f.ToString());
+            drop["files"] = names;
+            drop["text"] = m_dragData->GetFragmentText().ToString();
+            drop["html"] = m_dragData->GetFragmentHtml().ToString();
+            drop["base"] = m_dragData->GetFragmentBaseURL().ToString();
+            drop["link"] = m_dragData->GetLinkURL().ToString();
+            drop["title"] = m_dragData->GetLinkTitle().ToString();
+        }
+        journal("Drop browser=" + std::to_string(m_id) + " x=" + std::to_string(e.x) + " y=" + std::to_string(e.y) +
+                " data=" + drop.dump());
+        m_dragData = nullptr;
     }
     void DragSourceEndedAt(int, int, DragOperationsMask) override {}
     void DragSourceSystemDragEnded() override {}
@@ -477,6 +506,8 @@ private:
     cef_color_t m_background;
     std::wstring m_title;
     int m_dragOps = 0;
+    DragOperation m_dragAnswer = DRAG_OPERATION_NONE;
+    CefRefPtr<CefDragData> m_dragData;
 
 public:
     static constexpr int kTitleBand = 40;
