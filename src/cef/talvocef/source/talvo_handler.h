@@ -9,6 +9,8 @@
 
 #include "browsermessagedispatcher.h"
 #include "customfilter.h"
+#include "osrrendererdx.h"
+#include "osrrenderergl.h"
 #include "include/cef_app.h"
 #include "talvo_osr_renderer.h"
 
@@ -59,10 +61,17 @@ public:
     {
         m_transparent = transparent;
         m_gdiRenderer.setTransparent(transparent);
+        m_glRenderer.setTransparent(transparent);
+        m_dxRenderer.setTransparent(transparent);
     }
     // The background colour of the container window (ARGB), from the renderer that paints it.
     cef_color_t backgroundColor() const { return m_gdiRenderer.backgroundColor(); }
     const OsrRendererGDI& gdiRenderer() const { return m_gdiRenderer; }
+    const OsrRendererGL& glRenderer() const { return m_glRenderer; }
+    const OsrRendererDX& dxRenderer() const { return m_dxRenderer; }
+    // Creates the OpenGL context of the painting window (render mode "gl"; the first frame does it).
+    void EnableGL();
+    bool hasGLContext() const { return m_glRC != nullptr; }
     void setWindow(HWND window) { m_window = window; }
     RECT updateClientRect();
     void CloseBrowser(CefRefPtr<CefBrowser> browser);
@@ -154,6 +163,11 @@ private:
     CefRefPtr<CefBrowser> m_browser;
     bool m_transparent = false;
     OsrRendererGDI m_gdiRenderer;
+    OsrRendererGL m_glRenderer;
+    OsrRendererDX m_dxRenderer;
+    HDC m_glDC = nullptr;
+    HWND m_glWindow = nullptr;
+    HGLRC m_glRC = nullptr;
     // Responses being filtered, by URL; the lock covers the handler's destruction on another thread.
     mutable std::mutex m_filterLock;
     std::map<std::string, CefRefPtr<CustomFilter>> m_filters;
