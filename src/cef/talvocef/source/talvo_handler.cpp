@@ -332,8 +332,10 @@ void CefTalvoHandler::OnPaint(CefRefPtr<CefBrowser> browser, PaintElementType ty
         if (type == PET_VIEW && m_glRenderer.popupRect().width > 0 && m_glRenderer.popupRect().height > 0 && browser)
             browser->GetHost()->Invalidate(PET_POPUP);
         m_glRenderer.Render();
-        wglMakeCurrent(nullptr, nullptr);
+        // The buffers are swapped while the context is still current: a swap after letting go of the context
+        // can show a frame whose drawing was never flushed (under Wine the window stays blank).
         SwapBuffers(m_glDC);
+        wglMakeCurrent(nullptr, nullptr);
     }
     else if (g_renderMode == L"dx")
     {
