@@ -301,6 +301,55 @@
         try { g.onload = new Function('event', document.body.__attrs.onload); } catch (x) { report(x); }
         document.body.onload = null;
     }
+    // WebSocket (ws:// only): text messages both ways, the closing handshake from either side.
+    var sockets = {};
+    function WebSocket(u) {
+        makeTarget(this);
+        this.url = String(u);
+        this.readyState = 0;
+        this.protocol = this.extensions = '';
+        this.bufferedAmount = 0;
+        this.binaryType = 'blob';
+        this.__id = host.wsopen(this.url);
+        sockets[this.__id] = this;
+    }
+    WebSocket.CONNECTING = WebSocket.prototype.CONNECTING = 0;
+    WebSocket.OPEN = WebSocket.prototype.OPEN = 1;
+    WebSocket.CLOSING = WebSocket.prototype.CLOSING = 2;
+    WebSocket.CLOSED = WebSocket.prototype.CLOSED = 3;
+    WebSocket.prototype.send = function (text) {
+        if (this.readyState === 0) throw new Error('InvalidStateError: the socket is still connecting');
+        if (this.readyState === 1) host.wssend(this.__id, String(text));
+    };
+    WebSocket.prototype.close = function (code, reason) {
+        if (this.readyState >= 2) return;
+        // Closed while still connecting: the connection is abandoned, without a closing handshake.
+        var abandon = this.readyState === 0;
+        this.readyState = 2;
+        host.wsclose(this.__id, abandon ? -1 : code === undefined ? 1000 : +code,
+                     reason === undefined ? '' : String(reason));
+    };
+    g.WebSocket = WebSocket;
+    host.wsbind(function (id, type, text, code, clean) {
+        var socket = sockets[id];
+        if (!socket) return;
+        var e = new Event(type);
+        e.target = socket;
+        if (type === 'open') {
+            if (socket.readyState !== 0) return; // abandoned while connecting
+            socket.readyState = 1;
+        }
+        else if (type === 'message') e.data = text;
+        else if (type === 'close') {
+            socket.readyState = 3;
+            delete sockets[id];
+            e.code = code;
+            e.reason = text;
+            e.wasClean = clean;
+        }
+        socket.__fire(e);
+    });
+
     host.bind(runTimer, input, ready);
 })(this, __cefHost, JSON.parse(__cefData));
 delete this.__cefHost;

@@ -10,6 +10,7 @@
 #include "v8engine.h"
 
 #include "cef_page_js.h"
+#include "cef_websocket.h"
 
 #include <map>
 
@@ -329,6 +330,7 @@ struct Page
     int serial = 0;
     CefRefPtr<CefV8Context> context;
     CefRefPtr<CefV8Value> runTimer, input, ready;
+    CefRefPtr<CefV8Value> socketEvent; // the page's websockets: (socket, type, data, code, clean)
 };
 std::map<int, Page>& pages()
 {
@@ -359,12 +361,14 @@ class PageHost : public CefV8Handler
 {
 public:
     PageHost(RendererBrowser* browser, int serial) : m_browserId(browser->GetIdentifier()), m_serial(serial) {}
-    bool Execute(const CefString& name, CefRefPtr<CefV8Value>, const CefV8ValueList& a, CefRefPtr<CefV8Value>&,
+    bool Execute(const CefString& name, CefRefPtr<CefV8Value>, const CefV8ValueList& a, CefRefPtr<CefV8Value>& retval,
                  CefString&) override
     {
         const std::string n = name.ToString();
         auto text = [&](size_t i) { return i < a.size() && a[i]->IsString() ? a[i]->GetStringValue().ToString() : ""; };
         const int id = m_browserId;
+        if (n.compare(0, 2, "ws") == 0)
+            return socketCall(n, a, retval, text(0));
         if (n == "bind")
         {
             auto it = pages().find(id);
@@ -416,6 +420,43 @@ public:
     IMPLEMENT_REFCOUNTING(PageHost);
 
 private:
+    // The page's websockets: wsbind(fn), wsopen(url) -> socket, wssend(socket, text) -> bool,
+    // wsclose(socket, code, reason). Their events reach the page's function on the renderer thread, in order.
+    bool socketCall(const std::string& n, const CefV8ValueList& a, CefRefPtr<CefV8Value>& retval,
+                    const std::string& first)
+    {
+        const int id = m_browserId, serial = m_serial;
+        auto text = [&](size_t i) { return i < a.size() && a[i]->IsString() ? a[i]->GetStringValue().ToString() : ""; };
+        if (n == "wsbind" && a.size() == 1)
+        {
+            auto it = pages().find(id);
+            if (it != pages().end() && it->second.serial == serial)
+                it->second.socketEvent = a[0];
+        }
+        else if (n == "wsopen")
+        {
+            const int socket = websocket::open(first, serial, [id, serial](int socket, const std::string& type,
+                                                                          const std::string& data, int code, bool clean) {
+                CefPostTask(TID_RENDERER, CefCreateClosureTask([=] {
+                                auto it = pages().find(id);
+                                if (it == pages().end() || it->second.serial != serial)
+                                    return;
+                                Page p = it->second;
+                                callPage(id, p, p.socketEvent,
+                                         {CefV8Value::CreateInt(socket), CefV8Value::CreateString(type),
+                                          CefV8Value::CreateString(data), CefV8Value::CreateInt(code),
+                                          CefV8Value::CreateBool(clean)});
+                            }));
+            });
+            retval = CefV8Value::CreateInt(socket);
+        }
+        else if (n == "wssend" && a.size() == 2)
+            retval = CefV8Value::CreateBool(websocket::send(a[0]->GetIntValue(), text(1)));
+        else if (n == "wsclose" && a.size() == 3)
+            websocket::close(a[0]->GetIntValue(), a[1]->GetIntValue(), text(2));
+        return true;
+    }
+
     int m_browserId;
     int m_serial;
 };
@@ -428,6 +469,7 @@ void releasePage(RendererBrowser* b)
         return;
     Page page = it->second;
     pages().erase(it);
+    websocket::dropOwner(page.serial);
     if (CefRefPtr<CefRenderProcessHandler> h = renderHandler())
         h->OnContextReleased(b, b->GetMainFrame(), page.context);
     invalidateContext(page.context);
@@ -457,7 +499,8 @@ void loadPage(RendererBrowser* b, const std::string& html, const json& scriptTex
         context->Enter();
         CefRefPtr<CefV8Value> global = context->GetGlobal();
         CefRefPtr<CefV8Value> hostObject = CefV8Value::CreateObject(nullptr);
-        for (const char* name : {"bind", "title", "tooltip", "style", "console", "error", "open", "navigate", "timer", "focus"})
+        for (const char* name : {"bind", "title", "tooltip", "style", "console", "error", "open", "navigate", "timer", "focus",
+                                 "wsbind", "wsopen", "wssend", "wsclose"})
             hostObject->SetValue(name, CefV8Value::CreateFunction(name, host.get()), V8_PROPERTY_ATTRIBUTE_NONE);
         global->SetValue("__cefHost", hostObject, V8_PROPERTY_ATTRIBUTE_NONE);
         global->SetValue("__cefData", CefV8Value::CreateString(data.dump()), V8_PROPERTY_ATTRIBUTE_NONE);

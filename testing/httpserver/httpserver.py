@@ -21,11 +21,19 @@ It answers from a routes file (JSON object: path -> answer) or else serves the f
                   connection is closed)
     chunked       true: Transfer-Encoding chunked, no Content-Length (chunk_size bytes a chunk, default 5)
     no_length     true: neither Content-Length nor chunks; the body ends when the connection closes
+    websocket     "echo": a websocket endpoint (RFC 6455). It greets with the text "hello", answers every text
+                  with "echo:" and the text, closes with code 4000 "bye" on the text "close", drops the
+                  connection without a closing handshake on "drop", and answers a client's close with its code
+                  and reason. Every message that comes in is recorded as a request {"method": "WS",
+                  "body": TEXT} (a close as "close CODE REASON", the answer to the server's close as
+                  "close-answer").
 
 The query string never selects a route. The server stops by itself after --lifetime seconds, or when its
 standard input closes (--watch-stdin), whichever comes first.
 """
 import argparse
+import base64
+import hashlib
 import json
 import mimetypes
 import os
@@ -74,7 +82,97 @@ class Handler(BaseHTTPRequestHandler):
             return dict(fallback)
         return {"status": 404, "body": "not found"}
 
+    def _record_message(self, path, text):
+        entry = {"method": "WS", "path": path, "query": "", "params": {}, "headers": [], "body": text,
+                 "time": time.time()}
+        with self.server.record_lock:
+            if self.server.requests_file:
+                with open(self.server.requests_file, "a", encoding="utf-8") as f:
+                    f.write(json.dumps(entry, ensure_ascii=False) + "\n")
+
+    def _ws_send(self, opcode, payload):
+        header = bytes([0x80 | opcode])
+        n = len(payload)
+        if n < 126:
+            header += bytes([n])
+        elif n < 65536:
+            header += bytes([126]) + n.to_bytes(2, "big")
+        else:
+            header += bytes([127]) + n.to_bytes(8, "big")
+        self.wfile.write(header + payload)
+        self.wfile.flush()
+
+    def _ws_read(self):
+        """One whole message: (opcode, payload), or None when the connection ended."""
+        message, first = b"", None
+        while True:
+            head = self.rfile.read(2)
+            if len(head) < 2:
+                return None
+            fin, opcode, masked, n = head[0] & 0x80, head[0] & 0x0F, head[1] & 0x80, head[1] & 0x7F
+            if n == 126:
+                n = int.from_bytes(self.rfile.read(2), "big")
+            elif n == 127:
+                n = int.from_bytes(self.rfile.read(8), "big")
+            mask = self.rfile.read(4) if masked else b"\0\0\0\0"
+            data = bytearray(self.rfile.read(n))
+            if len(data) < n:
+                return None
+            for i in range(n):
+                data[i] ^= mask[i % 4]
+            if opcode >= 8:  # control frames come whole, between fragments
+                return opcode, bytes(data)
+            first = opcode if first is None else first
+            message += data
+            if fin:
+                return first, message
+
+    def _websocket(self, path):
+        key = self.headers.get("Sec-WebSocket-Key", "")
+        accept = base64.b64encode(hashlib.sha1((key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11").encode()).digest())
+        self.send_response(101, "Switching Protocols")
+        self.send_header("Upgrade", "websocket")
+        self.send_header("Connection", "Upgrade")
+        self.send_header("Sec-WebSocket-Accept", accept.decode())
+        self.end_headers()
+        self.wfile.flush()
+        self.close_connection = True
+        self._ws_send(1, b"hello")
+        while True:
+            message = self._ws_read()
+            if message is None:
+                return
+            opcode, data = message
+            if opcode == 8:
+                code = int.from_bytes(data[:2], "big") if len(data) >= 2 else 1005
+                self._record_message(path, "close %d %s" % (code, data[2:].decode("utf-8", "replace")))
+                self._ws_send(8, data)
+                return
+            if opcode == 9:
+                self._ws_send(10, data)
+                continue
+            if opcode != 1:
+                continue
+            text = data.decode("utf-8", "replace")
+            self._record_message(path, text)
+            if text == "drop":
+                self.connection.shutdown(2)
+                return
+            if text == "close":
+                self._ws_send(8, (4000).to_bytes(2, "big") + b"bye")
+                reply = self._ws_read()  # the client's answer to the close
+                if reply is not None:
+                    self._record_message(path, "close-answer")
+                return
+            self._ws_send(1, ("echo:" + text).encode("utf-8"))
+
     def _handle(self):
+        if self.headers.get("Upgrade", "").lower() == "websocket":
+            path = self._record(b"")
+            answer = self._answer_for(path)
+            if answer.get("websocket"):
+                self._websocket(path)
+                return
         length = int(self.headers.get("Content-Length") or 0)
         body = self.rfile.read(length) if length > 0 else b""
         path = self._record(body)

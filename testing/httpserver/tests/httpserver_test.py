@@ -21,6 +21,7 @@ ROUTES = {
     "/stall": {"body": "late", "delay": 5},
     "/header": {"body": "x", "headers": {"X-Test": "1"}},
     "/repeat": {"body": "ab", "repeat": 3},
+    "/ws": {"websocket": "echo"},
 }
 
 
@@ -95,6 +96,41 @@ class ServerTest(unittest.TestCase):
         raw = raw_get(self.server.port, "/nolength")
         self.assertNotIn(b"Content-Length", raw)
         self.assertTrue(raw.endswith(b"\r\n\r\nabc"))
+
+    def test_websocket(self):
+        import base64
+        import hashlib
+
+        def frame(opcode, payload):  # a client's frame: masked
+            mask = b"\x01\x02\x03\x04"
+            return bytes([0x80 | opcode, 0x80 | len(payload)]) + mask + bytes(
+                b ^ mask[i % 4] for i, b in enumerate(payload))
+
+        def read(s):
+            head = s.recv(2)
+            n = head[1] & 0x7F
+            data = b""
+            while len(data) < n:
+                data += s.recv(n - len(data))
+            return head[0] & 0x0F, data
+
+        with socket.create_connection(("127.0.0.1", self.server.port), timeout=5) as s:
+            key = base64.b64encode(b"0123456789abcdef").decode()
+            s.sendall(("GET /ws HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                       "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\n\r\n" % key).encode())
+            head = b""
+            while b"\r\n\r\n" not in head:
+                head += s.recv(1)
+            accept = base64.b64encode(hashlib.sha1((key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11").encode()).digest())
+            self.assertTrue(head.startswith(b"HTTP/1.1 101"), head)
+            self.assertIn(b"Sec-WebSocket-Accept: " + accept, head)
+            self.assertEqual(read(s), (1, b"hello"))
+            s.sendall(frame(1, "ping \u4e2d".encode()))
+            self.assertEqual(read(s), (1, "echo:ping \u4e2d".encode()))
+            s.sendall(frame(8, (1000).to_bytes(2, "big") + b"ok"))
+            self.assertEqual(read(s), (8, (1000).to_bytes(2, "big") + b"ok"))
+        bodies = [r["body"] for r in self.server.requests() if r["method"] == "WS"]
+        self.assertEqual(bodies[-2:], ["ping \u4e2d", "close 1000 ok"])
 
     def test_stall(self):
         with self.assertRaises(socket.timeout):

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -169,6 +170,13 @@ protected:
 };
 
 const char* kNeedParams = "throw:need object parameter";
+
+// The page log counts its rate on this clock for the length of a test, then on the real one again.
+struct LogClock
+{
+    explicit LogClock(std::function<uint64_t()> clock) { PageLog::instance().setClock(std::move(clock)); }
+    ~LogClock() { PageLog::instance().setClock([] { return (uint64_t)GetTickCount64(); }); }
+};
 } // namespace
 
 TEST_F(Families, MicrophoneQueue)
@@ -195,6 +203,12 @@ TEST_F(Families, MicrophoneQueue)
         // A count beyond the entries the client sent reads only the entries that are there.
         {"{command:'talvo.mic.getmiclist'}", "i0 i2000000000 d1", "3400:none",
          "{ret:i0,listcount:i2000000000,miclist:[i1]}"},
+        // Numbers no unsigned id can be (not finite, or far beyond 64 bits) are reduced without undefined casts.
+        {"{command:'talvo.mic.getmiclist'}", "i0 i3 dnan dinf d1e300 d4294967297.5", "3400:none",
+         "{ret:i0,listcount:i3,miclist:[i0,i0,i0]}"},
+        {"{command:'talvo.im.getimuserinfo', parameters:{uid:1}}", "i0 d-1 d-inf d3000000000", "3506:d1",
+         "{ret:i0,uid:u4294967295,imid:i0,level:i-1294967296,sex:i0,status:i0,nick:s\"\",remark:s\"\","
+         "headerimagepath:s\"\",url:s\"\"}"},
         // A member of another kind is not refused: the handler gets what the getter gives.
         {"{command:'talvo.mic.kickmiclistuser', parameters:{uid:'12'}}", "i0", "3404:d0", "{ret:i0}"},
     });
@@ -424,7 +438,7 @@ TEST_F(Families, EveryRowReachesTheHandlerUnderItsOwnId)
 TEST_F(Families, PageLogAnswersAsTheInnerLogDoes)
 {
     LogCapture capture(1);
-    PageLog::instance().setClock([] { return (uint64_t)0; });
+    LogClock clock([] { return (uint64_t)0; });
     for (const char* command : {"'talvo.log.print'", "'talvo.inner.log'"})
     {
         g_logMode = 1;
@@ -471,7 +485,7 @@ TEST(PageLogLines, AtMostAHundredLinesASecondAndTheDroppedAreCounted)
 {
     LogCapture capture(1);
     uint64_t now = 5000;
-    PageLog::instance().setClock([&now] { return now; });
+    LogClock clock([&now] { return now; });
     int written = 0;
     for (int i = 0; i < 250; ++i)
         written += PageLog::instance().write(L"T", L"line " + std::to_wstring(i)) ? 1 : 0;
@@ -485,18 +499,16 @@ TEST(PageLogLines, AtMostAHundredLinesASecondAndTheDroppedAreCounted)
     EXPECT_EQ(texts[99], L"line 99");
     EXPECT_EQ(texts[100], L"page log lines over the rate dropped: 151");
     EXPECT_EQ(texts[101], L"next second");
-    PageLog::instance().setClock([] { return (uint64_t)GetTickCount64(); });
 }
 
 TEST(PageLogLines, CategoriesAreCleanedAndCut)
 {
     LogCapture capture(1);
-    PageLog::instance().setClock([] { return (uint64_t)0; });
+    LogClock clock([] { return (uint64_t)0; });
     PageLog::instance().write(L"Cat\r\n1|x", L"t");
     PageLog::instance().write(std::wstring(100, L'c'), L"t");
     const auto lines = capture.all();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].tag, "Cat  1|x");
     EXPECT_EQ(lines[1].tag, std::string(64, 'c'));
-    PageLog::instance().setClock([] { return (uint64_t)GetTickCount64(); });
 }

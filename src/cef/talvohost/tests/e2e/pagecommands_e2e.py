@@ -2,7 +2,7 @@
 """End-to-end runs of the host with pages that use the page commands forwarded to the client and the page log,
 served by the loopback server, in a Wine prefix of their own.
 
-    pagecommands_e2e.py PageCommands.test_CASE      CASE is one of: pagelog, http
+    pagecommands_e2e.py PageCommands.test_CASE      CASE is one of: pagelog, http, websocket, websocketmulti
 """
 import json
 import os
@@ -32,8 +32,8 @@ def client_json(command, argument):
 
 
 class PageCommands(talvotest.TestCase):
-    def run_script(self, case, page, texts, routes=None):
-        prefix = self.prefix("pagecommands_" + case)
+    def run_script(self, case, page, texts, routes=None, hostargs="-singleprocess"):
+        prefix = self.prefix("pagecommands_" + case + hostargs)
         root = os.path.join(prefix.work, "pages")
         os.makedirs(root, exist_ok=True)
         server = talvotest.LoopbackServer(root=root, routes=routes, workdir=prefix.work)
@@ -54,6 +54,7 @@ class PageCommands(talvotest.TestCase):
             "TALVO_CEF_CONTROL": "talvo-cef-control-%s-%d" % (case, os.getpid()),
             "APPLICATION_ROOT_PATH": prefix.windows(os.path.join(BIN, "platform/talvoplatformsdk")),
             "PAGE": server.url("/" + page),
+            "HOSTARGS": hostargs,
         }
         env.update(texts)
         client = os.path.join(BIN, "testing/hostclient/hostclient.exe")
@@ -136,6 +137,29 @@ class PageCommands(talvotest.TestCase):
         text = "\n".join("%s|%s" % l for l in log)
         for secret in (ticket, "query-secret", "body-secret"):
             self.assertNotIn(secret, text)
+
+    def test_websocket(self):
+        self.websocket("-singleprocess")
+
+    def test_websocketmulti(self):
+        self.websocket("-multiprocess")
+
+    def websocket(self, hostargs):
+        texts = {"FIXED": client_json("fixed", "-1 -1 0")}
+        events = {
+            "A": ("server-closes", ["open", "message hello", "message echo:ping \u4e2d", "close 4000 bye true 3"]),
+            "B": ("page-closes", ["open", "message hello", "message echo:one", "close 4001 done true 3"]),
+            "C": ("dropped", ["open", "message hello", "error", "close 1006  false 3"]),
+            "D": ("refused", ["error", "close 1006  false 3"]),
+            "E": ("abandoned", ["state 2", "error", "close 1006  false 3"]),
+        }
+        for key, (name, lines) in events.items():
+            for line in lines:
+                texts["%s_%s" % (key, line.split(" ")[0].upper() if not line.startswith("message") else
+                                 ("HELLO" if line == "message hello" else "ECHO"))] = client_json(name, line)
+        _, server = self.run_script("websocket", "websocket.html", texts, {"/ws": {"websocket": "echo"}}, hostargs)
+        messages = [r["body"] for r in server.requests() if r["method"] == "WS"]
+        self.assertEqual(messages, ["ping \u4e2d", "close", "close-answer", "one", "close 4001 done", "drop"])
 
 
 if __name__ == "__main__":
