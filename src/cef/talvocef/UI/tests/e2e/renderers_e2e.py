@@ -4,8 +4,9 @@ of this test (tools/with-display.sh).
 
     renderers_e2e.py RENDERDRIVER.EXE
 
-For each render mode (gdi, gl, dx) renderdriver opens the same page in a window at the same place; the screen
-under the window must show exactly the same pixels in every mode. Then, with the pointer over the page (xdotool),
+For each render mode (gdi, gl, dx, and dx again on Wine's renderer without 3D hardware, where the DirectDraw
+renderer's surface falls back to system memory) renderdriver opens the same page in a window at the same place;
+the screen under the window must show exactly the same pixels in every mode. Then, with the pointer over the page (xdotool),
 renderdriver drags files, Unicode text, "HTML Format" data and a link onto it through the system's DoDragDrop,
 and the CEF stand-in's journal shows what the page received and with which operation. Screenshots stay in the
 build tree and are listed.
@@ -114,8 +115,15 @@ def main():
     X, Y, W, H = 40, 30, 320, 200
 
     regions = {}
-    for mode in ("gdi", "gl", "dx"):
-        d = Driver(env, os.path.join(OUT, "answers-%s.txt" % mode), mode)
+    log = os.path.join(OUT, "log.txt")
+    # "dx-sysmem": DirectDraw on Wine's renderer without 3D hardware, where no off-screen surface can live in
+    # video memory and the renderer falls back to system memory.
+    for mode in ("gdi", "gl", "dx", "dx-sysmem"):
+        denv = dict(env)
+        if mode == "dx-sysmem":
+            denv["WINE_D3D_CONFIG"] = "renderer=no3d"
+        log_before = len(read(log))
+        d = Driver(denv, os.path.join(OUT, "answers-%s.txt" % mode), mode.split("-")[0])
         wid = int(d.ask("open %d %d %d %d %s" % (X, Y, W, H, url), "opened").split()[1])
         _, cw, ch = d.ask("painted %d" % wid, "painted").split()[1:]
         check((int(cw), int(ch)) == (W, H), "%s: the window's client area is %sx%s" % (mode, cw, ch))
@@ -128,7 +136,11 @@ def main():
         if mode == "gdi":
             drops(d, screen, journal, X + W // 2, Y + H // 2)
         d.quit()
-    for mode in ("gl", "dx"):
+        if mode == "dx-sysmem":
+            lines = read(log)[log_before:]
+            check("DDSCAPS_VIDEOMEMORY, NULL) failure hr =" in lines and "DDSCAPS_SYSTEMMEMORY, NULL) failure" not in lines,
+                  "dx-sysmem: the off-screen surface fell back to system memory")
+    for mode in ("gl", "dx", "dx-sysmem"):
         same = regions[mode] == regions["gdi"]
         if not same:
             diff = sum(1 for i in range(0, len(regions["gdi"]), 3) if regions[mode][i:i + 3] != regions["gdi"][i:i + 3])
