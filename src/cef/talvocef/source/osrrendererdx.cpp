@@ -303,3 +303,15 @@ void OsrRendererDX::OnPopupSize(CefRefPtr<CefBrowser>, const CefRect& rect)
     if (rect.width > 0 && rect.height > 0)
         m_popup = rect;
 }
+
+bool OsrRendererDX::readView(std::vector<uint32_t>& pixels)
+{
+    if (!m_lpDDSOffScreen || m_viewWidth <= 0 || m_viewHeight <= 0 || FAILED(lockOffScreen()))
+        return false;
+    pixels.resize((size_t)m_viewWidth * m_viewHeight);
+    const uint8_t* bits = static_cast<const uint8_t*>(m_ddsd2.lpSurface);
+    for (int y = 0; y < m_viewHeight; ++y)
+        memcpy(&pixels[(size_t)y * m_viewWidth], bits + (size_t)y * m_ddsd2.lPitch, (size_t)m_viewWidth * 4);
+    m_lpDDSOffScreen->Unlock(nullptr);
+    return true;
+}

@@ -11,6 +11,7 @@
 #include <ddraw.h>
 
 #include <string>
+#include <vector>
 
 class OsrRendererDX
 {
@@ -41,6 +42,8 @@ public:
     // Whether the off-screen surface lives in system memory (no video memory for it).
     bool inSystemMemory() const { return m_systemMemory; }
     bool hasOffScreenSurface() const { return m_lpDDSOffScreen != nullptr; }
+    // The view as the off-screen surface holds it (rows packed, 4 bytes a pixel); false without a surface.
+    bool readView(std::vector<uint32_t>& pixels);
 
     // The log name of a DirectDraw result ("UNKNOWN" for any other value).
     static const char* errorName(HRESULT hr);

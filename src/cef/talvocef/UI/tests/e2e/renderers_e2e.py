@@ -166,6 +166,8 @@ def drops(d, screen, journal, px, py):
     cef_ops = {COPY: 1, MOVE: 16, LINK: 2}
     for kind, offered, expected, data in cases:
         screen.move(px, py)
+        # The drag starts where the system has the pointer: wait until it has seen the move.
+        wait_for(lambda: d.ask("cursor", "cursor").split()[1:] == [str(px), str(py)], "the pointer over the page")
         before = len(drop_lines())
         hr, effect = (int(v) for v in d.ask("drop %s %d" % (kind, offered), "dropped").split()[1:])
         check(hr == DRAGDROP_S_DROP and effect == expected,

@@ -8,6 +8,7 @@
 //   painted ID           once the window's renderer has taken the page's first frame: "painted ID W H"
 //   drop KIND EFFECTS    DoDragDrop at the pointer with a data object of KIND (files, text, html, link) offering
 //                        the OLE drop effects EFFECTS: "dropped HRESULT EFFECT"
+//   cursor               where the system has the pointer: "cursor X Y"
 //   quit                 ends the program
 #include "../../../source/tests/dropdataobject.h"
 #include "hostglobals.h"
@@ -146,6 +147,12 @@ void run(const std::string& line)
         HRESULT hr = DoDragDrop(data, &source, effects, &effect);
         data->Release();
         say("dropped " + std::to_string((unsigned long)hr) + " " + std::to_string((unsigned long)effect));
+    }
+    else if (command == "cursor")
+    {
+        POINT p = {};
+        GetCursorPos(&p);
+        say("cursor " + std::to_string(p.x) + " " + std::to_string(p.y));
     }
     else if (command == "quit")
         ExitProcess(0);
