@@ -228,6 +228,7 @@ RootWindow::~RootWindow()
         close();
         TALVO_LOG("RootWindow") << "~RootWindow() m_id=" << m_id;
     }
+    revokeDropTarget();
     m_childHooks.clear();
     m_strikeRects.clear();
     m_hotkeys.clear();
@@ -264,6 +265,7 @@ void RootWindow::createWindow(int x, int y, int width, int height)
         m_hwnd = CreateWindowExW(0, kWindowClass, L"", WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
                                  x, y, width, height, nullptr, nullptr, instance, nullptr);
         FramelessWindowHelper::setBounds(bounds);
+        registerDropTarget();
         if (m_handler)
             m_handler->setWindow(m_hwnd);
     }
@@ -457,6 +459,7 @@ void RootWindow::close()
     if (m_backgroundBrush && g_offScreen)
         DeleteObject(m_backgroundBrush);
     m_backgroundBrush = nullptr;
+    revokeDropTarget();
     if (m_handler)
         m_handler->setRootWindow(nullptr);
     m_handler = nullptr;
