@@ -791,6 +791,7 @@ void BrowserImpl::pageChanged(const json& m)
     std::string kind = m.value("k", "");
     if (kind == "title")
     {
+        journal("TitleChange browser=" + std::to_string(m_id) + " title=" + m.value("v", ""));
         m_title = widen(m.value("v", ""));
         m_dirty = true;
         if (m_window && !m_info.windowless_rendering_enabled)

@@ -66,7 +66,7 @@ Engine& engine()
 
 // ---- text: UTF-16 <-> the engine's CESU-8 ----------------------------------------------------------------
 
-void pushString(duk_context* ctx, const std::wstring& w)
+std::string toCesu8(const std::wstring& w)
 {
     std::string out;
     out.reserve(w.size());
@@ -87,6 +87,12 @@ void pushString(duk_context* ctx, const std::wstring& w)
             out += (char)(0x80 | (c & 0x3F));
         }
     }
+    return out;
+}
+
+void pushString(duk_context* ctx, const std::wstring& w)
+{
+    std::string out = toCesu8(w);
     duk_push_lstring(ctx, out.data(), out.size());
 }
 
@@ -427,7 +433,7 @@ duk_ret_t nativeCall(duk_context* ctx)
         if (!exception.empty())
         {
             threw = true;
-            thrown = exception.ToString();
+            thrown = toCesu8(exception.ToWString());
         }
         else
             pushValue(ctx, retval);

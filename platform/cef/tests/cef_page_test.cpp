@@ -87,10 +87,32 @@ private:
     Record& m_r;
 };
 
+// A native function of an extension: every page call of it must run on the renderer thread.
+struct Native : public CefV8Handler
+{
+    bool Execute(const CefString& name, CefRefPtr<CefV8Value>, const CefV8ValueList& arguments,
+                 CefRefPtr<CefV8Value>& retval, CefString&) override
+    {
+        onRenderer = onRenderer && CefCurrentlyOn(TID_RENDERER) && !CefCurrentlyOn(TID_UI);
+        ++calls;
+        retval = CefV8Value::CreateString(name.ToString() + ":" + arguments[0]->GetStringValue().ToString());
+        return true;
+    }
+    bool onRenderer = true;
+    int calls = 0;
+    IMPLEMENT_REFCOUNTING(Native);
+};
+
 class App : public CefApp, public CefRenderProcessHandler
 {
 public:
     CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override { return this; }
+    void OnWebKitInitialized() override
+    {
+        CefRegisterExtension("v8/pagetest", "var host = { echo: function (a) { native function echo(); return echo(a); } };",
+                             native.get());
+    }
+    CefRefPtr<Native> native = new Native;
     void OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, CefRefPtr<CefV8Context> context) override
     {
         onRenderer = onRenderer && CefCurrentlyOn(TID_RENDERER);
@@ -155,6 +177,7 @@ TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
         "document.body.style.backgroundColor = '#ff0000'; document.body.style.cursor = 'pointer';"
         "document.body.title = 'Tip';"
         "document.addEventListener('click', function (e) { document.title = 'click ' + e.clientX + ',' + e.clientY; });"
+        "document.addEventListener('mousedown', function (e) { console.log(host.echo('down')); });"
         "document.body.addEventListener('keydown', function (e) { console.log('key ' + e.keyCode + ' on ' + e.target.tagName); });"
         "setTimeout(function (a) { console.log('timer ' + a); document.getElementById('name').focus(); }, 5, 'fired');"
         "</script><script>throw new Error('broken script');</script>"
@@ -199,6 +222,9 @@ TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
     key.windows_key_code = 65;
     client->browser->GetHost()->SendKeyEvent(key);
     CefTestPumpUntil([&] { return r.has("Title click 10,20") && r.has("Console key 65 on INPUT"); });
+    EXPECT_TRUE(r.has("Console echo:down")) << "an extension's native function answers the page";
+    EXPECT_EQ(app->native->calls, 1);
+    EXPECT_TRUE(app->native->onRenderer);
     EXPECT_TRUE(r.has("Tooltip Tip"));
     CefTestFlushThread(TID_RENDERER);
     EXPECT_EQ(app->focus, "E") << "the timer focused an editable field";

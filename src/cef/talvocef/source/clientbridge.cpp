@@ -34,11 +34,14 @@ void appendQuoted(std::string& out, const std::string& text)
     out += '"';
 }
 
-// A page value as JSON, as JSON.stringify would write it (functions and undefined members left out); nesting
-// is cut at a depth no parameters object needs.
+// A page's parameters as JSON, as JSON.stringify would write them (functions and undefined members left out).
+// Nesting is cut at a depth no parameters object needs, and the text at a size no command needs, so an object
+// that refers to itself many times cannot keep the renderer busy.
+const size_t kMaxText = 256 * 1024;
+
 void appendValue(std::string& out, CefRefPtr<CefV8Value> v, int depth)
 {
-    if (!v || v->IsUndefined() || v->IsNull() || v->IsFunction() || depth > 32)
+    if (!v || v->IsUndefined() || v->IsNull() || v->IsFunction() || depth > 32 || out.size() > kMaxText)
         out += "null";
     else if (v->IsBool())
         out += v->GetBoolValue() ? "true" : "false";
@@ -56,7 +59,7 @@ void appendValue(std::string& out, CefRefPtr<CefV8Value> v, int depth)
     else if (v->IsArray())
     {
         out += '[';
-        for (int i = 0, n = v->GetArrayLength(); i < n; ++i)
+        for (int i = 0, n = v->GetArrayLength(); i < n && out.size() <= kMaxText; ++i)
         {
             if (i)
                 out += ',';
@@ -72,6 +75,8 @@ void appendValue(std::string& out, CefRefPtr<CefV8Value> v, int depth)
         bool first = true;
         for (const CefString& k : keys)
         {
+            if (out.size() > kMaxText)
+                break;
             CefRefPtr<CefV8Value> member = v->GetValue(k);
             if (!member || member->IsUndefined() || member->IsFunction())
                 continue;

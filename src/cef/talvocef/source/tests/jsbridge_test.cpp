@@ -464,11 +464,14 @@ for (var n = 0; n < 100000; n++) {
     else if (odd.length < 5) odd.push('unknown error ' + e.message);
   }
 }
-answered + ' ' + (results > 1000) + ' ' + (thrown > 1000) + ' ' + odd.join('; ');
+// Parameters that refer to themselves many times are sent on cut short, not walked for ever.
+var cyc = {volume: 1}; cyc.a = cyc; cyc.b = cyc; cyc.c = [cyc, cyc, cyc];
+var rc = dataRequest({command: 'talvo.audio.setmicvolume', parameters: cyc});
+answered + ' ' + (results > 1000) + ' ' + (thrown > 1000) + ' ' + typeof rc.ret + ' ' + odd.join('; ');
 )JS";
         CefRefPtr<CefV8Value> out;
         CefRefPtr<CefV8Exception> error;
         ASSERT_TRUE(context->Eval(script, out, error)) << (error ? error->GetMessage().ToString() : "");
-        EXPECT_EQ(out->GetStringValue().ToString(), "100000 true true ");
+        EXPECT_EQ(out->GetStringValue().ToString(), "100000 true true number ");
     });
 }

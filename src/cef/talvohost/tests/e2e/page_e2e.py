@@ -120,10 +120,11 @@ class PageRuns(talvotest.TestCase):
         if script == "apimulti":
             # The page's calls crossed from the renderer sub-process to the client and the event back.
             self.assertTrue(any(l.startswith("ExecuteProcess type=renderer") for l in lines), cef)
-            self.assertIn("RootWindow|onTitleChange id=5 title=gate:-1:invalid command", log)
+            self.assertIn("TitleChange browser=1 title=gate:-1:invalid command", lines)
         if script == "scripted":
-            self.assertInOrder(log, ["RootWindow|onTitleChange id=5 title=Scripted page",
-                                     "RootWindow|onTitleChange id=5 title=Scripted and ready"])
+            self.assertInOrder(lines, ["TitleChange browser=1 title=Scripted page",
+                                       "TitleChange browser=1 title=Scripted and ready",
+                                       "LoadEnd browser=1 status=200 url=" + page])
             for url in ("file:///C:/windows/notepad.exe", "javascript:***", "custom-scheme:run"):
                 self.assertIn("CEF|OnBeforePopup refused url=" + url, log)
             # Only the web address reached the shell, exactly once, as the page wrote it.
@@ -152,8 +153,8 @@ class PageRuns(talvotest.TestCase):
             self.assertIn("ContextMenu browser=1 flags=1 items=-,7:Copy,9:Grey:disabled", lines)
             self.assertIn("MenuCommand browser=1 id=7 handled=true", lines)
             self.assertInOrder(log, ["CEFHOST|TalvoHostModuleMgr::show id=5 visible=false",
-                                     "RootWindow|onJsCall id=5 fun=maxWindow"])
-            self.assertIn("RootWindow|onTitleChange id=5 title=gate:-1:invalid command", log)
+                                     "CEFTEMP|recv onJsCall name=maxWindow args={}"])
+            self.assertIn("TitleChange browser=1 title=gate:-1:invalid command", lines)
         text = "\n".join(log)
         for secret in ("tag", "volume"):
             self.assertNotIn(secret, text, "the log shows what a page sent")
