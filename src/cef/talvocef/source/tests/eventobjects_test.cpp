@@ -3,6 +3,7 @@
 // objects and ids that share one table.
 #include "ceftalvoutils.h"
 #include "fakev8/fakev8.h"
+#include "../../../talvohost/tests/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -239,4 +240,17 @@ TEST(EventObjects, ChannelPageUserEntriesAndTheirLights)
               std::string::npos)
         << lit;
     EXPECT_EQ(lit.find("999"), std::string::npos) << "item 40 is not read";
+}
+
+TEST(EventObjects, AGiftOfPropsIsLoggedWithoutItsExpand)
+{
+    LogCapture log(1);
+    convert(5465, 0, listOf("d1 d-1 s\"giver\" d3 d4 s\"taker\" d5 i-2 s\"private-note\" d6 i0"));
+    const auto all = log.all();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].tag, "CEF");
+    EXPECT_EQ(all[0].level, 1);
+    EXPECT_EQ(all[0].function, "CefTalvoUtils::ArguementList2V8Object");
+    EXPECT_EQ(all[0].text, L"IPropsCallback_OnGiveProps useruid=1 userimid=4294967295 usernickname=giver receiveruid=3 "
+                           L"receiverimid=4 receivernickname=taker realcount=5 errorcode=-2 propid=6 ret=0");
 }
