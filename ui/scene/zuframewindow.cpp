@@ -321,7 +321,13 @@ void ZuFrameWindow::onResize(ZuEvent* e)
         return;
     m_fullContentLayer->setGeometry(ZuRealRect(0, 0, event->clientSize().width, event->clientSize().height));
     m_windowRect = event->windowRect();
-    if (event->sizeType() == SIZE_MAXIMIZED || event->sizeType() == SIZE_MAXSHOW)
+    // SIZE_MAXSHOW and SIZE_MAXHIDE tell a pop-up that another window was restored or maximised: this
+    // window's own state decides then.
+    const int32_t type = event->sizeType();
+    const bool maximised = type == SIZE_MAXIMIZED ||
+                           ((type == SIZE_MAXSHOW || type == SIZE_MAXHIDE) && event->windowHandle() &&
+                            IsZoomed(event->windowHandle()));
+    if (maximised)
     {
         m_contentContainer->anchors()->setMargins(0);
         m_contentContainer->setItemFlags(ItemClipsChildren, false);

@@ -246,6 +246,9 @@ ZuWidgetEventHandler::ZuWidgetEventHandler(ZuGraphicsItem* owner, ZuGraphicsFram
 
 ZuWidgetEventHandler::~ZuWidgetEventHandler()
 {
+    // A widget that goes while the pointer is over it gets no leave: its hand cursor goes with it.
+    if (m_handPushed)
+        ZuCursor::popOverride();
     delete m_signals;
 }
 
@@ -292,10 +295,11 @@ void ZuWidgetEventHandler::hoverEnter(ZuEvent* event)
     repaintItem();
     if (m_frame)
         m_frame->setHoverState(true);
-    if (showsHandCursor())
+    if (showsHandCursor() && !m_handPushed)
     {
         ZuCursor::pushOverride();
         ZuCursor::setCurrentShape(13);
+        m_handPushed = true;
     }
     event->accept();
 }
@@ -308,8 +312,12 @@ void ZuWidgetEventHandler::hoverLeave(ZuEvent* event)
         m_frame->setHoverState(false);
         m_frame->setPressedState(false);
     }
-    if (showsHandCursor())
+    // Popped only when pushed: the flag may have changed while the pointer was over the widget.
+    if (m_handPushed)
+    {
         ZuCursor::popOverride();
+        m_handPushed = false;
+    }
     event->accept();
 }
 

@@ -130,6 +130,8 @@ private:
 
     ZuGraphicsFrameItem* m_frame;
     ZuEventSignalDispatch* m_signals = nullptr;
+    // The hand cursor this handler pushed on hover and has not popped yet (popped on leave or with the handler).
+    bool m_handPushed = false;
 };
 
 class ZuWidgetItem : public ZuGraphicsItem

@@ -159,7 +159,12 @@ void ZuWindowAdapter::paint(HDC dc, const RECT* update)
         info.pblend = &blend;
         info.dwFlags = ULW_ALPHA;
         info.prcDirty = partial ? &pushed : nullptr;
-        UpdateLayeredWindowIndirect(m_hwnd, &info);
+        // A system that refuses the partial push gets the whole window.
+        if (!UpdateLayeredWindowIndirect(m_hwnd, &info) && info.prcDirty)
+        {
+            info.prcDirty = nullptr;
+            UpdateLayeredWindowIndirect(m_hwnd, &info);
+        }
         ReleaseDC(nullptr, screen);
     }
     else if (target)

@@ -9,6 +9,7 @@
 #include "zuframewindow.h"
 #include "zugraphicsscene.h"
 #include "zumouseevents.h"
+#include "zucursor.h"
 #include "zudeferreddeletequeue.h"
 #include "zudefaulthandlers.h"
 #include "zuguardedptr.h"
@@ -80,6 +81,17 @@ TEST(ZuFrameWindowTest, LayersDefaultsAndCaptionOverPlainItemsOnly)
     EXPECT_EQ(hit(1, 240), HTLEFT);
     frame.setWindowAttribute(ZuFrameWindow::Resizable, false);
     EXPECT_EQ(hit(1, 240), HTCLIENT); // the shadow holds no widget: nothing to drag by
+
+    // Maximised: no shadow, no margin. Another window restored or maximised (types 3 and 4) changes nothing
+    // for a window that is not maximised itself.
+    ZuGraphicsItem* container = frame.popupLayer()->parent()->parent();
+    for (const auto& [type, shadow] : std::vector<std::pair<int, bool>>{{2, false}, {0, true}, {3, true}, {4, true}})
+    {
+        ZuResizeEvent resize(type, ZuRealSize(640, 480), ZuRealSize(640, 480));
+        frame.view()->sendEvent(&resize);
+        EXPECT_EQ(container->existingAnchors()->leftMargin(), shadow ? 8 : 0) << type;
+        EXPECT_EQ(container->testItemFlag(ZuGraphicsItem::ItemClipsChildren), shadow) << type;
+    }
 
     // Closing a frame window that was never shown ends it at once.
     frame.close();
@@ -315,6 +327,24 @@ TEST_F(ZuScrollAreaTest, TrackClicksStepAndAThumbDragOfTheTrackLengthAddsOne)
     EXPECT_NEAR(bar->value(), length / length, 1e-9);
     EXPECT_DOUBLE_EQ(bar->thumb()->y(), length);
     EXPECT_EQ(bar->pixelsToValue(0), 0);
+}
+
+TEST_F(ZuScrollAreaTest, TheThumbsHandCursorIsBalanced)
+{
+    area->setContentItem(content(400));
+    ZuCursorCache* cursors = ZuCursorCache::instance();
+    const int depth = cursors->overrideDepth();
+    const ZuRealRect thumb = area->verticalBar()->thumb()->sceneRect();
+    send<ZuMouseMoveEvent>(thumb.x + 2, thumb.y + 10);
+    EXPECT_EQ(cursors->overrideDepth(), depth + 1); // the thumb can be dragged: the hand
+    send<ZuMouseMoveEvent>(50, 50);
+    EXPECT_EQ(cursors->overrideDepth(), depth);
+    // Hovered when it goes: its hand goes too.
+    send<ZuMouseMoveEvent>(thumb.x + 2, thumb.y + 10);
+    EXPECT_EQ(cursors->overrideDepth(), depth + 1);
+    delete area;
+    area = nullptr;
+    EXPECT_EQ(cursors->overrideDepth(), depth);
 }
 
 class ResultRecorder : public ZuSignalReceiver

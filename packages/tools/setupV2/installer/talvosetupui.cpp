@@ -2,6 +2,7 @@
 
 #include "setupmessages.h"
 #include "setuplog.h"
+#include "setupwindowkit.h"
 #include "talvocheckwindow.h"
 #include "talvomainwindow.h"
 
@@ -42,7 +43,7 @@ void TalvoSetupUI::showCheckWindow()
 {
     m_checkWindowItem = new TalvoCheckWindow();
     m_checkWindowItem->setSetupUi(this, m_control);
-    m_checkWindowItem->show(SW_SHOWNORMAL);
+    setupkit::showPainted(m_checkWindowItem, SW_SHOWNORMAL);
     m_checkWindow = m_checkWindowItem->nativeHandle();
 }
 
@@ -54,7 +55,7 @@ void TalvoSetupUI::showSetupMainUI(const std::wstring& path)
     m_mainWindowItem = new TalvoMainWindow();
     m_mainWindowItem->setSetupPath(path);
     m_mainWindowItem->setControl(m_control);
-    m_mainWindowItem->show(SW_SHOWNORMAL);
+    setupkit::showPainted(m_mainWindowItem, SW_SHOWNORMAL);
     m_mainWindow = m_mainWindowItem->nativeHandle();
 }
 
@@ -111,5 +112,5 @@ void TalvoSetupUI::showSilenceInstallFinishedUI()
 {
     setupLog(L"TalvoSetupUI::showSilenceInstallFinishedUI");
     m_finishedBox = new TalvoFinishedBox();
-    m_finishedBox->show(SW_SHOWNORMAL);
+    setupkit::showPainted(m_finishedBox, SW_SHOWNORMAL);
 }

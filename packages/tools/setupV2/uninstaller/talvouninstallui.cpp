@@ -1,5 +1,6 @@
 #include "talvouninstallui.h"
 
+#include "setupwindowkit.h"
 #include "uninstallmessages.h"
 #include "uninstmainwindow.h"
 #include "uninstpromptwindow.h"
@@ -15,7 +16,7 @@ void TalvoUninstallUI::showPromptUI()
     m_promptWindow = new UninstPromptWindow;
     m_promptWindow->setControl(m_control);
     // The native window exists from the first show on.
-    m_promptWindow->show(SW_SHOWNORMAL);
+    setupkit::showPainted(m_promptWindow, SW_SHOWNORMAL);
     m_promptHandle = m_promptWindow->nativeHandle();
 }
 
@@ -43,7 +44,7 @@ void TalvoUninstallUI::onClosePrompt()
 void TalvoUninstallUI::showUninstallUI()
 {
     m_progressWindow = new UninstMainWindow;
-    m_progressWindow->show(SW_SHOWNORMAL);
+    setupkit::showPainted(m_progressWindow, SW_SHOWNORMAL);
     m_progressHandle = m_progressWindow->nativeHandle();
 }
 

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <cwctype>
+
 std::wstring CefTalvoUtils::getModuleDir()
 {
     wchar_t path[260] = {};
@@ -20,6 +22,36 @@ std::wstring CefTalvoUtils::getAppDataDir()
     size_t slash = dir.rfind(L'\\');
     return slash == std::wstring::npos ? dir : dir.substr(0, slash);
 }
+
+namespace
+{
+std::wstring lowered(std::wstring s)
+{
+    for (wchar_t& c : s)
+        c = (wchar_t)towlower(c);
+    return s;
+}
+
+// Whether the link, opened without following it, is the entry itself rather than the place it points to.
+bool linkOpensAsItself(const std::wstring& path)
+{
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    wchar_t opened[1024];
+    DWORD n = GetFinalPathNameByHandleW(h, opened, 1024, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(h);
+    wchar_t full[1024];
+    DWORD m = GetFullPathNameW(path.c_str(), 1024, full, nullptr);
+    if (n == 0 || n >= 1024 || m == 0 || m >= 1024)
+        return false;
+    std::wstring a(opened, n);
+    if (a.rfind(L"\\\\?\\", 0) == 0)
+        a = a.substr(4);
+    return lowered(a) == lowered(std::wstring(full, m));
+}
+} // namespace
 
 bool CefTalvoUtils::deleteDirectory(const std::wstring& folder, bool removeSelf)
 {
@@ -40,7 +72,12 @@ bool CefTalvoUtils::deleteDirectory(const std::wstring& folder, bool removeSelf)
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         {
             if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-                RemoveDirectoryW(path.c_str()); // the link goes, never what it points to
+            {
+                // The link goes, never what it points to. Where the system follows the link even when asked
+                // not to (Wine with a host link), removing it would remove an empty target: it is kept.
+                if (linkOpensAsItself(path))
+                    RemoveDirectoryW(path.c_str());
+            }
             else
                 deleteDirectory(path, true);
         }

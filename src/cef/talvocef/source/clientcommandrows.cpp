@@ -62,6 +62,9 @@ void appendParam(CefRefPtr<CefListValue> list, const commandutil::Call& call, co
     case Param::String:
         list->SetString(next, value->GetStringValue());
         break;
+    case Param::UIntAsInt:
+        list->SetInt(next, (int32_t)value->GetUIntValue());
+        break;
     case Param::UIntArray:
         // Anything but an array leaves the list as it is: neither a count nor an element.
         if (value->IsArray())
@@ -186,6 +189,8 @@ CefRefPtr<CefV8Value> buildResult(const Row& row, CefRefPtr<CefListValue> list)
         set(object, "patharray", paths);
         break;
     }
+    case Layout::Custom:
+        return row.build(list);
     case Layout::ItemList:
     {
         static const struct
@@ -228,7 +233,9 @@ CefRefPtr<CefV8Value> buildResult(const Row& row, CefRefPtr<CefListValue> list)
 std::vector<const Family*> families()
 {
     return {&kMicCommands,     &kAudioCommands, &kImCommands,        &kSecurityCommands,
-            &kReportCommands,  &kPropsCommands, &kChannelH5Commands, &kHttpCommands};
+            &kReportCommands,  &kPropsCommands, &kChannelH5Commands, &kHttpCommands,
+            &kUserCommands,    &kVideoCommands, &kChannelCommands,   &kTransferCommands,
+            &kInnerMediaCommands};
 }
 
 const Row* findRow(int id)
@@ -236,6 +243,20 @@ const Row* findRow(int id)
     const auto& rows = rowsById();
     auto it = rows.find(id);
     return it == rows.end() ? nullptr : it->second;
+}
+
+CefRefPtr<CefV8Value> resultValue(CefRefPtr<CefListValue> list, Result kind, size_t entry)
+{
+    return entryValue(list, kind, entry);
+}
+
+CefRefPtr<CefV8Value> resultArray(CefRefPtr<CefListValue> list, Result kind, int n, size_t first)
+{
+    const int length = groupsPresent(n, (int64_t)first, 1, 0, 1, list->GetSize());
+    CefRefPtr<CefV8Value> array = CefV8Value::CreateArray(length);
+    for (int i = 0; i < length; ++i)
+        array->SetValue(i, entryValue(list, kind, first + i));
+    return array;
 }
 
 bool requireParameters(commandutil::Call& call, const char* text)
@@ -252,7 +273,7 @@ void runRow(commandutil::Call& call)
     const Row* row = findRow(call.id);
     if (!row)
         return;
-    if (!row->params.empty() && !requireParameters(call))
+    if (!row->params.empty() && !requireParameters(call, row->missingText ? row->missingText : "need object parameter"))
         return;
     std::unique_ptr<MsgHandlerArgs> args(new MsgHandlerArgs);
     if (!row->params.empty())
@@ -277,6 +298,8 @@ std::vector<std::pair<int, commandutil::CommandBody>> familyBodies()
     for (const auto& entry : rowsById())
         out.emplace_back(entry.first, runRow);
     for (const auto& own : ownBodies())
+        out.push_back(own);
+    for (const auto& own : innerBodies())
         out.push_back(own);
     return out;
 }

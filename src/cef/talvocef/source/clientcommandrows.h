@@ -22,6 +22,7 @@ enum class Param
     Bool,      // GetBoolValue, stored as a bool
     String,    // GetStringValue, stored as a string
     UIntArray, // only when the member is an array of m elements: the int m, then each element as UInt
+    UIntAsInt, // GetUIntValue, stored as an int of the same 32 bits (from 2147483648 up: negative)
 };
 
 struct ParamSpec
@@ -59,7 +60,11 @@ enum class Layout
     WhiteList,    // `ret`, `listcount` (entry 1), the list of uints from entry 2 when the count is above 0
     PlayerList,   // `ret`, `count` (entry 1), then with the stride in entry 2 `namearray` and `patharray`
     ItemList,     // `ret`, `count` (entry 1), then with the stride in entry 2 the seven item arrays
+    Custom,       // the row's `build` makes the whole result object
 };
+
+// A result object made from the handler's result list (called inside the page's context).
+typedef CefRefPtr<CefV8Value> (*ResultBuilder)(CefRefPtr<CefListValue> list);
 
 struct Row
 {
@@ -68,6 +73,8 @@ struct Row
     Layout layout;
     std::vector<MemberSpec> members; // Plain and StatusRecord: the members after `ret`
     const char* listName;            // CountedList and WhiteList: the list member
+    ResultBuilder build = nullptr;   // Custom
+    const char* missingText = nullptr; // the refusal without parameters, when not "need object parameter"
 };
 
 // One family's rows.
@@ -86,8 +93,17 @@ extern const Family kReportCommands;
 extern const Family kPropsCommands;
 extern const Family kChannelH5Commands;
 extern const Family kHttpCommands;
+// The page's own commands and the families of users, video, channels and chat, transfers and the inner media
+// commands (usercommands, videocommands, channelcommands, transfercommands, innermediacommands; the bodies of
+// the inner commands in innercommands.h).
+extern const Family kUserCommands;
+extern const Family kVideoCommands;
+extern const Family kChannelCommands;
+extern const Family kTransferCommands;
+extern const Family kInnerMediaCommands;
 std::vector<const Family*> families();
 std::vector<std::pair<int, commandutil::CommandBody>> ownBodies();
+std::vector<std::pair<int, commandutil::CommandBody>> innerBodies();
 
 // Short spellings for the tables.
 namespace rowkit
@@ -114,6 +130,11 @@ inline Row plain(int id, std::vector<ParamSpec> params = {}, std::vector<MemberS
 // The families of the page API that forward to the client, and the commands with bodies of their own among
 // them (websocket answers, the page log); the dispatcher adds them all once.
 std::vector<std::pair<int, commandutil::CommandBody>> familyBodies();
+
+// An entry of the result list as a page value of the kind; `n` unsigned values from entry `first` on as a page
+// array, bounded by the entries the list holds.
+CefRefPtr<CefV8Value> resultValue(CefRefPtr<CefListValue> list, Result kind, size_t entry);
+CefRefPtr<CefV8Value> resultArray(CefRefPtr<CefListValue> list, Result kind, int n, size_t first);
 
 // The body that serves every row: reads the call's parameters by the row of `call.id`.
 void runRow(commandutil::Call& call);

@@ -211,4 +211,9 @@ bool contextAllowed(CefRefPtr<CefV8Context> context)
         return false;
     return urlAllowed(browser->GetIdentifier(), frame->GetURL().ToWString());
 }
+
+bool fileUnderInstallFolder(const std::wstring& url)
+{
+    return underInstallFolder(url);
+}
 } // namespace pageorigin

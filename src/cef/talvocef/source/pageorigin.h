@@ -34,4 +34,6 @@ void forgetBrowser(int browserId);
 // Whether a frame of this browser at this URL, or the frame of this context, may use the API.
 bool urlAllowed(int browserId, const std::wstring& url);
 bool contextAllowed(CefRefPtr<CefV8Context> context);
+// Whether the URL is a file URL of a file under the host's install folder.
+bool fileUnderInstallFolder(const std::wstring& url);
 } // namespace pageorigin

@@ -135,6 +135,13 @@ try:
     # colour at alpha 245.
     screen_shows("widgets-initial", bx, by, skin("btn_4word_normal.png", 10, 10), "the button's normal skin")
     screen_shows("widgets-initial", cx + 250, cy + 300, (137, 193, 145), "the window's green fill (143, 201, 151, 245)")
+    # The image widget shows its picture (2 pixels inside its frame), the label its dark text.
+    screen_shows("widgets-initial", cx + 300 + 2 + 8, cy + 80 + 2 + 16, skin("icon_notice.png", 8, 16),
+                 "the image widget's picture")
+    darkest = subprocess.run(["convert", shot("widgets-initial"), "-crop", "70x14+%d+%d" % (cx + 42, cy + 212),
+                              "+repage", "-colorspace", "gray", "-format", "%[fx:int(255*minima)]", "info:"],
+                             capture_output=True, text=True, check=True).stdout
+    check(int(darkest) < 100, "the label's text is drawn (darkest grey %s)" % darkest)
     box_before = pixel(shot("widgets-initial"), cx + 40 + 8, cy + 130 + 8)
 
     # Hover and press change the skin; the release clicks once.

@@ -143,16 +143,21 @@ class Wizard:
     def prompt(self, name, with_ok):
         """Waits for the prompt (its cancel button's grey skin, and OK's blue when it has one) and saves it;
         returns the window and the spots of OK and cancel."""
-        win = self.wait()
-        ok, cancel = (self.at(s, win) for s in prompt_spots(win.h))
+        seen = {}
 
         def shows(shot):
+            # The window as it is now (a page change may have just changed its height).
+            win = self.window()
+            if not win:
+                return False
+            ok, cancel = (self.at(s, win) for s in prompt_spots(win.h))
+            seen.update(win=win, ok=ok, cancel=cancel)
             # Sampled right of the buttons' texts: cancel's grey skin, OK's blue one.
             c, o = shot.pixel(cancel[0] + 35, cancel[1]), shot.pixel(ok[0] + 35, ok[1])
             grey = 3 <= c[2] - c[0] <= 35 and 60 < c[0] < 230
             return grey and bluish(o) == with_ok
         self.shot_when(name, shows, "the prompt " + name)
-        return win, ok, cancel
+        return seen["win"], seen["ok"], seen["cancel"]
 
     def prompt_gone(self, name, win):
         ok, cancel = (self.at(s, win) for s in prompt_spots(win.h))
@@ -437,7 +442,16 @@ def cancel_running(p, server):
 def second_installer(p, server):
     """A second installer while the wizard runs: its check window says so, and OK ends it with -1."""
     first = Wizard(p, server)
-    first.page0()
+    win = first.page0()
+    # The first wizard is dragged by an empty spot of its page to the top of the screen, out of the way of the
+    # second installer's window (both open centred).
+    grab = first.at((420, 30), win)
+    first.screen.xdo("mousemove", *grab)
+    first.screen.xdo("mousedown", 1)
+    for step in range(1, 11):
+        first.screen.xdo("mousemove", grab[0], grab[1] - (win.y * step) // 10)
+    first.screen.xdo("mouseup", 1)
+    wait_until(lambda: (first.window() or win).y == 0, "the first wizard dragged to the top")
     second = Wizard(p, server)
     box = wait_until(lambda: second.screen.find(TITLE, (356, 216)), "the second installer's check window")
     ok = (box.x + SHADOW + 340 - 125 - 45, box.y + SHADOW + 200 - 40 - 15)
@@ -471,8 +485,27 @@ def silent_package(p, server):
     check("%22from%22%3A%22abc%22" in query, "statistics carry the channel")
 
 
+def failed_extraction(p, server):
+    """A corrupt archive: the progress page ends in the extraction-failed notice, whose only button ends the
+    installer with -5; what the run wrote is gone."""
+    w = Wizard(p, server, installer=os.path.join(BIN, "TalvoSetupCorrupt.exe"))
+    w.page0()
+    win = w.type_path(TARGET)
+    w.click(INSTALL_BUTTON, win)
+    win = w.wait(COLLAPSED, "the progress page")
+    _ok, cancel = (w.at(s, win) for s in prompt_spots(win.h))
+    # The notice's OK takes the cancel button's place.
+    w.shot_when("page1-extraction-failed", lambda s: bluish(s.pixel(cancel[0] + 35, cancel[1])), "the notice")
+    w.screen.click(*cancel)
+    rc = w.ended()
+    check(rc == -5, "a failed extraction ends with -5, not %d" % rc)
+    check_nothing_installed(p, server, TARGET)
+    in_order(p.log_lines(), ["TalvoSetupControl::onDecompressFinish, fail.",
+                             "TalvoSetupUI::onQuitSetup, post message MSG_QUIT_SETUP to main window."])
+
+
 SCENARIOS = {f.__name__: f for f in [wizard_install, cancel_at_path, protected_path, running_client, cancel_running,
-                                      second_installer, silent_package]}
+                                      second_installer, silent_package, failed_extraction]}
 NO_OPTIONS = {"running_client": {"body": "<html>not a list</html>"}}
 
 

@@ -424,7 +424,8 @@ TEST_F(Families, EveryRowReachesTheHandlerUnderItsOwnId)
             else
             {
                 EXPECT_TRUE(g_calls.empty()) << id;
-                EXPECT_EQ(bare, "throw:need object parameter") << id;
+                EXPECT_EQ(bare, std::string("throw:") + (row.missingText ? row.missingText : "need object parameter"))
+                    << id;
             }
             g_calls.clear();
             g_leaveNoResult = true;

@@ -457,7 +457,8 @@ for (var n = 0; n < 100000; n++) {
   var args = shape == 1 ? [] : shape == 2 ? [request, request] : shape == 3 ? [anyValue(0)] : [request];
   try {
     var r = dataRequest.apply(null, args);
-    if (r && typeof r.ret == 'number') { results++; answered++; }
+    // Every answer carries `ret` but the screen size's, which has only its two members.
+    if (r && (typeof r.ret == 'number' || typeof r.screenheith == 'number')) { results++; answered++; }
     else if (odd.length < 5) odd.push('no result for ' + JSON.stringify(request));
   } catch (e) {
     if (known.test(e.message)) { thrown++; answered++; }

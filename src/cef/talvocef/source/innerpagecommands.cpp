@@ -1,0 +1,182 @@
+// The inner commands that act on the calling page itself: navigation, the full-window state, the page's window
+// position (through a registered handler) and closing the client window that shows it. The context-menu items,
+// showing or hiding, developer tools and window commands are in commandutil.
+#include "clientcommandrows.h"
+#include "innercommands.h"
+#include "logline.h"
+#include "msghandlerregistry.h"
+#include "pageorigin.h"
+#include "talvohostmodulemgr.h"
+#include "v8callargs.h"
+#include "windowmgr.h"
+#include "include/cef_task.h"
+
+#include <atomic>
+#include <cwctype>
+#include <memory>
+
+namespace innercommands
+{
+namespace
+{
+using commandutil::Call;
+using commandutil::makeResult;
+
+// Nothing in the host switches a page to full window; the state is only reported.
+std::atomic<bool> g_isFullWindow{false};
+
+CefRefPtr<CefBrowser> browserOf(const Call& call)
+{
+    return call.context ? call.context->GetBrowser() : nullptr;
+}
+
+std::wstring lower(std::wstring s)
+{
+    for (wchar_t& c : s)
+        c = (wchar_t)towlower(c);
+    return s;
+}
+
+// The scheme the browser will see: leading blanks and control characters do not count.
+std::wstring schemeOf(const std::wstring& url)
+{
+    size_t start = 0;
+    while (start < url.size() && url[start] <= L' ')
+        ++start;
+    const size_t colon = url.find(L':', start);
+    return colon == std::wstring::npos ? L"" : lower(url.substr(start, colon - start));
+}
+
+// "talvo.inner.loadurl": a text without "http://", "https://" or "file://" gets "http://" in front. A file
+// address reads local files with the file pages' rights, so only a page that is itself a file of the install
+// folder may go to one.
+void loadUrl(Call& call)
+{
+    if (!clientcommands::requireParameters(call))
+        return;
+    std::wstring url = member(call, "url")->GetStringValue().ToWString();
+    if (url.find(L"http://") == std::wstring::npos && url.find(L"https://") == std::wstring::npos &&
+        url.find(L"file://") == std::wstring::npos)
+        url = L"http://" + url;
+    const std::wstring scheme = schemeOf(url);
+    if (scheme != L"http" && scheme != L"https" && lower(url).find(L"file:") != std::wstring::npos)
+    {
+        CefRefPtr<CefFrame> frame = call.context ? call.context->GetFrame() : nullptr;
+        if (!frame || !pageorigin::fileUnderInstallFolder(frame->GetURL().ToWString()))
+        {
+            LogLine("CEF", 1, __FILE__, __LINE__, "commandutil::doCommand") << "loadurl refused: " << scheme;
+            *call.result = makeResult(call.context, -1);
+            return;
+        }
+    }
+    CefRefPtr<CefBrowser> browser = browserOf(call);
+    CefRefPtr<CefFrame> main = browser ? browser->GetMainFrame() : nullptr;
+    if (main)
+        main->LoadURL(url);
+    *call.result = makeResult(call.context, 0);
+}
+
+void goForward(Call& call)
+{
+    if (CefRefPtr<CefBrowser> browser = browserOf(call))
+        browser->GoForward();
+    *call.result = makeResult(call.context, 0);
+}
+
+void goBack(Call& call)
+{
+    if (CefRefPtr<CefBrowser> browser = browserOf(call))
+        browser->GoBack();
+    *call.result = makeResult(call.context, 0);
+}
+
+void reload(Call& call)
+{
+    if (CefRefPtr<CefBrowser> browser = browserOf(call))
+        browser->Reload();
+    *call.result = makeResult(call.context, 0);
+}
+
+// "talvo.inner.setwindowpos": the handler under (200, 10100) gets the page's values and context.
+void setWindowPos(Call& call)
+{
+    if (!clientcommands::requireParameters(call))
+        return;
+    V8CallArgs args;
+    args.values = {call.command, call.parameters, call.onCallbackDo, call.onCallbackFailure};
+    args.context = call.context;
+    const int status = MsgHandlerRegistry::getInstance()->invoke(200, commandutil::kClientCommand, &args);
+    *call.result = makeResult(call.context, status == 0 ? 0 : -1);
+}
+
+// "talvo.inner.setfullwindow": `ret` is the handler's status; none registered (or no status left) is -1.
+void setFullWindow(Call& call)
+{
+    if (!clientcommands::requireParameters(call))
+        return;
+    std::unique_ptr<MsgHandlerArgs> args(new MsgHandlerArgs);
+    args->args = CefListValue::Create();
+    args->args->SetBool(0, member(call, "isfull")->GetBoolValue());
+    const int status = MsgHandlerRegistry::getInstance()->invoke(309, commandutil::kClientCommand, args.get());
+    const bool answered = status == 0 && args->result && args->result->GetSize() > 0;
+    *call.result = makeResult(call.context, answered ? args->result->GetInt(0) : -1);
+}
+
+void getFullWindow(Call& call)
+{
+    *call.result = makeResult(call.context, 0);
+    (*call.result)->SetValue("isfull", CefV8Value::CreateBool(g_isFullWindow.load()), V8_PROPERTY_ATTRIBUTE_NONE);
+}
+
+// The window manager and the client windows live on the UI thread: the close is asked for there.
+void closeClientWindow(int browserId)
+{
+    if (!CefCurrentlyOn(TID_UI))
+    {
+        CefPostTask(TID_UI, CefCreateClosureTask([browserId] { closeClientWindow(browserId); }));
+        return;
+    }
+    RootWindow* container = WindowMgr::getInstance()->getRootWindowByBrowserId(browserId);
+    if (!container)
+        return;
+    if (HWND parent = TalvoHostModuleMgr::getInstance()->getParentWindow(container->id()))
+        PostMessageW(parent, WM_CLOSE, 0, 0);
+}
+
+void closeApp(Call& call)
+{
+    *call.result = makeResult(call.context, 0);
+    closeClientWindow(browserIdOf(call.context));
+}
+} // namespace
+
+CefRefPtr<CefV8Value> member(const commandutil::Call& call, const char* name)
+{
+    CefRefPtr<CefV8Value> value = call.parameters ? call.parameters->GetValue(name) : nullptr;
+    return value ? value : CefV8Value::CreateUndefined();
+}
+
+int browserIdOf(CefRefPtr<CefV8Context> context)
+{
+    CefRefPtr<CefBrowser> browser = context ? context->GetBrowser() : nullptr;
+    return browser ? browser->GetIdentifier() : -1;
+}
+
+Bodies pageBodies()
+{
+    return {{200, setWindowPos}, {300, loadUrl},       {301, goForward},     {302, goBack},
+            {303, reload},       {309, setFullWindow}, {310, getFullWindow}, {313, closeApp}};
+}
+} // namespace innercommands
+
+namespace clientcommands
+{
+std::vector<std::pair<int, commandutil::CommandBody>> innerBodies()
+{
+    std::vector<std::pair<int, commandutil::CommandBody>> out;
+    for (auto* list : {innercommands::pageBodies, innercommands::systemBodies, innercommands::mediaBodies})
+        for (const auto& body : list())
+            out.push_back(body);
+    return out;
+}
+} // namespace clientcommands

@@ -1,0 +1,286 @@
+// The page commands that reach the machine, under Wine against scratch trees in the product's app-data folder,
+// in the install folder (this program's folder) and outside both, with a helper program built for the test:
+// what is allowed happens (a program inside the install folder starts in its folder and is ended, files and
+// folders inside the app-data folder are deleted, the shell is asked to open web addresses and the product's
+// files), and each refused form (outside paths, UNC and device paths, switches, a link inside an allowed folder
+// pointing out, the host's own process, a .bat) answers as a failure with nothing touched.
+#include "commandutil.h"
+#include "fakev8/fakev8.h"
+#include "hostconfine.h"
+#include "jsbridge.h"
+#include "msghandlerregistry.h"
+#include "pageorigin.h"
+#include "windowmgr.h"
+#include "talvotest/process.h"
+#include "talvotest/scratch.h"
+#include "talvotest/wait.h"
+
+#include <gtest/gtest.h>
+
+#include <tlhelp32.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::wstring selfFolder()
+{
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring folder(self);
+    folder.resize(folder.rfind(L'\\'));
+    return folder;
+}
+
+std::string utf8(const std::wstring& text)
+{
+    return CefString(text).ToString();
+}
+
+std::string js(const std::wstring& text)
+{
+    std::string out = "'";
+    for (char c : utf8(text))
+        out += c == '\\' ? std::string("\\\\") : c == '\'' ? std::string("\\'") : std::string(1, c);
+    return out + "'";
+}
+
+bool exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void writeFile(const std::wstring& path, const char* bytes = "x")
+{
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(h, bytes, (DWORD)strlen(bytes), &written, nullptr);
+    CloseHandle(h);
+}
+
+std::wstring readFile(const std::wstring& path)
+{
+    std::wstring out;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return out;
+    wchar_t buffer[1024];
+    DWORD read = 0;
+    if (ReadFile(h, buffer, sizeof buffer, &read, nullptr))
+        out.assign(buffer, read / sizeof(wchar_t));
+    CloseHandle(h);
+    return out;
+}
+
+// Processes running the image of that name.
+std::vector<DWORD> processesNamed(const wchar_t* name)
+{
+    std::vector<DWORD> ids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (_wcsicmp(entry.szExeFile, name) == 0)
+            ids.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return ids;
+}
+
+std::vector<std::wstring> g_shell;
+void recordShell(const std::wstring& file, const std::wstring& parameters, int show)
+{
+    g_shell.push_back(file + L"|" + parameters + L"|" + std::to_wstring(show));
+}
+
+const wchar_t* const kHelper = L"pagecmdhelper.exe";
+
+class MachineCommands : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_exitFlag = false;
+        pageorigin::setBrowserOrigins(7, {L"http://127.0.0.1"});
+        fakev8::onRenderer([&] {
+            browser = new fakev8::Browser(7);
+            context = fakev8::page(browser.get(), "http://127.0.0.1/page.html");
+            JsBridge::getInstance()->onContextCreated(browser.get(), nullptr, context.get());
+        });
+        const std::wstring tag = L"pagecmdtest-" + std::to_wstring(GetCurrentProcessId());
+        install = selfFolder();
+        installScratch = install + L"\\" + tag;
+        appScratch = hostconfine::appDataFolder() + L"\\" + tag;
+        ASSERT_TRUE(talvotest::makeFolders(installScratch));
+        ASSERT_TRUE(talvotest::makeFolders(appScratch));
+        g_shell.clear();
+        hostconfine::setShellOpen(recordShell);
+    }
+    void TearDown() override
+    {
+        hostconfine::setShellOpen(nullptr);
+        talvotest::removeTree(installScratch);
+        talvotest::removeTree(appScratch);
+        fakev8::onRenderer([&] {
+            JsBridge::getInstance()->onContextReleased(context.get());
+            context = nullptr;
+        });
+    }
+
+    std::string run(const std::string& script)
+    {
+        std::string out;
+        fakev8::onRenderer([&] {
+            CefRefPtr<CefV8Value> value;
+            CefRefPtr<CefV8Exception> error;
+            out = context->Eval(script, value, error)
+                      ? fakev8::dump(value)
+                      : "throw:" + (error ? error->GetMessage().ToString() : std::string("?"));
+        });
+        return out;
+    }
+    std::string command(const char* name, const std::string& parameters)
+    {
+        return run(std::string("dataRequest({command:'") + name + "', parameters:{" + parameters + "}})");
+    }
+
+    CefRefPtr<fakev8::Browser> browser;
+    CefRefPtr<CefV8Context> context;
+    std::wstring install, installScratch, appScratch;
+    talvotest::ScratchFolder outside{L"pagecmd"};
+};
+} // namespace
+
+TEST_F(MachineCommands, DeletesOnlyInsideTheProductsFolders)
+{
+    const std::wstring a = appScratch + L"\\a.txt";
+    writeFile(a);
+    EXPECT_EQ(command("talvo.inner.deletefile", "filepath:" + js(a)), "{ret:i0}");
+    EXPECT_FALSE(exists(a));
+    EXPECT_EQ(command("talvo.inner.deletefile", "filepath:" + js(a)), "{ret:i-1}"); // gone: a failure
+
+    const std::wstring tree = appScratch + L"\\tree";
+    talvotest::makeFolders(tree + L"\\sub");
+    writeFile(tree + L"\\x.txt");
+    writeFile(tree + L"\\sub\\y.txt");
+    EXPECT_EQ(command("talvo.inner.deletedir", "dirpath:" + js(tree + L"\\") + ", isdel:false"), "{ret:i0}");
+    EXPECT_TRUE(exists(tree));
+    EXPECT_FALSE(exists(tree + L"\\x.txt") || exists(tree + L"\\sub"));
+    EXPECT_EQ(command("talvo.inner.deletedir", "dirpath:" + js(tree) + ", isdel:true"), "{ret:i0}");
+    EXPECT_FALSE(exists(tree));
+
+    const std::wstring inInstall = installScratch + L"\\f.txt";
+    writeFile(inInstall);
+    EXPECT_EQ(command("talvo.inner.deletefile", "filepath:" + js(inInstall)), "{ret:i0}");
+    EXPECT_FALSE(exists(inInstall));
+
+    // Refused: nothing is touched.
+    const std::wstring kept = outside.write(L"kept.txt");
+    const std::wstring keptInApp = appScratch + L"\\kept.txt";
+    writeFile(keptInApp);
+    const bool linked = talvotest::makeFolderLink(appScratch + L"\\link", outside.path());
+    for (const std::wstring& path :
+         {kept, L"\\\\?\\" + kept, L"\\\\.\\" + kept, L"\\\\127.0.0.1\\c$\\" + kept.substr(3),
+          appScratch + L"\\..\\" + appScratch.substr(appScratch.rfind(L'\\') + 1) + L"\\..\\..\\kept.txt",
+          std::wstring(L"kept.txt"), std::wstring(L"/kept.txt"), std::wstring(), appScratch + L"\\link\\kept.txt"})
+        EXPECT_EQ(command("talvo.inner.deletefile", "filepath:" + js(path)), "{ret:i-1}") << utf8(path);
+    for (const std::wstring& path :
+         {outside.path(), hostconfine::appDataFolder(), install, install + L"\\", L"\\\\?\\" + appScratch,
+          appScratch + L"\\link", std::wstring(L"C:\\"), std::wstring(L"..")})
+        EXPECT_EQ(command("talvo.inner.deletedir", "dirpath:" + js(path) + ", isdel:true"), "{ret:i-1}")
+            << utf8(path);
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.deletefile'})"), "throw:need object parameter");
+    EXPECT_TRUE(exists(kept));
+    EXPECT_TRUE(exists(keptInApp));
+    EXPECT_TRUE(exists(install + L"\\pagecmdhelper.exe"));
+    EXPECT_TRUE(linked);
+
+    // Emptying a folder that holds a link never enters it: what it points to stays (Wine cannot remove a host
+    // link through the system's calls, so the link itself may stay as well).
+    const std::wstring emptyTarget = outside.folder(L"empty");
+    ASSERT_TRUE(talvotest::makeFolderLink(appScratch + L"\\emptylink", emptyTarget));
+    EXPECT_EQ(command("talvo.inner.deletedir", "dirpath:" + js(appScratch) + ", isdel:false"), "{ret:i0}");
+    EXPECT_TRUE(exists(emptyTarget)); // an empty folder a link points to stays too
+    EXPECT_FALSE(exists(keptInApp));
+    EXPECT_TRUE(exists(kept));
+}
+
+TEST_F(MachineCommands, StartsAndEndsOnlyTheProductsPrograms)
+{
+    const std::wstring helper = install + L"\\" + kHelper;
+    ASSERT_TRUE(processesNamed(kHelper).empty());
+    // Two programs started by the page, each in the program's folder; one call by name ends both.
+    for (const wchar_t* name : {L"\\first.txt", L"\\second.txt"})
+    {
+        const std::wstring marker = appScratch + name;
+        EXPECT_EQ(command("talvo.inner.runapp", "filename:" + js(helper) + ", commandline:" +
+                                                    js(L"pagecmdhelper.exe \"" + marker + L"\"")),
+                  "{ret:i0}");
+        ASSERT_TRUE(talvotest::waitUntil([&] { return !readFile(marker).empty(); },
+                                         "the started program writes its folder"));
+        EXPECT_EQ(readFile(marker), install);
+    }
+    EXPECT_EQ(processesNamed(kHelper).size(), 2u);
+    EXPECT_EQ(command("talvo.inner.terminateprocessbyname", "processname:'PAGECMDHELPER.EXE'"), "{ret:i0}");
+    EXPECT_TRUE(talvotest::waitUntil([] { return processesNamed(kHelper).empty(); }, "the program ends"));
+    EXPECT_EQ(command("talvo.inner.terminateprocessbyname", "processname:'pagecmdhelper.exe'"), "{ret:i-1}");
+
+    {
+        talvotest::ChildProcess child(helper);
+        ASSERT_TRUE(child.waitStarted());
+        EXPECT_EQ(command("talvo.inner.terminateprocess", "processid:" + std::to_string(GetProcessId(child.handle()))),
+                  "{ret:i0}");
+        EXPECT_EQ(child.exitCode(), 0u);
+    }
+
+    // Refused: a copy outside the install folder is neither started nor ended, nor is the host, nor a .bat.
+    const std::wstring outsideHelper = outside / kHelper;
+    ASSERT_TRUE(CopyFileW(helper.c_str(), outsideHelper.c_str(), FALSE));
+    const std::wstring bat = installScratch + L"\\run.bat";
+    writeFile(bat, "echo x > started.txt\r\n");
+    for (const std::wstring& program : {outsideHelper, bat, L"\\\\?\\" + helper, std::wstring(L"\\\\127.0.0.1\\c$\\x.exe"),
+                                        std::wstring(kHelper), installScratch, install + L"\\missing.exe"})
+        EXPECT_EQ(command("talvo.inner.runapp", "filename:" + js(program) + ", commandline:''"), "{ret:i5}")
+            << utf8(program);
+    EXPECT_TRUE(processesNamed(kHelper).empty());
+    EXPECT_FALSE(exists(installScratch + L"\\started.txt"));
+
+    talvotest::ChildProcess stranger(outsideHelper);
+    ASSERT_TRUE(stranger.waitStarted());
+    const DWORD strangerId = GetProcessId(stranger.handle());
+    EXPECT_EQ(command("talvo.inner.terminateprocessbyname", "processname:'pagecmdhelper.exe'"), "{ret:i-1}");
+    EXPECT_EQ(command("talvo.inner.terminateprocess", "processid:" + std::to_string(strangerId)), "{ret:i5}");
+    EXPECT_EQ(command("talvo.inner.terminateprocess", "processid:" + std::to_string(GetCurrentProcessId())),
+              "{ret:i5}");
+    EXPECT_EQ(WaitForSingleObject(stranger.handle(), 0), (DWORD)WAIT_TIMEOUT);
+    stranger.terminate();
+    // A process that does not exist answers Windows' own error (invalid parameter).
+    EXPECT_EQ(command("talvo.inner.terminateprocess", "processid:4294967292"), "{ret:i87}");
+}
+
+TEST_F(MachineCommands, ShellOpensOnlyWebAddressesAndTheProductsFiles)
+{
+    for (const char* url : {"http://a.example/x?y=1", "HTTPS://a.example/", "mailto:someone@a.example"})
+        EXPECT_EQ(command("talvo.inner.openurl", std::string("url:'") + url + "'"), "{ret:i0}") << url;
+    for (const char* url : {"file:///C:/windows/notepad.exe", "C:\\\\windows\\\\notepad.exe", "\\\\\\\\host\\\\s\\\\x.exe",
+                            "javascript:alert(1)", "ms-settings:", "http:", "", "shell:startup"})
+        EXPECT_EQ(command("talvo.inner.openurl", std::string("url:'") + url + "'"), "{ret:i-1}") << url;
+
+    const std::wstring doc = appScratch + L"\\doc.txt";
+    writeFile(doc);
+    const std::wstring kept = outside.write(L"kept.txt");
+    talvotest::makeFolderLink(appScratch + L"\\link", outside.path());
+    EXPECT_EQ(command("talvo.inner.openfile", "filename:" + js(doc)), "{ret:i0}");
+    EXPECT_EQ(command("talvo.inner.openfile", "filename:" + js(installScratch)), "{ret:i0}");
+    for (const std::wstring& path :
+         {kept, std::wstring(L"/root,C:\\windows"), std::wstring(L"-e"), L"\\\\?\\" + doc, std::wstring(L"\\\\host\\share\\x"),
+          appScratch + L"\\missing.txt", appScratch + L"\\link\\kept.txt", std::wstring(L"C:\\windows\\notepad.exe")})
+        EXPECT_EQ(command("talvo.inner.openfile", "filename:" + js(path)), "{ret:i-1}") << utf8(path);
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.openurl'})"), "throw:need object parameter");
+
+    EXPECT_EQ(g_shell, (std::vector<std::wstring>{L"http://a.example/x?y=1||5", L"HTTPS://a.example/||5",
+                                                  L"mailto:someone@a.example||5",
+                                                  L"explorer.exe|\"" + doc + L"\"|1",
+                                                  L"explorer.exe|\"" + installScratch + L"\"|1"}));
+}

@@ -1,0 +1,588 @@
+// The page's own commands and the families of users, video, channels and chat, transfers and the inner media
+// commands, run from a page's own script through the real bridge: the page calls dataRequest, the row's
+// argument list reaches a recording handler under the command's id, the handler's canned result list comes
+// back as the page's result object. Navigation reaches the page's browser; the full-window, window-position
+// and time handlers; the subscriptions of the link and the test data.
+#include "clientcommandrows.h"
+#include "commandutil.h"
+#include "fakev8/fakev8.h"
+#include "hostglobals.h"
+#include "jsbridge.h"
+#include "msghandlerregistry.h"
+#include "pageorigin.h"
+#include "v8callargs.h"
+#include "windowmgr.h"
+#include "talvotest/wait.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> g_calls;
+CefRefPtr<CefListValue> g_answer;
+bool g_leaveNoResult = false;
+
+std::string printList(CefRefPtr<CefListValue> list)
+{
+    if (!list)
+        return "none";
+    std::string out;
+    char buf[64];
+    for (size_t i = 0; i < list->GetSize(); ++i)
+    {
+        out += i ? "," : "";
+        switch (list->GetType(i))
+        {
+        case VTYPE_INT:
+            out += "i" + std::to_string(list->GetInt(i));
+            break;
+        case VTYPE_DOUBLE:
+            std::snprintf(buf, sizeof buf, "d%.17g", list->GetDouble(i));
+            out += buf;
+            break;
+        case VTYPE_BOOL:
+            out += list->GetBool(i) ? "b1" : "b0";
+            break;
+        case VTYPE_STRING:
+            out += "s\"" + list->GetString(i).ToString() + "\"";
+            break;
+        default:
+            out += "?";
+        }
+    }
+    return out;
+}
+
+// "i0 d4294967295 b1 sText s" -> [int 0, double, bool, "Text", ""]
+CefRefPtr<CefListValue> parseList(const std::string& text)
+{
+    CefRefPtr<CefListValue> list = CefListValue::Create();
+    std::istringstream in(text);
+    std::string token;
+    for (size_t i = 0; in >> token; ++i)
+    {
+        const std::string rest = token.substr(1);
+        switch (token[0])
+        {
+        case 'i':
+            list->SetInt(i, std::atoi(rest.c_str()));
+            break;
+        case 'd':
+            list->SetDouble(i, std::strtod(rest.c_str(), nullptr));
+            break;
+        case 'b':
+            list->SetBool(i, rest == "1");
+            break;
+        default:
+            list->SetString(i, rest);
+        }
+    }
+    return list;
+}
+
+void recordingHandler(MsgHandlerArgs* args, void*)
+{
+    const commandutil::Call* call = commandutil::currentCall();
+    g_calls.push_back(std::to_string(call ? call->id : -1) + ":" + printList(args->args));
+    if (!g_leaveNoResult)
+        args->result = g_answer ? g_answer->Copy() : CefListValue::Create();
+}
+
+// The window-position handler sees the page's own values.
+void windowPosHandler(MsgHandlerArgs* args, void*)
+{
+    V8CallArgs* call = static_cast<V8CallArgs*>(args);
+    std::string seen = "200:" + std::to_string(call->values.size()) + " values";
+    seen += call->values[1] && call->values[1]->GetValue("x") ? ",x=" + std::to_string(call->values[1]->GetValue("x")->GetIntValue()) : "";
+    seen += call->values[2] ? ",do" : ",no do";
+    seen += call->context ? ",context" : "";
+    g_calls.push_back(seen);
+}
+
+void timeHandler(MsgHandlerArgs* args, void*)
+{
+    g_calls.push_back("1:" + printList(args->args));
+    args->result = CefListValue::Create();
+    args->result->SetString(0, "2026-12-15 01:02:03");
+}
+
+std::mutex g_postedLock;
+std::vector<std::string> g_posted;
+void postedHandler(MsgHandlerArgs* args, void*)
+{
+    std::lock_guard<std::mutex> hold(g_postedLock);
+    g_posted.push_back(printList(args->args));
+}
+size_t postedCount()
+{
+    std::lock_guard<std::mutex> hold(g_postedLock);
+    return g_posted.size();
+}
+
+// A page's browser whose main frame records where it is sent.
+class NavBrowser;
+class NavFrame : public CefFrame
+{
+public:
+    explicit NavFrame(std::vector<std::string>* log) : m_log(log) {}
+    bool IsValid() override { return true; }
+    bool IsMain() override { return true; }
+    bool IsFocused() override { return true; }
+    CefString GetName() override { return CefString(); }
+    int64_t GetIdentifier() override { return 1; }
+    CefRefPtr<CefFrame> GetParent() override { return nullptr; }
+    CefString GetURL() override { return CefString(); }
+    CefRefPtr<CefBrowser> GetBrowser() override { return nullptr; }
+    void LoadURL(const CefString& url) override { m_log->push_back("load " + url.ToString()); }
+    void ExecuteJavaScript(const CefString&, const CefString&, int) override {}
+    CefRefPtr<CefV8Context> GetV8Context() override { return nullptr; }
+    IMPLEMENT_REFCOUNTING(NavFrame);
+
+private:
+    std::vector<std::string>* m_log;
+};
+
+class NavBrowser : public CefBrowser
+{
+public:
+    NavBrowser() : m_frame(new NavFrame(&log)) {}
+    CefRefPtr<CefBrowserHost> GetHost() override { return nullptr; }
+    bool CanGoBack() override { return false; }
+    void GoBack() override { log.push_back("back"); }
+    bool CanGoForward() override { return false; }
+    void GoForward() override { log.push_back("forward"); }
+    bool IsLoading() override { return false; }
+    void Reload() override { log.push_back("reload"); }
+    void ReloadIgnoreCache() override {}
+    void StopLoad() override {}
+    int GetIdentifier() override { return 7; }
+    bool IsSame(CefRefPtr<CefBrowser> that) override { return that.get() == this; }
+    bool IsPopup() override { return false; }
+    bool HasDocument() override { return true; }
+    CefRefPtr<CefFrame> GetMainFrame() override { return m_frame; }
+    CefRefPtr<CefFrame> GetFocusedFrame() override { return m_frame; }
+    size_t GetFrameCount() override { return 1; }
+    bool SendProcessMessage(CefProcessId, CefRefPtr<CefProcessMessage>) override { return true; }
+    std::vector<std::string> log;
+    IMPLEMENT_REFCOUNTING(NavBrowser);
+
+private:
+    CefRefPtr<NavFrame> m_frame;
+};
+
+struct Row
+{
+    const char* request; // the object literal the page hands to dataRequest
+    const char* answer;  // the handler's result list
+    const char* call;    // "id:args" the handler saw, or "-" when it was not called
+    const char* result;  // the page's result object, or "throw:TEXT"
+};
+
+const char* kNeedParams = "throw:need object parameter";
+const char* kNullParams = "throw:NULL parameterval";
+const char* kInnerError = "{ret:i-1,errorstr:s\"inner error\"}";
+
+class PageCommands : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_exitFlag = false;
+        g_calls.clear();
+        g_leaveNoResult = false;
+        pageorigin::setBrowserOrigins(7, {L"http://127.0.0.1"});
+        fakev8::onRenderer([&] {
+            browser = new NavBrowser;
+            context = fakev8::page(browser.get(), pageUrl());
+            JsBridge::getInstance()->onContextCreated(browser.get(), nullptr, context.get());
+        });
+        CefRefPtr<MsgHandlerRegistry> registry = MsgHandlerRegistry::getInstance();
+        for (const clientcommands::Family* family :
+             {&clientcommands::kUserCommands, &clientcommands::kVideoCommands, &clientcommands::kChannelCommands,
+              &clientcommands::kTransferCommands, &clientcommands::kInnerMediaCommands})
+            for (size_t i = 0; i < family->count; ++i)
+                registry->registerHandler(family->rows[i].id, commandutil::kClientCommand, recordingHandler, true);
+    }
+    void TearDown() override
+    {
+        fakev8::onRenderer([&] {
+            JsBridge::getInstance()->onContextReleased(context.get());
+            context = nullptr;
+        });
+        MsgHandlerRegistry::getInstance()->clear(true);
+    }
+    virtual std::string pageUrl() { return "http://127.0.0.1/page.html"; }
+
+    std::string run(const std::string& script)
+    {
+        std::string out;
+        fakev8::onRenderer([&] {
+            CefRefPtr<CefV8Value> value;
+            CefRefPtr<CefV8Exception> error;
+            if (context->Eval(script, value, error))
+                out = fakev8::dump(value);
+            else
+                out = "throw:" + (error ? error->GetMessage().ToString() : std::string("?"));
+        });
+        return out;
+    }
+
+    void runRows(const std::vector<Row>& rows)
+    {
+        for (const Row& row : rows)
+        {
+            g_calls.clear();
+            g_answer = parseList(row.answer);
+            const std::string result = run(std::string("dataRequest(") + row.request + ")");
+            const std::string expectedCall = row.call;
+            EXPECT_EQ(g_calls, expectedCall == "-" ? std::vector<std::string>{} : std::vector<std::string>{expectedCall})
+                << row.request;
+            EXPECT_EQ(result, row.result) << row.request;
+        }
+    }
+
+    CefRefPtr<NavBrowser> browser;
+    CefRefPtr<CefV8Context> context;
+};
+} // namespace
+
+TEST_F(PageCommands, Users)
+{
+    const char* record = "i0 d-1 d4294967296 d2.9 sAnn d3 d1 ssig b1 i5 d-1 i-7";
+    runRows({
+        {"{command:'talvo.user.getuserinfo'}", record, "3001:none",
+         "{ret:i0,uid:u4294967295,imid:i0,level:i2,name:s\"Ann\",role:i3,sex:i1,sign:s\"sig\",isvip:b1,viplevel:i5,"
+         "points:u4294967295,contribution:i-7}"},
+        {"{command:'talvo.user.getuserinfo', parameters:{uid:5}}", "i5 sgone d1", "3001:none",
+         "{ret:i5,errorstr:s\"gone\"}"},
+        {"{command:'talvo.user.getuserinfobyuid'}", record, "-", kNeedParams},
+        {"{command:'talvo.user.getuserinfobyuid', parameters:{uid:4294967295}}", "i5 sgone", "3002:d4294967295",
+         "{ret:i5,errorstr:s\"gone\"}"},
+        {"{command:'talvo.user.setusername', parameters:{newname:'Bo'}}", "i2", "3003:s\"Bo\"", "{ret:i2}"},
+        {"{command:'talvo.user.asyngetcurrentuserinfo'}", "i0", "3004:none", "{ret:i0}"},
+        {"{command:'talvo.user.asynsetuserrole', parameters:{cid:3000000000, uid:-1, role:-2}}", "i0",
+         "3006:d3000000000,d4294967295,i-2", "{ret:i0}"},
+        {"{command:'talvo.user.asynignorevoice', parameters:{uid:9}}", "i0", "3013:d9", "{ret:i0}"},
+        {"{command:'talvo.user.asynreceivevoice', parameters:{uid:9}}", "i0", "3014:d9", "{ret:i0}"},
+        {"{command:'talvo.user.asynshowuserownchannelinfoframe', parameters:{uid:'9'}}", "i0", "3016:d0", "{ret:i0}"},
+        {"{command:'talvo.user.asynrename', parameters:{}}", "i0", "3017:s\"\"", "{ret:i0}"},
+        // A result list shorter than the record reads empty values, never past its end.
+        {"{command:'talvo.user.getuserinfo'}", "i0", "3001:none",
+         "{ret:i0,uid:i0,imid:i0,level:i0,name:s\"\",role:i0,sex:i0,sign:s\"\",isvip:b0,viplevel:i0,points:i0,"
+         "contribution:i0}"},
+    });
+}
+
+TEST_F(PageCommands, Video)
+{
+    runRows({
+        {"{command:'talvo.video.startpublicvideo', parameters:{uid:1}}", "i0", "3100:none", "{ret:i0}"},
+        {"{command:'talvo.video.getcameralist'}", "i0 i2 sFront sBack", "3101:none",
+         "{ret:i0,listcount:i2,cameralist:[s\"Front\",s\"Back\"]}"},
+        {"{command:'talvo.video.getcameralist'}", "i0 i0 sFront", "3101:none", "{ret:i0,listcount:i0}"},
+        {"{command:'talvo.video.getcameralist'}", "i0 i-3 sFront", "3101:none", "{ret:i0,listcount:i-3}"},
+        {"{command:'talvo.video.getcameralist'}", "i4 snone", "3101:none", "{ret:i4,errorstr:s\"none\"}"},
+        // A count beyond what the client sent reads only what is there.
+        {"{command:'talvo.video.getcameralist'}", "i0 i2147483647 sOnly", "3101:none",
+         "{ret:i0,listcount:i2147483647,cameralist:[s\"Only\"]}"},
+        {"{command:'talvo.video.getpublishusers'}", "i3 sno", "3103:none", "{ret:i3}"},
+        {"{command:'talvo.video.getpublishusers'}", "i0 i2 d-1 d12", "3103:none",
+         "{ret:i0,listcount:i2,publishlist:[u4294967295,i12]}"},
+        {"{command:'talvo.video.setvideopos', parameters:{uid:3000000000, x:0.25, y:-5, width:640, height:480, "
+         "zorder:2}}",
+         "i0", "3102:d3000000000,i0,i-5,i640,i480,i2", "{ret:i0}"},
+        {"{command:'talvo.inner.setvideopos', parameters:{uid:3000000000, x:0.25, y:-5, width:640, height:480, "
+         "zorder:2}}",
+         "i0", "57:d3000000000,i0,i-5,i640,i480,i2", "{ret:i0}"},
+        {"{command:'talvo.video.setvideopos'}", "i0", "-", kNeedParams},
+        {"{command:'talvo.video.setvideoconfig', parameters:{ratio:4294967295, fps:30, coderate:2147483648}}", "i0",
+         "3107:i-1,i30,i-2147483648", "{ret:i0}"},
+        {"{command:'talvo.video.setvideoclip', parameters:{uid:1, clipx:0.25, clipy:0.5, clipwidth:0.75, "
+         "clipheight:1}}",
+         "i0", "3112:d1,d0.25,d0.5,d0.75,d1", "{ret:i0}"},
+        {"{command:'talvo.inner.setvideoclip', parameters:{uid:1, clipx:0.25}}", "i0", "58:d1,d0.25,d0,d0,d0",
+         "{ret:i0}"},
+        {"{command:'talvo.video.getvideosdkversion'}", "i1 s3.2", "3123:none", "{ret:i1,version:s\"3.2\"}"},
+        {"{command:'talvo.video.setforceuseanchorstream', parameters:{isforce:true}}", "i0", "3118:b1", "{ret:i0}"},
+        {"{command:'talvo.video.setpluginconfigstringex', parameters:{type:2, config:'a=b'}}", "i6",
+         "3116:i2,s\"a=b\"", "{ret:i6}"},
+        {"{command:'talvo.video.setstreammgrsceneid', parameters:{sceneid:4294967295}}", "i0", "3117:d4294967295",
+         "{ret:i0}"},
+        {"{command:'talvo.video.querystreamlineinfo', parameters:{x:1}}", "i0", "3121:none", "{ret:i0}"},
+    });
+}
+
+TEST_F(PageCommands, ChannelsAndChat)
+{
+    runRows({
+        {"{command:'talvo.channel.getcurrentchannelinfo'}", "i0 d-1 d4294967296 sHall d10 d20 i3 d7", "3300:none",
+         "{ret:i0,longid:u4294967295,shortid:i0,name:s\"Hall\",usercount:i10,totalusercount:i20,channeltype:i3,"
+         "channelpoints:i7}"},
+        {"{command:'talvo.channel.getcurrentsubchannelinfo'}", "i3 sT d1", "3301:none", "{ret:i3,errorstr:s\"T\"}"},
+        {"{command:'talvo.channel.getchannelinfobyid'}", "i0", "-", kNeedParams},
+        {"{command:'talvo.channel.getchannelinfobyid', parameters:{channelid:-1}}", "i1 sx", "3302:i-1",
+         "{ret:i1,errorstr:s\"x\"}"},
+        {"{command:'talvo.channel.getchanneltreeinfo'}", "i0 d1 d2 i3 d4", "3303:none",
+         "{ret:i0,root:i1,parent:i2,subcount:i3,current:i4}"},
+        {"{command:'talvo.channel.getchanneltreelistbyid', parameters:{channelid:4294967295}}", "i0 i2 d5 d7",
+         "3304:d4294967295", "{ret:i0,subcount:i2,subarray:[i5,i7]}"},
+        {"{command:'talvo.channel.getchanneltreelistbyid', parameters:{channelid:1}}", "i0 i0 d5", "3304:d1",
+         "{ret:i0,subcount:i0}"},
+        {"{command:'talvo.channel.getchanneltreelistbyid', parameters:{channelid:1}}", "i0 i-1", "3304:d1",
+         "{ret:i0,subcount:i-1}"},
+        {"{command:'talvo.channel.getchanneltreelistbyid', parameters:{channelid:1}}", "i2 sbad", "3304:d1",
+         "{ret:i2,errorstr:s\"bad\"}"},
+        {"{command:'talvo.channel.getchanneluserlistbyid', parameters:{channelid:8, index:-1}}", "i0 i40 i2 d9 d-1",
+         "3305:d8,i-1", "{ret:i0,totalusercount:i40,listcount:i2,userlist:[i9,u4294967295]}"},
+        {"{command:'talvo.channel.getchanneluserlistbyid', parameters:{channelid:8, index:0}}", "i0 i40 i0",
+         "3305:d8,i0", "{ret:i0,totalusercount:i40,listcount:i0}"},
+        {"{command:'talvo.channel.joinchannel', parameters:{channelstyle:1, channelid:4294967295, subchannelid:2, "
+         "displayid:3, userdata:'u'}}",
+         "i0", "3306:d1,d4294967295,d2,d3,s\"u\"", "{ret:i0}"},
+        {"{command:'talvo.channel.leavechannel', parameters:{force:true}}", "i0", "3307:b1", "{ret:i0}"},
+        {"{command:'talvo.channel.getchannelstyle'}", "i4 i2", "3308:none", "{ret:i4,style:i2}"},
+        {"{command:'talvo.channel.getuserdataofjoininfo'}", "i4 sdata", "3309:none", "{ret:i4,userdata:s\"data\"}"},
+        {"{command:'talvo.channel.asynrequestuserlist', parameters:{cid:1, scrollbar_uid:2, scollbar_pos:4294967295, "
+         "scrollbar_pos:5, capacity_cnt:10, firstexpand:1, locateuser:0}}",
+         "i0", "3312:d1,d2,i-1,i10,i1,i0", "{ret:i0}"},
+        {"{command:'talvo.chat.publicchatto', parameters:{uid:4294967295, msg:'hi'}}", "i0",
+         "3331:d4294967295,s\"hi\"", "{ret:i0}"},
+        {"{command:'talvo.chat.addmessageextraimageinfo', parameters:{comalias:'c'}}", "i0",
+         "3333:s\"c\",i0,i0,s\"\",s\"\",s\"\",b0", "{ret:i0}"},
+        {"{command:'talvo.chat.removemessageextraimage'}", "i0", "-", kNeedParams},
+        {"{command:3313}", "i0", "-", "{ret:i-1,errorstr:s\"invalid command\"}"},
+    });
+}
+
+TEST_F(PageCommands, Transfers)
+{
+    runRows({
+        {"{command:'talvo.transfer.createservice'}", "i0", "-", kNeedParams},
+        {"{command:'talvo.transfer.changeserviceid'}", "i0", "-", kNeedParams},
+        {"{command:'talvo.transfer.send'}", "i0", "-", kNullParams},
+        {"{command:'talvo.transfer.closelinkd'}", "i0", "-", kNullParams},
+        {"{command:'talvo.transfer.createservice', parameters:{serviceid:-4}}", "i3", "3200:i-4", "{ret:i3}"},
+        {"{command:'talvo.transfer.send', parameters:{type:1, data:'abc'}}", "i-5", "3204:i1,s\"abc\"", "{ret:i-5}"},
+        {"{command:'talvo.transfer.sendlinkddata', parameters:{linkdid:1, uri:4294967295, data:'x'}}", "i-5",
+         "3209:d1,d4294967295,s\"x\"", "{ret:i0}"},
+        {"{command:'talvo.transfer.joinservicegroup', parameters:{top32:4294967295, low64:12345678901234}}", "i-5",
+         "3205:d4294967295,d12345678901234", "{ret:i0}"},
+        {"{command:'talvo.transfer.openlinkd', parameters:{linkdid:77}}", "i0", "3207:d77", "{ret:i0}"},
+        {"{command:'talvo.transfer.closelinkd', parameters:{linkdid:77}}", "i0", "3208:d77", "{ret:i0}"},
+        {"{command:'talvo.transfer.sendlinkddatatouid', parameters:{linkdid:1, uid:2, uri:3, data:'d'}}", "i9",
+         "3210:d1,d2,d3,s\"d\"", "{ret:i0}"},
+        {"{command:'talvo.transfer.setvideovirtualappid', parameters:{orginappid:-1, virtualappid:2}}", "",
+         "3211:d4294967295,d2", "{ret:i0}"},
+    });
+    // With no result list the family answers as every client command does.
+    g_leaveNoResult = true;
+    runRows({{"{command:'talvo.transfer.openlinkd', parameters:{linkdid:1}}", "", "3207:d1", kInnerError}});
+}
+
+TEST_F(PageCommands, InnerMedia)
+{
+    runRows({
+        {"{command:'talvo.inner.getvideolist'}", "i0", "-", kNeedParams},
+        {"{command:'talvo.inner.getvideolist', parameters:{cid:4294967295}}", "i2", "51:d4294967295", "{ret:i2}"},
+        {"{command:'talvo.inner.closedirectapp'}", "i0", "70:none", "{ret:i0}"},
+        {"{command:'talvo.inner.switchstream', parameters:{uid:4294967295, srccid:1, descid:2, action:4294967295, "
+         "sceneid:2147483648}}",
+         "i0", "56:d4294967295,d1,d2,i-1,i-2147483648", "{ret:i0}"},
+        {"{command:'talvo.inner.loginchannel', parameters:{cid:1, uid:2}}", "i0", "60:d1,d2", "{ret:i0}"},
+        {"{command:'talvo.inner.logoutchannel', parameters:{cid:1, uid:2}}", "i0", "61:d1,d2", "{ret:i0}"},
+        {"{command:'talvo.inner.opensoundbyuid', parameters:{uid:5, action:1}}", "i0", "63:d5,i1", "{ret:i0}"},
+        {"{command:'talvo.inner.sendlocalvideofile', parameters:{filename:'v.mp4', sceneid:-3}}", "i0",
+         "64:s\"v.mp4\",i-3", "{ret:i0}"},
+        {"{command:'talvo.inner.rtmpstream', parameters:{rtmpurl:'rtmp://x', action:4294967295, sceneid:1}}", "i0",
+         "71:s\"rtmp://x\",i-1,i1", "{ret:i0}"},
+    });
+    MsgHandlerRegistry::getInstance()->clear(true);
+    runRows({{"{command:'talvo.inner.getvideolist', parameters:{cid:1}}", "", "-", kInnerError}});
+}
+
+TEST_F(PageCommands, LinkAndTestDataSubscriptions)
+{
+    CefRefPtr<MsgHandlerRegistry> registry = MsgHandlerRegistry::getInstance();
+    // No handler: the link answers -1 and the test data an object without members; both stay subscribed.
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.startipc'})"), "{ret:i-1}");
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.gettestdata1', parameters:{}, onCallbackFailure:function(){}})"),
+              "{}");
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.gettestdata1', parameters:{}})"),
+              "{ret:i-1,errorstr:s\"need right callback\"}");
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.gettestdata1'})"), kNeedParams);
+    EXPECT_FALSE(registry->getEventListeners()->listeners(50).empty());
+
+    // A page already listening asks nothing more; a new page (context) does.
+    registry->registerHandler(50, commandutil::kClientCommand, postedHandler, true);
+    registry->registerHandler(2001, commandutil::kClientCommand, postedHandler, true);
+    g_posted.clear();
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.startipc'})"), "{ret:i-1}");
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.gettestdata1', parameters:{packetcount:3, interval:10}, "
+                  "onCallbackDo:function(){}})"),
+              "{ret:i-1}");
+    EXPECT_EQ(postedCount(), 0u);
+
+    CefRefPtr<CefV8Context> second;
+    fakev8::onRenderer([&] {
+        second = fakev8::page(browser.get(), "http://127.0.0.1/second.html");
+        JsBridge::getInstance()->onContextCreated(browser.get(), nullptr, second.get());
+    });
+    auto runIn = [&](const std::string& script) {
+        std::string out;
+        fakev8::onRenderer([&] {
+            CefRefPtr<CefV8Value> value;
+            CefRefPtr<CefV8Exception> error;
+            out = second->Eval(script, value, error) ? fakev8::dump(value) : "throw";
+        });
+        return out;
+    };
+    EXPECT_EQ(runIn("dataRequest({command:'talvo.inner.startipc'})"), "{ret:i0}");
+    int secondId = 0;
+    fakev8::onRenderer([&] { secondId = JsBridge::getInstance()->contextIdOf(second); });
+    EXPECT_EQ(runIn("dataRequest({command:'talvo.inner.gettestdata1', parameters:{packetcount:3, interval:10}, "
+                    "onCallbackDo:function(){}})"),
+              "{ret:i0}");
+    EXPECT_EQ(runIn("dataRequest({command:'talvo.inner.startipc'})"), "{ret:i-1}");
+    talvotest::waitUntil([] { return postedCount() == 2; }, "the link's and the test data's requests run");
+    {
+        std::lock_guard<std::mutex> hold(g_postedLock);
+        std::sort(g_posted.begin(), g_posted.end());
+        // The link's request carries no list; the test data's names the command, the page and its values.
+        EXPECT_EQ(g_posted[0], "i2001,i" + std::to_string(secondId) + ",i7,i3,i10");
+        EXPECT_EQ(g_posted[1], "none");
+    }
+    fakev8::onRenderer([&] {
+        JsBridge::getInstance()->onContextReleased(second.get());
+        second = nullptr;
+    });
+}
+
+TEST_F(PageCommands, NavigationAndWindow)
+{
+    auto load = [&](const std::string& url) {
+        browser->log.clear();
+        const std::string answer = run("dataRequest({command:'talvo.inner.loadurl', parameters:{url:'" + url + "'}})");
+        return answer + (browser->log.empty() ? " -" : " " + browser->log[0]);
+    };
+    EXPECT_EQ(load("index.html"), "{ret:i0} load http://index.html");
+    EXPECT_EQ(load("about:blank"), "{ret:i0} load http://about:blank");
+    EXPECT_EQ(load("HTTPS://a.example/"), "{ret:i0} load http://HTTPS://a.example/");
+    EXPECT_EQ(load("https://a.example/x"), "{ret:i0} load https://a.example/x");
+    EXPECT_EQ(load("ftp://h/?next=http://x"), "{ret:i0} load ftp://h/?next=http://x");
+    // A web page never reaches local files, however the address is written.
+    EXPECT_EQ(load("file:///C:/windows/win.ini"), "{ret:i-1} -");
+    EXPECT_EQ(load("file:///C:/windows/win.ini?http://x"), "{ret:i-1} -");
+    EXPECT_EQ(load(" FILE:///C:/windows/win.ini#https://x"), "{ret:i-1} -");
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.loadurl'})"), kNeedParams);
+
+    browser->log.clear();
+    EXPECT_EQ(run("[dataRequest({command:'talvo.inner.goback'}), dataRequest({command:'talvo.inner.goforward'}), "
+                  "dataRequest({command:'talvo.inner.reload', parameters:{}})]"),
+              "[{ret:i0},{ret:i0},{ret:i0}]");
+    EXPECT_EQ(browser->log, (std::vector<std::string>{"back", "forward", "reload"}));
+
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.registermenuitem', parameters:{menuid:41, name:'A', enable:true, "
+                  "visible:true}})"),
+              "{ret:i0}");
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.registermenuitem', parameters:{menuid:41}})"), "{ret:i0}");
+    const auto items = g_menuItemTable.snapshot();
+    ASSERT_EQ(items.count(41), 1u);
+    EXPECT_EQ(items.at(41).name, L"");
+    EXPECT_FALSE(items.at(41).enable || items.at(41).visible);
+
+    // Without handlers: -1, not "inner error".
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.setfullwindow', parameters:{isfull:true}})"), "{ret:i-1}");
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.setwindowpos', parameters:{x:3}})"), "{ret:i-1}");
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.setwindowpos'})"), kNeedParams);
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.getfullwindow'})"), "{ret:i0,isfull:b0}");
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.hidewindow'})"), "{ret:i-1,errorstr:s\"invalid command\"}");
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.closeapp'})"), "{ret:i0}");
+
+    CefRefPtr<MsgHandlerRegistry> registry = MsgHandlerRegistry::getInstance();
+    registry->registerHandler(309, commandutil::kClientCommand, recordingHandler, true);
+    registry->registerHandler(200, commandutil::kClientCommand, windowPosHandler, true);
+    runRows({
+        {"{command:'talvo.inner.setfullwindow', parameters:{isfull:true}}", "i4", "309:b1", "{ret:i4}"},
+        {"{command:'talvo.inner.setfullwindow', parameters:{}}", "", "309:b0", "{ret:i-1}"},
+        {"{command:'talvo.inner.setwindowpos', parameters:{x:3}, onCallbackDo:function(){}}", "",
+         "200:4 values,x=3,do,context", "{ret:i0}"},
+        {"{command:'talvo.inner.setwindowpos', parameters:{x:3}}", "", "200:4 values,x=3,no do,context", "{ret:i0}"},
+    });
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.getfullwindow'})"), "{ret:i0,isfull:b0}");
+}
+
+TEST_F(PageCommands, SystemFacts)
+{
+    const std::string width = std::to_string(GetSystemMetrics(SM_CXSCREEN));
+    const std::string height = std::to_string(GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.getscreenInfo'})"),
+              "{screenwidth:i" + width + ",screenheith:i" + height + "}");
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.getsystemmetrics'})"),
+              "{ret:i0,clientwidth:i" + width + ",clientheight:i" + height + ",screenwidth:i" +
+                  std::to_string(GetSystemMetrics(SM_CXFULLSCREEN)) + ",screenheight:i" +
+                  std::to_string(GetSystemMetrics(SM_CYFULLSCREEN)) + "}");
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.getcefversion'})"), "{ret:i0,cefversion:i66324}");
+    EXPECT_EQ(run("var r = dataRequest({command:'talvo.inner.gettickcount'}); [r.ret, typeof r.tick, r.tick >= 0]"),
+              "[i0,s\"number\",b1]");
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring folder(self);
+    folder.resize(folder.rfind(L'\\'));
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.getappworkdir'})"),
+              "{ret:i0,workdir:s\"" + CefString(folder).ToString() + "\"}");
+    EXPECT_EQ(run("dataRequest({command:2})"), kInnerError);
+
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.getlocaltime'})"), "{ret:i-1}");
+    MsgHandlerRegistry::getInstance()->registerHandler(1, 10201, timeHandler, true);
+    g_calls.clear();
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.getlocaltime'})"), "{time:s\"2026-12-15 01:02:03\"}");
+    EXPECT_EQ(g_calls, std::vector<std::string>{"1:none"});
+}
+
+namespace
+{
+std::wstring selfFolder()
+{
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring folder(self);
+    folder.resize(folder.rfind(L'\\'));
+    return folder;
+}
+
+std::string utf8(const std::wstring& text)
+{
+    return CefString(text).ToString();
+}
+
+std::wstring fileUrl(std::wstring path)
+{
+    for (wchar_t& c : path)
+        if (c == L'\\')
+            c = L'/';
+    return L"file:///" + path;
+}
+
+// A page that is itself a file of the install folder.
+class FilePageCommands : public PageCommands
+{
+protected:
+    std::string pageUrl() override { return utf8(fileUrl(selfFolder() + L"\\page.html")); }
+};
+} // namespace
+
+TEST_F(FilePageCommands, MayGoToLocalFiles)
+{
+    browser->log.clear();
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.loadurl', parameters:{url:'file:///C:/windows/win.ini'}})"),
+              "{ret:i0}");
+    EXPECT_EQ(browser->log, std::vector<std::string>{"load file:///C:/windows/win.ini"});
+}
