@@ -49,8 +49,11 @@ if [ "$arch" = i686 ]; then
         update=1
     fi
     install_missing wine wine32:i386
+    # Mesa's software renderer for the OpenGL renderer of 32-bit programs under Wine.
+    install_missing libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386
 else
     install_missing g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64
+    install_missing libgl1 libglx-mesa0 libgl1-mesa-dri
 fi
 echo "bootstrap: the $arch road" >&2
 

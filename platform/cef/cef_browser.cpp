@@ -9,6 +9,7 @@
 // OnLoadError(-3) for the old one first.
 #include "channel.h"
 #include "include/cef_app.h"
+#include "network.h"
 #include "standin.h"
 
 #include <windows.h>
@@ -395,17 +396,46 @@ public:
                 std::to_string(e.y) + " ops=" + std::to_string((int)ops) +
                 (data ? " text=" + data->GetFragmentText().ToString() + " link=" + data->GetLinkURL().ToString() : ""));
         m_dragOps = ops;
+        m_dragData = data;
     }
     void DragTargetDragOver(const CefMouseEvent&, DragOperationsMask ops) override
     {
         m_dragOps = ops;
+        // The page takes a copy where it may, else a move, else a link.
+        DragOperation answer = (ops & DRAG_OPERATION_COPY) ? DRAG_OPERATION_COPY
+                               : (ops & DRAG_OPERATION_MOVE) ? DRAG_OPERATION_MOVE
+                               : (ops & DRAG_OPERATION_LINK) ? DRAG_OPERATION_LINK
+                                                             : DRAG_OPERATION_NONE;
+        m_dragAnswer = answer;
         if (CefRefPtr<CefRenderHandler> r = m_client->GetRenderHandler())
-            r->UpdateDragCursor(this, (DragOperation)(ops & DRAG_OPERATION_COPY ? DRAG_OPERATION_COPY : DRAG_OPERATION_NONE));
+            r->UpdateDragCursor(this, answer);
     }
-    void DragTargetDragLeave() override { journal("DragLeave browser=" + std::to_string(m_id)); }
+    void DragTargetDragLeave() override
+    {
+        journal("DragLeave browser=" + std::to_string(m_id));
+        m_dragData = nullptr;
+    }
     void DragTargetDrop(const CefMouseEvent& e) override
     {
-        journal("Drop browser=" + std::to_string(m_id) + " x=" + std::to_string(e.x) + " y=" + std::to_string(e.y));
+        // What the page receives: one line with every part of the drag data (JSON strings) and the operation.
+        json drop = {{"op", (int)m_dragAnswer}};
+        if (m_dragData)
+        {
+            std::vector<CefString> files;
+            m_dragData->GetFileNames(files);
+            json names = json::array();
+            for (const CefString& f : files)
+                names.push_back(f.ToString());
+            drop["files"] = names;
+            drop["text"] = m_dragData->GetFragmentText().ToString();
+            drop["html"] = m_dragData->GetFragmentHtml().ToString();
+            drop["base"] = m_dragData->GetFragmentBaseURL().ToString();
+            drop["link"] = m_dragData->GetLinkURL().ToString();
+            drop["title"] = m_dragData->GetLinkTitle().ToString();
+        }
+        journal("Drop browser=" + std::to_string(m_id) + " x=" + std::to_string(e.x) + " y=" + std::to_string(e.y) +
+                " data=" + drop.dump());
+        m_dragData = nullptr;
     }
     void DragSourceEndedAt(int, int, DragOperationsMask) override {}
     void DragSourceSystemDragEnded() override {}
@@ -421,6 +451,7 @@ public:
     void start(const std::string& url);
     void navigate(const std::string& url, bool addToHistory);
     void fetched(int seq, const std::string& url, const Fetched& page, const std::map<std::string, std::string>& scripts);
+    void throughFilter(const std::string& url, Fetched& response);
     void documentDone(int seq);
     void abortLoad();
     void close(bool force);
@@ -475,6 +506,8 @@ private:
     cef_color_t m_background;
     std::wstring m_title;
     int m_dragOps = 0;
+    DragOperation m_dragAnswer = DRAG_OPERATION_NONE;
+    CefRefPtr<CefDragData> m_dragData;
 
 public:
     static constexpr int kTitleBand = 40;
@@ -611,15 +644,43 @@ void BrowserImpl::navigate(const std::string& url, bool addToHistory)
         Fetched page = fetch(url);
         std::map<std::string, std::string> scripts;
         if (!page.error)
+            self->throughFilter(url, page);
+        if (!page.error)
             for (const std::string& src : scriptSources(page.body))
             {
                 std::string full = resolve(url, src);
                 Fetched script = fetch(full);
+                if (!script.error)
+                    self->throughFilter(full, script);
                 if (!script.error && script.status < 400)
                     scripts[src] = script.body;
             }
         CefPostTask(TID_UI, CefCreateClosureTask([self, seq, url, page, scripts] { self->fetched(seq, url, page, scripts); }));
     }));
+}
+
+// The network road of one response (IO thread): the client's response filter sees its bytes in chunks and
+// what it hands on is what the page gets; then the load's completion.
+void BrowserImpl::throughFilter(const std::string& url, Fetched& response)
+{
+    CefRefPtr<CefRequestHandler> r = m_client->GetRequestHandler();
+    if (!r)
+        return;
+    CefRefPtr<CefRequest> request = CefRequest::Create();
+    request->SetURL(url);
+    CefRefPtr<CefResponse> head = CefResponse::Create();
+    head->SetStatus(response.status);
+    head->SetMimeType(response.mime);
+    head->SetHeader(L"Content-Length", std::to_wstring(response.body.size()));
+    CefRefPtr<CefResponseFilter> filter = r->GetResourceResponseFilter(this, m_frame.get(), request, head);
+    bool ok = cefstandin::filterResponse(filter, response.body);
+    if (!ok)
+    {
+        journal("FilterFailed browser=" + std::to_string(m_id) + " url=" + url);
+        response.error = ERR_FAILED;
+    }
+    r->OnResourceLoadComplete(this, m_frame.get(), request, head, ok ? UR_SUCCESS : UR_FAILED,
+                              ok ? (int64_t)response.body.size() : 0);
 }
 
 void BrowserImpl::fetched(int seq, const std::string& url, const Fetched& page,
@@ -643,16 +704,6 @@ void BrowserImpl::fetched(int seq, const std::string& url, const Fetched& page,
     m_hasDocument = true;
     if (load)
         load->OnLoadStart(this, m_frame.get());
-    if (CefRefPtr<CefRequestHandler> r = m_client->GetRequestHandler())
-    {
-        CefRefPtr<CefRequest> request = CefRequest::Create();
-        request->SetURL(url);
-        CefRefPtr<CefResponse> response = CefResponse::Create();
-        response->SetStatus(page.status);
-        response->SetMimeType(page.mime);
-        r->GetResourceResponseFilter(this, m_frame.get(), request, response);
-        r->OnResourceLoadComplete(this, m_frame.get(), request, response, UR_SUCCESS, (int64_t)page.body.size());
-    }
     json scriptMap = json::object();
     for (const auto& [src, text] : scripts)
         scriptMap[src] = text;

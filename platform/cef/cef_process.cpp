@@ -5,6 +5,7 @@
 #include "standin.h"
 
 #include <windows.h>
+#include <ole2.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -285,6 +286,8 @@ bool CefInitialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<Ce
     ProcessState& state = process();
     if (state.initialized || !startUiThread())
         return false;
+    // As CEF does, OLE is started on the UI thread (drag and drop, the clipboard).
+    OleInitialize(nullptr);
     state.initialized = true;
     state.shutDown = false;
     state.singleProcess = settings.single_process != 0;
@@ -347,6 +350,7 @@ void CefShutdown()
     journal("Shutdown");
     state.shutDown = true;
     stopUiThread();
+    OleUninitialize();
     application() = nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 namespace
 {
@@ -536,12 +537,12 @@ bool ScriptRunner::fuzz(int count, uint32_t seed)
     return alive();
 }
 
-bool ScriptRunner::waitLog(const std::string& text, unsigned timeoutMs)
+bool ScriptRunner::waitLog(const std::string& text, unsigned timeoutMs, const wchar_t* variable)
 {
     wchar_t path[1024];
-    DWORD n = GetEnvironmentVariableW(L"ZUBASE_LOG_FILE", path, 1024);
+    DWORD n = GetEnvironmentVariableW(variable, path, 1024);
     if (n == 0 || n >= 1024)
-        return fail("ZUBASE_LOG_FILE is not set");
+        return fail(std::string(variable, variable + wcslen(variable)) + " is not set");
     ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (;;)
     {
@@ -559,7 +560,8 @@ bool ScriptRunner::waitLog(const std::string& text, unsigned timeoutMs)
                 return true;
         }
         if (GetTickCount64() >= deadline)
-            return fail("the log never showed \"" + text + "\"");
+            return fail(std::string(wcscmp(variable, L"ZUBASE_LOG_FILE") ? "the journal" : "the log") +
+                        " never showed \"" + text + "\"");
         Sleep(50);
     }
 }
@@ -732,6 +734,9 @@ bool ScriptRunner::exec(size_t index)
     }
     if (cmd == "wait-log")
         return need(2) ? waitLog(t[1], number(option(t, 2, "timeout", "30000"))) : fail("wait-log TEXT");
+    if (cmd == "wait-journal")
+        return need(2) ? waitLog(t[1], number(option(t, 2, "timeout", "30000")), L"TALVO_CEF_JOURNAL")
+                       : fail("wait-journal TEXT");
     if (cmd == "kill")
     {
         m_host.terminate();

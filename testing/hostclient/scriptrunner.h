@@ -60,7 +60,9 @@ private:
     bool taskMessage(uint32_t messageId, const std::vector<std::string>& t);
     bool fuzz(int count, uint32_t seed);
     bool alive();
-    bool waitLog(const std::string& text, unsigned timeoutMs);
+    // Waits until the file named by the environment variable (the host's log, or the CEF stand-in's journal)
+    // shows the text.
+    bool waitLog(const std::string& text, unsigned timeoutMs, const wchar_t* variable = L"ZUBASE_LOG_FILE");
     // Client windows: frames of their client id are painted in them and acknowledged as they come; their mouse
     // and key messages go to the host as message 515.
     struct ClientWindow

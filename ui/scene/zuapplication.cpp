@@ -26,6 +26,10 @@ ZuApplication::ZuApplication() : ZuTreeObject(nullptr)
     zuGdiplusStartup();
     zuInitObjectServices();
     registerAccessibleFactories();
+    // The GUI thread stays in its apartment while the application lives: a window that a screen reader
+    // closes (its default action) ends inside the reader's call, and its own COM initialisation must not be
+    // the one that takes the apartment down under that call.
+    m_comInitialised = SUCCEEDED(CoInitialize(nullptr));
 }
 
 ZuApplication::~ZuApplication()
@@ -44,6 +48,8 @@ ZuApplication::~ZuApplication()
     zuGdiplusShutdown();
     if (ZuAssignLib* lib = ZuAssignLib::instance())
         lib->clearAll();
+    if (m_comInitialised)
+        CoUninitialize();
     g_instance = nullptr;
 }
 

@@ -5,6 +5,7 @@
 // any window and destroyed after the message loop ended.
 //
 //   constructor: window module -> default path aliases -> GDI+ -> object services -> accessible factories
+//                -> the thread's COM apartment (held until the destructor's end)
 //   exec():      the message loop, run while at least one native window is open; the WM_DESTROY of the
 //                last window posts WM_QUIT(0), so exec returns 0
 //   destructor:  window module down -> remaining windows destroyed (each leaves the set by its own
@@ -48,6 +49,7 @@ public:
 private:
     ZuSharedMap<ZuWindow*, bool> m_windows;
     ZuString m_applicationDir;
+    bool m_comInitialised = false;
 };
 
 #endif // ZUAPPLICATION_H

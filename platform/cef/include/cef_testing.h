@@ -26,3 +26,8 @@ CefRefPtr<CefV8Context> CefTestCreateContext(CefRefPtr<CefBrowser> browser, CefR
 void CefTestReleaseContext(CefRefPtr<CefV8Context> context);
 // Collects the calling thread's script garbage now (values whose last reference went are finalized).
 void CefTestCollectGarbage();
+
+// The response filter road: responses reach a client's filter in chunks of `chunk` bytes (0: the whole
+// response at once) with an output buffer of `out` bytes (0: 64 KiB). Overrides TALVO_CEF_FILTER_CHUNK and
+// TALVO_CEF_FILTER_OUT for this process.
+void CefTestSetFilterChunks(size_t chunk, size_t out);

@@ -595,6 +595,15 @@ TEST_F(AccessibleWindowTest, TheTreeAsAScreenReaderReadsIt)
     EXPECT_EQ(app->accDoDefaultAction(self()), S_OK); // activates the window
     EXPECT_EQ(app.state() & STATE_SYSTEM_FOCUSED, STATE_SYSTEM_FOCUSED);
     EXPECT_EQ(app.name(), kTitle);
+    // While a window of another program is active the application has no name.
+    HWND other = CreateWindowExW(0, L"STATIC", L"another program", WS_POPUP | WS_VISIBLE, 700, 500, 200, 100,
+                                 nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    SetForegroundWindow(other);
+    EXPECT_TRUE(talvotest::pumpUntil([&] { return (app.state() & STATE_SYSTEM_FOCUSED) == 0; },
+                                     "the other program active"));
+    EXPECT_EQ(app.name(), L"<none>");
+    DestroyWindow(other);
 }
 
 TEST_F(AccessibleWindowTest, DefaultActionsAndRealClicksChangeWhatItReports)
@@ -683,5 +692,23 @@ TEST_F(AccessibleWindowTest, DefaultActionsAndRealClicksChangeWhatItReports)
     EXPECT_EQ(bar->get_accName(self(), &name), E_FAIL);
     LONG x = 0, y = 0, w = 0, h = 0;
     EXPECT_EQ(bar->accLocation(&x, &y, &w, &h, self()), E_FAIL);
+
+    // The title bar's last button closes the window, and with it the program.
+    Acc close;
+    for (Acc& part : root.children().front().children())
+    {
+        VARIANT last;
+        VariantInit(&last);
+        if (part.childCount() > 0 && part->accNavigate(NAVDIR_LASTCHILD, self(), &last) == S_OK &&
+            last.vt == VT_DISPATCH)
+            close = Acc(last.pdispVal);
+    }
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close.role(), ROLE_SYSTEM_PUSHBUTTON);
+    // The program may end before its answer to this last call has left it.
+    const HRESULT closed = close->accDoDefaultAction(self());
+    EXPECT_TRUE(closed == S_OK || closed == HRESULT_FROM_WIN32(RPC_S_CALL_FAILED) || closed == RPC_E_DISCONNECTED)
+        << std::hex << closed;
+    EXPECT_TRUE(talvotest::waitUntil([&] { return !IsWindow(hwnd); }, "the window closed"));
 }
 } // namespace

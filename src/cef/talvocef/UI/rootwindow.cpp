@@ -4,6 +4,7 @@
 #include "coordconvert.h"
 #include "hostglobals.h"
 #include "logline.h"
+#include "logredact.h"
 #include "talvo_app.h"
 #include "talvohostmodulemgr.h"
 #include "windowmgr.h"
@@ -227,6 +228,7 @@ RootWindow::~RootWindow()
         close();
         TALVO_LOG("RootWindow") << "~RootWindow() m_id=" << m_id;
     }
+    revokeDropTarget();
     m_childHooks.clear();
     m_strikeRects.clear();
     m_hotkeys.clear();
@@ -263,6 +265,7 @@ void RootWindow::createWindow(int x, int y, int width, int height)
         m_hwnd = CreateWindowExW(0, kWindowClass, L"", WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
                                  x, y, width, height, nullptr, nullptr, instance, nullptr);
         FramelessWindowHelper::setBounds(bounds);
+        registerDropTarget();
         if (m_handler)
             m_handler->setWindow(m_hwnd);
     }
@@ -456,6 +459,7 @@ void RootWindow::close()
     if (m_backgroundBrush && g_offScreen)
         DeleteObject(m_backgroundBrush);
     m_backgroundBrush = nullptr;
+    revokeDropTarget();
     if (m_handler)
         m_handler->setRootWindow(nullptr);
     m_handler = nullptr;
@@ -513,9 +517,14 @@ void RootWindow::executeJavaScript(const std::wstring& code)
 void RootWindow::onJsCall(const CefString& nameText, const CefString& argsText)
 {
     const std::wstring name = nameText.ToWString();
-    TALVO_LOG("CEFTEMP") << "recv onJsCall name=" << name << " args=" << argsText.ToWString();
     CefRefPtr<CefValue> parsed = CefParseJSON(argsText, JSON_PARSER_ALLOW_TRAILING_COMMAS);
     CefRefPtr<CefDictionaryValue> args = parsed ? parsed->GetDictionary() : nullptr;
+    // The address a page opens may carry a ticket: it reaches the log without its query.
+    if (name == L"openUrl")
+        TALVO_LOG("CEFTEMP") << "recv onJsCall name=" << name
+                             << " args=<url=" << (args ? redactUrl(args->GetString("url").ToWString()) : L"") << ">";
+    else
+        TALVO_LOG("CEFTEMP") << "recv onJsCall name=" << name << " args=" << argsText.ToWString();
 
     if (name == L"move")
     {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "framelesswindowhelper.h"
+#include "oledroptarget.h"
 #include "talvo_handler.h"
 
 #include <windows.h>
@@ -46,7 +47,7 @@ private:
     RootWindow* m_owner;
 };
 
-class RootWindow : public CefTalvoHandler::Delegate, public FramelessWindowHelper
+class RootWindow : public CefTalvoHandler::Delegate, public FramelessWindowHelper, public DragEventsDelegate
 {
 public:
     RootWindow(int id, CefRefPtr<CefTalvoHandler> handler, bool transparent);
@@ -116,6 +117,14 @@ public:
     void clearHandler() override { m_handler = nullptr; }
     HWND windowHandle() const override { return m_hwnd; }
 
+    // DragEventsDelegate: drops on the off-screen page (rootwindowdrag.cpp)
+    DragOperationsMask onDragEnter(CefRefPtr<CefDragData> dragData, CefMouseEvent event,
+                                   DragOperationsMask allowed) override;
+    DragOperationsMask onDragOver(CefMouseEvent event, DragOperationsMask allowed) override;
+    void onDragLeave() override;
+    DragOperationsMask onDrop(CefMouseEvent event, DragOperationsMask allowed) override;
+    int currentDragOperation() const { return m_currentDragOperation; }
+
 protected:
     // FramelessWindowHelper hooks: the strike-through on a left button-up, F12 for the debugging tool.
     bool onMouse(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -152,6 +161,9 @@ private:
     CefRefPtr<CefTalvoHandler> m_handler;
     HBRUSH m_backgroundBrush = nullptr;
     int m_currentDragOperation = 0;
+    OleDropTarget* m_dropTarget = nullptr;
+    void registerDropTarget();
+    void revokeDropTarget();
     bool m_transparent = false;
     bool m_systemCloseAllowed = true;
     bool m_destroyed = false;

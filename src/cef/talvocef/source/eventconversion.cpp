@@ -25,14 +25,28 @@ int32_t doubleToInt32(double value)
 namespace
 {
 std::mutex g_layoutsLock;
+struct Tables
+{
+    std::map<int, Layout> layouts;
+    std::map<int, Converter> converters;
+};
+Tables& tables()
+{
+    static Tables built = [] {
+        Tables t;
+        addBuiltInLayouts(t.layouts);
+        addVideoEvents(t.layouts, t.converters);
+        addChannelEvents(t.layouts, t.converters);
+        addTransferEvents(t.layouts, t.converters);
+        addPropsEvents(t.layouts, t.converters);
+        addChannelPageEvents(t.layouts, t.converters);
+        return t;
+    }();
+    return built;
+}
 std::map<int, Layout>& layouts()
 {
-    static std::map<int, Layout> table = [] {
-        std::map<int, Layout> built;
-        addBuiltInLayouts(built);
-        return built;
-    }();
-    return table;
+    return tables().layouts;
 }
 
 class Reader
@@ -169,6 +183,7 @@ void registerLayout(int id, Layout layout)
 {
     std::lock_guard<std::mutex> hold(g_layoutsLock);
     layouts()[id] = layout;
+    tables().converters.erase(id);
 }
 
 const Layout* findLayout(int id)
@@ -176,6 +191,13 @@ const Layout* findLayout(int id)
     std::lock_guard<std::mutex> hold(g_layoutsLock);
     auto it = layouts().find(id);
     return it == layouts().end() ? nullptr : &it->second;
+}
+
+Converter findConverter(int id)
+{
+    std::lock_guard<std::mutex> hold(g_layoutsLock);
+    auto it = tables().converters.find(id);
+    return it == tables().converters.end() ? nullptr : it->second;
 }
 
 void convert(const Layout& layout, CefRefPtr<CefListValue> args, CefRefPtr<CefV8Value> target)
@@ -193,6 +215,8 @@ void CefTalvoUtils::ArguementList2V8Object(int& id, int& isFailure, CefRefPtr<Ce
         return;
     // The reply of "talvo.inner.gettestdata1" has one layout per outcome; its failure layout is kept under the
     // negated id.
+    if (eventconv::Converter build = eventconv::findConverter(id))
+        return build(args, target);
     const eventconv::Layout* layout = eventconv::findLayout(id == 2001 && isFailure ? -2001 : id);
     if (layout)
         eventconv::convert(*layout, args, target);

@@ -52,8 +52,19 @@ struct Layout
     int count;
 };
 
-// The layouts the host knows from the start (eventtables.cpp); findLayout finds them unless replaced.
+// An event whose object no layout describes (parallel arrays, video frames, a log line) is built by a function.
+using Converter = void (*)(CefRefPtr<CefListValue> args, CefRefPtr<CefV8Value> target);
+
+// The layouts the host knows from the start, one function per family (eventtables.cpp: inner, window,
+// microphone, audio, security and HTTP; then one file per family); findLayout finds them unless replaced.
 void addBuiltInLayouts(std::map<int, Layout>& layouts);
+void addVideoEvents(std::map<int, Layout>& layouts, std::map<int, Converter>& converters);
+void addChannelEvents(std::map<int, Layout>& layouts, std::map<int, Converter>& converters);
+void addTransferEvents(std::map<int, Layout>& layouts, std::map<int, Converter>& converters);
+void addPropsEvents(std::map<int, Layout>& layouts, std::map<int, Converter>& converters);
+void addChannelPageEvents(std::map<int, Layout>& layouts, std::map<int, Converter>& converters);
+// The function that builds `id`'s object, or null when its layout (if any) does.
+Converter findConverter(int id);
 // Makes `layout` the table of `id`; later registrations of the same id replace earlier ones.
 void registerLayout(int id, Layout layout);
 // The table of `id`, or null when it has none (the page then gets an empty object).

@@ -11,6 +11,11 @@ namespace
 #define F(member, kind, getter, index) {member, Kind::kind, getter, index, 0, false, false, nullptr, 0}
 
 const Field kStreamStatus[] = {F("uid", UInt, 'd', 0), F("cid", UInt, 'd', 1), F("status", Int, 'i', 2)};
+// The uids of the videos on show: i1 (signed) of them from item 2 on, although `cid` (item 0) is set last.
+const Field kVideoUid[] = {F(nullptr, UInt, 'd', kNext)};
+const Field kVideoList[] = {{nullptr, Kind::Cursor, 0, 2, 0, false, false, nullptr, 0},
+                            {"uidlist", Kind::Array, 'i', 1, 0, false, true, kVideoUid, 1},
+                            F("uidcount", Int, 'i', 1), F("cid", UInt, 'd', 0)};
 const Field kStatus[] = {F("status", Int, 'i', 0)};
 const Field kDefaultUid[] = {F("uid", Double, 'd', 0), F("cid", Double, 'd', 1)};
 const Field kChannelStatus[] = {F("cid", Double, 'd', 0), F("status", Int, 'i', 1)};
@@ -51,6 +56,7 @@ template <size_t N> Layout of(const Field (&fields)[N])
 void addBuiltInLayouts(std::map<int, Layout>& layouts)
 {
     layouts[101] = of(kStreamStatus);
+    layouts[102] = of(kVideoList);
     layouts[103] = of(kStatus);
     layouts[104] = of(kDefaultUid);
     layouts[105] = layouts[106] = of(kChannelStatus);

@@ -39,6 +39,15 @@ CefTalvoHandler::CefTalvoHandler(int id) : m_messageDelegates(new BrowserMessage
 
 CefTalvoHandler::~CefTalvoHandler()
 {
+    if (m_glRC)
+    {
+        wglMakeCurrent(m_glDC, m_glRC);
+        m_glRenderer.release();
+        wglMakeCurrent(nullptr, nullptr);
+        wglDeleteContext(m_glRC);
+    }
+    if (m_glDC)
+        ReleaseDC(m_glWindow, m_glDC);
     m_browser = nullptr;
     TALVO_LOG("CEF") << "~CefTalvoHandler() m_id=" << m_id;
     if (m_container)
@@ -313,31 +322,102 @@ void CefTalvoHandler::OnPaint(CefRefPtr<CefBrowser> browser, PaintElementType ty
         mgr->cef_onPaint_msg(m_id, (int32_t)type, rects, static_cast<const char*>(buffer), width, height);
         return;
     }
-    // The host's own windows: the GDI renderer paints whatever the render mode (the OpenGL and DirectDraw
-    // renderers are not part of this host).
-    if (m_gdiRenderer.window() != m_window)
-        m_gdiRenderer.setWindow(m_window);
-    m_gdiRenderer.OnPaint(browser, type, dirtyRects, buffer, width, height);
-    if (type == PET_VIEW && m_gdiRenderer.popupRect().width > 0 && m_gdiRenderer.popupRect().height > 0 && browser)
-        browser->GetHost()->Invalidate(PET_POPUP);
-    m_gdiRenderer.Render();
+    // The host's own windows: the renderer of the render mode paints the frame.
+    if (g_renderMode == L"gl")
+    {
+        if (!m_glDC)
+            EnableGL();
+        wglMakeCurrent(m_glDC, m_glRC);
+        m_glRenderer.OnPaint(browser, type, dirtyRects, buffer, width, height);
+        if (type == PET_VIEW && m_glRenderer.popupRect().width > 0 && m_glRenderer.popupRect().height > 0 && browser)
+            browser->GetHost()->Invalidate(PET_POPUP);
+        m_glRenderer.Render();
+        // The buffers are swapped while the context is still current: a swap after letting go of the context
+        // can show a frame whose drawing was never flushed (under Wine the window stays blank).
+        SwapBuffers(m_glDC);
+        wglMakeCurrent(nullptr, nullptr);
+    }
+    else if (g_renderMode == L"dx")
+    {
+        if (m_dxRenderer.window() != m_window)
+            m_dxRenderer.setWindow(m_window);
+        m_dxRenderer.OnPaint(browser, type, dirtyRects, buffer, width, height);
+        if (type == PET_VIEW && m_dxRenderer.popupRect().width > 0 && m_dxRenderer.popupRect().height > 0 && browser)
+            browser->GetHost()->Invalidate(PET_POPUP);
+        m_dxRenderer.Render();
+    }
+    else
+    {
+        if (m_gdiRenderer.window() != m_window)
+            m_gdiRenderer.setWindow(m_window);
+        m_gdiRenderer.OnPaint(browser, type, dirtyRects, buffer, width, height);
+        if (type == PET_VIEW && m_gdiRenderer.popupRect().width > 0 && m_gdiRenderer.popupRect().height > 0 && browser)
+            browser->GetHost()->Invalidate(PET_POPUP);
+        m_gdiRenderer.Render();
+    }
 }
 
 void CefTalvoHandler::OnPopupShow(CefRefPtr<CefBrowser> browser, bool show)
 {
     if (!show)
     {
-        m_gdiRenderer.ClearPopupRects();
+        if (g_renderMode == L"gl")
+            m_glRenderer.ClearPopupRects();
+        else if (g_renderMode == L"dx")
+            m_dxRenderer.ClearPopupRects();
+        else
+            m_gdiRenderer.ClearPopupRects();
         if (browser)
             browser->GetHost()->Invalidate(PET_VIEW);
     }
-    m_gdiRenderer.OnPopupShow(browser, show);
+    if (g_renderMode == L"gl")
+        m_glRenderer.OnPopupShow(browser, show);
+    else if (g_renderMode == L"dx")
+        m_dxRenderer.OnPopupShow(browser, show);
+    else
+        m_gdiRenderer.OnPopupShow(browser, show);
 }
 
 void CefTalvoHandler::OnPopupSize(CefRefPtr<CefBrowser> browser, const CefRect& rect)
 {
-    m_gdiRenderer.OnPopupSize(browser, CefRect(LogicalToDevice(rect.x), LogicalToDevice(rect.y),
-                                               LogicalToDevice(rect.width), LogicalToDevice(rect.height)));
+    CefRect device(LogicalToDevice(rect.x), LogicalToDevice(rect.y), LogicalToDevice(rect.width),
+                   LogicalToDevice(rect.height));
+    if (g_renderMode == L"gl")
+        m_glRenderer.OnPopupSize(browser, device);
+    else if (g_renderMode == L"dx")
+        m_dxRenderer.OnPopupSize(browser, device);
+    else
+        m_gdiRenderer.OnPopupSize(browser, device);
+}
+
+void CefTalvoHandler::EnableGL()
+{
+    m_glWindow = m_window;
+    m_glDC = GetDC(m_window);
+    PIXELFORMATDESCRIPTOR pfd = {};
+    pfd.nSize = sizeof(pfd);
+    pfd.nVersion = 1;
+    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    pfd.iPixelType = PFD_TYPE_RGBA;
+    pfd.cColorBits = 24;
+    pfd.cDepthBits = 16;
+    pfd.iLayerType = PFD_MAIN_PLANE;
+    int format = ChoosePixelFormat(m_glDC, &pfd);
+    BOOL set = SetPixelFormat(m_glDC, format, &pfd);
+    TALVO_LOG("OPENGL") << "EnableGL return = " << (set != FALSE) << " getlasterror = " << (unsigned long)GetLastError();
+    m_glRC = wglCreateContext(m_glDC);
+    TALVO_LOG("OPENGL") << "wglCreateContext return = " << (HWND)m_glRC
+                        << " getlasterror = " << (unsigned long)GetLastError();
+    wglMakeCurrent(m_glDC, m_glRC);
+    auto text = [](GLenum name) {
+        const GLubyte* s = glGetString(name);
+        return std::string(s ? reinterpret_cast<const char*>(s) : "");
+    };
+    TALVO_LOG("OPENGL") << "confirm rendermode =" << g_renderMode << " opengl version = " << text(GL_VERSION)
+                        << " vendor = " << text(GL_VENDOR) << " renderer = " << text(GL_RENDERER)
+                        << " extensions = " << text(GL_EXTENSIONS);
+    m_glRenderer.Initialize();
+    wglMakeCurrent(nullptr, nullptr);
 }
 
 void CefTalvoHandler::OnCursorChange(CefRefPtr<CefBrowser>, CefCursorHandle cursor, CursorType, const CefCursorInfo&)
@@ -365,6 +445,55 @@ void CefTalvoHandler::OnProtocolExecution(CefRefPtr<CefBrowser> browser, const C
                              << " allow_os_execution=" << (allowOsExecution ? "true" : "false");
     if (browser)
         browser->StopLoad();
+}
+
+// ---- safe-mode response filter -------------------------------------------------------------------------------
+
+namespace {
+bool filterable(CefRefPtr<CefResponse> response)
+{
+    std::wstring mime = response ? response->GetMimeType().ToWString() : std::wstring();
+    return mime == L"application/javascript" || mime == L"text/html";
+}
+}
+
+CefRefPtr<CefResponseFilter> CefTalvoHandler::GetResourceResponseFilter(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                                                        CefRefPtr<CefRequest> request,
+                                                                        CefRefPtr<CefResponse> response)
+{
+    if (g_safeMode != 1 || !request || !filterable(response))
+        return nullptr;
+    CefString url = request->GetURL();
+    TALVO_LOG("CefFilter") << "[Filter] Url:" << redactUrl(url.ToWString())
+                           << " MimeType:" << response->GetMimeType().ToWString()
+                           << " Header Content-Length:" << response->GetHeader(L"Content-Length").ToWString();
+    CefRefPtr<CustomFilter> filter = new CustomFilter(url);
+    filter->setMimeType(response->GetMimeType());
+    std::lock_guard<std::mutex> lock(m_filterLock);
+    m_filters.emplace(url.ToString(), filter); // a load of the same URL in progress keeps its entry
+    return filter.get();
+}
+
+void CefTalvoHandler::OnResourceLoadComplete(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefRequest> request,
+                                             CefRefPtr<CefResponse> response, URLRequestStatus status,
+                                             int64_t receivedContentLength)
+{
+    if (!request || !filterable(response))
+        return;
+    CefRefPtr<CustomFilter> filter;
+    {
+        std::lock_guard<std::mutex> lock(m_filterLock);
+        auto it = m_filters.find(request->GetURL().ToString());
+        if (it == m_filters.end())
+            return;
+        filter = it->second;
+        // A failed or cancelled load lets go of its copy too: nothing would ever retire it otherwise.
+        m_filters.erase(it);
+    }
+    if (status == UR_SUCCESS && filter->ok())
+        TALVO_LOG("CefFilter") << "[Complete] " << " Url:" << redactUrl(filter->url().ToWString())
+                               << " [verify result=" << "true" << "] MimeType:" << filter->mimeType().ToWString()
+                               << " contentlength:" << std::to_string(receivedContentLength);
 }
 
 // ---- developer tools ---------------------------------------------------------------------------------------------

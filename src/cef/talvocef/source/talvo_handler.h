@@ -8,6 +8,9 @@
 #pragma once
 
 #include "browsermessagedispatcher.h"
+#include "customfilter.h"
+#include "osrrendererdx.h"
+#include "osrrenderergl.h"
 #include "include/cef_app.h"
 #include "talvo_osr_renderer.h"
 
@@ -58,10 +61,17 @@ public:
     {
         m_transparent = transparent;
         m_gdiRenderer.setTransparent(transparent);
+        m_glRenderer.setTransparent(transparent);
+        m_dxRenderer.setTransparent(transparent);
     }
     // The background colour of the container window (ARGB), from the renderer that paints it.
     cef_color_t backgroundColor() const { return m_gdiRenderer.backgroundColor(); }
     const OsrRendererGDI& gdiRenderer() const { return m_gdiRenderer; }
+    const OsrRendererGL& glRenderer() const { return m_glRenderer; }
+    const OsrRendererDX& dxRenderer() const { return m_dxRenderer; }
+    // Creates the OpenGL context of the painting window (render mode "gl"; the first frame does it).
+    void EnableGL();
+    bool hasGLContext() const { return m_glRC != nullptr; }
     void setWindow(HWND window) { m_window = window; }
     RECT updateClientRect();
     void CloseBrowser(CefRefPtr<CefBrowser> browser);
@@ -121,6 +131,18 @@ public:
     void UpdateDragCursor(CefRefPtr<CefBrowser> browser, DragOperation operation) override;
     // CefRequestHandler
     void OnProtocolExecution(CefRefPtr<CefBrowser> browser, const CefString& url, bool& allowOsExecution) override;
+    // Safe mode: scripts and HTML pages pass through a CustomFilter (IO thread).
+    CefRefPtr<CefResponseFilter> GetResourceResponseFilter(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                                           CefRefPtr<CefRequest> request,
+                                                           CefRefPtr<CefResponse> response) override;
+    void OnResourceLoadComplete(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                CefRefPtr<CefRequest> request, CefRefPtr<CefResponse> response,
+                                URLRequestStatus status, int64_t receivedContentLength) override;
+    size_t filtersInProgress() const
+    {
+        std::lock_guard<std::mutex> lock(m_filterLock);
+        return m_filters.size();
+    }
 
     // http and https only: the one kind of target the host hands to the system's shell.
     static bool isWebUrl(const std::wstring& url);
@@ -141,6 +163,14 @@ private:
     CefRefPtr<CefBrowser> m_browser;
     bool m_transparent = false;
     OsrRendererGDI m_gdiRenderer;
+    OsrRendererGL m_glRenderer;
+    OsrRendererDX m_dxRenderer;
+    HDC m_glDC = nullptr;
+    HWND m_glWindow = nullptr;
+    HGLRC m_glRC = nullptr;
+    // Responses being filtered, by URL; the lock covers the handler's destruction on another thread.
+    mutable std::mutex m_filterLock;
+    std::map<std::string, CefRefPtr<CustomFilter>> m_filters;
 };
 
 // The process-wide map from id to handler, guarded by its own lock.

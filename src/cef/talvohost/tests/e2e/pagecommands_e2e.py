@@ -2,7 +2,7 @@
 """End-to-end runs of the host with pages that use the page commands forwarded to the client and the page log,
 served by the loopback server, in a Wine prefix of their own.
 
-    pagecommands_e2e.py PageCommands.test_CASE      CASE is one of: pagelog, http, websocket, websocketmulti
+    pagecommands_e2e.py PageCommands.test_CASE      CASE is one of: pagelog, http, websocket, websocketmulti, events
 """
 import json
 import os
@@ -99,6 +99,41 @@ class PageCommands(talvotest.TestCase):
             self.assertTrue(text.startswith("entry  2026-01-01|1|Forged|x.cpp:1|f|forged line  [31m   "), text[:80])
         # No line of the log was forged by the page.
         self.assertFalse(any(c == "Forged" for c, _ in log))
+
+    def test_events(self):
+        # (event, id, the list the client fires, the object the page's callback gets)
+        events = [
+            ("talvo.event.inner.videolist", 102, [5, -2, 1.5], {"uidlist": [], "uidcount": -2, "cid": 5}),
+            ("talvo.event.video.onvideosize", 5107, [12.5, 640, 480], {"ret": 0, "uid": 12.5, "width": 640, "height": 480}),
+            ("talvo.event.video.onplay", 5101, [12345], {}),
+            ("talvo.event.channel.onscrollbarinfo", 5213, [1, 9, 3, 2, 10, 20, 30, 11, 21, -1],
+             {"status": 1, "totelcount": 9, "locateuid": 3, "listcount": 2, "cidarray": [10, 11],
+              "scrollposarray": [20, 21], "scrolluidarray": [30, 4294967295]}),
+            ("talvo.event.transfer.onrecvservicedata", 5300, [3000000000, "x"],
+             {"ret": 0, "serviceid": -1294967296, "data": "x"}),
+            ("talvo.event.chat.onchatfrom1", 5423, [7, "hi", -1, "e", "{}"],
+             {"uid": 7, "msg": "hi", "size": 4294967295, "extrainfo": "e", "jsoninfo": "{}"}),
+            ("talvo.event.propsasyn.ongetreceiveprops", 5460, [2, 7, 3, 9, 1, 8, 0, 42],
+             {"listcount": 2, "propobj": {"7": 3, "9": 1}, "errorcode": 8, "ret": 0, "uid": 42}),
+            ("talvo.event.propsasyn.ongetappprops", 5464, [1, 10, "rose", "http://i", 3, 1, "k", "v", 0],
+             {"propobjlistarray": [{"id": 10, "name": "rose", "iconurl": "http://i", "appid": 3,
+                                    "descobj": {"k": "v"}, "priceobj": {}}]}),
+            ("talvo.event.imasyn.ongetallbuddylist", 5494, [4294967295, 1], {"uidlist": [1]}),
+            ("talvo.event.channelh5.onchannelinfo", 5501, [-1, 1, 5, 6, 7, "n", True, False, True, False, 8, 9, 10, 11, 14],
+             {"ret": 0, "totalusercount": 4294967295,
+              "dataobjarray": [{"sid": 5, "pid": 6, "innerusercount": 7, "sidname": "n", "haspasswd": True,
+                                "isalltextdisable": False, "ispub": True, "ischarge": False, "style": 8,
+                                "memberlimit": 9, "type": 10, "owneruid": 11, "channeljifen": 14}]}),
+            ("talvo.event.channelh5.onjumpsubchannelfail", 5508, [1, "x"], {}),
+            ("talvo.event.msgcenter.onitemlistchanged", 5442, [], {"ret": 0}),
+            ("talvo.event.usersasyn.onisvoiceenableex", 5486, [7, True], {"uid": 7, "enable": True}),
+        ]
+        texts = {}
+        for k, (name, eid, fired, got) in enumerate(events):
+            texts["SUB_%d" % k] = client_json(name, '{"id":%d,"subscribe":true,"browser":1,"context":1}' % eid)
+            texts["FIRE_%d" % k] = json.dumps({"Cmd": "fireEvent", "Args": [name, json.dumps(fired)]})
+            texts["GOT_%d" % k] = client_json("event", name + " " + json.dumps(got, separators=(",", ":")))
+        self.run_script("events", "events.html", texts)
 
     def test_http(self):
         ticket = "tk-7f3a9c-ticket"

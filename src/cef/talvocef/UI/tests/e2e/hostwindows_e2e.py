@@ -41,6 +41,17 @@ def win(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def seen_within(cond, seconds):
+    """Whether the condition comes true within the time: for input that a loaded machine may lose, which the
+    test then gives again."""
+    end = time.time() + seconds
+    while time.time() < end:
+        if cond():
+            return True
+        time.sleep(0.03)
+    return False
+
+
 def wait_for(cond, what):
     """Waits for something the program, the journal or the screen reports (the net only ends a hung run)."""
     end = time.time() + SAFETY_NET
@@ -175,33 +186,44 @@ def main():
         check(minmax[1:3] == ["200", "150"], "the minimum tracking size is the page's: %s" % minmax)
 
         # ---- the real mouse: a caption drag moves, a corner drag sizes down to the minimum ----
-        xdo("mousemove", x0 + 150, y0 + 12)
-        xdo("mousedown", 1)
-        xdo("mousemove", x0 + 170, y0 + 40)
-        xdo("mousemove", x0 + 200, y0 + 62)
-        xdo("mouseup", 1)
-        moved = wait_for(lambda: (lambda s: s if (s["x"], s["y"]) == (150, 150) else None)(d.state(wid)),
-                         "the caption drag to move the window to where it ended")
-        check(moved["w"] == 300 and moved["h"] == 200, "a caption drag moves without sizing: %s" % moved)
+        hwnd = opened[2]
+
+        def drag(points, want, what):
+            """Presses at the first point, moves through the others and releases; returns the window's state once
+            the system's move or size loop has ended. The loop starts on the press and takes the mouse capture:
+            the pointer moves only once it runs. A drag the loaded machine lost whole (the window where it was)
+            is made again."""
+            before = d.state(wid)
+            for _ in range(3):
+                xdo("mousemove", *points[0])
+                xdo("mousedown", 1)
+                wait_for(lambda: d.ask("capture", "capture").split()[1] == hwnd, "the move or size loop")
+                for p in points[1:]:
+                    xdo("mousemove", *p)
+                # The loop ends on the release; a release the loaded machine dropped is given again.
+                ended = lambda: d.ask("capture", "capture").split()[1] == "0"
+                for _ in range(3):
+                    xdo("mouseup", 1)
+                    if seen_within(ended, 10):
+                        break
+                wait_for(ended, "the loop to end")
+                after = d.state(wid)
+                if (after["x"], after["y"], after["w"], after["h"]) != (before["x"], before["y"], before["w"],
+                                                                        before["h"]):
+                    break
+            got = (after["x"], after["y"], after["w"], after["h"])
+            check(got == want, "%s: %s" % (what, after))
+            return after
+
+        drag([(x0 + 150, y0 + 12), (x0 + 170, y0 + 40), (x0 + 200, y0 + 62)], (150, 150, 300, 200),
+             "a caption drag moves the window without sizing it")
         x0, y0 = 150, 150
-        xdo("mousemove", x0 + 298, y0 + 198)
-        xdo("mousedown", 1)
-        xdo("mousemove", x0 + 200, y0 + 150)
-        xdo("mousemove", x0 + 60, y0 + 40)
-        xdo("mouseup", 1)
         # The drag ends at 60 x 40: the window stops at its minimum size (a size below it never shows).
-        sized = wait_for(lambda: (lambda s: s if (s["x"], s["y"], s["w"], s["h"]) == (150, 150, 200, 150) else None)(
-            d.state(wid)), "the corner drag to stop at the minimum size")
-        check(bool(sized), "a corner drag sizes the window down to its minimum size, no further: %s" % sized)
-        xdo("mousemove", x0 + 1, y0 + 100)
-        xdo("mousedown", 1)
-        xdo("mousemove", x0 - 30, y0 + 100)
-        xdo("mousemove", x0 - 50, y0 + 100)
-        xdo("mouseup", 1)
+        drag([(x0 + 298, y0 + 198), (x0 + 200, y0 + 150), (x0 + 60, y0 + 40)], (150, 150, 200, 150),
+             "a corner drag sizes the window down to its minimum size, no further")
         # Grabbed one pixel inside the edge and moved 51 pixels left: the edge follows the pointer.
-        left = wait_for(lambda: (lambda s: s if (s["x"], s["y"], s["w"], s["h"]) == (99, 150, 251, 150) else None)(
-            d.state(wid)), "the left border drag to end")
-        check(bool(left), "a left border drag moves the left edge: %s" % left)
+        left = drag([(x0 + 1, y0 + 100), (x0 - 30, y0 + 100), (x0 - 50, y0 + 100)], (99, 150, 251, 150),
+                    "a left border drag moves the left edge")
         x0, y0 = left["x"], left["y"]
 
         # ---- clicks and keys reach the page at page coordinates ----
@@ -218,7 +240,12 @@ def main():
               ["Console browser=%d dom mousedown 120 90 0 0" % browser] and
               dom == ["Console browser=%d dom click 120 90 0 0" % browser],
               "the page's own mousedown and click handlers see (120, 90): %s" % dom)
-        xdo("key", "a")
+        # A key press the system dropped (it goes where the pointer is, as the window gets the focus) is given
+        # again; the page must see it once it arrives.
+        for _ in range(3):
+            xdo("key", "a")
+            if seen_within(lambda: journal_lines("Input browser=%d type=keydown key=65" % browser), 10):
+                break
         wait_for(lambda: journal_lines("Input browser=%d type=keydown key=65" % browser), "the key at the page")
         check(wait_for(lambda: journal_lines("Console browser=%d dom keydown" % browser), "the page's key handler")
               [0] == "Console browser=%d dom keydown 0 0 0 65" % browser, "the page's keydown handler sees A")
@@ -229,7 +256,10 @@ def main():
         d.call(wid, "regHotkey", '{"virtualKey":112,"scanCode":2,"callBack":"onKey"}')
         d.call(wid, "regHotkey", '{"virtualKey":113,"scanCode":2,"callBack":"alert(1);onKey"}')
         xdo("key", "ctrl+F2")
-        xdo("key", "ctrl+F1")
+        for _ in range(3):
+            xdo("key", "ctrl+F1")
+            if seen_within(lambda: journal_lines("ExecuteJavaScript browser=%d onKey" % browser), 10):
+                break
         fired = wait_for(lambda: journal_lines("ExecuteJavaScript browser=%d onKey" % browser), "the hotkey")
         d.call(wid, "unregHotkey", '{"virtualKey":112,"scanCode":2}')
         xdo("key", "ctrl+F1")

@@ -12,6 +12,7 @@
 //   target X Y W H          a plain window of this program: "target HWND"; its clicks print "target-click X Y"
 //   workarea                "workarea L T R B"
 //   desktop                 "desktop HWND" (a window of another process under Wine)
+//   capture                 "capture HWND": the window with the mouse capture (a move or size loop holds it)
 //   windows                 "windows N"
 // When the message loop ends (the window command "quit", or the last window closed), "ended" is printed.
 #include "hostglobals.h"
@@ -166,6 +167,8 @@ void run(const std::string& line)
                                       nullptr, wc.hInstance, nullptr);
         say("target " + hex(target));
     }
+    else if (command == "capture")
+        say("capture " + hex(GetCapture()));
     else if (command == "desktop")
         say("desktop " + hex(GetDesktopWindow()));
     else if (command == "workarea")

@@ -1,0 +1,211 @@
+// The host's windows in-process: the GDI renderer's view image (dirty rectangles, new sizes, pop-ups clipped in,
+// what reaches the window), the key and mouse flags of off-screen input, the frameless helper's styles and the
+// child hooks' hit-tests, and the window manager's table (a closed window leaves no entry, id 0 is kept until
+// the last window goes).
+#include "framelesswindowhelper.h"
+#include "hostglobals.h"
+#include "rootwindow.h"
+#include "talvo_osr_renderer.h"
+#include "windowmgr.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+struct Frame
+{
+    int width, height;
+    std::vector<uint32_t> pixels;
+    Frame(int w, int h, uint32_t seed) : width(w), height(h), pixels((size_t)w * h)
+    {
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = 0xFF000000u | ((uint32_t)((i * 2654435761u) ^ seed) & 0x00FFFFFFu);
+    }
+    uint32_t at(int x, int y) const { return pixels[(size_t)y * width + x]; }
+};
+
+uint32_t viewAt(const OsrRendererGDI& r, int x, int y)
+{
+    return reinterpret_cast<const uint32_t*>(r.bits())[(size_t)y * r.viewWidth() + x];
+}
+
+LRESULT CALLBACK plainProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    return DefWindowProcW(h, m, w, l);
+}
+
+HWND plainWindow(DWORD style, int width, int height, HWND parent = nullptr)
+{
+    static bool registered = false;
+    if (!registered)
+    {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = plainProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"hostwindows_test";
+        RegisterClassW(&wc);
+        registered = true;
+    }
+    return CreateWindowExW(0, L"hostwindows_test", L"", style, 10, 10, width, height, parent, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+}
+
+void pump()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+}
+} // namespace
+
+TEST(OsrRendererGDI, KeepsTheViewAndDrawsWhatChanged)
+{
+    HWND window = plainWindow(WS_POPUP | WS_VISIBLE, 64, 48);
+    ASSERT_NE(window, nullptr);
+    pump();
+    OsrRendererGDI r;
+    Frame first(64, 48, 1), second(64, 48, 2);
+    // Without a window the view image is still kept; Render does nothing.
+    r.OnPaint(nullptr, PET_VIEW, {CefRect(0, 0, 64, 48)}, first.pixels.data(), 64, 48);
+    ASSERT_NE(r.bits(), nullptr);
+    EXPECT_EQ(viewAt(r, 63, 47), first.at(63, 47));
+    r.Render();
+    r.setWindow(window);
+    r.OnPaint(nullptr, PET_VIEW, {CefRect(0, 0, 64, 48)}, first.pixels.data(), 64, 48);
+    r.Render();
+    GdiFlush();
+    HDC dc = GetDC(window);
+    EXPECT_EQ(GetPixel(dc, 5, 7) & 0xFFFFFF, (first.at(5, 7) & 0xFF00) | ((first.at(5, 7) >> 16) & 0xFF) |
+                                                 ((first.at(5, 7) & 0xFF) << 16))
+        << "the window shows the frame (GetPixel answers 0x00BBGGRR)";
+
+    // Same size, one dirty rectangle (and one running off the view): only those pixels change.
+    r.OnPaint(nullptr, PET_VIEW, {CefRect(10, 5, 8, 4), CefRect(60, 40, 20, 20)}, second.pixels.data(), 64, 48);
+    EXPECT_EQ(r.rectsToDraw().size(), 2u);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            bool dirty = (x >= 10 && x < 18 && y >= 5 && y < 9) || (x >= 60 && y >= 40);
+            ASSERT_EQ(viewAt(r, x, y), (dirty ? second : first).at(x, y)) << x << "," << y;
+        }
+
+    // A pop-up frame is clipped into the view at its rectangle; pop-ups without one are ignored.
+    Frame popup(20, 10, 3);
+    r.OnPaint(nullptr, PET_POPUP, {}, popup.pixels.data(), 20, 10);
+    EXPECT_TRUE(r.rectsToDraw().empty()) << "no pop-up rectangle yet";
+    r.OnPopupSize(nullptr, CefRect(-5, 40, 20, 10));
+    r.OnPopupSize(nullptr, CefRect(1, 1, 0, 5)); // empty: the previous one stays
+    EXPECT_EQ(r.popupRect(), CefRect(-5, 40, 20, 10));
+    r.OnPaint(nullptr, PET_POPUP, {}, popup.pixels.data(), 20, 10);
+    ASSERT_EQ(r.rectsToDraw().size(), 1u);
+    EXPECT_EQ(r.rectsToDraw()[0], CefRect(-5, 40, 20, 10)) << "the rectangle as stored, before clipping";
+    EXPECT_EQ(viewAt(r, 0, 40), popup.at(5, 0)) << "the columns left of the view are cut off";
+    EXPECT_EQ(viewAt(r, 14, 47), popup.at(19, 7)) << "and the rows below it";
+    EXPECT_EQ(viewAt(r, 15, 40), first.at(15, 40)) << "nothing right of the pop-up changes";
+    r.OnPopupShow(nullptr, false);
+    EXPECT_EQ(r.popupRect(), CefRect());
+
+    // A new size makes a new view image holding the whole frame.
+    Frame bigger(80, 50, 4);
+    r.OnPaint(nullptr, PET_VIEW, {CefRect(0, 0, 80, 50)}, bigger.pixels.data(), 80, 50);
+    EXPECT_EQ(r.viewWidth(), 80);
+    EXPECT_EQ(viewAt(r, 79, 49), bigger.at(79, 49));
+    ReleaseDC(window, dc);
+    DestroyWindow(window);
+}
+
+TEST(OffScreenInput, KeyFlagsTellKeypadAndSides)
+{
+    const LPARAM extended = 1 << 24;
+    struct Case
+    {
+        WPARAM vk;
+        LPARAM lParam;
+        bool keypad;
+    } cases[] = {
+        {VK_RETURN, extended, true},  {VK_RETURN, 0, false},  {VK_LEFT, 0, true},    {VK_LEFT, extended, false},
+        {VK_DELETE, 0, true},         {VK_DELETE, extended, false}, {VK_NUMPAD5, 0, true}, {VK_ADD, extended, true},
+        {VK_NUMLOCK, extended, true}, {'A', 0, false},        {VK_F1, extended, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ((keyModifiers(c.vk, c.lParam) & EVENTFLAG_IS_KEY_PAD) != 0, c.keypad) << c.vk << " " << c.lParam;
+    EXPECT_TRUE(keyModifiers(VK_LWIN, 0) & EVENTFLAG_IS_LEFT);
+    EXPECT_TRUE(keyModifiers(VK_RWIN, 0) & EVENTFLAG_IS_RIGHT);
+    int buttons = mouseEventModifiers(MK_LBUTTON | MK_RBUTTON | MK_SHIFT | MK_CONTROL);
+    EXPECT_EQ(buttons & (EVENTFLAG_LEFT_MOUSE_BUTTON | EVENTFLAG_RIGHT_MOUSE_BUTTON | EVENTFLAG_MIDDLE_MOUSE_BUTTON |
+                         EVENTFLAG_SHIFT_DOWN | EVENTFLAG_CONTROL_DOWN),
+              EVENTFLAG_LEFT_MOUSE_BUTTON | EVENTFLAG_RIGHT_MOUSE_BUTTON | EVENTFLAG_SHIFT_DOWN |
+                  EVENTFLAG_CONTROL_DOWN);
+}
+
+TEST(FramelessWindowHelper, StylesNeedATopLevelWindow)
+{
+    FramelessWindowHelper none;
+    EXPECT_EQ(none.getHwnd(), FramelessWindowHelper::noWindow());
+    EXPECT_EQ(none.getStyle(), 6);
+    none.setStyle(3);
+    EXPECT_EQ(none.getStyle(), 6) << "no window: the flags are not stored";
+    none.setBounds(RECT{1, 2, 31, 42});
+    EXPECT_EQ(none.getWidth(), 30) << "bounds are kept without a window";
+
+    HWND parent = plainWindow(WS_POPUP, 200, 100);
+    HWND child = plainWindow(WS_CHILD | WS_VISIBLE, 50, 50, parent);
+    FramelessWindowHelper onChild(child);
+    onChild.setStyle(1);
+    EXPECT_EQ(onChild.getStyle(), 6) << "a child window keeps its flags";
+
+    HWND top = plainWindow(WS_POPUP | WS_VISIBLE, 200, 100);
+    {
+        FramelessWindowHelper helper(top);
+        helper.setStyle(1 | 16);
+        EXPECT_EQ(helper.getStyle(), 17);
+        EXPECT_TRUE(GetWindowLongW(top, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) << "no taskbar flag: a tool window";
+        EXPECT_TRUE(GetWindowLongW(top, GWL_EXSTYLE) & WS_EX_TOPMOST);
+        helper.setStyle(1 | 2 | 4);
+        EXPECT_TRUE(GetWindowLongW(top, GWL_STYLE) & WS_MAXIMIZEBOX) << "resizable again";
+        EXPECT_FALSE(GetWindowLongW(top, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+        EXPECT_FALSE(GetWindowLongW(top, GWL_EXSTYLE) & WS_EX_TOPMOST);
+        helper.setStyle(1 | 4);
+        EXPECT_FALSE(GetWindowLongW(top, GWL_STYLE) & WS_MAXIMIZEBOX);
+        // Subclassed: the window answers hit-tests from the helper.
+        RECT caption = {0, 0, 200, 20};
+        helper.setBounds(RECT{10, 10, 210, 110});
+        helper.setCaptionAreas(&caption, 1);
+        EXPECT_EQ(SendMessageW(top, WM_NCHITTEST, 0, MAKELPARAM(10 + 50, 10 + 5)), HTCAPTION);
+        EXPECT_EQ(SendMessageW(top, WM_NCHITTEST, 0, MAKELPARAM(10 + 0, 10 + 50)), HTBORDER)
+            << "not resizable: the edge is a plain border";
+        MINMAXINFO info = {};
+        helper.setMinSize(120, 80);
+        SendMessageW(top, WM_GETMINMAXINFO, 0, (LPARAM)&info);
+        EXPECT_EQ(info.ptMinTrackSize.x, 120);
+        EXPECT_EQ(info.ptMinTrackSize.y, 80);
+    }
+    // The helper gone, the window's own procedure answers again.
+    EXPECT_EQ(GetWindowLongPtrW(top, GWLP_WNDPROC), (LONG_PTR)&plainProc);
+    DestroyWindow(top);
+    DestroyWindow(parent);
+}
+
+TEST(WindowMgr, AClosedWindowLeavesNoEntryAndIdZeroIsKeptToTheEnd)
+{
+    WindowMgr* mgr = WindowMgr::getInstance();
+    RootWindow* zero = mgr->getRootWindow(0, true);
+    RootWindow* page = mgr->createRootWindow(L"about:blank", 0, 0, 100, 80, false);
+    ASSERT_NE(page, nullptr);
+    EXPECT_LT(page->id(), 0) << "pages' windows take ids outside every client task's";
+    zero->createWindow(0, 0, 50, 50);
+    HWND zeroWindow = zero->hwnd();
+    mgr->delRootWindowInstance(0);
+    EXPECT_EQ(mgr->getRootWindow(0, false), nullptr);
+    EXPECT_TRUE(IsWindow(zeroWindow)) << "id 0 is kept while other windows are left";
+    EXPECT_FALSE(g_exitFlag);
+    // The user (or the page) closes the last window: its WM_DESTROY still finds it, and it leaves the table.
+    HWND pageWindow = page->hwnd();
+    SendMessageW(pageWindow, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(pageWindow));
+    EXPECT_EQ(mgr->count(), 0u);
+    EXPECT_FALSE(IsWindow(zeroWindow)) << "the kept window goes with the last one";
+    EXPECT_TRUE(g_exitFlag);
+}
