@@ -162,7 +162,14 @@ int ZuWindow::show(int command, const ZuIntRect& rect)
     // The show may end in the window's destruction (a frame window closing itself), so the handle is read first.
     HWND hwnd = m_host->hwnd();
     m_host->adapter()->onShow(command);
-    return ShowWindow(hwnd, command);
+    const int result = ShowWindow(hwnd, command);
+    // The window is on screen whole when show returns: one whole paint now, not when the queue gets to it.
+    if (command != SW_HIDE && m_host && IsWindow(hwnd) && IsWindowVisible(hwnd))
+    {
+        m_host->adapter()->invalidate(ZuIntRect(0, 0, -1, -1));
+        UpdateWindow(hwnd);
+    }
+    return result;
 }
 
 void ZuWindow::setTitle(const ZuString& title)

@@ -81,6 +81,10 @@ void ZuWindowAdapter::onShow(int command)
     }
     if (m_hwnd && IsWindow(m_hwnd))
         m_layered = (GetWindowLongW(m_hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+    // What was pushed while the window was hidden need not survive its showing (a system may give the shown
+    // window a fresh surface), and the view may have changed its size meanwhile.
+    if (command != SW_HIDE)
+        m_wholePending = true;
 }
 
 void ZuWindowAdapter::invalidate(const ZuIntRect& rect)
@@ -110,6 +114,13 @@ void ZuWindowAdapter::paint(HDC dc, const RECT* update)
     // What this paint may change on the screen: the update rectangle, widened to the view's pending rectangle
     // when the view draws that instead (it does when the pending one holds the update rectangle).
     RECT pushed = {};
+    // Until the shown window has had one whole paint, every paint is whole: the store outside the update
+    // rectangle may hold a picture drawn before the view knew its size, and the screen may hold nothing.
+    if (m_wholePending && update)
+    {
+        m_store.eraseRect(ZuIntRect(0, 0, -1, -1), true);
+        update = nullptr;
+    }
     const bool partial = update != nullptr;
     if (partial)
     {
@@ -172,6 +183,8 @@ void ZuWindowAdapter::paint(HDC dc, const RECT* update)
     m_store.end();
     if (taken)
         ReleaseDC(m_hwnd, target);
+    if (!partial && m_hwnd && IsWindowVisible(m_hwnd))
+        m_wholePending = false;
 }
 
 void ZuWindowAdapter::send(ZuSceneEvent* event)
@@ -471,6 +484,7 @@ LRESULT ZuWindowAdapter::processMessage(UINT message, WPARAM wParam, LPARAM lPar
         RECT client = {};
         GetClientRect(m_hwnd, &client);
         m_store.resize(client.right - client.left, client.bottom - client.top);
+        m_wholePending = true;
         const ZuIntRect r = windowRect(m_hwnd);
         ZuResizeEvent event(static_cast<int32_t>(wParam), ZuRealSize(r.width(), r.height()),
                             ZuRealSize(LOWORD(lParam), HIWORD(lParam)));

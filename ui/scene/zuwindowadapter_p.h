@@ -67,6 +67,9 @@ private:
     bool m_ncRightPending = false;
     bool m_pointerInNonClient = false;
     bool m_comInitialised = false;
+    // The screen may not hold the whole backing store (not shown yet, just shown, resized): the next paint
+    // draws and pushes the whole window, not only its update rectangle.
+    bool m_wholePending = true;
 };
 
 #endif // ZUWINDOWADAPTER_P_H

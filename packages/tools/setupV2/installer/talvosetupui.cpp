@@ -43,7 +43,7 @@ void TalvoSetupUI::showCheckWindow()
 {
     m_checkWindowItem = new TalvoCheckWindow();
     m_checkWindowItem->setSetupUi(this, m_control);
-    setupkit::showPainted(m_checkWindowItem, SW_SHOWNORMAL);
+    m_checkWindowItem->show(SW_SHOWNORMAL);
     m_checkWindow = m_checkWindowItem->nativeHandle();
 }
 
@@ -55,7 +55,7 @@ void TalvoSetupUI::showSetupMainUI(const std::wstring& path)
     m_mainWindowItem = new TalvoMainWindow();
     m_mainWindowItem->setSetupPath(path);
     m_mainWindowItem->setControl(m_control);
-    setupkit::showPainted(m_mainWindowItem, SW_SHOWNORMAL);
+    m_mainWindowItem->show(SW_SHOWNORMAL);
     m_mainWindow = m_mainWindowItem->nativeHandle();
 }
 
@@ -112,5 +112,5 @@ void TalvoSetupUI::showSilenceInstallFinishedUI()
 {
     setupLog(L"TalvoSetupUI::showSilenceInstallFinishedUI");
     m_finishedBox = new TalvoFinishedBox();
-    setupkit::showPainted(m_finishedBox, SW_SHOWNORMAL);
+    m_finishedBox->show(SW_SHOWNORMAL);
 }

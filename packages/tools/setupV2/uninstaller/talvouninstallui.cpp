@@ -16,7 +16,7 @@ void TalvoUninstallUI::showPromptUI()
     m_promptWindow = new UninstPromptWindow;
     m_promptWindow->setControl(m_control);
     // The native window exists from the first show on.
-    setupkit::showPainted(m_promptWindow, SW_SHOWNORMAL);
+    m_promptWindow->show(SW_SHOWNORMAL);
     m_promptHandle = m_promptWindow->nativeHandle();
 }
 
@@ -44,7 +44,7 @@ void TalvoUninstallUI::onClosePrompt()
 void TalvoUninstallUI::showUninstallUI()
 {
     m_progressWindow = new UninstMainWindow;
-    setupkit::showPainted(m_progressWindow, SW_SHOWNORMAL);
+    m_progressWindow->show(SW_SHOWNORMAL);
     m_progressHandle = m_progressWindow->nativeHandle();
 }
 

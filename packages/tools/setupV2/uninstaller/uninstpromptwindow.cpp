@@ -139,7 +139,7 @@ void UninstPromptWindow::onWindowMessage(ZuRttiObject*, ZuEvent* e)
     if (event->message() == MSG_UNINSTALL_RETRY)
     {
         setMode(1);
-        setupkit::showPainted(this, SW_SHOWNORMAL);
+        show(SW_SHOWNORMAL);
     }
     else if (event->message() == MSG_CLOSE_PROMPT)
     {

@@ -22,19 +22,6 @@
 namespace setupkit
 {
 
-/// Shows the window and paints it whole at once. The native window's first paint comes while the window is
-/// being shown, before the view knows its size, and only part of the window reaches the screen; the rest
-/// would wait for a later repaint (seconds, measured under Wine).
-inline void showPainted(ZuFrameWindow* window, int command)
-{
-    window->show(command);
-    if (HWND handle = window->nativeHandle())
-    {
-        InvalidateRect(handle, nullptr, FALSE);
-        UpdateWindow(handle);
-    }
-}
-
 inline ZuGraphicsPixmapItem* pixmap(ZuGraphicsItem* parent, const char* url)
 {
     auto* item = new ZuGraphicsPixmapItem(parent);
