@@ -5,6 +5,7 @@
 #include "fakev8/fakev8.h"
 #include "include/cef_task.h"
 #include "include/cef_testing.h"
+#include "benchtiming.h"
 #include "jsbridge.h"
 #include "pageorigin.h"
 #include "videoframes.h"
@@ -22,25 +23,13 @@ namespace
 const int kFrames = 300;
 const int kRounds = 3;
 
-double now()
-{
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return (double)t.QuadPart * 1000.0 / (double)freq.QuadPart;
-}
-
 int g_released = 0;
 
 // Sends kFrames frames of the size, one after another, each delivered before the next; milliseconds.
 double deliver(int width, int height)
 {
     std::vector<uint32_t> pixels(size_t(width) * height, 0xFF336699u);
-    const double t0 = now();
+    const double t0 = nowMs();
     for (int i = 0; i < kFrames; ++i)
     {
         videoframes::Frame f;
@@ -55,7 +44,7 @@ double deliver(int width, int height)
         videoframes::fire(handle, list);
         CefTestFlushThread(TID_RENDERER);
     }
-    return now() - t0;
+    return nowMs() - t0;
 }
 
 int seen(CefRefPtr<CefV8Context> page)
@@ -98,13 +87,13 @@ int main()
     const int delivered = seen(page) - before;
 
     std::vector<uint32_t> from(1920 * 1080, 1), to(1920 * 1080);
-    const double c0 = now();
+    const double c0 = nowMs();
     for (int i = 0; i < kFrames; ++i)
     {
         std::memcpy(to.data(), from.data(), from.size() * 4);
         from[i] = to[i + 1];
     }
-    const double copy = now() - c0;
+    const double copy = nowMs() - c0;
 
     fakev8::onRenderer([&] {
         JsBridge::getInstance()->onContextReleased(page);

@@ -9,6 +9,7 @@
 #include "include/cef_app.h"
 #include "include/cef_testing.h"
 #include "sdkpipeclient.h"
+#include "../../talvocef/bench/benchtiming.h"
 
 #include <windows.h>
 
@@ -22,27 +23,6 @@ namespace
 {
 const int kPages = 15;
 const int kWidth = 640, kHeight = 480;
-
-double now()
-{
-    static LARGE_INTEGER freq = []
-    {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return (double)t.QuadPart * 1000.0 / (double)freq.QuadPart;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 std::string pageUrl()
 {
@@ -69,7 +49,7 @@ public:
     void OnPaint(CefRefPtr<CefBrowser>, PaintElementType, const RectList&, const void*, int, int) override
     {
         if (!firstFrame)
-            firstFrame = now();
+            firstFrame = nowMs();
     }
     void OnAfterCreated(CefRefPtr<CefBrowser> b) override { browser = b; }
     void OnBeforeClose(CefRefPtr<CefBrowser>) override { closed = true; }
@@ -94,7 +74,7 @@ std::vector<double> standInAlone(const std::string& url)
         info.SetAsWindowless(nullptr, false);
         CefBrowserSettings bs;
         bs.windowless_frame_rate = 60;
-        double t0 = now();
+        double t0 = nowMs();
         CefBrowserHost::CreateBrowser(info, client.get(), url, bs, nullptr);
         CefTestPumpUntil([&] { return client->firstFrame != 0; });
         times.push_back(client->firstFrame - t0);
@@ -126,14 +106,14 @@ std::vector<double> throughTheHost(const std::string& url, std::vector<double>& 
     for (int32_t page = 1; page <= kPages; ++page)
     {
         // The link's own round trip: a connect and the host's acknowledgement.
-        double c0 = now();
+        double c0 = nowMs();
         pipe.sendFrame(101, ClientMsg::frame(page, 1));
         TransferFrame ack;
         if (pipe.receive(60000, ack))
-            roundTrips.push_back(now() - c0);
+            roundTrips.push_back(nowMs() - c0);
         ClientMsg::Writer task;
         task.u32(0).u32(0).u32(0).wtext(wurl).wtext(L"0|0|" + std::to_wstring(kWidth) + L"|" + std::to_wstring(kHeight)).wtext(L"");
-        double t0 = now();
+        double t0 = nowMs();
         pipe.sendFrame(101, ClientMsg::frame(page, 102, task.bytes()));
         TransferFrame f;
         while (pipe.receive(60000, f))
@@ -143,7 +123,7 @@ std::vector<double> throughTheHost(const std::string& url, std::vector<double>& 
             uint32_t msg = 0;
             if (r.i32(id) && r.u32(msg) && id == page && msg == 513)
             {
-                times.push_back(now() - t0);
+                times.push_back(nowMs() - t0);
                 break;
             }
         }
@@ -163,10 +143,10 @@ std::vector<double> windowCreation()
     std::vector<double> times;
     for (int i = 0; i < kPages; ++i)
     {
-        double t0 = now();
+        double t0 = nowMs();
         HWND w = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr,
                                  nullptr, nullptr);
-        times.push_back(now() - t0);
+        times.push_back(nowMs() - t0);
         DestroyWindow(w);
     }
     return times;

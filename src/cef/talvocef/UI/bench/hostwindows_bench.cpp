@@ -14,6 +14,7 @@
 #include "include/cef_testing.h"
 #include "sdkpipeclient.h"
 #include "talvo_osr_renderer.h"
+#include "../../bench/benchtiming.h"
 
 #include <windows.h>
 
@@ -27,27 +28,6 @@
 namespace
 {
 const int kWidth = 1920, kHeight = 1080;
-
-double nowMs()
-{
-    static LARGE_INTEGER freq = []
-    {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return (double)t.QuadPart * 1000.0 / (double)freq.QuadPart;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 std::wstring animatedPage()
 {

@@ -12,6 +12,7 @@
 #include "msghandlerregistry.h"
 #include "pagelog.h"
 #include "pageorigin.h"
+#include "pagetestsupport.h"
 #include "windowmgr.h"
 #include "../../../talvohost/tests/logcapture.h"
 
@@ -25,85 +26,6 @@
 
 namespace
 {
-// What the recording handler saw: "id:args" per call, args printed with kind tags (none: no list at all).
-std::vector<std::string> g_calls;
-CefRefPtr<CefListValue> g_answer;
-bool g_leaveNoResult = false;
-
-std::string printList(CefRefPtr<CefListValue> list)
-{
-    if (!list)
-        return "none";
-    std::string out;
-    char buf[64];
-    for (size_t i = 0; i < list->GetSize(); ++i)
-    {
-        out += i ? "," : "";
-        switch (list->GetType(i))
-        {
-        case VTYPE_INT:
-            out += "i" + std::to_string(list->GetInt(i));
-            break;
-        case VTYPE_DOUBLE:
-            std::snprintf(buf, sizeof buf, "d%.17g", list->GetDouble(i));
-            out += buf;
-            break;
-        case VTYPE_BOOL:
-            out += list->GetBool(i) ? "b1" : "b0";
-            break;
-        case VTYPE_STRING:
-            out += "s\"" + list->GetString(i).ToString() + "\"";
-            break;
-        default:
-            out += "?";
-        }
-    }
-    return out;
-}
-
-// "i0 d4294967295 b1 sText s" -> [int 0, double, bool, "Text", ""]
-CefRefPtr<CefListValue> parseList(const std::string& text)
-{
-    CefRefPtr<CefListValue> list = CefListValue::Create();
-    std::istringstream in(text);
-    std::string token;
-    for (size_t i = 0; in >> token; ++i)
-    {
-        const std::string rest = token.substr(1);
-        switch (token[0])
-        {
-        case 'i':
-            list->SetInt(i, std::atoi(rest.c_str()));
-            break;
-        case 'd':
-            list->SetDouble(i, std::strtod(rest.c_str(), nullptr));
-            break;
-        case 'b':
-            list->SetBool(i, rest == "1");
-            break;
-        default:
-            list->SetString(i, rest);
-        }
-    }
-    return list;
-}
-
-void recordingHandler(MsgHandlerArgs* args, void*)
-{
-    const commandutil::Call* call = commandutil::currentCall();
-    g_calls.push_back(std::to_string(call ? call->id : -1) + ":" + printList(args->args));
-    if (!g_leaveNoResult)
-        args->result = g_answer ? g_answer->Copy() : CefListValue::Create();
-}
-
-struct Row
-{
-    const char* request; // the object literal the page hands to dataRequest
-    const char* answer;  // the handler's result list
-    const char* call;    // "id:args" the handler saw, or "-" when it was not called
-    const char* result;  // the page's result object, or "throw:TEXT"
-};
-
 class Families : public ::testing::Test
 {
 protected:
@@ -137,39 +59,12 @@ protected:
     }
 
     // Runs `script` in the page; the printed value, or "throw:" and the error's message.
-    std::string run(const std::string& script)
-    {
-        std::string out;
-        fakev8::onRenderer([&] {
-            CefRefPtr<CefV8Value> value;
-            CefRefPtr<CefV8Exception> error;
-            if (context->Eval(script, value, error))
-                out = fakev8::dump(value);
-            else
-                out = "throw:" + (error ? error->GetMessage().ToString() : std::string("?"));
-        });
-        return out;
-    }
-
-    void runRows(const std::vector<Row>& rows)
-    {
-        for (const Row& row : rows)
-        {
-            g_calls.clear();
-            g_answer = parseList(row.answer);
-            const std::string result = run(std::string("dataRequest(") + row.request + ")");
-            const std::string expectedCall = row.call;
-            EXPECT_EQ(g_calls, expectedCall == "-" ? std::vector<std::string>{} : std::vector<std::string>{expectedCall})
-                << row.request;
-            EXPECT_EQ(result, row.result) << row.request;
-        }
-    }
+    std::string run(const std::string& script) { return runInPage(context, script); }
+    void runRows(const std::vector<Row>& rows) { runRowsInPage(context, rows); }
 
     CefRefPtr<fakev8::Browser> browser;
     CefRefPtr<CefV8Context> context;
 };
-
-const char* kNeedParams = "throw:need object parameter";
 
 // The page log counts its rate on this clock for the length of a test, then on the real one again.
 struct LogClock

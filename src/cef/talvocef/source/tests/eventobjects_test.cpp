@@ -3,6 +3,7 @@
 // objects and ids that share one table.
 #include "ceftalvoutils.h"
 #include "fakev8/fakev8.h"
+#include "pagetestsupport.h"
 #include "../../../talvohost/tests/logcapture.h"
 
 #include <gtest/gtest.h>
@@ -11,51 +12,6 @@
 
 namespace
 {
-// A list from a compact literal: "d-1 i3 s\"T\" b1".
-CefRefPtr<CefListValue> listOf(const std::string& text)
-{
-    CefRefPtr<CefListValue> list = CefListValue::Create();
-    size_t i = 0, n = 0;
-    while (i < text.size())
-    {
-        if (text[i] == ' ')
-        {
-            ++i;
-            continue;
-        }
-        const char kind = text[i++];
-        size_t end = i;
-        if (kind == 's')
-        {
-            end = text.find('"', i + 1);
-            list->SetString(n++, text.substr(i + 1, end - i - 1));
-            i = end + 1;
-            continue;
-        }
-        end = text.find(' ', i);
-        const std::string v = text.substr(i, end == std::string::npos ? std::string::npos : end - i);
-        if (kind == 'd')
-            list->SetDouble(n++, std::stod(v));
-        else if (kind == 'i')
-            list->SetInt(n++, std::stoi(v));
-        else
-            list->SetBool(n++, v == "1");
-        i = end == std::string::npos ? text.size() : end;
-    }
-    return list;
-}
-
-std::string convert(int id, int failure, CefRefPtr<CefListValue> list)
-{
-    CefRefPtr<CefV8Context> page = fakev8::page(new fakev8::Browser(1));
-    page->Enter();
-    CefRefPtr<CefV8Value> target = CefV8Value::CreateObject(nullptr, nullptr);
-    int browser = 1;
-    CefTalvoUtils::ArguementList2V8Object(id, failure, list, target, browser);
-    page->Exit();
-    return fakev8::dump(target);
-}
-
 struct Case
 {
     int id;

@@ -10,6 +10,7 @@
 #include "jsbridge.h"
 #include "msghandlerregistry.h"
 #include "pageorigin.h"
+#include "pagetestsupport.h"
 #include "windowmgr.h"
 #include "talvotest/process.h"
 #include "talvotest/scratch.h"
@@ -25,20 +26,6 @@
 
 namespace
 {
-std::wstring selfFolder()
-{
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring folder(self);
-    folder.resize(folder.rfind(L'\\'));
-    return folder;
-}
-
-std::string utf8(const std::wstring& text)
-{
-    return CefString(text).ToString();
-}
-
 std::string js(const std::wstring& text)
 {
     std::string out = "'";
