@@ -60,7 +60,7 @@ def wait_for(cond, what):
         if v:
             return v
         time.sleep(0.03)
-    check(False, "waiting for " + what)
+    check(False, "waiting for " + (what() if callable(what) else what))
     raise SystemExit(1)
 
 
@@ -208,6 +208,10 @@ def main():
                     if seen_within(ended, 10):
                         break
                     xdo("click", 1)
+                if not seen_within(ended, 10):
+                    # A loop that lost every release is cancelled as a person would, with Escape: the window goes
+                    # back to where it was and the drag is made again.
+                    xdo("key", "Escape")
                 wait_for(ended, lambda: "the loop to end after %s (window %s)" % (what, d.state(wid)))
                 after = d.state(wid)
                 if (after["x"], after["y"], after["w"], after["h"]) != (before["x"], before["y"], before["w"],
