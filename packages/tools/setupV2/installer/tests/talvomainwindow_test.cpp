@@ -13,6 +13,7 @@
 #include "zugraphicsview.h"
 #include "zumouseevents.h"
 #include "zupushbutton.h"
+#include "zuscrollarea.h"
 #include "zuimage.h"
 #include "zuprogressbar.h"
 #include "zuresourcelib.h"
@@ -206,6 +207,20 @@ TEST_F(Wizard, AgreementCustomAreaAndClosingFollowThePage)
     EXPECT_EQ(window->height(), TalvoMainWindow::kCollapsedHeight);
     EXPECT_FALSE(window->customArea()->isVisible());
     window->_showLicence();
+    // The wheel over the licence scrolls it down and back, never past its start.
+    ZuScrollArea* licence = window->licenceArea();
+    ASSERT_TRUE(licence && licence->contentItem());
+    ASSERT_TRUE(licence->verticalBar()) << "the licence is longer than its frame";
+    const double start = licence->contentItem()->y();
+    for (double delta : {-120.0, -120.0, 120.0, 120.0, 120.0})
+    {
+        ZuMouseWheelEvent wheel;
+        wheel.setDelta(delta);
+        licence->sendEventToSelf(&wheel);
+        if (delta < 0)
+            EXPECT_LT(licence->contentItem()->y(), start);
+    }
+    EXPECT_EQ(licence->contentItem()->y(), start);
     window->_hideLicence();
     EXPECT_TRUE(window->customArea()->isVisible()) << "the licence's OK shows the area at any height";
 
