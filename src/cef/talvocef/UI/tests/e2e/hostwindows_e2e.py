@@ -200,13 +200,15 @@ def main():
                 wait_for(lambda: d.ask("capture", "capture").split()[1] == hwnd, "the move or size loop")
                 for p in points[1:]:
                     xdo("mousemove", *p)
-                # The loop ends on the release; a release the loaded machine dropped is given again.
+                # The loop ends on the release. When the loaded machine dropped it, the button is up for the
+                # display but not for the loop: a press and release at the same place end it.
                 ended = lambda: d.ask("capture", "capture").split()[1] == "0"
+                xdo("mouseup", 1)
                 for _ in range(3):
-                    xdo("mouseup", 1)
                     if seen_within(ended, 10):
                         break
-                wait_for(ended, "the loop to end")
+                    xdo("click", 1)
+                wait_for(ended, lambda: "the loop to end after %s (window %s)" % (what, d.state(wid)))
                 after = d.state(wid)
                 if (after["x"], after["y"], after["w"], after["h"]) != (before["x"], before["y"], before["w"],
                                                                         before["h"]):
