@@ -4,12 +4,16 @@
 #include "installerresources.h"
 #include "isetupcontrol.h"
 #include "setupmessages.h"
-#include "setupprompt.h"
 #include "talvocheckwindow.h"
 #include "talvomainwindow.h"
 #include "zuapplication.h"
 #include "zucheckbox.h"
 #include "zudrawableitems.h"
+#include "zumessagebox.h"
+#include "zugraphicsview.h"
+#include "zumouseevents.h"
+#include "zupushbutton.h"
+#include "zuscrollarea.h"
 #include "zuimage.h"
 #include "zuprogressbar.h"
 #include "zuresourcelib.h"
@@ -68,6 +72,21 @@ protected:
         event.setWParam(w);
         event.setLParam(l);
         window->sendEventToSelf(&event);
+    }
+    // A click on one of the open prompt's buttons.
+    void answer(int which)
+    {
+        ASSERT_TRUE(window->openPrompt());
+        const ZuRealRect r = window->openPrompt()->button(which)->sceneRect();
+        const ZuIntPoint p(static_cast<int>(r.x + r.width / 2), static_cast<int>(r.y + r.height / 2));
+        ZuMouseDownEvent down;
+        down.setViewPoint(p);
+        down.setButton(ZuMouseEvent::LeftButton);
+        window->view()->sendEvent(&down);
+        ZuMouseUpEvent up;
+        up.setViewPoint(p);
+        up.setButton(ZuMouseEvent::LeftButton);
+        window->view()->sendEvent(&up);
     }
     bool apply(const std::string& json) { return window->_applyOptions(json.data(), json.size()); }
     int32_t prop(int slot, const wchar_t* name) { return window->_optionCheckBox(slot)->property(ZuString(name)).toInt(); }
@@ -188,6 +207,20 @@ TEST_F(Wizard, AgreementCustomAreaAndClosingFollowThePage)
     EXPECT_EQ(window->height(), TalvoMainWindow::kCollapsedHeight);
     EXPECT_FALSE(window->customArea()->isVisible());
     window->_showLicence();
+    // The wheel over the licence scrolls it down and back, never past its start.
+    ZuScrollArea* licence = window->licenceArea();
+    ASSERT_TRUE(licence && licence->contentItem());
+    ASSERT_TRUE(licence->verticalBar()) << "the licence is longer than its frame";
+    const double start = licence->contentItem()->y();
+    for (double delta : {-120.0, -120.0, 120.0, 120.0, 120.0})
+    {
+        ZuMouseWheelEvent wheel;
+        wheel.setDelta(delta);
+        licence->sendEventToSelf(&wheel);
+        if (delta < 0)
+            EXPECT_LT(licence->contentItem()->y(), start);
+    }
+    EXPECT_EQ(licence->contentItem()->y(), start);
     window->_hideLicence();
     EXPECT_TRUE(window->customArea()->isVisible()) << "the licence's OK shows the area at any height";
 
@@ -197,7 +230,8 @@ TEST_F(Wizard, AgreementCustomAreaAndClosingFollowThePage)
     window->onSysCommand(nullptr, &close);
     EXPECT_TRUE(close.isAccepted());
     ASSERT_TRUE(window->openPrompt());
-    window->openPrompt()->onCancel(nullptr, nullptr);
+    EXPECT_EQ(window->openPrompt()->messageTextItem()->text(), ZuString(L"您确定要退出安装吗？"));
+    answer(ZuMessageBox::CancelButton);
     EXPECT_FALSE(window->openPrompt());
     window->onNextClicked();
     ZuWinSysCommandEvent again;
@@ -205,6 +239,25 @@ TEST_F(Wizard, AgreementCustomAreaAndClosingFollowThePage)
     window->onSysCommand(nullptr, &again);
     EXPECT_TRUE(again.isAccepted()) << "the native window does not close on page 1";
     EXPECT_FALSE(window->openPrompt());
+}
+
+TEST_F(Wizard, RunningClientPromptContinuesWithOkAndFailureNoticeOffersOnlyOk)
+{
+    window->onNextClicked();
+    ASSERT_EQ(window->pageIndex(), 1);
+    post(MSG_TALVO_RUNNING);
+    ASSERT_TRUE(window->openPrompt());
+    EXPECT_EQ(window->openPrompt()->button(ZuMessageBox::OkButton)->textItem()->text(), ZuString(L"继续"));
+    EXPECT_EQ(window->openPrompt()->button(ZuMessageBox::CancelButton)->textItem()->text(), ZuString(L"取消"));
+    answer(ZuMessageBox::OkButton);
+    EXPECT_FALSE(window->openPrompt());
+    EXPECT_EQ(control.calls.back(), L"forceQuit") << "OK goes on with the install, it does not stop it";
+
+    window->_showQuitPrompt(false);
+    ASSERT_TRUE(window->openPrompt());
+    EXPECT_EQ(window->openPrompt()->messageTextItem()->text(), ZuString(L"解压文件失败"));
+    EXPECT_FALSE(window->openPrompt()->button(ZuMessageBox::CancelButton)->isVisible());
+    EXPECT_FALSE(window->openPrompt()->button(ZuMessageBox::CloseButton)->isEnabled());
 }
 
 TEST_F(Wizard, RefusedFoldersShowThePathPromptAndStartNothing)
@@ -216,8 +269,10 @@ TEST_F(Wizard, RefusedFoldersShowThePathPromptAndStartNothing)
         window->onNextClicked();
         EXPECT_EQ(window->pageIndex(), 0) << path;
         ASSERT_TRUE(window->openPrompt()) << path;
-        EXPECT_EQ(window->openPrompt()->message()->text(), ZuString(L"安装路径不存在，请您重新选择。"));
-        window->openPrompt()->onCancel(nullptr, nullptr);
+        EXPECT_EQ(window->openPrompt()->messageTextItem()->text(), ZuString(L"安装路径不存在，请您重新选择。"));
+        EXPECT_FALSE(window->openPrompt()->button(ZuMessageBox::OkButton)->isVisible());
+        answer(ZuMessageBox::CancelButton);
+        EXPECT_FALSE(window->openPrompt()) << path;
     }
     EXPECT_TRUE(control.calls.empty());
     EXPECT_EQ(window->setupPath(), L"C:\\Program Files") << "the edit's text is the setup path";

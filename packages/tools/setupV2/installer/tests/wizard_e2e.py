@@ -47,10 +47,11 @@ CLOSE_BUTTON = (507, 15)
 
 def prompt_spots(height):
     """The prompt's OK and cancel buttons: its 340 x 200 panel is centred in the window's content, cancel sits
-    70 from the panel's right and 40 from its bottom, OK 20 left of cancel."""
+    70 from the panel's right, centred in the 40 high button bar that ends 40 above the panel's bottom; OK sits
+    20 left of cancel."""
     top = ((height - 2 * SHADOW) - 200) / 2
     left = (WIDTH - 2 * SHADOW - 340) / 2
-    y = int(top + 200 - 40 - 15)
+    y = int(top + 200 - 40 - 20)
     return (int(left + 340 - 70 - 90 - 20 - 45), y), (int(left + 340 - 70 - 45), y)
 # The options list the loopback options server answers: a page to keep as a favourite, a program to fetch and
 # run, and one only counted (unchecked until the user checks it).
