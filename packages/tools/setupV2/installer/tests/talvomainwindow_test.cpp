@@ -218,7 +218,9 @@ TEST_F(Wizard, AgreementCustomAreaAndClosingFollowThePage)
         wheel.setDelta(delta);
         licence->sendEventToSelf(&wheel);
         if (delta < 0)
+        {
             EXPECT_LT(licence->contentItem()->y(), start);
+        }
     }
     EXPECT_EQ(licence->contentItem()->y(), start);
     window->_hideLicence();
