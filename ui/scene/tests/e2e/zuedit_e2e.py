@@ -156,7 +156,9 @@ try:
     chinese = "\\安装路径\U0001F600"
     set_clipboard(chinese)
     xdo("key", "ctrl+v")
-    s = wait_state(lambda s: s[3] == "C:\\Program Files\\Talvo" + chinese, "the pasted Chinese text")
+    # The state is logged on a timer: a line taken while the paste was still being handled is passed over.
+    s = wait_state(lambda s: s[3] == "C:\\Program Files\\Talvo" + chinese and s[0] == s[1] == 22 + 7,
+                   "the pasted Chinese text with the caret after it, the pair whole")
     check(s[0] == s[1] == 22 + 7, "the caret after the pasted text, the pair whole: %s" % (s,))
     # Backspace takes the pair whole, Ctrl+Left jumps back a word.
     xdo("key", "BackSpace")
