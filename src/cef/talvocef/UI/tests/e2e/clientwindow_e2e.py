@@ -16,6 +16,8 @@ import subprocess
 import sys
 import time
 
+from hostwindowchecks import SAFETY_NET, check, failures, read, seen_within, wait_for, win  # noqa: E402
+
 CASE = sys.argv[1]
 SCALE = {"scale1": 1.0, "scale15": 1.5}[CASE]
 SRC = os.environ["TALVO_SOURCE_DIR"]
@@ -23,53 +25,8 @@ BIN = os.environ["TALVO_BINARY_DIR"]
 OUT = os.path.join(BIN, "e2e", "clientwindow-" + CASE)
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGES = os.path.join(SRC, "src", "cef", "talvohost", "tests", "e2e", "pages")
-SAFETY_NET = float(os.environ.get("TALVO_TEST_SAFETY_NET", "120"))
-STARTED = time.time()
-failures = []
 
 RED, GREEN, BLUE, BLACK = (0xC0, 0x10, 0x20), (0x20, 0xA0, 0x40), (0x20, 0x40, 0xC0), (0, 0, 0)
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + "%5.1fs " % (time.time() - STARTED) + what, flush=True)
-    if not ok:
-        failures.append(what)
-    return ok
-
-
-def win(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
-def read(path):
-    try:
-        with open(path, encoding="utf-8", errors="replace") as f:
-            return f.read()
-    except FileNotFoundError:
-        return ""
-
-
-def seen_within(cond, seconds):
-    """Whether the condition comes true within the time: for input that a loaded machine may lose, which the
-    test then gives again."""
-    end = time.time() + seconds
-    while time.time() < end:
-        if cond():
-            return True
-        time.sleep(0.03)
-    return False
-
-
-def wait_for(cond, what):
-    """Waits for what the journal or the screen shows (the net only ends a hung run)."""
-    end = time.time() + SAFETY_NET
-    while time.time() < end:
-        v = cond()
-        if v:
-            return v
-        time.sleep(0.05)
-    check(False, "waiting for " + what)
-    raise SystemExit(1)
 
 
 def main():

@@ -15,61 +15,16 @@ import subprocess
 import sys
 import time
 
+from hostwindowchecks import SAFETY_NET, check, failures, read, seen_within, wait_for, win  # noqa: E402
+
 DRIVER = sys.argv[1]
 SRC = os.environ["TALVO_SOURCE_DIR"]
 BIN = os.environ["TALVO_BINARY_DIR"]
 OUT = os.path.join(BIN, "e2e", "hostwindows")
 PAGE_DIR = os.path.join(SRC, "src", "cef", "talvohost", "tests", "e2e", "pages")
-SAFETY_NET = float(os.environ.get("TALVO_TEST_SAFETY_NET", "120"))
-failures = []
 
 HTCLIENT, HTCAPTION, HTLEFT, HTRIGHT, HTTOP = 1, 2, 10, 11, 12
 HTTOPLEFT, HTTOPRIGHT, HTBOTTOM, HTBOTTOMLEFT, HTBOTTOMRIGHT, HTBORDER = 13, 14, 15, 16, 17, 18
-
-
-STARTED = time.time()
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + "%5.1fs " % (time.time() - STARTED) + what, flush=True)
-    if not ok:
-        failures.append(what)
-    return ok
-
-
-def win(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
-def seen_within(cond, seconds):
-    """Whether the condition comes true within the time: for input that a loaded machine may lose, which the
-    test then gives again."""
-    end = time.time() + seconds
-    while time.time() < end:
-        if cond():
-            return True
-        time.sleep(0.03)
-    return False
-
-
-def wait_for(cond, what):
-    """Waits for something the program, the journal or the screen reports (the net only ends a hung run)."""
-    end = time.time() + SAFETY_NET
-    while time.time() < end:
-        v = cond()
-        if v:
-            return v
-        time.sleep(0.03)
-    check(False, "waiting for " + (what() if callable(what) else what))
-    raise SystemExit(1)
-
-
-def read(path):
-    try:
-        with open(path, encoding="utf-8", errors="replace") as f:
-            return f.read()
-    except FileNotFoundError:
-        return ""
 
 
 class Driver:

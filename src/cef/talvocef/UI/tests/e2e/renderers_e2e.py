@@ -20,45 +20,14 @@ import time
 sys.path.insert(0, os.path.join(os.environ["TALVO_SOURCE_DIR"], "testing"))
 from talvotest.screen import Screen, near  # noqa: E402
 
+from hostwindowchecks import SAFETY_NET, check, failures, read, seen_within, wait_for, win  # noqa: E402
+
 DRIVER = sys.argv[1]
 BIN = os.environ["TALVO_BINARY_DIR"]
 OUT = os.path.join(BIN, "e2e", "renderers")
-SAFETY_NET = float(os.environ.get("TALVO_TEST_SAFETY_NET", "120"))
-STARTED = time.time()
-failures = []
 
 DRAGDROP_S_DROP = 0x40100
 COPY, MOVE, LINK = 1, 2, 4
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + "%5.1fs " % (time.time() - STARTED) + what, flush=True)
-    if not ok:
-        failures.append(what)
-    return ok
-
-
-def win(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
-def read(path):
-    try:
-        with open(path, encoding="utf-8", errors="replace") as f:
-            return f.read()
-    except FileNotFoundError:
-        return ""
-
-
-def wait_for(cond, what):
-    end = time.time() + SAFETY_NET
-    while time.time() < end:
-        v = cond()
-        if v:
-            return v
-        time.sleep(0.03)
-    check(False, "waiting for " + what)
-    raise SystemExit(1)
 
 
 class Driver:
