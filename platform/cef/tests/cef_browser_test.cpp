@@ -1,5 +1,6 @@
 // The stand-in must not lie about what the host relies on: every handler call on the UI thread and in CEF's
 // order, render-process calls on the renderer thread, frames that show the page, and errors as codes.
+#include "pagefile.h"
 #include "include/cef_app.h"
 #include "include/cef_testing.h"
 
@@ -84,18 +85,6 @@ public:
     IMPLEMENT_REFCOUNTING(App);
 };
 
-std::string fileUrl(const std::string& name, const std::string& html)
-{
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    std::string path = std::string(dir) + name;
-    std::ofstream(path, std::ios::binary) << html;
-    std::string url = "file:///" + path;
-    for (char& c : url)
-        if (c == '\\')
-            c = '/';
-    return url;
-}
 } // namespace
 
 TEST(CefStandin, PagesLoadInOrderOnTheUiThreadAndPaintTheirOwnColour)

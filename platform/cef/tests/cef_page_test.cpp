@@ -1,6 +1,7 @@
 // Pages whose scripts really run: what a page changes from its own script (title, colour, cursor, tooltip)
 // reaches the browser's handlers on the UI thread in CEF's load order; timers and input events reach the page's
 // DOM handlers; contexts are made and released on the renderer thread; a failing script does not stop the next.
+#include "pagefile.h"
 #include "include/cef_app.h"
 #include "include/cef_testing.h"
 
@@ -144,18 +145,6 @@ public:
     IMPLEMENT_REFCOUNTING(App);
 };
 
-std::string fileUrl(const std::string& name, const std::string& text)
-{
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    std::string path = std::string(dir) + name;
-    std::ofstream(path, std::ios::binary) << text;
-    std::string url = "file:///" + path;
-    for (char& c : url)
-        if (c == '\\')
-            c = '/';
-    return url;
-}
 } // namespace
 
 TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
