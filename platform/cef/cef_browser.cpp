@@ -140,7 +140,9 @@ Fetched fetchHttp(const std::string& url)
         f.error = ERR_FAILED;
         return f;
     }
-    HINTERNET request = InternetOpenUrlW(session, widen(url).c_str(), nullptr, 0,
+    // One request per connection: a connection kept for reuse keeps a WinINet pool thread running into the
+    // host's end, where Wine sometimes crashes while ending it.
+    HINTERNET request = InternetOpenUrlW(session, widen(url).c_str(), L"Connection: close", (DWORD)-1,
                                          INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI |
                                              INTERNET_FLAG_NO_COOKIES,
                                          0);

@@ -73,6 +73,9 @@ Response request(const std::string& url, const wchar_t* method, const std::strin
         return r;
     for (DWORD option : {INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT})
         InternetSetOptionW(req.h, option, &t, sizeof t);
+    // No connection kept for reuse: its WinINet pool thread would outlive the program, and Wine sometimes
+    // crashes ending it as the process exits.
+    HttpAddRequestHeadersW(req.h, L"Connection: close", (DWORD)-1, HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
     const std::wstring wheaders = wide(headers);
     if (!HttpSendRequestW(req.h, wheaders.empty() ? nullptr : wheaders.c_str(), (DWORD)wheaders.size(),
                           body.empty() ? nullptr : (void*)body.data(), (DWORD)body.size()))

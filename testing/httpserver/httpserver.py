@@ -195,15 +195,20 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Type", content_type)
         for name, value in answer.get("headers", {}).items():
             self.send_header(name, value)
-        closing = False
+        # A client that asked for the connection to end is told it ends, as HTTP/1.1 servers do.
+        closing = self.headers.get("Connection", "").strip().lower() == "close"
+        if closing:
+            self.send_header("Connection", "close")
         if answer.get("chunked"):
             self.send_header("Transfer-Encoding", "chunked")
         elif answer.get("no_length"):
-            self.send_header("Connection", "close")
+            if not closing:
+                self.send_header("Connection", "close")
             closing = True
         elif "length" in answer:
             self.send_header("Content-Length", str(int(answer["length"])))
-            self.send_header("Connection", "close")
+            if not closing:
+                self.send_header("Connection", "close")
             closing = True
         elif status not in (204, 304):
             self.send_header("Content-Length", str(len(payload)))

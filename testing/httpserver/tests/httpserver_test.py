@@ -97,6 +97,21 @@ class ServerTest(unittest.TestCase):
         self.assertNotIn(b"Content-Length", raw)
         self.assertTrue(raw.endswith(b"\r\n\r\nabc"))
 
+    def test_connection_close_is_honoured(self):
+        # Asked to close, the server says so once and closes (raw_get reads until the end of the connection).
+        for path in ("/text", "/short", "/nolength", "/chunked"):
+            with self.subTest(path=path):
+                raw = raw_get(self.server.port, path)
+                self.assertEqual(raw.split(b"\r\n\r\n", 1)[0].count(b"\r\nConnection: close"), 1)
+        # Without the ask the connection is kept for the next request.
+        conn = http.client.HTTPConnection("127.0.0.1", self.server.port, timeout=5)
+        for _ in range(2):
+            conn.request("GET", "/text")
+            response = conn.getresponse()
+            self.assertEqual(response.read(), b"hello")
+            self.assertIsNone(response.getheader("Connection"))
+        conn.close()
+
     def test_websocket(self):
         import base64
         import hashlib

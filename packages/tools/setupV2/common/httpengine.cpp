@@ -91,6 +91,10 @@ bool CHttpEngine::_SendRequest(const std::wstring& url, const std::wstring& head
         return false;
     }
     _applyTimeouts(request);
+    // Each request is the last on its connection. A connection kept for reuse keeps a pool thread of WinINet
+    // alive well past the setup program's end, and Wine, ending that thread as the process exits, sometimes
+    // crashes: a finished install would then report a crash as its exit status.
+    HttpAddRequestHeadersW(request, L"Connection: close", (DWORD)-1, HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
 
     if (body)
     {

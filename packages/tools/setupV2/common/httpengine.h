@@ -41,8 +41,8 @@ enum HttpStage
 constexpr int kHttpReadChunk = 1023;
 
 // Owns the WinINet root handle (one at a time: Open closes an earlier one). Request() is a GET without a
-// body and a POST with one, "HTTP/1.1", accepting */*, never from or into the cache; an https URL is sent
-// over TLS. Blocking; one request at a time per engine.
+// body and a POST with one, "HTTP/1.1", accepting */*, never from or into the cache, asking for the
+// connection to be closed after the answer; an https URL is sent over TLS. Blocking; one request at a time per engine.
 class CHttpEngine
 {
 public:

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+#include <tlhelp32.h>
+
 using namespace testsupport;
 
 namespace
@@ -86,6 +88,44 @@ protected:
     std::wstring m_base;
     size_t m_mark = 0;
 };
+
+// The threads of this process that started outside this program's own code (the test framework starts one of
+// its own), each named by the module its start address lies in.
+std::vector<std::wstring> threads()
+{
+    using QueryThread = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+    auto query = reinterpret_cast<QueryThread>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+    std::vector<std::wstring> names;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return names;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    {
+        if (entry.th32OwnerProcessID != GetCurrentProcessId())
+            continue;
+        std::wstring name = L"?";
+        HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID);
+        void* start = nullptr;
+        HMODULE module = nullptr;
+        wchar_t path[MAX_PATH] = {};
+        if (thread && query && query(thread, 9 /* its start address */, &start, sizeof start, nullptr) == 0 &&
+            GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                               static_cast<LPCWSTR>(start), &module) &&
+            GetModuleFileNameW(module, path, MAX_PATH))
+            name = path;
+        if (thread)
+            CloseHandle(thread);
+        if (module != GetModuleHandleW(nullptr))
+            names.push_back(name);
+    }
+    CloseHandle(snapshot);
+    return names;
+}
+// Before any request of this program.
+const std::vector<std::wstring> g_threadsAtStart = threads();
 
 std::string text(const CMemBuffer& buffer)
 {
@@ -221,6 +261,26 @@ TEST_F(Loopback, RequestsCarryTheFormHeaderQueryAndBody)
     for (const std::string& line : all)
         EXPECT_NE(line.find("[\"Content-Type\", \"application/x-www-form-urlencoded\"]"), std::string::npos)
             << line;
+}
+
+// The setup programs end soon after their requests. A connection kept for reuse would keep a pool thread of
+// WinINet running into the process's end, where Wine sometimes crashes while ending it (a successful setup
+// then reports a signal as its exit status): each request asks for its connection to be closed.
+TEST_F(Loopback, RequestsAskToCloseAndLeaveNoThreadBehind)
+{
+    CSyncHttpSock sock;
+    EXPECT_TRUE(sock.Send(url(L"/c.gif?close=1")));
+    const char body[] = "a=1";
+    EXPECT_TRUE(sock.Send(url(L"/c.gif?close=2"), body, (DWORD)strlen(body)));
+    CMemBuffer options;
+    EXPECT_TRUE(sock.Download2Mem(url(L"/talvo8/pgs.txt"), &options, 3000));
+    std::vector<std::string> all = requestsFor("/c.gif");
+    for (const std::string& line : requestsFor("/talvo8/pgs.txt"))
+        all.push_back(line);
+    ASSERT_GE(all.size(), 3u);
+    for (const std::string& line : all)
+        EXPECT_NE(line.find("[\"Connection\", \"close\"]"), std::string::npos) << line;
+    EXPECT_EQ(threads(), g_threadsAtStart);
 }
 
 TEST_F(Loopback, BadUrlsAndArguments)
