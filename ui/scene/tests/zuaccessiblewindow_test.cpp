@@ -595,14 +595,25 @@ TEST_F(AccessibleWindowTest, TheTreeAsAScreenReaderReadsIt)
     EXPECT_EQ(app->accDoDefaultAction(self()), S_OK); // activates the window
     EXPECT_EQ(app.state() & STATE_SYSTEM_FOCUSED, STATE_SYSTEM_FOCUSED);
     EXPECT_EQ(app.name(), kTitle);
-    // While a window of another program is active the application has no name.
+    // While a window of another program is active the application has no name. Without a window manager the X
+    // server's focus events for the window activated above reach Wine in their own time, and a late one makes
+    // that window active again after the other program took over: the other program is brought to the front
+    // again until it still holds it after the application has answered, unfocused and without a name.
     HWND other = CreateWindowExW(0, L"STATIC", L"another program", WS_POPUP | WS_VISIBLE, 700, 500, 200, 100,
                                  nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(other, nullptr);
-    SetForegroundWindow(other);
-    EXPECT_TRUE(talvotest::pumpUntil([&] { return (app.state() & STATE_SYSTEM_FOCUSED) == 0; },
-                                     "the other program active"));
-    EXPECT_EQ(app.name(), L"<none>");
+    LONG state = -1;
+    std::wstring name;
+    EXPECT_TRUE(talvotest::pumpUntil(
+        [&] {
+            if (GetForegroundWindow() != other)
+                SetForegroundWindow(other);
+            state = app.state();
+            name = app.name();
+            return GetForegroundWindow() == other && (state & STATE_SYSTEM_FOCUSED) == 0 && name == L"<none>";
+        },
+        "the other program active, the application unfocused and without a name"))
+        << "last answers: state " << std::hex << state << ", name " << testing::PrintToString(name);
     DestroyWindow(other);
 }
 
