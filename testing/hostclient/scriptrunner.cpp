@@ -15,6 +15,16 @@ namespace
 {
 const int32_t kProbeClientId = 987654;
 
+// How long a wait for something the host does may take before it counts as hung, in ms: only a safety net, a
+// wait ends as soon as what it waits for happened. TALVO_TEST_SAFETY_NET seconds, as the drivers take it; 120
+// without. A busy machine can make a host take long to start, answer or end; that is no failure.
+std::string safetyNetMs()
+{
+    const char* seconds = std::getenv("TALVO_TEST_SAFETY_NET");
+    const double s = seconds ? std::atof(seconds) : 0.0;
+    return std::to_string((unsigned long)((s > 0 ? s : 120.0) * 1000.0));
+}
+
 uint32_t number(const std::string& s)
 {
     return (uint32_t)strtoul(s.c_str(), nullptr, 0);
@@ -197,7 +207,7 @@ bool ScriptRunner::expectMessage(const std::vector<std::string>& t)
     if (t.size() < 3)
         return fail("expect CID MSG ...");
     HostMessage m;
-    unsigned timeout = number(option(t, 3, "timeout", "10000"));
+    unsigned timeout = number(option(t, 3, "timeout", safetyNetMs()));
     if (!take((int32_t)number(t[1]), number(t[2]), timeout, m))
         return fail("no message " + t[2] + " for client " + t[1]);
     ClientMsg::Reader r(m.frame, 8);
@@ -279,7 +289,7 @@ bool ScriptRunner::expectFrame(const std::vector<std::string>& t)
         return fail("expect-frame CID W H [pixel=X,Y,ARGB]...");
     int32_t cid = (int32_t)number(t[1]);
     HostMessage m;
-    if (!take(cid, 513, number(option(t, 4, "timeout", "10000")), m))
+    if (!take(cid, 513, number(option(t, 4, "timeout", safetyNetMs())), m))
         return fail("no paint message for client " + t[1]);
     PaintFields p;
     if (!readPaint(m, p))
@@ -378,7 +388,7 @@ bool ScriptRunner::expectPaint(const std::vector<std::string>& t, size_t index)
     PageImage expected = m_page.imageAfter(made);
 
     HostMessage m;
-    if (!take(cid, 513, number(option(t, 3, "timeout", "10000")), m))
+    if (!take(cid, 513, number(option(t, 3, "timeout", safetyNetMs())), m))
         return fail("no paint message for client " + t[1]);
     PaintFields p;
     if (!readPaint(m, p))
@@ -663,7 +673,7 @@ bool ScriptRunner::exec(size_t index)
         // it (the ticket goes only into the signed POST) and fires the answer back to the page.
         HostMessage m;
         std::string text, reply, why;
-        if (!need(2) || !take((int32_t)number(t[1]), 113, 10000, m))
+        if (!need(2) || !take((int32_t)number(t[1]), 113, number(safetyNetMs()), m))
             return fail("serve-http CID: no message 113");
         ClientMsg::Reader r(m.frame, 8);
         if (!r.text(text))
@@ -703,7 +713,7 @@ bool ScriptRunner::exec(size_t index)
     if (cmd == "wait-exit")
     {
         DWORD code = 0;
-        if (!m_host.waitExit(number(option(t, 1, "timeout", "30000")), code))
+        if (!m_host.waitExit(number(option(t, 1, "timeout", safetyNetMs())), code))
             return fail("the host did not end");
         m_hostEnded = true;
         if (need(2) && t[1].find('=') == std::string::npos && code != number(t[1]))
@@ -722,7 +732,7 @@ bool ScriptRunner::exec(size_t index)
         auto it = need(2) ? m_windows.find((int32_t)number(t[1])) : m_windows.end();
         if (it == m_windows.end())
             return fail("wait-frame CID (with a client window)");
-        ULONGLONG deadline = GetTickCount64() + number(option(t, 2, "timeout", "30000"));
+        ULONGLONG deadline = GetTickCount64() + number(option(t, 2, "timeout", safetyNetMs()));
         while (it->second->frames == 0)
         {
             if (GetTickCount64() >= deadline)
@@ -733,9 +743,9 @@ bool ScriptRunner::exec(size_t index)
         return true;
     }
     if (cmd == "wait-log")
-        return need(2) ? waitLog(t[1], number(option(t, 2, "timeout", "30000"))) : fail("wait-log TEXT");
+        return need(2) ? waitLog(t[1], number(option(t, 2, "timeout", safetyNetMs()))) : fail("wait-log TEXT");
     if (cmd == "wait-journal")
-        return need(2) ? waitLog(t[1], number(option(t, 2, "timeout", "30000")), L"TALVO_CEF_JOURNAL")
+        return need(2) ? waitLog(t[1], number(option(t, 2, "timeout", safetyNetMs())), L"TALVO_CEF_JOURNAL")
                        : fail("wait-journal TEXT");
     if (cmd == "kill")
     {

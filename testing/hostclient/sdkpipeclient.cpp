@@ -75,7 +75,7 @@ bool SdkPipeClient::connect(DWORD hostPid, const uint8_t token[16], DWORD timeou
     putU32(hello, TalvoSdkWire::kTokenBytes);
     hello.append(reinterpret_cast<const char*>(token), TalvoSdkWire::kTokenBytes);
     uint8_t header[8];
-    if (!sendRaw(hello) || !readExact(header, sizeof header, 10000) ||
+    if (!sendRaw(hello) || !readExact(header, sizeof header, timeoutMs) ||
         getU32(header) != TalvoSdkWire::kWelcome || getU32(header + 4) != 0)
     {
         m_error = "the host did not admit the client";
