@@ -6,7 +6,7 @@ uninstaller's table. Flat shapes in the setup's blue. Python 3's standard librar
 
 SET is "installer-skin", "installer-loc" or "uninstaller-skin"; every picture of the set is written into FOLDER
 as a PNG file, and NAME... must be exactly the set's file names (the build's table lists them, so a picture is
-never left out of it or embedded when no longer drawn). Other PNG files in FOLDER are removed.
+never left out of it or embedded when no longer drawn). Other files in FOLDER are removed.
 
 Each picture has the pixel size its window lays out by (buttons and pixmap items take the size of their image).
 The bytes depend only on this script: the same input draws the same files, so builds are reproducible.
@@ -342,8 +342,9 @@ def main(argv):
                          % (sorted(names), argv[1], sorted(pictures)))
         return 1
     os.makedirs(folder, exist_ok=True)
+    # The folder is the set's alone (its table embeds every file in it): anything else in it goes.
     for old in sorted(os.listdir(folder)):
-        if old.endswith(".png") and old not in pictures:
+        if old not in pictures and os.path.isfile(os.path.join(folder, old)):
             os.remove(os.path.join(folder, old))
     for name in names:
         write_if_changed(os.path.join(folder, name), pictures[name]().png())

@@ -80,7 +80,7 @@ class PicturesTest(unittest.TestCase):
                     with open(os.path.join(second, name), "rb") as f:
                         self.assertEqual(f.read(), data, name + " is drawn with the same bytes again")
 
-    def test_a_list_that_is_not_the_sets_fails_and_stale_pictures_go(self):
+    def test_a_list_that_is_not_the_sets_fails_and_stale_files_go(self):
         names = sorted(SETS["installer-loc"])
         with tempfile.TemporaryDirectory() as out:
             for wrong in (names[:-1], names + ["gone.png"]):
@@ -88,8 +88,9 @@ class PicturesTest(unittest.TestCase):
                 self.assertEqual(r.returncode, 1)
                 self.assertIn("the build lists", r.stderr)
             self.assertEqual(os.listdir(out), [])
-            with open(os.path.join(out, "gone.png"), "wb") as f:
-                f.write(b"old")
+            for stale in ("gone.png", "switch_in_decompress_zh-CN.png.tmp"):
+                with open(os.path.join(out, stale), "wb") as f:
+                    f.write(b"old")
             self.assertEqual(draw("installer-loc", out, names).returncode, 0)
             self.assertEqual(sorted(os.listdir(out)), names)
         self.assertEqual(draw("no-such-set", "x", []).returncode, 2)
