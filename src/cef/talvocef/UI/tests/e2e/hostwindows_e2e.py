@@ -73,6 +73,16 @@ def main():
         k, _, v = part.partition("=")
         if k in ("WINEARCH", "WINELOADER", "WINESERVER", "WINEDEBUG", "WINEPREFIX"):
             env[k] = v.strip("'")
+    # A Wine prefix of this test's own, so a wineserver and a desktop of its own. One wineserver keeps one
+    # desktop: one foreground window, one cursor position and one mouse capture, shared by every program of the
+    # prefix whatever X display it shows on. With other tests' programs on that desktop (each on its own Xvfb)
+    # the foreground moves between them while a window here is in the system's move or size loop; the loop's
+    # X window was then found unmapped on this display, so the release, later moves and Escape never reached
+    # it and the loop waited for good (4 runs at once on one prefix: 7 of 8 hung; each in its own prefix: none).
+    prefix = os.path.join(OUT, "prefix")
+    subprocess.run([os.path.join(SRC, "tools", "wine-env.sh"), "clone", prefix], check=True, env=env,
+                   stdout=subprocess.DEVNULL)
+    env["WINEPREFIX"] = prefix
     journal = os.path.join(OUT, "cef.txt")
     answers = os.path.join(OUT, "answers.txt")
     for p in (journal, answers):
@@ -145,52 +155,31 @@ def main():
 
         def drag(points, want, what):
             """Presses at the first point, moves through the others and releases; returns the window's state once
-            the system's move or size loop has ended. The loop starts on the press and takes the mouse capture:
-            the pointer moves only once it runs. A drag the loaded machine lost whole (the window where it was)
-            is made again."""
-            before = d.state(wid)
-            for _ in range(3):
-                xdo("mousemove", *points[0])
-                xdo("mousedown", 1)
-                wait_for(lambda: d.ask("capture", "capture").split()[1] == hwnd, "the move or size loop")
-                for p in points[1:]:
-                    xdo("mousemove", *p)
-                # The loop ends on the release. When the loaded machine dropped it, the button is up for the
-                # display but not for the loop: a press and release at the same place end it.
-                ended = lambda: d.ask("capture", "capture").split()[1] == "0"
-                xdo("mouseup", 1)
-                for _ in range(3):
-                    if seen_within(ended, 10):
-                        break
-                    xdo("click", 1)
-                if not seen_within(ended, 10):
-                    # A loop that lost every release is cancelled as a person would, with Escape: the window goes
-                    # back to where it was and the drag is made again.
-                    xdo("key", "Escape")
-                wait_for(ended, lambda: "the loop to end after %s (window %s)" % (what, d.state(wid)))
-                after = d.state(wid)
-                if (after["x"], after["y"], after["w"], after["h"]) != (before["x"], before["y"], before["w"],
-                                                                        before["h"]):
-                    break
+            the system's move or size loop has ended. The loop starts on the press and holds the mouse capture
+            until the release."""
+            xdo("mousemove", *points[0])
+            xdo("mousedown", 1)
+            wait_for(lambda: d.ask("capture", "capture").split()[1] == hwnd, "the move or size loop of " + what)
+            for p in points[1:]:
+                xdo("mousemove", *p)
+            xdo("mouseup", 1)
+            wait_for(lambda: d.ask("capture", "capture").split()[1] == "0",
+                     lambda: "the release to end the loop of %s (window %s)" % (what, d.state(wid)))
+            after = d.state(wid)
             got = (after["x"], after["y"], after["w"], after["h"])
             check(got == want, "%s: %s" % (what, after))
             return after
 
-        # Wine's own move and size loop (there is no window manager on the test displays) at times never sees the
-        # release and takes no more input, not even Escape: the real-mouse drags run only when asked for.
-        if os.environ.get("TALVO_TEST_REAL_DRAGS") == "1":
-            drag([(x0 + 150, y0 + 12), (x0 + 170, y0 + 40), (x0 + 200, y0 + 62)], (150, 150, 300, 200),
-                 "a caption drag moves the window without sizing it")
-            x0, y0 = 150, 150
-            # The drag ends at 60 x 40: the window stops at its minimum size (a size below it never shows).
-            drag([(x0 + 298, y0 + 198), (x0 + 200, y0 + 150), (x0 + 60, y0 + 40)], (150, 150, 200, 150),
-                 "a corner drag sizes the window down to its minimum size, no further")
-            # Grabbed one pixel inside the edge and moved 51 pixels left: the edge follows the pointer.
-            left = drag([(x0 + 1, y0 + 100), (x0 - 30, y0 + 100), (x0 - 50, y0 + 100)], (99, 150, 251, 150),
-                        "a left border drag moves the left edge")
-            x0, y0 = left["x"], left["y"]
-        else:
-            print("skip   the real-mouse caption, corner and border drags (TALVO_TEST_REAL_DRAGS=1 runs them)")
+        drag([(x0 + 150, y0 + 12), (x0 + 170, y0 + 40), (x0 + 200, y0 + 62)], (150, 150, 300, 200),
+             "a caption drag moves the window without sizing it")
+        x0, y0 = 150, 150
+        # The drag ends at 60 x 40: the window stops at its minimum size (a size below it never shows).
+        drag([(x0 + 298, y0 + 198), (x0 + 200, y0 + 150), (x0 + 60, y0 + 40)], (150, 150, 200, 150),
+             "a corner drag sizes the window down to its minimum size, no further")
+        # Grabbed one pixel inside the edge and moved 51 pixels left: the edge follows the pointer.
+        left = drag([(x0 + 1, y0 + 100), (x0 - 30, y0 + 100), (x0 - 50, y0 + 100)], (99, 150, 251, 150),
+                    "a left border drag moves the left edge")
+        x0, y0 = left["x"], left["y"]
 
         # ---- clicks and keys reach the page at page coordinates ----
         xdo("mousemove", x0 + 120, y0 + 90)
@@ -318,6 +307,9 @@ def main():
             d.proc.kill()
         for p in shots:
             print("screenshot: " + p)
+        # Whatever is left of the test's programs ends with its wineserver.
+        subprocess.run([os.path.join(SRC, "tools", "wine-env.sh"), "kill", prefix], env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if failures:
         print("%d check(s) failed" % len(failures))
         return 1
