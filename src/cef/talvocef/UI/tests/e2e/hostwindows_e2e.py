@@ -11,11 +11,10 @@ coordinates, a hotkey fires its callback once, every window command acts on the 
 passes a click only to a window of the host or its client. Screenshots stay in the build tree and are listed.
 """
 import os
-import subprocess
 import sys
-import time
 
-from hostwindowchecks import SAFETY_NET, check, failures, read, seen_within, wait_for, win  # noqa: E402
+from hostwindowchecks import Driver, Screen, check, drag, failures, kill_prefix, read, seen_within, wait_for, win, \
+    wine_env, xdotool  # noqa: E402
 
 DRIVER = sys.argv[1]
 SRC = os.environ["TALVO_SOURCE_DIR"]
@@ -27,62 +26,9 @@ HTCLIENT, HTCAPTION, HTLEFT, HTRIGHT, HTTOP = 1, 2, 10, 11, 12
 HTTOPLEFT, HTTOPRIGHT, HTBOTTOM, HTBOTTOMLEFT, HTBOTTOMRIGHT, HTBORDER = 13, 14, 15, 16, 17, 18
 
 
-class Driver:
-    def __init__(self, env, answers):
-        self.answers = answers
-        self.seen = 0
-        self.proc = subprocess.Popen([env["WINELOADER"], DRIVER, win(answers)], env=env, stdin=subprocess.PIPE,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, text=True)
-        self.next_line("ready")
-
-    def next_line(self, prefix):
-        def take():
-            lines = read(self.answers).split("\n")[:-1]  # a line still being written is not read yet
-            for i in range(self.seen, len(lines)):
-                if lines[i].startswith(prefix):
-                    self.seen = i + 1
-                    return lines[i]
-            return None
-        return wait_for(take, "the driver's answer " + prefix)
-
-    def ask(self, line, answer):
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
-        return self.next_line(answer)
-
-    def call(self, wid, name, args=""):
-        return self.ask("call %d %s %s" % (wid, name, args), "called")
-
-    def state(self, wid):
-        f = self.ask("state %d" % wid, "state").split()
-        if f[2] == "exists=0":
-            return None
-        d = {k: int(v) for k, v in (x.split("=") for x in f[2:6])}
-        d.update(zip(("x", "y", "w", "h", "cw", "ch"), (int(v) for v in f[6:12])))
-        return d
-
-    def hit(self, wid, sx, sy):
-        return int(self.ask("hittest %d %d %d" % (wid, sx, sy), "hit").split()[1])
-
-
 def main():
     os.makedirs(OUT, exist_ok=True)
-    env = dict(os.environ)
-    for part in subprocess.run([os.path.join(SRC, "tools", "wine-env.sh"), "env"], capture_output=True, text=True,
-                               env=env, check=True).stdout.replace("export ", "").split():
-        k, _, v = part.partition("=")
-        if k in ("WINEARCH", "WINELOADER", "WINESERVER", "WINEDEBUG", "WINEPREFIX"):
-            env[k] = v.strip("'")
-    # A Wine prefix of this test's own, so a wineserver and a desktop of its own. One wineserver keeps one
-    # desktop: one foreground window, one cursor position and one mouse capture, shared by every program of the
-    # prefix whatever X display it shows on. With other tests' programs on that desktop (each on its own Xvfb)
-    # the foreground moves between them while a window here is in the system's move or size loop; the loop's
-    # X window was then found unmapped on this display, so the release, later moves and Escape never reached
-    # it and the loop waited for good (4 runs at once on one prefix: 7 of 8 hung; each in its own prefix: none).
-    prefix = os.path.join(OUT, "prefix")
-    subprocess.run([os.path.join(SRC, "tools", "wine-env.sh"), "clone", prefix], check=True, env=env,
-                   stdout=subprocess.DEVNULL)
-    env["WINEPREFIX"] = prefix
+    env, prefix = wine_env(SRC, OUT)
     journal = os.path.join(OUT, "cef.txt")
     answers = os.path.join(OUT, "answers.txt")
     for p in (journal, answers):
@@ -90,23 +36,9 @@ def main():
             os.remove(p)
     env.update({"TALVO_CEF_JOURNAL": win(journal), "ZUBASE_LOG_FILE": win(os.path.join(OUT, "log.txt")),
                 "ZUBASE_LOG_LEVEL": "1", "TALVO_TEST_HOST_QUIT_DELAY_MS": "200"})
-
-    def xdo(*a):
-        subprocess.run(["xdotool"] + [str(x) for x in a], env=env, check=True)
-
-    shots = []
-
-    def shot(name):
-        path = os.path.join(OUT, name + ".png")
-        subprocess.run(["import", "-window", "root", path], env=env, check=True)
-        if path not in shots:
-            shots.append(path)
-        return path
-
-    def pixel(path, x, y):
-        v = subprocess.run(["convert", path, "-format", "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]",
-                            "-crop", "1x1+%d+%d" % (x, y), "info:"], capture_output=True, text=True, check=True)
-        return tuple(int(c) for c in v.stdout.split(","))
+    xdo = xdotool(env)
+    screen = Screen(env, OUT)
+    shot, pixel = screen.shot, screen.pixel
 
     def journal_lines(prefix):
         return [l.split(" ", 1)[1] for l in read(journal).splitlines()
@@ -114,7 +46,7 @@ def main():
 
     page = "file:///" + win(os.path.join(PAGE_DIR, "input.html")).replace("\\", "/")
     red = (0xC0, 0x10, 0x20)
-    d = Driver(env, answers)
+    d = Driver(env, [DRIVER, win(answers)], answers)
     try:
         # ---- a page opens a window: frameless, painted by the GDI renderer ----
         opened = d.ask("open 100 100 300 200 " + page, "opened").split()
@@ -153,32 +85,21 @@ def main():
         # ---- the real mouse: a caption drag moves, a corner drag sizes down to the minimum ----
         hwnd = opened[2]
 
-        def drag(points, want, what):
-            """Presses at the first point, moves through the others and releases; returns the window's state once
-            the system's move or size loop has ended. The loop starts on the press and holds the mouse capture
-            until the release."""
-            xdo("mousemove", *points[0])
-            xdo("mousedown", 1)
-            wait_for(lambda: d.ask("capture", "capture").split()[1] == hwnd, "the move or size loop of " + what)
-            for p in points[1:]:
-                xdo("mousemove", *p)
-            xdo("mouseup", 1)
-            wait_for(lambda: d.ask("capture", "capture").split()[1] == "0",
-                     lambda: "the release to end the loop of %s (window %s)" % (what, d.state(wid)))
+        def drag_to(points, want, what):
+            drag(d, xdo, hwnd, points, what)
             after = d.state(wid)
-            got = (after["x"], after["y"], after["w"], after["h"])
-            check(got == want, "%s: %s" % (what, after))
+            check((after["x"], after["y"], after["w"], after["h"]) == want, "%s: %s" % (what, after))
             return after
 
-        drag([(x0 + 150, y0 + 12), (x0 + 170, y0 + 40), (x0 + 200, y0 + 62)], (150, 150, 300, 200),
-             "a caption drag moves the window without sizing it")
+        drag_to([(x0 + 150, y0 + 12), (x0 + 170, y0 + 40), (x0 + 200, y0 + 62)], (150, 150, 300, 200),
+                "a caption drag moves the window without sizing it")
         x0, y0 = 150, 150
         # The drag ends at 60 x 40: the window stops at its minimum size (a size below it never shows).
-        drag([(x0 + 298, y0 + 198), (x0 + 200, y0 + 150), (x0 + 60, y0 + 40)], (150, 150, 200, 150),
-             "a corner drag sizes the window down to its minimum size, no further")
+        drag_to([(x0 + 298, y0 + 198), (x0 + 200, y0 + 150), (x0 + 60, y0 + 40)], (150, 150, 200, 150),
+                "a corner drag sizes the window down to its minimum size, no further")
         # Grabbed one pixel inside the edge and moved 51 pixels left: the edge follows the pointer.
-        left = drag([(x0 + 1, y0 + 100), (x0 - 30, y0 + 100), (x0 - 50, y0 + 100)], (99, 150, 251, 150),
-                    "a left border drag moves the left edge")
+        left = drag_to([(x0 + 1, y0 + 100), (x0 - 30, y0 + 100), (x0 - 50, y0 + 100)], (99, 150, 251, 150),
+                       "a left border drag moves the left edge")
         x0, y0 = left["x"], left["y"]
 
         # ---- clicks and keys reach the page at page coordinates ----
@@ -297,19 +218,9 @@ def main():
         d.next_line("ended")
         check(True, "quit closes every window and the loop ends")
     finally:
-        try:
-            d.proc.stdin.close()
-        except OSError:
-            pass
-        try:
-            d.proc.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            d.proc.kill()
-        for p in shots:
-            print("screenshot: " + p)
-        # Whatever is left of the test's programs ends with its wineserver.
-        subprocess.run([os.path.join(SRC, "tools", "wine-env.sh"), "kill", prefix], env=env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        d.close()
+        screen.list()
+        kill_prefix(SRC, env, prefix)
     if failures:
         print("%d check(s) failed" % len(failures))
         return 1
