@@ -17,7 +17,10 @@
 #include <wininet.h>
 
 #include <algorithm>
+#include <cmath>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 
 namespace cefstandin
 {
@@ -278,10 +281,84 @@ std::map<int, CefRefPtr<BrowserImpl>>& browsers()
     static auto* map = new std::map<int, CefRefPtr<BrowserImpl>>;
     return *map;
 }
-std::map<UINT_PTR, int>& frameTimers()
+// Off-screen frames are paced by a clock thread of its own at exact deadlines. The system's window timers fire
+// no faster than every 10 ms and drift late by a few milliseconds each time, which kept an animated page well
+// under its frame rate. The clock only posts a tick to the UI thread, and at most one per browser is waiting
+// there, so a busy UI thread is never flooded: a late frame is simply the next one.
+class FrameClock
 {
-    static auto* map = new std::map<UINT_PTR, int>;
-    return *map;
+public:
+    void add(int browser, int rate)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_started)
+        {
+            HANDLE h = CreateThread(nullptr, 0, &FrameClock::run, this, 0, nullptr);
+            if (!h)
+                return;
+            CloseHandle(h); // never joined: the clock lives as long as the process
+            m_started = true;
+        }
+        const double period = 1000.0 / rate;
+        m_entries[browser] = Entry{period, nowMs() + period, false};
+        m_wake.notify_one();
+    }
+
+    void remove(int browser)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_entries.erase(browser);
+    }
+
+    // Called on the UI thread as a tick is taken: the next one may be posted.
+    bool take(int browser)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_entries.find(browser);
+        if (it == m_entries.end())
+            return false;
+        it->second.pending = false;
+        return true;
+    }
+
+private:
+    struct Entry
+    {
+        double period;
+        double due;
+        bool pending;
+    };
+
+    static double nowMs()
+    {
+        static const LARGE_INTEGER freq = [] {
+            LARGE_INTEGER f;
+            QueryPerformanceFrequency(&f);
+            return f;
+        }();
+        LARGE_INTEGER t;
+        QueryPerformanceCounter(&t);
+        return (double)t.QuadPart * 1000.0 / (double)freq.QuadPart;
+    }
+
+    static DWORD WINAPI run(void* self)
+    {
+        static_cast<FrameClock*>(self)->loop();
+        return 0;
+    }
+
+    void loop();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::map<int, Entry> m_entries;
+    bool m_started = false;
+};
+
+FrameClock& frameClock()
+{
+    static auto* clock = new FrameClock;
+    return *clock;
 }
 int g_nextBrowserId = 1;
 ULONG_PTR g_gdiplusToken = 0;
@@ -469,6 +546,7 @@ public:
     }
     std::string url() const { return m_url; }
     void drawPage(Gdiplus::Graphics& g, int width, int height);
+    void drawTitle(Gdiplus::Graphics& g, int width);
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
     IMPLEMENT_REFCOUNTING(BrowserImpl);
@@ -487,7 +565,7 @@ private:
     bool m_popup;
     CefRefPtr<FrameImpl> m_frame;
     HWND m_window = nullptr;
-    UINT_PTR m_timer = 0;
+    bool m_clocked = false; // ticked by the frame clock
     std::string m_url;
     std::vector<std::string> m_history;
     size_t m_historyAt = 0;
@@ -502,7 +580,7 @@ private:
     bool m_dirtyAll = true;
     bool m_paintHeld = true; // until the first document is ready
     int m_lastWidth = 0, m_lastHeight = 0;
-    std::vector<uint8_t> m_pixels;
+    std::vector<uint32_t> m_pixels; // the view, one ARGB value a pixel
     cef_color_t m_background;
     std::wstring m_title;
     int m_dragOps = 0;
@@ -549,20 +627,55 @@ void FrameImpl::ExecuteJavaScript(const CefString& code, const CefString& script
                     {"url", scriptUrl.ToString()}, {"line", startLine}});
 }
 
-void CALLBACK frameTimerProc(HWND, UINT, UINT_PTR timer, DWORD)
+void FrameClock::loop()
 {
-    auto it = frameTimers().find(timer);
-    if (it == frameTimers().end())
-        return;
-    auto b = browsers().find(it->second);
-    if (b != browsers().end())
-        b->second->paintTick();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;)
+    {
+        if (m_entries.empty())
+        {
+            m_wake.wait(lock);
+            continue;
+        }
+        double now = nowMs();
+        double next = now + 1000;
+        for (auto& e : m_entries)
+        {
+            Entry& entry = e.second;
+            if (entry.due <= now)
+            {
+                if (!entry.pending)
+                {
+                    entry.pending = true;
+                    const int id = e.first;
+                    CefPostTask(TID_UI, CefCreateClosureTask([id] {
+                        if (!frameClock().take(id))
+                            return;
+                        auto b = browsers().find(id);
+                        if (b != browsers().end())
+                            b->second->paintTick();
+                    }));
+                }
+                // Deadlines keep their phase; slots missed while the machine stalled are skipped, not made up.
+                entry.due += entry.period;
+                if (entry.due <= now)
+                    entry.due += entry.period * std::ceil((now - entry.due) / entry.period + 1e-9);
+            }
+            next = std::min(next, entry.due);
+        }
+        const double wait = next - nowMs();
+        if (wait > 0)
+            m_wake.wait_for(lock, std::chrono::microseconds((long long)(wait * 1000)));
+    }
 }
 
 void BrowserImpl::start(const std::string& url)
 {
     if (m_info.windowless_rendering_enabled)
-        m_timer = SetTimer(nullptr, 0, 1000 / frameRate(), frameTimerProc);
+    {
+        frameClock().add(m_id, frameRate());
+        m_clocked = true;
+    }
     else
     {
         static bool registered = false;
@@ -583,8 +696,6 @@ void BrowserImpl::start(const std::string& url)
         if (m_window)
             SetWindowLongPtrW(m_window, GWLP_USERDATA, m_id);
     }
-    if (m_timer)
-        frameTimers()[m_timer] = m_id;
     journal("CreateBrowser browser=" + std::to_string(m_id) +
             (m_info.windowless_rendering_enabled ? " windowless" : " windowed") +
             " frame_rate=" + std::to_string(frameRate()) + " url=" + url);
@@ -752,11 +863,10 @@ void BrowserImpl::close(bool force)
             " doClose=" + (keep ? "true" : "false"));
     m_closed = true;
     m_loading = false;
-    if (m_timer)
+    if (m_clocked)
     {
-        KillTimer(nullptr, m_timer);
-        frameTimers().erase(m_timer);
-        m_timer = 0;
+        frameClock().remove(m_id);
+        m_clocked = false;
     }
     toRenderer({{"k", "destroyed"}, {"b", m_id}});
     if (m_window)
@@ -774,8 +884,14 @@ void BrowserImpl::close(bool force)
 
 void BrowserImpl::drawPage(Gdiplus::Graphics& g, int width, int height)
 {
+    g.Clear(Gdiplus::Color(m_background));
+    drawTitle(g, width);
+    (void)height;
+}
+
+void BrowserImpl::drawTitle(Gdiplus::Graphics& g, int width)
+{
     using namespace Gdiplus;
-    g.Clear(Color(m_background));
     // The title on a band of its own at the top, in the colour that stands out from the background.
     int r = (m_background >> 16) & 0xFF, gr = (m_background >> 8) & 0xFF, b = m_background & 0xFF;
     bool dark = r * 299 + gr * 587 + b * 114 < 128000;
@@ -784,7 +900,6 @@ void BrowserImpl::drawPage(Gdiplus::Graphics& g, int width, int height)
     Font font(family.IsAvailable() ? &family : FontFamily::GenericSansSerif(), 16, FontStyleRegular, UnitPixel);
     RectF box(8, 8, (REAL)(width > 16 ? width - 16 : 0), (REAL)kTitleBand - 8);
     g.DrawString(m_title.c_str(), (INT)m_title.size(), &font, box, nullptr, &ink);
-    (void)height;
 }
 
 void BrowserImpl::paintTick()
@@ -800,12 +915,17 @@ void BrowserImpl::paintTick()
     // Views are capped as a screen would be; the size is computed in 64 bits.
     int width = std::min(view.width, 16384), height = std::min(view.height, 16384);
     bool full = m_dirtyAll || width != m_lastWidth || height != m_lastHeight;
-    m_pixels.assign((size_t)width * (size_t)height * 4, 0);
+    // The background is filled here and only the title band goes through GDI+: clearing a whole 1920x1080 view
+    // with GDI+ took about 20 ms, more than a frame at 60 a second. The pixels are those drawPage gives.
+    const size_t count = (size_t)width * (size_t)height;
+    m_pixels.resize(count);
+    std::fill(m_pixels.begin(), m_pixels.end(), (uint32_t)m_background);
     {
-        Gdiplus::Bitmap bitmap(width, height, width * 4, PixelFormat32bppARGB, m_pixels.data());
+        const int band = std::min(height, (int)kTitleBand);
+        Gdiplus::Bitmap bitmap(width, band, width * 4, PixelFormat32bppARGB, reinterpret_cast<BYTE*>(m_pixels.data()));
         Gdiplus::Graphics g(&bitmap);
         g.SetTextRenderingHint(Gdiplus::TextRenderingHintSingleBitPerPixelGridFit);
-        drawPage(g, width, height);
+        drawTitle(g, width);
     }
     RectList dirty;
     dirty.push_back(full ? CefRect(0, 0, width, height) : CefRect(0, 0, width, std::min(height, (int)kTitleBand)));
