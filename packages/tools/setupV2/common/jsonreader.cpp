@@ -134,6 +134,19 @@ struct Lexer
         }
     }
 
+    // The digits a fraction or an exponent must have: TokenNumber when there are some, TokenEnd when the text
+    // ends first.
+    Token digits()
+    {
+        if (!*p)
+            return TokenEnd;
+        if (!isDigit(*p))
+            return TokenError;
+        while (isDigit(*p))
+            ++p;
+        return TokenNumber;
+    }
+
     Token number()
     {
         tokenStart = p;
@@ -151,24 +164,16 @@ struct Lexer
         if (*p == '.')
         {
             ++p;
-            if (!*p)
-                return TokenEnd;
-            if (!isDigit(*p))
-                return TokenError;
-            while (isDigit(*p))
-                ++p;
+            if (const Token t = digits(); t != TokenNumber)
+                return t;
         }
         if (*p == 'e' || *p == 'E')
         {
             ++p;
             if (*p == '+' || *p == '-')
                 ++p;
-            if (!*p)
-                return TokenEnd;
-            if (!isDigit(*p))
-                return TokenError;
-            while (isDigit(*p))
-                ++p;
+            if (const Token t = digits(); t != TokenNumber)
+                return t;
         }
         tokenLength = (size_t)(p - tokenStart);
         unsigned char c = *p;
