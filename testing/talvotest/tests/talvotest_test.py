@@ -9,7 +9,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 import talvotest  # noqa: E402
-from talvotest import case, screen, setuplog  # noqa: E402
+from talvotest import case, hostlog, screen, setuplog  # noqa: E402
 
 
 def log_bytes(*messages, mark=True):
@@ -46,6 +46,18 @@ class SetupLogTest(unittest.TestCase):
         for expected in (["b", "a"], ["a", "d"]):
             with self.subTest(expected=expected), self.assertRaises(AssertionError):
                 setuplog.in_order(["a", "b"], expected)
+
+
+class HostLogTest(unittest.TestCase):
+    def test_records_keep_category_and_text_and_skip_broken_lines(self):
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "log.txt")
+            self.assertEqual(hostlog.records(path), [], "a missing log has no records")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("t|CEF|1|f.cpp|2|a|b c\nnot a line\nt|TalvoAxhost|1|g.cpp|3|x\n")
+            self.assertEqual(hostlog.records(path), [("CEF", "a|b c"), ("TalvoAxhost", "x")])
+            self.assertEqual(hostlog.lines(path), ["CEF|a|b c", "TalvoAxhost|x"])
+        self.assertEqual(hostlog.client_json("event", "\u4e2d x"), '{"Cmd":"event","Args":["\u4e2d x"]}')
 
 
 class StatServerTest(unittest.TestCase):
