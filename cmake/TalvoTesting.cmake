@@ -58,6 +58,8 @@ function(talvo_add_benchmark name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS})
+    # The shared clock of the benchmarks (talvotest/benchclock.h, header only).
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/testing/support/include)
     set_property(GLOBAL APPEND PROPERTY TALVO_BENCHMARKS "exe $<TARGET_FILE:${name}>")
 endfunction()
 

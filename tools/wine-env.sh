@@ -122,12 +122,15 @@ env)
 display) start_display ;;
 clone)
     make_template
-    dest="$2"; rm -rf "$dest"; mkdir -p "$dest"
-    cp -al "$template/." "$dest/"
-    # Files a program may write in place (registry, the users' folders with their logs) are real copies,
-    # so that nothing a clone writes reaches the template or another clone.
+    dest="$2"; rm -rf "$dest"; mkdir -p "$dest/drive_c"
+    # System files are hard-linked. Files a program may write in place (registry, the users' folders with
+    # their logs) are real copies, so that nothing a clone writes reaches the template or another clone.
+    # The users' Temp folders come empty: programs running in the template write and remove files there
+    # while a clone is made, and a file gone halfway through the copy failed the clone.
+    find "$template" -mindepth 1 -maxdepth 1 ! -name drive_c -exec cp -al -t "$dest/" {} +
+    find "$template/drive_c" -mindepth 1 -maxdepth 1 ! -name users -exec cp -al -t "$dest/drive_c/" {} +
+    tar -C "$template/drive_c" --exclude='users/*/Temp/*' --ignore-failed-read -cf - users | tar -C "$dest/drive_c" -xf -
     for f in "$dest"/*.reg; do cp --remove-destination "$template/$(basename "$f")" "$f"; done
-    rm -rf "$dest/drive_c/users" && cp -a "$template/drive_c/users" "$dest/drive_c/users"
     rm -f "$dest/.ready"
     echo "$dest" ;;
 kill)

@@ -424,7 +424,13 @@ public:
         CefRefPtr<BrowserImpl> self(this);
         CefPostTask(TID_UI, CefCreateClosureTask([self, force] { self->close(force); }));
     }
-    void SetFocus(bool focus) override { m_focused = focus; }
+    void SetFocus(bool focus) override
+    {
+        m_focused = focus;
+        // A windowed browser takes the keyboard focus into its own window, as CEF does.
+        if (focus && m_window && !m_info.windowless_rendering_enabled && IsWindow(m_window))
+            ::SetFocus(m_window);
+    }
     HWND GetWindowHandle() override { return m_window; }
     HWND GetOpenerWindowHandle() override { return nullptr; }
     CefRefPtr<CefClient> GetClient() override { return m_client; }
@@ -956,6 +962,9 @@ LRESULT CALLBACK BrowserImpl::windowProc(HWND hwnd, UINT message, WPARAM wParam,
     }
     if (message == WM_ERASEBKGND)
         return 1;
+    // A press in a page gives the page the keyboard focus.
+    if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN)
+        ::SetFocus(hwnd);
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 

@@ -108,6 +108,30 @@ std::string lowerCopy(std::string s)
     return s;
 }
 
+using Entity = std::pair<const char*, char>;
+
+// The text with the given entities replaced by their characters; anything else stays as it is.
+template <size_t N> std::string decodeWith(const std::string& t, const Entity (&entities)[N])
+{
+    std::string out;
+    for (size_t i = 0; i < t.size(); ++i)
+    {
+        bool replaced = false;
+        if (t[i] == '&')
+            for (auto& [name, c] : entities)
+                if (t.compare(i, strlen(name), name) == 0)
+                {
+                    out += c;
+                    i += strlen(name) - 1;
+                    replaced = true;
+                    break;
+                }
+        if (!replaced)
+            out += t[i];
+    }
+    return out;
+}
+
 // The text between <title> and </title>, entities &amp; &lt; &gt; &quot; decoded.
 std::string titleOf(const std::string& html)
 {
@@ -119,23 +143,8 @@ std::string titleOf(const std::string& html)
     size_t end = lower.find("</title", start);
     if (start == std::string::npos || end == std::string::npos)
         return "";
-    std::string t = html.substr(start + 1, end - start - 1), out;
-    static const std::pair<const char*, char> entities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}};
-    for (size_t i = 0; i < t.size(); ++i)
-    {
-        bool replaced = false;
-        for (auto& [name, c] : entities)
-            if (t.compare(i, strlen(name), name) == 0)
-            {
-                out += c;
-                i += strlen(name) - 1;
-                replaced = true;
-                break;
-            }
-        if (!replaced)
-            out += t[i];
-    }
-    return out;
+    static const Entity entities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}};
+    return decodeWith(html.substr(start + 1, end - start - 1), entities);
 }
 
 // The value of a style property in the body element's style attribute.
@@ -178,25 +187,8 @@ std::string bodyStyle(const std::string& html, const std::string& property)
 
 std::string decodeEntities(const std::string& t)
 {
-    static const std::pair<const char*, char> entities[] = {
-        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
-    std::string out;
-    for (size_t i = 0; i < t.size(); ++i)
-    {
-        bool replaced = false;
-        if (t[i] == '&')
-            for (auto& [name, c] : entities)
-                if (t.compare(i, strlen(name), name) == 0)
-                {
-                    out += c;
-                    i += strlen(name) - 1;
-                    replaced = true;
-                    break;
-                }
-        if (!replaced)
-            out += t[i];
-    }
-    return out;
+    static const Entity entities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
+    return decodeWith(t, entities);
 }
 
 // What the page's objects are built from: the body's attributes and style, the elements that carry an id

@@ -174,24 +174,7 @@ bool SdkLink::readExact(void* buffer, DWORD size, DWORD timeoutMs)
 
 bool SdkLink::writeAll(const void* buffer, DWORD size)
 {
-    const uint8_t* p = static_cast<const uint8_t*>(buffer);
-    while (size > 0)
-    {
-        OVERLAPPED ov = {};
-        ov.hEvent = m_writeEvent;
-        ResetEvent(m_writeEvent);
-        DWORD put = 0;
-        if (!WriteFile(m_pipe, p, size, &put, &ov))
-        {
-            if (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(m_pipe, &ov, &put, TRUE))
-                return false;
-        }
-        if (put == 0)
-            return false;
-        p += put;
-        size -= put;
-    }
-    return true;
+    return TalvoSdkWire::writeAll(m_pipe, m_writeEvent, buffer, size);
 }
 
 bool SdkLink::admit()

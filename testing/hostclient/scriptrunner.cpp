@@ -83,6 +83,19 @@ bool ScriptRunner::fail(const std::string& why)
     return false;
 }
 
+FrameSection* ScriptRunner::attachSection(int32_t cid, uint32_t pid, uint32_t handle, uint32_t size, bool* remapped)
+{
+    std::unique_ptr<FrameSection>& section = m_sections[cid];
+    if (!section)
+        section.reset(new FrameSection);
+    if (!section->attach(pid, handle, size, *remapped))
+    {
+        fail(section->error());
+        return nullptr;
+    }
+    return section.get();
+}
+
 bool ScriptRunner::run(const std::vector<ScriptLine>& lines)
 {
     m_lines = &lines;
@@ -299,12 +312,10 @@ bool ScriptRunner::expectFrame(const std::vector<std::string>& t)
         return fail("frame is " + std::to_string(width) + "x" + std::to_string(height));
     if ((uint64_t)size < (uint64_t)width * height * 4)
         return fail("section smaller than the frame");
-    auto& section = m_sections[cid];
-    if (!section)
-        section.reset(new FrameSection);
     bool remapped = false;
-    if (!section->attach(pid, handle, size, remapped))
-        return fail(section->error());
+    FrameSection* section = attachSection(cid, pid, handle, size, &remapped);
+    if (!section)
+        return false;
     const uint32_t* px = reinterpret_cast<const uint32_t*>(section->data());
     for (size_t i = 4; i < t.size(); ++i)
     {
@@ -421,12 +432,10 @@ bool ScriptRunner::expectPaint(const std::vector<std::string>& t, size_t index)
         if (!same)
             return fail("the rectangles are not those of paint " + t[2]);
     }
-    auto& section = m_sections[cid];
-    if (!section)
-        section.reset(new FrameSection);
     bool remapped = false;
-    if (!section->attach(pid, handle, size, remapped))
-        return fail(section->error());
+    FrameSection* section = attachSection(cid, pid, handle, size, &remapped);
+    if (!section)
+        return false;
     // The section holds the whole frame ...
     const uint32_t* px = reinterpret_cast<const uint32_t*>(section->data());
     for (size_t i = 0; i < expected.pixels.size(); ++i)

@@ -78,6 +78,9 @@ private:
     bool openWindow(const std::vector<std::string>& t);
     bool waitFile(const std::vector<std::string>& t);
     bool saveFrame(const std::vector<std::string>& t);
+    // The client's mapping of the frame section a paint of cid names (mapped anew when the handle changes);
+    // null, with the failure printed, when it cannot be mapped.
+    FrameSection* attachSection(int32_t cid, uint32_t pid, uint32_t handle, uint32_t size, bool* remapped);
     void pumpWindows();
     // A message of a client id with a window: its frame is shown and acknowledged; false for any other.
     bool takenByWindow(const HostMessage& m);

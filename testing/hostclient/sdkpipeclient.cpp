@@ -88,25 +88,7 @@ bool SdkPipeClient::connect(DWORD hostPid, const uint8_t token[16], DWORD timeou
 bool SdkPipeClient::sendRaw(const std::string& bytes)
 {
     std::lock_guard<std::mutex> lock(m_writeLock);
-    const char* p = bytes.data();
-    DWORD left = (DWORD)bytes.size();
-    while (left > 0)
-    {
-        OVERLAPPED ov = {};
-        ov.hEvent = m_writeEvent;
-        ResetEvent(m_writeEvent);
-        DWORD put = 0;
-        if (!WriteFile(m_pipe, p, left, &put, &ov))
-        {
-            if (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(m_pipe, &ov, &put, TRUE))
-                return false;
-        }
-        if (put == 0)
-            return false;
-        p += put;
-        left -= put;
-    }
-    return true;
+    return TalvoSdkWire::writeAll(m_pipe, m_writeEvent, bytes.data(), (DWORD)bytes.size());
 }
 
 bool SdkPipeClient::sendFrame(uint32_t type, const std::string& data)

@@ -22,7 +22,46 @@ UnixName wineUnixName()
         GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
 }
 
-// Runs a host program under Wine (its handle does not follow it, so the caller waits on the outcome).
+bool isFolderLink(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Removes a link itself, never its target. Wine shows a host symbolic link as a link but cannot remove it
+// safely (as a folder it looks into the target, and an empty target can go with it): there the host removes
+// it (rm without -r removes the link, never what it points to).
+void removeLink(const std::wstring& path, DWORD attributes)
+{
+    if (!wineUnixName())
+    {
+        if (!((attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str())
+                                                      : DeleteFileW(path.c_str())))
+            DeleteFileW(path.c_str());
+        return;
+    }
+    std::string host = hostPath(path);
+    if (host.empty())
+        return;
+    while (host.size() > 1 && host.back() == '/')
+        host.pop_back();
+    if (startHostProgram("Z:\\bin\\rm", "/bin/rm -f \"" + host + "\""))
+        waitUntil([&] { return !exists(path); }, "the host's removal of a folder link");
+}
+} // namespace
+
+std::string hostPath(const std::wstring& path)
+{
+    UnixName unixName = wineUnixName();
+    char* host = unixName ? unixName(path.c_str()) : nullptr;
+    if (!host)
+        return std::string();
+    std::string result = host;
+    HeapFree(GetProcessHeap(), 0, host);
+    return result;
+}
+
 bool startHostProgram(const char* program, std::string commandLine)
 {
     STARTUPINFOA startup = {};
@@ -35,31 +74,6 @@ bool startHostProgram(const char* program, std::string commandLine)
     CloseHandle(process.hProcess);
     return true;
 }
-
-// Removes a link itself, never its target. Wine shows a host symbolic link as a link but cannot remove it
-// safely (as a folder it looks into the target, and an empty target can go with it): there the host removes
-// it (rm without -r removes the link, never what it points to).
-void removeLink(const std::wstring& path, DWORD attributes)
-{
-    UnixName unixName = wineUnixName();
-    if (!unixName)
-    {
-        if (!((attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str())
-                                                      : DeleteFileW(path.c_str())))
-            DeleteFileW(path.c_str());
-        return;
-    }
-    char* host = unixName(path.c_str());
-    if (!host)
-        return;
-    std::string hostPath = host;
-    HeapFree(GetProcessHeap(), 0, host);
-    while (hostPath.size() > 1 && hostPath.back() == '/')
-        hostPath.pop_back();
-    if (startHostProgram("Z:\\bin\\rm", "/bin/rm -f \"" + hostPath + "\""))
-        waitUntil([&] { return !exists(path); }, "the host's removal of a folder link");
-}
-} // namespace
 
 void removeTree(const std::wstring& path)
 {
@@ -104,58 +118,54 @@ bool makeFolders(const std::wstring& path)
     return isFolder(path);
 }
 
+bool makeJunction(const std::wstring& link, const std::wstring& target)
+{
+    if (!CreateDirectoryW(link.c_str(), nullptr))
+        return false;
+    // A mount-point reparse buffer on the empty folder.
+    HANDLE folder = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (folder != INVALID_HANDLE_VALUE)
+    {
+        std::wstring substitute = L"\\??\\" + target;
+        WORD bytes = (WORD)(substitute.size() * sizeof(wchar_t));
+        std::vector<BYTE> buffer(8 + 8 + bytes + 2 + 2, 0);
+        DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+        WORD dataLength = (WORD)(buffer.size() - 8);
+        // substitute name offset and length, print name offset (empty) and length
+        WORD lengths[4] = {0, bytes, (WORD)(bytes + 2), 0};
+        memcpy(&buffer[0], &tag, 4);
+        memcpy(&buffer[4], &dataLength, 2);
+        memcpy(&buffer[8], lengths, sizeof lengths);
+        memcpy(&buffer[16], substitute.data(), bytes);
+        DWORD returned = 0;
+        DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, buffer.data(), (DWORD)buffer.size(), nullptr, 0,
+                        &returned, nullptr);
+        CloseHandle(folder);
+    }
+    if (isFolderLink(link))
+        return true;
+    RemoveDirectoryW(link.c_str());
+    return false;
+}
+
 bool makeFolderLink(const std::wstring& link, const std::wstring& target)
 {
-    auto isLink = [&]
-    {
-        DWORD attributes = GetFileAttributesW(link.c_str());
-        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-               (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-    };
-    // A junction: a mount-point reparse buffer on an empty folder.
-    if (CreateDirectoryW(link.c_str(), nullptr))
-    {
-        HANDLE folder = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (folder != INVALID_HANDLE_VALUE)
-        {
-            std::wstring substitute = L"\\??\\" + target;
-            WORD bytes = (WORD)(substitute.size() * sizeof(wchar_t));
-            std::vector<BYTE> buffer(8 + 8 + bytes + 2 + 2, 0);
-            DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
-            WORD dataLength = (WORD)(buffer.size() - 8);
-            // substitute name offset and length, print name offset (empty) and length
-            WORD lengths[4] = {0, bytes, (WORD)(bytes + 2), 0};
-            memcpy(&buffer[0], &tag, 4);
-            memcpy(&buffer[4], &dataLength, 2);
-            memcpy(&buffer[8], lengths, sizeof lengths);
-            memcpy(&buffer[16], substitute.data(), bytes);
-            DWORD returned = 0;
-            DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, buffer.data(), (DWORD)buffer.size(), nullptr, 0,
-                            &returned, nullptr);
-            CloseHandle(folder);
-        }
-        if (isLink())
-            return true;
-        RemoveDirectoryW(link.c_str());
-    }
-    if (CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) && isLink())
+    if (makeJunction(link, target))
+        return true;
+    if (CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) && isFolderLink(link))
         return true;
     // Wine: ask the host.
-    UnixName unixName = wineUnixName();
-    if (!unixName)
-        return false;
-    char* hostTarget = unixName(target.c_str());
     size_t slash = link.rfind(L'\\');
-    char* hostFolder = unixName(link.substr(0, slash).c_str());
-    if (!hostTarget || !hostFolder)
+    const std::string hostTarget = hostPath(target);
+    const std::string hostFolder = hostPath(link.substr(0, slash));
+    if (hostTarget.empty() || hostFolder.empty())
         return false;
     // Wine hands a host program its arguments split by the Windows rules.
-    std::string command = std::string("/bin/ln -s \"") + hostTarget + "\" \"" + hostFolder + "/" +
-                          narrow(link.substr(slash + 1)) + "\"";
-    HeapFree(GetProcessHeap(), 0, hostTarget);
-    HeapFree(GetProcessHeap(), 0, hostFolder);
-    return startHostProgram("Z:\\bin\\ln", command) && waitUntil(isLink, "the host's folder link");
+    std::string command =
+        "/bin/ln -s \"" + hostTarget + "\" \"" + hostFolder + "/" + narrow(link.substr(slash + 1)) + "\"";
+    return startHostProgram("Z:\\bin\\ln", command) &&
+           waitUntil([&] { return isFolderLink(link); }, "the host's folder link");
 }
 
 ScratchFolder::ScratchFolder(const std::wstring& tag)

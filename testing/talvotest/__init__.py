@@ -1,5 +1,5 @@
 """The shared support of the end-to-end drivers (see README.md)."""
-from . import setuplog, shelllink  # noqa: F401
+from . import hostlog, setuplog, shelllink  # noqa: F401
 from .case import Failure, TestCase, check, exit_code, in_order, main, run_scenario, wait_until  # noqa: F401
 from .prefix import Prefix, files_equal, install_finished_query, stat_key  # noqa: F401
 from .server import LoopbackServer, StatServer  # noqa: F401

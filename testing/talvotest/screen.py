@@ -6,6 +6,7 @@ through xdotool, screenshots read at known pixels and saved as PNG files for peo
     s.click(win.x + 120, win.y + 150)
     shot = s.shot("prompt")               # saved as <shots_folder>/prompt.png, listed on stdout
     shot.pixel(x, y) -> (r, g, b)
+    breaks_in_row(shot, x0, x1, y)        # pixels along a row that differ from its middle (a skin in pieces)
 """
 import os
 import subprocess
@@ -173,3 +174,11 @@ class Screen:
 
 def near(color, expected, tolerance=40):
     return all(abs(a - b) <= tolerance for a, b in zip(color, expected))
+
+
+def breaks_in_row(shot, x0, x1, y, tolerance=12):
+    """The x of the pixels on row y from x0 up to x1 (exclusive) whose colour is not that of the row's middle
+    pixel: empty when a flat skin drawn in pieces (unscaled caps, a stretched body) is one piece along the row.
+    Pick a row clear of the skin's label and rounded corners."""
+    body = shot.pixel((x0 + x1) // 2, y)
+    return [x for x in range(x0, x1) if not near(shot.pixel(x, y), body, tolerance)]

@@ -4,7 +4,7 @@
 #include "zumempool_p.h"
 #include "zustring.h"
 
-#include "zubenchclock.h"
+#include "talvotest/benchclock.h"
 
 #include <windows.h>
 
@@ -28,9 +28,9 @@ std::pair<double, double> measure(const std::function<long()>& left, const std::
     for (int run = 0; run < 7; ++run)
         for (int side = 0; side < 2; ++side)
         {
-            const double start = zuBenchSeconds();
+            const double start = talvotest::benchSeconds();
             operations[side] = (side ? right : left)();
-            best[side] = std::min(best[side], zuBenchSeconds() - start);
+            best[side] = std::min(best[side], talvotest::benchSeconds() - start);
         }
     return {operations[0] / best[0] / 1e6, operations[1] / best[1] / 1e6};
 }

@@ -244,11 +244,41 @@ void ZuBackingStore::drawLine(const ZuIntPoint& from, const ZuIntPoint& to, cons
     GdipDeletePen(pen);
 }
 
+namespace
+{
+// How far a stretched draw widens its target on every side, in pixels: far more than single-precision
+// rounding, far less than half a pixel (so no target pixel is added).
+const REAL kStretchOverscan = 1.0f / 16;
+
+// Draws source (x, y, width, height) of the image stretched into the target. GDI+ as Wine implements it maps
+// each target pixel back to a source point in single precision and leaves the pixel out when that point falls
+// a rounding error outside the source rectangle, so a stretched part loses its first or last column (or row)
+// at some places on the surface: a skin's stretched centre then shows a gap beside its unscaled edge.
+// Widening the source and the target by the same fraction of a pixel keeps every target pixel's source point
+// where it was and inside the rectangle.
+void drawStretched(GpGraphics* g, GpImage* bitmap, const ZuIntRect& target, int sx, int sy, int sw, int sh)
+{
+    const REAL tw = static_cast<REAL>(target.width());
+    const REAL th = static_cast<REAL>(target.height());
+    const REAL ex = kStretchOverscan * static_cast<REAL>(sw) / tw;
+    const REAL ey = kStretchOverscan * static_cast<REAL>(sh) / th;
+    GdipDrawImageRectRect(g, bitmap, static_cast<REAL>(target.left) - kStretchOverscan,
+                          static_cast<REAL>(target.top) - kStretchOverscan, tw + 2 * kStretchOverscan,
+                          th + 2 * kStretchOverscan, static_cast<REAL>(sx) - ex, static_cast<REAL>(sy) - ey,
+                          static_cast<REAL>(sw) + 2 * ex, static_cast<REAL>(sh) + 2 * ey, UnitPixel, nullptr,
+                          nullptr, nullptr);
+}
+} // namespace
+
 void ZuBackingStore::drawImage(int x, int y, int width, int height, const ZuImage& image)
 {
     GpGraphics* g = graphics();
     if (!g || image.isNull())
         return;
+    const ZuIntSize size = image.size();
+    if (width > 0 && height > 0 && (width != size.width || height != size.height))
+        return drawStretched(g, image.bitmap(), ZuIntRect::fromXYWH(x, y, width, height), 0, 0, size.width,
+                             size.height);
     GdipDrawImageRectI(g, image.bitmap(), x, y, width, height);
 }
 
@@ -257,6 +287,9 @@ void ZuBackingStore::drawImageRect(const ZuIntRect& target, const ZuImage& image
     GpGraphics* g = graphics();
     if (!g || image.isNull())
         return;
+    if (target.width() > 0 && target.height() > 0 && source.width() > 0 && source.height() > 0 &&
+        (target.width() != source.width() || target.height() != source.height()))
+        return drawStretched(g, image.bitmap(), target, source.left, source.top, source.width(), source.height());
     GdipDrawImageRectRectI(g, image.bitmap(), target.left, target.top, target.width(), target.height(),
                            source.left, source.top, source.width(), source.height(), UnitPixel, nullptr,
                            nullptr, nullptr);

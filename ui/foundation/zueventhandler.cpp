@@ -20,17 +20,8 @@ void ZuEventHandler::handleEvent(ZuEvent*) {}
 
 // ---- scene and view handlers -------------------------------------------------------------------------------
 
-ZuSceneEventHandler::~ZuSceneEventHandler()
-{
-    m_owner = nullptr;
-}
-
-void ZuSceneEventHandler::setEventCallback(const ZuRttiClass* eventClass, Callback callback)
-{
-    m_callbacks[eventClass] = callback;
-}
-
-bool ZuSceneEventHandler::dispatchToCallback(ZuEvent* event)
+template <class Owner>
+bool ZuOwnedEventHandler<Owner>::dispatchToCallback(ZuEvent* event)
 {
     if (m_callbacks.isEmpty())
         return false;
@@ -41,40 +32,16 @@ bool ZuSceneEventHandler::dispatchToCallback(ZuEvent* event)
     return event->isAccepted();
 }
 
-bool ZuSceneEventHandler::deliver(ZuEvent* event)
+template <class Owner>
+bool ZuOwnedEventHandler<Owner>::deliver(ZuEvent* event)
 {
     if (!dispatchToCallback(event))
         handleEvent(event);
     return event->isAccepted();
 }
 
-ZuViewEventHandler::~ZuViewEventHandler()
-{
-    m_owner = nullptr;
-}
-
-void ZuViewEventHandler::setEventCallback(const ZuRttiClass* eventClass, Callback callback)
-{
-    m_callbacks[eventClass] = callback;
-}
-
-bool ZuViewEventHandler::dispatchToCallback(ZuEvent* event)
-{
-    if (m_callbacks.isEmpty())
-        return false;
-    const Callback callback = m_callbacks.value(event->eventClass(), nullptr);
-    if (!callback)
-        return false;
-    callback(m_owner, event);
-    return event->isAccepted();
-}
-
-bool ZuViewEventHandler::deliver(ZuEvent* event)
-{
-    if (!dispatchToCallback(event))
-        handleEvent(event);
-    return event->isAccepted();
-}
+template class ZuOwnedEventHandler<ZuGraphicsScene>;
+template class ZuOwnedEventHandler<ZuGraphicsView>;
 
 // ---- item handler ------------------------------------------------------------------------------------------
 

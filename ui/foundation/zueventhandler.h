@@ -33,45 +33,49 @@ public:
     virtual void handleEvent(ZuEvent* event);
 };
 
-class ZuSceneEventHandler : public ZuEventHandler
+// What the scene and view handlers share: the owner handed to their callbacks and one callback per event
+// class. Not a class of its own to the framework's type records: those put both handlers below ZuEventHandler.
+template <class Owner>
+class ZuOwnedEventHandler : public ZuEventHandler
+{
+public:
+    using Callback = void (*)(Owner* owner, ZuEvent* event);
+
+    Owner* owner() const { return m_owner; }
+    void setEventCallback(const ZuRttiClass* eventClass, Callback callback) { m_callbacks[eventClass] = callback; }
+    /// Runs the callback of the event's exact class; true when it accepted the event.
+    bool dispatchToCallback(ZuEvent* event);
+    /// The callback, then handleEvent unless the callback accepted the event; true when it is accepted.
+    bool deliver(ZuEvent* event);
+
+protected:
+    explicit ZuOwnedEventHandler(Owner* owner) : m_owner(owner) {}
+    ~ZuOwnedEventHandler() override { m_owner = nullptr; }
+
+    Owner* m_owner;
+
+private:
+    ZuSharedMap<const ZuRttiClass*, Callback> m_callbacks;
+};
+
+class ZuSceneEventHandler : public ZuOwnedEventHandler<ZuGraphicsScene>
 {
     ZU_DECLARE_CLASS(ZuSceneEventHandler)
 
 public:
-    using Callback = void (*)(ZuGraphicsScene* owner, ZuEvent* event);
+    explicit ZuSceneEventHandler(ZuGraphicsScene* owner = nullptr) : ZuOwnedEventHandler(owner) {}
+    ~ZuSceneEventHandler() override = default;
 
-    explicit ZuSceneEventHandler(ZuGraphicsScene* owner = nullptr) : m_owner(owner) {}
-    ~ZuSceneEventHandler() override;
-
-    ZuGraphicsScene* owner() const { return m_owner; }
     void setOwner(ZuGraphicsScene* owner) { m_owner = owner; }
-    void setEventCallback(const ZuRttiClass* eventClass, Callback callback);
-    bool dispatchToCallback(ZuEvent* event);
-    bool deliver(ZuEvent* event);
-
-private:
-    ZuGraphicsScene* m_owner;
-    ZuSharedMap<const ZuRttiClass*, Callback> m_callbacks;
 };
 
-class ZuViewEventHandler : public ZuEventHandler
+class ZuViewEventHandler : public ZuOwnedEventHandler<ZuGraphicsView>
 {
     ZU_DECLARE_CLASS(ZuViewEventHandler)
 
 public:
-    using Callback = void (*)(ZuGraphicsView* owner, ZuEvent* event);
-
-    explicit ZuViewEventHandler(ZuGraphicsView* owner = nullptr) : m_owner(owner) {}
-    ~ZuViewEventHandler() override;
-
-    ZuGraphicsView* owner() const { return m_owner; }
-    void setEventCallback(const ZuRttiClass* eventClass, Callback callback);
-    bool dispatchToCallback(ZuEvent* event);
-    bool deliver(ZuEvent* event);
-
-private:
-    ZuGraphicsView* m_owner;
-    ZuSharedMap<const ZuRttiClass*, Callback> m_callbacks;
+    explicit ZuViewEventHandler(ZuGraphicsView* owner = nullptr) : ZuOwnedEventHandler(owner) {}
+    ~ZuViewEventHandler() override = default;
 };
 
 class ZuItemEventHandler : public ZuEventHandler

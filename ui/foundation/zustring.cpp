@@ -1,5 +1,5 @@
 #include "zustring.h"
-#include "zumempool.h"
+#include "zusharedblock_p.h"
 
 #include <windows.h>
 
@@ -17,15 +17,6 @@ static_assert(sizeof(void*) != 4 || sizeof(ZuStringData) == 16);
 namespace
 {
 
-// Header, units, terminator and two spare bytes: 2 x capacity + 20 bytes on 32-bit targets.
-uint32_t blockBytes(int capacity)
-{
-    const uint64_t bytes = sizeof(ZuStringData) + 2 * uint64_t(capacity) + 4;
-    if (capacity < 0 || bytes > UINT32_MAX)
-        throw std::bad_alloc();
-    return static_cast<uint32_t>(bytes);
-}
-
 inline wchar_t foldCase(wchar_t ch)
 {
     return ch >= L'A' && ch <= L'Z' ? static_cast<wchar_t>(ch - L'A' + L'a') : ch;
@@ -35,15 +26,7 @@ inline wchar_t foldCase(wchar_t ch)
 
 ZuStringData* ZuString::allocate(int capacity)
 {
-    auto* block = static_cast<ZuStringData*>(mp_alloc(blockBytes(capacity)));
-    if (!block)
-        throw std::bad_alloc();
-    block->ref = 1;
-    block->capacity = capacity;
-    block->length = 0;
-    block->data = block->inlineData();
-    block->data[0] = 0;
-    return block;
+    return ZuSharedBlock<ZuStringData>::allocate(capacity);
 }
 
 void ZuString::freeData(ZuStringData* block)
@@ -375,42 +358,14 @@ void ZuString::reallocData(int capacity)
     if (capacity < 0)
         capacity = 0;
     if (!isStatic(d) && d->ref == 1 && d->isInline())
-    {
-        auto* block = static_cast<ZuStringData*>(mp_realloc(d, blockBytes(capacity)));
-        if (!block)
-            throw std::bad_alloc();
-        block->data = block->inlineData();
-        block->capacity = capacity;
-        if (block->length > capacity)
-        {
-            block->length = capacity;
-            block->data[capacity] = 0;
-        }
-        d = block;
-        return;
-    }
-    ZuStringData* block = allocate(capacity);
-    const int n = std::min(d->length, capacity);
-    std::wmemcpy(block->data, d->data, n);
-    block->length = n;
-    block->data[n] = 0;
-    adopt(block);
+        d = ZuSharedBlock<ZuStringData>::resize(d, capacity);
+    else
+        adopt(ZuSharedBlock<ZuStringData>::copy(d, capacity));
 }
 
 int ZuString::growCapacity(int n)
 {
-    // The bands are those of 32-bit blocks (20 bytes of header and terminator), on every target alike.
-    int64_t bytes = 2 * int64_t(std::max(n, 0)) + 20;
-    if (bytes < 64)
-        bytes = (bytes + 15) & ~int64_t(15);
-    else if (bytes < 4096)
-        bytes = (bytes + 63) & ~int64_t(63);
-    else
-        bytes = (bytes + 4095) & ~int64_t(4095);
-    const int64_t capacity = (bytes - 20) / 2;
-    if (capacity > INT32_MAX / 2)
-        throw std::bad_alloc();
-    return static_cast<int>(capacity);
+    return ZuSharedBlock<ZuStringData>::growCapacity(n, INT32_MAX / 2);
 }
 
 ZuString operator+(const ZuString& a, const ZuString& b)

@@ -206,15 +206,7 @@ ZuTransform& ZuTransform::operator*=(const ZuTransform& o)
         const double dx = m_dx * o.m_m11 + m_dy * o.m_m21 + m_m33 * o.m_dx;
         const double dy = m_dx * o.m_m12 + m_dy * o.m_m22 + m_m33 * o.m_dy;
         const double m33 = m_dx * o.m_m13 + m_dy * o.m_m23 + m_m33 * o.m_m33;
-        m_m11 = m11;
-        m_m12 = m12;
-        m_m13 = m13;
-        m_m21 = m21;
-        m_m22 = m22;
-        m_m23 = m23;
-        m_dx = dx;
-        m_dy = dy;
-        m_m33 = m33;
+        setMatrix(m11, m12, m13, m21, m22, m23, dx, dy, m33); // its type is set below
         break;
     }
     }

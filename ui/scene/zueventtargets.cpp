@@ -21,6 +21,23 @@ ZuIntPoint itemPointOf(ZuGraphicsItem* item, const ZuIntPoint& scenePoint)
     return item ? item->mapIntPointFromScene(scenePoint) : scenePoint;
 }
 
+// The hit search: the topmost item at the point that accepts the event, unless an item that stops the search
+// lies above it.
+ZuGraphicsItem* hitItem(ZuSceneEvent* event, ZuGraphicsScene* scene, const ZuIntPoint& point)
+{
+    if (!scene)
+        return nullptr;
+    const ZuItemList items = scene->itemsAtPoint(point);
+    for (ZuGraphicsItem* item : items.constVector())
+    {
+        if (event->acceptsItem(item))
+            return item;
+        if (item->testItemFlag(ZuGraphicsItem::ItemStopsHitSearch))
+            break;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 // ---- base --------------------------------------------------------------------------------------------------
@@ -69,20 +86,8 @@ bool ZuMouseEvent::acceptsItem(ZuGraphicsItem* item)
 
 ZuGraphicsItem* ZuMouseEvent::scanItemsAtPoint(ZuGraphicsScene* scene)
 {
-    if (scene)
-    {
-        const ZuItemList items = scene->itemsAtPoint(scenePoint());
-        for (ZuGraphicsItem* item : items.constVector())
-        {
-            if (acceptsItem(item))
-            {
-                setTarget(item);
-                break;
-            }
-            if (item->testItemFlag(ZuGraphicsItem::ItemStopsHitSearch))
-                break;
-        }
-    }
+    if (ZuGraphicsItem* hit = hitItem(this, scene, scenePoint()))
+        setTarget(hit);
     setTargetSearched(true);
     return target();
 }
@@ -287,20 +292,8 @@ ZuGraphicsItem* ZuNcHitTestEvent::targetItem(ZuGraphicsScene* scene)
         return target();
     if (isTargetSearched())
         return nullptr;
-    if (scene)
-    {
-        const ZuItemList items = scene->itemsAtPoint(scenePoint());
-        for (ZuGraphicsItem* item : items.constVector())
-        {
-            if (acceptsItem(item))
-            {
-                setTarget(item);
-                break;
-            }
-            if (item->testItemFlag(ZuGraphicsItem::ItemStopsHitSearch))
-                break;
-        }
-    }
+    if (ZuGraphicsItem* hit = hitItem(this, scene, scenePoint()))
+        setTarget(hit);
     setTargetSearched(true);
     return target();
 }

@@ -55,6 +55,24 @@ bool childNumber(const VARIANT& child, int32_t* id)
     return true;
 }
 
+// An out parameter as a member leaves it when it has no answer.
+void clearOut(BSTR* out)
+{
+    *out = nullptr;
+}
+void clearOut(IDispatch** out)
+{
+    *out = nullptr;
+}
+void clearOut(LONG* out)
+{
+    *out = 0;
+}
+void clearOut(VARIANT* out)
+{
+    VariantInit(out);
+}
+
 /// A new BSTR with exactly the text's UTF-16 units (null for an empty text).
 HRESULT textResult(const ZuString& text, BSTR* out)
 {
@@ -177,19 +195,6 @@ HRESULT ZuMsaaServer::QueryInterface(REFIID iid, void** out)
     return S_OK;
 }
 
-ULONG ZuMsaaServer::AddRef()
-{
-    return static_cast<ULONG>(++m_refCount);
-}
-
-ULONG ZuMsaaServer::Release()
-{
-    const int32_t count = --m_refCount;
-    if (count == 0)
-        delete this;
-    return static_cast<ULONG>(count);
-}
-
 HRESULT ZuMsaaServer::GetTypeInfoCount(UINT* count)
 {
     if (count)
@@ -218,47 +223,56 @@ HRESULT ZuMsaaServer::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, D
     return DISP_E_UNKNOWNNAME;
 }
 
-bool ZuMsaaServer::resolve(const VARIANT& child, std::unique_ptr<ZuAccessibleNode>* holder, ZuAccessibleNode** node,
-                           int32_t* id) const
+bool ZuMsaaServer::resolve(const VARIANT& child, ZuMsaaChild* out) const
 {
-    if (!childNumber(child, id))
+    if (!childNumber(child, &out->id))
         return false;
-    *node = m_node.get();
-    if (*id == 0)
+    out->node = m_node.get();
+    if (out->id == 0)
         return true;
     // A number that names no child is refused rather than answered with this object's own values.
-    if (*id < 0 || *id > m_node->childCount())
+    if (out->id < 0 || out->id > m_node->childCount())
         return false;
-    if (m_node->navigate(ZuAccessibleNode::Child, *id, holder) >= 0 && *holder)
+    if (m_node->navigate(ZuAccessibleNode::Child, out->id, &out->holder) >= 0 && out->holder)
     {
-        *node = holder->get();
-        *id = 0;
+        out->node = out->holder.get();
+        out->id = 0;
     }
     return true;
 }
 
-HRESULT ZuMsaaServer::text(VARIANT child, int32_t kind, BSTR* out)
+template <typename Out>
+HRESULT ZuMsaaServer::begin(Out* out) const
 {
     if (!out)
         return E_POINTER;
-    *out = nullptr;
-    if (!m_node->isValid())
-        return E_FAIL;
-    std::unique_ptr<ZuAccessibleNode> holder;
-    ZuAccessibleNode* node = nullptr;
-    int32_t id = 0;
-    if (!resolve(child, &holder, &node, &id))
+    clearOut(out);
+    return m_node->isValid() ? S_OK : E_FAIL;
+}
+
+template <typename Out, typename Answer>
+HRESULT ZuMsaaServer::answerFor(const VARIANT& child, Out* out, Answer&& answer) const
+{
+    const HRESULT ready = begin(out);
+    if (ready != S_OK)
+        return ready;
+    ZuMsaaChild resolved;
+    if (!resolve(child, &resolved))
         return E_INVALIDARG;
-    return textResult(node->text(kind, id), out);
+    return answer(*resolved.node, resolved.id);
+}
+
+HRESULT ZuMsaaServer::text(VARIANT child, int32_t kind, BSTR* out)
+{
+    return answerFor(child, out, [&](ZuAccessibleNode& node, int32_t id) {
+        return textResult(node.text(kind, id), out);
+    });
 }
 
 HRESULT ZuMsaaServer::get_accParent(IDispatch** parent)
 {
-    if (!parent)
-        return E_POINTER;
-    *parent = nullptr;
-    if (!m_node->isValid())
-        return E_FAIL;
+    if (const HRESULT ready = begin(parent); ready != S_OK)
+        return ready;
     std::unique_ptr<ZuAccessibleNode> found;
     if (m_node->navigate(ZuAccessibleNode::Ancestor, 1, &found) < 0 || !found)
         return S_FALSE;
@@ -268,22 +282,16 @@ HRESULT ZuMsaaServer::get_accParent(IDispatch** parent)
 
 HRESULT ZuMsaaServer::get_accChildCount(LONG* count)
 {
-    if (!count)
-        return E_POINTER;
-    *count = 0;
-    if (!m_node->isValid())
-        return E_FAIL;
+    if (const HRESULT ready = begin(count); ready != S_OK)
+        return ready;
     *count = m_node->childCount();
     return S_OK;
 }
 
 HRESULT ZuMsaaServer::get_accChild(VARIANT child, IDispatch** out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (!m_node->isValid())
-        return E_FAIL;
+    if (const HRESULT ready = begin(out); ready != S_OK)
+        return ready;
     int32_t id = 0;
     if (child.vt == VT_EMPTY || !childNumber(child, &id))
         return E_INVALIDARG;
@@ -317,75 +325,44 @@ HRESULT ZuMsaaServer::get_accKeyboardShortcut(VARIANT child, BSTR* shortcut)
 
 HRESULT ZuMsaaServer::get_accValue(VARIANT child, BSTR* value)
 {
-    if (!value)
-        return E_POINTER;
-    *value = nullptr;
-    if (!m_node->isValid())
-        return E_FAIL;
-    std::unique_ptr<ZuAccessibleNode> holder;
-    ZuAccessibleNode* node = nullptr;
-    int32_t id = 0;
-    if (!resolve(child, &holder, &node, &id))
-        return E_INVALIDARG;
-    // An empty value is still a value: an empty string, not "no value".
-    const ZuString text = node->text(ZuAccessibleNode::ValueText, id);
-    if (text.isNull())
-        return S_FALSE;
-    *value = SysAllocStringByteLen(reinterpret_cast<const char*>(text.data()),
-                                   static_cast<UINT>(text.length()) * sizeof(wchar_t));
-    return *value ? S_OK : E_OUTOFMEMORY;
+    return answerFor(child, value, [&](ZuAccessibleNode& node, int32_t id) -> HRESULT {
+        // An empty value is still a value: an empty string, not "no value".
+        const ZuString text = node.text(ZuAccessibleNode::ValueText, id);
+        if (text.isNull())
+            return S_FALSE;
+        *value = SysAllocStringByteLen(reinterpret_cast<const char*>(text.data()),
+                                       static_cast<UINT>(text.length()) * sizeof(wchar_t));
+        return *value ? S_OK : E_OUTOFMEMORY;
+    });
 }
 
 HRESULT ZuMsaaServer::get_accDefaultAction(VARIANT child, BSTR* action)
 {
-    if (!action)
-        return E_POINTER;
-    *action = nullptr;
-    if (!m_node->isValid())
-        return E_FAIL;
-    std::unique_ptr<ZuAccessibleNode> holder;
-    ZuAccessibleNode* node = nullptr;
-    int32_t id = 0;
-    if (!resolve(child, &holder, &node, &id))
-        return E_INVALIDARG;
-    return textResult(node->actionText(ZuAccessibleNode::DefaultAction, ZuAccessibleNode::NameText, id), action);
+    return answerFor(child, action, [&](ZuAccessibleNode& node, int32_t id) {
+        return textResult(node.actionText(ZuAccessibleNode::DefaultAction, ZuAccessibleNode::NameText, id), action);
+    });
 }
 
 HRESULT ZuMsaaServer::get_accRole(VARIANT child, VARIANT* role)
 {
-    if (!role)
-        return E_POINTER;
-    VariantInit(role);
-    if (!m_node->isValid())
-        return E_FAIL;
-    std::unique_ptr<ZuAccessibleNode> holder;
-    ZuAccessibleNode* node = nullptr;
-    int32_t id = 0;
-    if (!resolve(child, &holder, &node, &id))
-        return E_INVALIDARG;
-    const int32_t value = node->role(id);
-    if (value == 0)
+    return answerFor(child, role, [&](ZuAccessibleNode& node, int32_t id) {
+        const int32_t value = node.role(id);
+        if (value != 0)
+        {
+            role->vt = VT_I4;
+            role->lVal = value == 63 ? 16 : value;
+        }
         return S_OK;
-    role->vt = VT_I4;
-    role->lVal = value == 63 ? 16 : value;
-    return S_OK;
+    });
 }
 
 HRESULT ZuMsaaServer::get_accState(VARIANT child, VARIANT* state)
 {
-    if (!state)
-        return E_POINTER;
-    VariantInit(state);
-    if (!m_node->isValid())
-        return E_FAIL;
-    std::unique_ptr<ZuAccessibleNode> holder;
-    ZuAccessibleNode* node = nullptr;
-    int32_t id = 0;
-    if (!resolve(child, &holder, &node, &id))
-        return E_INVALIDARG;
-    state->vt = VT_I4;
-    state->lVal = node->state(id);
-    return S_OK;
+    return answerFor(child, state, [&](ZuAccessibleNode& node, int32_t id) {
+        state->vt = VT_I4;
+        state->lVal = node.state(id);
+        return S_OK;
+    });
 }
 
 HRESULT ZuMsaaServer::get_accHelpTopic(BSTR* file, VARIANT, LONG* topic)
@@ -399,11 +376,8 @@ HRESULT ZuMsaaServer::get_accHelpTopic(BSTR* file, VARIANT, LONG* topic)
 
 HRESULT ZuMsaaServer::get_accFocus(VARIANT* focus)
 {
-    if (!focus)
-        return E_POINTER;
-    VariantInit(focus);
-    if (!m_node->isValid())
-        return E_FAIL;
+    if (const HRESULT ready = begin(focus); ready != S_OK)
+        return ready;
     std::unique_ptr<ZuAccessibleNode> found;
     if (m_node->navigate(ZuAccessibleNode::FocusChild, 1, &found) < 0 || !found)
         return S_FALSE;
@@ -419,11 +393,8 @@ HRESULT ZuMsaaServer::get_accFocus(VARIANT* focus)
 
 HRESULT ZuMsaaServer::get_accSelection(VARIANT* selection)
 {
-    if (!selection)
-        return E_POINTER;
-    VariantInit(selection);
-    if (!m_node->isValid())
-        return E_FAIL;
+    if (const HRESULT ready = begin(selection); ready != S_OK)
+        return ready;
     ZuSharedVector<int32_t> selected;
     const int32_t count = m_node->childCount();
     for (int32_t id = 1; id <= count; ++id)
@@ -453,12 +424,10 @@ HRESULT ZuMsaaServer::get_accSelection(VARIANT* selection)
 
 bool ZuMsaaServer::doAction(int32_t action, const VARIANT& child)
 {
-    std::unique_ptr<ZuAccessibleNode> holder;
-    ZuAccessibleNode* node = nullptr;
-    int32_t id = 0;
-    if (!resolve(child, &holder, &node, &id))
+    ZuMsaaChild resolved;
+    if (!resolve(child, &resolved))
         return false;
-    return node->doAction(action, id, ZuSharedVector<ZuVariant>());
+    return resolved.node->doAction(action, resolved.id, ZuSharedVector<ZuVariant>());
 }
 
 HRESULT ZuMsaaServer::accSelect(LONG flags, VARIANT child)
@@ -486,32 +455,24 @@ HRESULT ZuMsaaServer::accLocation(LONG* left, LONG* top, LONG* width, LONG* heig
 {
     if (!left || !top || !width || !height)
         return E_POINTER;
-    *left = *top = *width = *height = 0;
-    if (!m_node->isValid())
-        return E_FAIL;
-    std::unique_ptr<ZuAccessibleNode> holder;
-    ZuAccessibleNode* node = nullptr;
-    int32_t id = 0;
-    if (!resolve(child, &holder, &node, &id))
-        return E_INVALIDARG;
-    const ZuIntRect r = node->rect(id);
-    if (r.isValid())
-    {
-        *left = r.left;
-        *top = r.top;
-        *width = r.right - r.left + 1;
-        *height = r.bottom - r.top + 1;
-    }
-    return S_OK;
+    *top = *width = *height = 0;
+    return answerFor(child, left, [&](ZuAccessibleNode& node, int32_t id) {
+        const ZuIntRect r = node.rect(id);
+        if (r.isValid())
+        {
+            *left = r.left;
+            *top = r.top;
+            *width = r.right - r.left + 1;
+            *height = r.bottom - r.top + 1;
+        }
+        return S_OK;
+    });
 }
 
 HRESULT ZuMsaaServer::accNavigate(LONG direction, VARIANT start, VARIANT* end)
 {
-    if (!end)
-        return E_POINTER;
-    VariantInit(end);
-    if (!m_node->isValid())
-        return E_FAIL;
+    if (const HRESULT ready = begin(end); ready != S_OK)
+        return ready;
     int32_t from = 0;
     if (!childNumber(start, &from))
         return E_INVALIDARG;
@@ -577,11 +538,8 @@ HRESULT ZuMsaaServer::accNavigate(LONG direction, VARIANT start, VARIANT* end)
 
 HRESULT ZuMsaaServer::accHitTest(LONG x, LONG y, VARIANT* child)
 {
-    if (!child)
-        return E_POINTER;
-    VariantInit(child);
-    if (!m_node->isValid())
-        return E_FAIL;
+    if (const HRESULT ready = begin(child); ready != S_OK)
+        return ready;
     const int32_t index = m_node->childAt(x, y);
     if (index < 0)
         return S_FALSE;
@@ -841,19 +799,6 @@ HRESULT ZuMsaaChildEnum::QueryInterface(REFIID iid, void** out)
     *out = static_cast<IEnumVARIANT*>(this);
     AddRef();
     return S_OK;
-}
-
-ULONG ZuMsaaChildEnum::AddRef()
-{
-    return static_cast<ULONG>(++m_refCount);
-}
-
-ULONG ZuMsaaChildEnum::Release()
-{
-    const int32_t count = --m_refCount;
-    if (count == 0)
-        delete this;
-    return static_cast<ULONG>(count);
 }
 
 HRESULT ZuMsaaChildEnum::Next(ULONG count, VARIANT* items, ULONG* fetched)

@@ -27,7 +27,34 @@
 class ZuAccessibleNode;
 class ZuGraphicsView;
 
-class ZuMsaaServer final : public IAccessible, public IOleWindow
+// The reference count of a COM object with the given faces: it starts at one and the object deletes itself
+// when it drops to zero (Derived befriends this class for its private destructor).
+template <class Derived, class... Faces>
+class ZuMsaaRefCounted : public Faces...
+{
+public:
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++m_refCount); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        const int32_t count = --m_refCount;
+        if (count == 0)
+            delete static_cast<Derived*>(this);
+        return static_cast<ULONG>(count);
+    }
+
+private:
+    int32_t m_refCount = 1;
+};
+
+// The node and child number that answer for a child number given with a member call.
+struct ZuMsaaChild
+{
+    std::unique_ptr<ZuAccessibleNode> holder; // the child's own object, when it has one
+    ZuAccessibleNode* node = nullptr;
+    int32_t id = 0;
+};
+
+class ZuMsaaServer final : public ZuMsaaRefCounted<ZuMsaaServer, IAccessible, IOleWindow>
 {
 public:
     /// A new server owning node, with one reference; null for a null node.
@@ -35,8 +62,6 @@ public:
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     // IDispatch
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
@@ -76,41 +101,46 @@ public:
     ZuAccessibleNode* node() const { return m_node.get(); }
 
 private:
+    friend class ZuMsaaRefCounted<ZuMsaaServer, IAccessible, IOleWindow>;
     explicit ZuMsaaServer(ZuAccessibleNode* node);
     ~ZuMsaaServer();
     ZuMsaaServer(const ZuMsaaServer&) = delete;
     ZuMsaaServer& operator=(const ZuMsaaServer&) = delete;
 
     HRESULT text(VARIANT child, int32_t kind, BSTR* out);
-    /// The node and child number that answer for a child number (a child with an object answers itself).
-    bool resolve(const VARIANT& child, std::unique_ptr<ZuAccessibleNode>* holder, ZuAccessibleNode** node,
-                 int32_t* id) const;
+    /// The node and child number that answer for a child number (a child with an object answers itself);
+    /// false for a number that names no child.
+    bool resolve(const VARIANT& child, ZuMsaaChild* out) const;
+    /// What every member does first: E_POINTER for a null out parameter, which is cleared otherwise, and
+    /// E_FAIL once the object's target is gone.
+    template <typename Out>
+    HRESULT begin(Out* out) const;
+    /// begin, then the answer for the resolved child (E_INVALIDARG for a number that names no child).
+    template <typename Out, typename Answer>
+    HRESULT answerFor(const VARIANT& child, Out* out, Answer&& answer) const;
     bool doAction(int32_t action, const VARIANT& child);
     HRESULT invokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, bool hasResult);
 
-    int32_t m_refCount = 1;
     std::unique_ptr<ZuAccessibleNode> m_node;
 };
 
-class ZuMsaaChildEnum final : public IEnumVARIANT
+class ZuMsaaChildEnum final : public ZuMsaaRefCounted<ZuMsaaChildEnum, IEnumVARIANT>
 {
 public:
     /// A new enumerator over ids at position 0, with one reference.
     static ZuMsaaChildEnum* create(const ZuSharedVector<int32_t>& ids, int32_t position = 0);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE Next(ULONG count, VARIANT* items, ULONG* fetched) override;
     HRESULT STDMETHODCALLTYPE Skip(ULONG count) override;
     HRESULT STDMETHODCALLTYPE Reset() override;
     HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** out) override;
 
 private:
+    friend class ZuMsaaRefCounted<ZuMsaaChildEnum, IEnumVARIANT>;
     ZuMsaaChildEnum(const ZuSharedVector<int32_t>& ids, int32_t position) : m_position(position), m_ids(ids) {}
     ~ZuMsaaChildEnum() = default;
 
-    int32_t m_refCount = 1;
     int32_t m_position = 0;
     ZuSharedVector<int32_t> m_ids;
 };

@@ -196,40 +196,34 @@ void ZuScrollArea::updateScrollBars()
 
 void ZuScrollArea::scrollHorizontal(double fraction)
 {
-    if (!m_content)
-        return;
-    const ZuAnchors* a = m_content->existingAnchors();
-    const double margin = a ? a->leftMargin() : 0;
-    if (width() >= contentWidth())
-    {
-        m_content->setDrawRect(ZuRealRect());
-        m_content->setX(margin);
-        return;
-    }
-    if (width() < kTiny)
-        return;
-    m_updating = true;
-    m_content->setX(margin + (width() - contentWidth()) * fraction);
-    placeContent();
-    m_updating = false;
+    scrollAlong(ZuScrollBar::Horizontal, fraction);
 }
 
 void ZuScrollArea::scrollVertical(double fraction)
 {
+    scrollAlong(ZuScrollBar::Vertical, fraction);
+}
+
+void ZuScrollArea::scrollAlong(int32_t orientation, double fraction)
+{
     if (!m_content)
         return;
+    const bool vertical = orientation == ZuScrollBar::Vertical;
     const ZuAnchors* a = m_content->existingAnchors();
-    const double margin = a ? a->topMargin() : 0;
-    if (height() >= contentHeight())
+    const double margin = a ? (vertical ? a->topMargin() : a->leftMargin()) : 0;
+    const double view = vertical ? height() : width();
+    const double content = vertical ? contentHeight() : contentWidth();
+    auto moveContent = [&](double at) { vertical ? m_content->setY(at) : m_content->setX(at); };
+    if (view >= content)
     {
         m_content->setDrawRect(ZuRealRect());
-        m_content->setY(margin);
+        moveContent(margin);
         return;
     }
-    if (height() < kTiny)
+    if (view < kTiny)
         return;
     m_updating = true;
-    m_content->setY(margin + (height() - contentHeight()) * fraction);
+    moveContent(margin + (view - content) * fraction);
     placeContent();
     m_updating = false;
 }

@@ -48,6 +48,8 @@ private:
     class Watcher;
     friend class Watcher;
     void onWatchedChange(uint32_t mask, ZuGraphicsItem* item);
+    /// Places the content at `fraction` of what it overflows along one axis (a ZuScrollBar orientation).
+    void scrollAlong(int32_t orientation, double fraction);
     static void wheelOverContent(ZuGraphicsItem* item, ZuEvent* event);
 
     ZuGraphicsItem* m_content = nullptr;

@@ -118,6 +118,13 @@ void ZuSimpleEditEventHandler::keyDown(ZuEvent* event)
     const bool selection = oldPos != oldAnchor;
     const bool shift = key->isShiftDown();
     bool moved = false;
+    // Copy and cut take the selection, or the whole text when nothing is selected.
+    auto copySelectionOrAll = [&]()
+    {
+        const ZuString text = selection ? selectedText() : doc->text();
+        if (!text.isEmpty())
+            setClipboardText(text, false);
+    };
 
     if (key->isControlDown())
     {
@@ -138,12 +145,8 @@ void ZuSimpleEditEventHandler::keyDown(ZuEvent* event)
             break;
         case 0x43:
         case 0x63:
-        {
-            const ZuString text = selection ? selectedText() : doc->text();
-            if (!text.isEmpty())
-                setClipboardText(text, false);
+            copySelectionOrAll();
             break;
-        }
         case 0x56:
         case 0x76:
         {
@@ -160,19 +163,14 @@ void ZuSimpleEditEventHandler::keyDown(ZuEvent* event)
         case 0x58:
         case 0x78:
             moved = true;
+            copySelectionOrAll();
             if (selection)
             {
-                const ZuString text = selectedText();
-                if (!text.isEmpty())
-                    setClipboardText(text, false);
                 deleteSelection();
                 pos->setPosition(std::min(oldPos, oldAnchor));
             }
             else
             {
-                const ZuString text = doc->text();
-                if (!text.isEmpty())
-                    setClipboardText(text, false);
                 doc->clear();
                 pos->setPosition(0);
             }

@@ -70,5 +70,28 @@ inline bool readExact(HANDLE pipe, HANDLE event, void* buffer, DWORD size, DWORD
     }
     return true;
 }
+
+// Writes all `size` bytes to an overlapped pipe handle, waiting for each piece; `event` as for readExact.
+inline bool writeAll(HANDLE pipe, HANDLE event, const void* buffer, DWORD size)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(buffer);
+    while (size > 0)
+    {
+        OVERLAPPED ov = {};
+        ov.hEvent = event;
+        ResetEvent(event);
+        DWORD put = 0;
+        if (!WriteFile(pipe, p, size, &put, &ov))
+        {
+            if (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(pipe, &ov, &put, TRUE))
+                return false;
+        }
+        if (put == 0)
+            return false;
+        p += put;
+        size -= put;
+    }
+    return true;
+}
 } // namespace TalvoSdkWire
 #endif

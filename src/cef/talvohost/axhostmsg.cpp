@@ -67,43 +67,37 @@ bool MsgReader::readI32(int32_t& value)
     return true;
 }
 
+bool MsgReader::readCounted(const char** bytes, uint32_t* count)
+{
+    if (!readU32(*count) || m_left < *count)
+        return false;
+    *bytes = m_pos;
+    m_pos += *count;
+    m_left -= *count;
+    return true;
+}
+
 bool MsgReader::readString(std::string& text)
 {
-    uint32_t n;
-    if (!readU32(n))
+    const char* bytes = nullptr;
+    uint32_t n = 0;
+    if (!readCounted(&bytes, &n))
         return false;
-    if (n == 0)
-    {
-        text.clear();
-        return true;
-    }
-    if (m_left < n)
-        return false;
-    text.assign(m_pos, n);
-    m_pos += n;
-    m_left -= n;
+    text.assign(bytes, n);
     return true;
 }
 
 bool MsgReader::readWString(std::wstring& text)
 {
-    uint32_t n;
-    if (!readU32(n))
+    const char* bytes = nullptr;
+    uint32_t n = 0;
+    if (!readCounted(&bytes, &n))
         return false;
-    if (n == 0)
-    {
-        text.clear();
-        return true;
-    }
-    if (m_left < n)
-        return false;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(m_pos);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
     std::wstring out(n / 2, L'\0');
     for (uint32_t i = 0; i < n / 2; ++i)
         out[i] = (wchar_t)(p[2 * i] | (p[2 * i + 1] << 8));
     text.swap(out);
-    m_pos += n;
-    m_left -= n;
     return true;
 }
 
@@ -126,130 +120,99 @@ bool MsgReader::readRectList(std::vector<AxRect>& rects)
 
 namespace
 {
-void writeId(std::string& out, const AxhostMsg& msg)
+// A message's body: its id, then its fields in order.
+template <typename... Fields> bool writeFields(std::string& out, const AxhostMsg& msg, const Fields&... fields)
 {
-    MsgWriter(out).writeU32(msg.uri());
+    MsgWriter w(out);
+    w.writeU32(msg.uri());
+    (w.write(fields), ...);
+    return true;
+}
+
+// The fields after the id, in order; the first that fails ends the reading.
+template <typename... Fields> bool readFields(const char* data, int32_t length, Fields&... fields)
+{
+    MsgReader r(data, length);
+    return (r.read(fields) && ...);
 }
 } // namespace
 
 bool KAxhostShowMsg::marshal(std::string& out) const
 {
-    writeId(out, *this);
-    MsgWriter(out).writeU32(visible);
-    return true;
+    return writeFields(out, *this, visible);
 }
 
 bool KAxhostShowMsg::unmarshal(const char* data, int32_t length)
 {
-    return MsgReader(data, length).readU32(visible);
+    return readFields(data, length, visible);
 }
 
 bool KAxhostNewTaskMsg::marshal(std::string& out) const
 {
-    writeId(out, *this);
-    MsgWriter w(out);
-    w.writeU32(parentWnd);
-    w.writeU32(bulletinType);
-    w.writeU32(webType);
-    w.writeWString(url);
-    w.writeWString(param);
-    w.writeWString(extra);
-    return true;
+    return writeFields(out, *this, parentWnd, bulletinType, webType, url, param, extra);
 }
 
 bool KAxhostNewTaskMsg::unmarshal(const char* data, int32_t length)
 {
-    MsgReader r(data, length);
-    return r.readU32(parentWnd) && r.readU32(bulletinType) && r.readU32(webType) && r.readWString(url) &&
-           r.readWString(param) && r.readWString(extra);
+    return readFields(data, length, parentWnd, bulletinType, webType, url, param, extra);
 }
 
 bool KAxhostJsonCmdMsg::marshal(std::string& out) const
 {
-    writeId(out, *this);
-    MsgWriter(out).writeString(text);
-    return true;
+    return writeFields(out, *this, text);
 }
 
 bool KAxhostJsonCmdMsg::unmarshal(const char* data, int32_t length)
 {
-    return MsgReader(data, length).readString(text);
+    return readFields(data, length, text);
 }
 
 bool KAxhostPaintAckMsg::marshal(std::string& out) const
 {
-    writeId(out, *this);
-    MsgWriter(out).writeU32(value);
-    return true;
+    return writeFields(out, *this, value);
 }
 
 bool KAxhostPaintAckMsg::unmarshal(const char* data, int32_t length)
 {
-    return MsgReader(data, length).readU32(value);
+    return readFields(data, length, value);
 }
 
 bool KAxhostWindowMsg::marshal(std::string& out) const
 {
-    writeId(out, *this);
-    MsgWriter w(out);
-    for (uint32_t v : {field1, message, wParam, lParam, field5, field6, field7})
-        w.writeU32(v);
-    return true;
+    return writeFields(out, *this, field1, message, wParam, lParam, field5, field6, field7);
 }
 
 bool KAxhostWindowMsg::unmarshal(const char* data, int32_t length)
 {
-    MsgReader r(data, length);
-    return r.readU32(field1) && r.readU32(message) && r.readU32(wParam) && r.readU32(lParam) &&
-           r.readU32(field5) && r.readU32(field6) && r.readU32(field7);
+    return readFields(data, length, field1, message, wParam, lParam, field5, field6, field7);
 }
 
 bool KAxhostPaintMsg::marshal(std::string& out) const
 {
-    writeId(out, *this);
-    MsgWriter w(out);
-    w.writeU32(paintType);
-    w.writeString(text);
-    w.writeU32(width);
-    w.writeU32(height);
-    w.writeRectList(rects);
-    w.writeU32(bufferSize);
-    w.writeU32(mappingHandle);
-    w.writeU32(processId);
-    return true;
+    return writeFields(out, *this, paintType, text, width, height, rects, bufferSize, mappingHandle, processId);
 }
 
 bool KAxhostPaintMsg::unmarshal(const char* data, int32_t length)
 {
-    MsgReader r(data, length);
-    return r.readU32(paintType) && r.readString(text) && r.readU32(width) && r.readU32(height) &&
-           r.readRectList(rects) && r.readU32(bufferSize) && r.readU32(mappingHandle) && r.readU32(processId);
+    return readFields(data, length, paintType, text, width, height, rects, bufferSize, mappingHandle, processId);
 }
 
 bool KAxhostLoadStatusMsg::marshal(std::string& out) const
 {
-    writeId(out, *this);
-    MsgWriter w(out);
-    w.writeI32(loadStatus);
-    w.writeI32(statusCode);
-    w.writeWString(url);
-    return true;
+    return writeFields(out, *this, loadStatus, statusCode, url);
 }
 
 bool KAxhostLoadStatusMsg::unmarshal(const char* data, int32_t length)
 {
-    MsgReader r(data, length);
-    return r.readI32(loadStatus) && r.readI32(statusCode) && r.readWString(url);
+    return readFields(data, length, loadStatus, statusCode, url);
 }
 
 bool KAxhostTooltipMsg::marshal(std::string& out) const
 {
-    writeId(out, *this);
-    MsgWriter(out).writeWString(text);
-    return true;
+    return writeFields(out, *this, text);
 }
 
 bool KAxhostTooltipMsg::unmarshal(const char* data, int32_t length)
 {
-    return MsgReader(data, length).readWString(text);
+    return readFields(data, length, text);
 }

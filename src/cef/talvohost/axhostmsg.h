@@ -34,6 +34,13 @@ public:
     void writeWString(const std::wstring& text);
     void writeRectList(const std::vector<AxRect>& rects);
 
+    // The same by field type, so a message lists its fields once (writeFields).
+    void write(uint32_t value) { writeU32(value); }
+    void write(int32_t value) { writeI32(value); }
+    void write(const std::string& text) { writeString(text); }
+    void write(const std::wstring& text) { writeWString(text); }
+    void write(const std::vector<AxRect>& rects) { writeRectList(rects); }
+
 private:
     std::string& m_out;
 };
@@ -53,7 +60,17 @@ public:
     bool readRectList(std::vector<AxRect>& rects);
     uint32_t left() const { return m_left; }
 
+    // The same by field type (readFields).
+    bool read(uint32_t& value) { return readU32(value); }
+    bool read(int32_t& value) { return readI32(value); }
+    bool read(std::string& text) { return readString(text); }
+    bool read(std::wstring& text) { return readWString(text); }
+    bool read(std::vector<AxRect>& rects) { return readRectList(rects); }
+
 private:
+    /// A counted field's bytes: its u32 count, then that many bytes, checked against what is left.
+    bool readCounted(const char** bytes, uint32_t* count);
+
     const char* m_pos;
     uint32_t m_left;
 };

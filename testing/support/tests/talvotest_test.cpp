@@ -49,6 +49,23 @@ TEST(ScratchFolder, HoldsFilesAndGoesWithThemButNeverFollowsALink)
     EXPECT_EQ(readBytes(kept), "keep me") << "the link's target was entered on clean-up";
 }
 
+TEST(HostLinks, TheHostNamesAPathAndAJunctionIsMadeOrLeavesNothing)
+{
+    ScratchFolder scratch(L"support-host");
+    const std::string host = hostPath(scratch.path());
+    ASSERT_FALSE(host.empty()) << "these tests run under Wine, whose host names every prefix path";
+    EXPECT_EQ(host.front(), '/');
+    EXPECT_NE(host.find(narrow(scratch.path().substr(scratch.path().rfind(L'\\') + 1))), std::string::npos) << host;
+
+    const std::wstring junction = scratch / L"junction";
+    const std::wstring target = scratch.folder(L"target");
+    if (makeJunction(junction, target))
+        EXPECT_TRUE(GetFileAttributesW(junction.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+    else
+        EXPECT_FALSE(exists(junction)) << "a junction the system could not make leaves no folder";
+    EXPECT_FALSE(makeJunction(scratch / L"missing\\junction", target)) << "no folder to make it in";
+}
+
 TEST(SetupLogReader, ReturnsTheMessagesWrittenSinceTheMark)
 {
     ScratchFolder scratch(L"support-log");

@@ -9,7 +9,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 import talvotest  # noqa: E402
-from talvotest import case, setuplog  # noqa: E402
+from talvotest import case, hostlog, screen, setuplog  # noqa: E402
 
 
 def log_bytes(*messages, mark=True):
@@ -48,6 +48,18 @@ class SetupLogTest(unittest.TestCase):
                 setuplog.in_order(["a", "b"], expected)
 
 
+class HostLogTest(unittest.TestCase):
+    def test_records_keep_category_and_text_and_skip_broken_lines(self):
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "log.txt")
+            self.assertEqual(hostlog.records(path), [], "a missing log has no records")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("t|CEF|1|f.cpp|2|a|b c\nnot a line\nt|TalvoAxhost|1|g.cpp|3|x\n")
+            self.assertEqual(hostlog.records(path), [("CEF", "a|b c"), ("TalvoAxhost", "x")])
+            self.assertEqual(hostlog.lines(path), ["CEF|a|b c", "TalvoAxhost|x"])
+        self.assertEqual(hostlog.client_json("event", "\u4e2d x"), '{"Cmd":"event","Args":["\u4e2d x"]}')
+
+
 class StatServerTest(unittest.TestCase):
     def test_answers_every_path_and_records_it(self):
         server = talvotest.StatServer()
@@ -57,6 +69,21 @@ class StatServerTest(unittest.TestCase):
                 self.assertEqual((answer.status, answer.read()), (200, b"GIF89a"))
         requests = server.requests()
         self.assertEqual([(r["path"], r["query"]) for r in requests], [("/c.gif", "act=1&b=%7B%7D"), ("/other", "")])
+
+
+class ShotTest(unittest.TestCase):
+    def test_breaks_in_a_row_are_the_pixels_unlike_its_middle(self):
+        # A 12 x 2 screenshot: a blue button body with a white gap at x 3, an anti-aliased end at x 10 and
+        # the panel at x 11; the row below is all blue.
+        blue, white, edge = (66, 147, 210), (255, 255, 255), (120, 180, 225)
+        row = [blue] * 12
+        row[3], row[10], row[11] = white, edge, white
+        ppm = b"P6\n12 2\n255\n" + bytes(c for p in row + [blue] * 12 for c in p)
+        shot = screen.Shot(ppm, None)
+        self.assertEqual(shot.pixel(3, 0), white)
+        self.assertEqual(screen.breaks_in_row(shot, 0, 12, 0), [3, 10, 11])
+        self.assertEqual(screen.breaks_in_row(shot, 4, 10, 0), [])
+        self.assertEqual(screen.breaks_in_row(shot, 0, 12, 1), [])
 
 
 class WaitTest(unittest.TestCase):

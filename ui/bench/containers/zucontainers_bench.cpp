@@ -5,6 +5,8 @@
 #include "zumap.h"
 #include "zusharedvector.h"
 
+#include "talvotest/benchclock.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -21,19 +23,6 @@ namespace
 const int kKeys = 200000;
 const int kRounds = 11;
 const double kLimit = 1.5;
-
-double nowMs()
-{
-    static LARGE_INTEGER frequency = []
-    {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return 1000.0 * static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 volatile uint64_t g_sink = 0;
 
@@ -52,16 +41,16 @@ Times compare(SetupA setupOurs, WorkA workOurs, SetupB setupTheirs, WorkB workTh
     auto runOurs = [&]
     {
         auto state = setupOurs();
-        const double start = nowMs();
+        const double start = talvotest::benchMs();
         workOurs(state);
-        t.ours = std::min(t.ours, nowMs() - start);
+        t.ours = std::min(t.ours, talvotest::benchMs() - start);
     };
     auto runTheirs = [&]
     {
         auto state = setupTheirs();
-        const double start = nowMs();
+        const double start = talvotest::benchMs();
         workTheirs(state);
-        t.theirs = std::min(t.theirs, nowMs() - start);
+        t.theirs = std::min(t.theirs, talvotest::benchMs() - start);
     };
     // Alternating which goes first cancels any advantage of the order.
     for (int round = 0; round < kRounds; ++round)

@@ -14,6 +14,8 @@
 #include "zuimage.h"
 #include "zupainter.h"
 
+#include "talvotest/benchclock.h"
+
 #include <windows.h>
 #include <objidl.h>
 #include <gdiplus.h>
@@ -258,25 +260,6 @@ void paintPlain(GpGraphics* g, const Images& images)
     GdipDeleteFontFamily(family);
 }
 
-double now()
-{
-    static LARGE_INTEGER frequency = []
-    {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double mean(const std::vector<double>& v)
 {
     double sum = 0;
@@ -325,11 +308,11 @@ int main()
         std::vector<double> dcMs;
         for (int i = 0; i < 10; ++i)
         {
-            const double t0 = now();
+            const double t0 = talvotest::benchMs();
             GdipGraphicsClear(dcGraphics, 0);
             paintPlain(dcGraphics, images);
             GdiFlush();
-            dcMs.push_back(now() - t0);
+            dcMs.push_back(talvotest::benchMs() - t0);
         }
         GdipDeleteGraphics(dcGraphics);
         dcStore.end();
@@ -339,7 +322,7 @@ int main()
         std::vector<double> plainMs;
         for (int i = -5; i < kFrames; ++i) // five warm-up frames each
         {
-            double t0 = now();
+            double t0 = talvotest::benchMs();
             framework.begin();
             framework.eraseRect(ZuIntRect(), true);
             {
@@ -348,14 +331,14 @@ int main()
             }
             framework.end();
             GdiFlush();
-            double t1 = now();
+            double t1 = talvotest::benchMs();
             plain.begin();
             GpGraphics* g = plain.graphics();
             GdipGraphicsClear(g, 0);
             paintPlain(g, images);
             plain.end();
             GdiFlush();
-            double t2 = now();
+            double t2 = talvotest::benchMs();
             if (i >= 0)
             {
                 frameworkMs.push_back(t1 - t0);
@@ -382,11 +365,11 @@ int main()
         {
             framework.begin();
             ZuPainter painter(&framework);
-            double t = now();
+            double t = talvotest::benchMs();
             auto lap = [&](Section& section)
             {
                 GdiFlush();
-                const double t1 = now();
+                const double t1 = talvotest::benchMs();
                 section.ms.push_back(t1 - t);
                 t = t1;
             };
@@ -408,29 +391,29 @@ int main()
         plain.begin();
         for (int i = 0; i < 20; ++i)
         {
-            const double t0 = now();
+            const double t0 = talvotest::benchMs();
             GdipGraphicsClear(plain.graphics(), 0);
             GdiFlush();
-            plainClearMs.push_back(now() - t0);
+            plainClearMs.push_back(talvotest::benchMs() - t0);
         }
         plain.end();
 
-        const double fw = median(frameworkMs);
-        const double pl = median(plainMs);
+        const double fw = talvotest::median(frameworkMs);
+        const double pl = talvotest::median(plainMs);
         std::printf("full repaint of a 600x450 window (%d frames, milliseconds per frame)\n", kFrames);
         std::printf("  ZuPainter   median %7.3f  mean %7.3f  worst %7.3f\n", fw, mean(frameworkMs),
                     *std::max_element(frameworkMs.begin(), frameworkMs.end()));
         std::printf("  plain GDI+  median %7.3f  mean %7.3f  worst %7.3f\n", pl, mean(plainMs),
                     *std::max_element(plainMs.begin(), plainMs.end()));
-        std::printf("  plain GDI+ through the device context (10 frames)  median %7.3f\n", median(dcMs));
+        std::printf("  plain GDI+ through the device context (10 frames)  median %7.3f\n", talvotest::median(dcMs));
         std::printf("  ratio ZuPainter / plain GDI+ (medians): %.2f (goal <= 1.20)\n", fw / pl);
         std::printf("  full repaint under 16 ms: %s\n", fw < 16.0 ? "yes" : "no");
         std::printf("  pixels that differ between the two frames: %d\n", differing);
         std::printf("  of the plain frame, GdipGraphicsClear takes %.3f; without it the ratio is %.2f\n",
-                    median(plainClearMs), (fw - median(sections[0].ms)) / (pl - median(plainClearMs)));
+                    talvotest::median(plainClearMs), (fw - talvotest::median(sections[0].ms)) / (pl - talvotest::median(plainClearMs)));
         std::printf("one ZuPainter frame by part (20 frames, median milliseconds)\n");
         for (const Section& section : sections)
-            std::printf("  %-32s %7.3f\n", section.name, median(section.ms));
+            std::printf("  %-32s %7.3f\n", section.name, talvotest::median(section.ms));
     }
     zuGdiplusShutdown();
     return 0;

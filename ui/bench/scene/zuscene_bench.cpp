@@ -23,7 +23,7 @@
 #include "zupainter.h"
 #include "zuwidgetitem.h"
 
-#include "../zubenchclock.h"
+#include "talvotest/benchclock.h"
 
 #include <windows.h>
 
@@ -43,9 +43,9 @@ std::pair<double, double> best(const std::function<void()>& left, const std::fun
     for (int run = 0; run < runs; ++run)
         for (int side = 0; side < 2; ++side)
         {
-            const double start = zuBenchSeconds();
+            const double start = talvotest::benchSeconds();
             (side ? right : left)();
-            t[side] = std::min(t[side], zuBenchSeconds() - start);
+            t[side] = std::min(t[side], talvotest::benchSeconds() - start);
         }
     return {t[0], t[1]};
 }
@@ -258,14 +258,14 @@ void paintPending(ZuGraphicsView* view, const ZuIntRect&)
 {
     if (!g_paintFrames)
         return;
-    const double start = zuBenchSeconds();
+    const double start = talvotest::benchSeconds();
     g_frameStore->begin();
     {
         ZuPainter p(g_frameStore);
         view->drawViewPort(&p, ZuRealRect::fromIntRect(view->pendingUpdateRect()));
     }
     g_frameStore->end();
-    g_paintTime += zuBenchSeconds() - start;
+    g_paintTime += talvotest::benchSeconds() - start;
 }
 
 void animations(bool paint)
@@ -303,13 +303,13 @@ void animations(bool paint)
     }
     // Frames are the driver's ticks: a dispatched timer message after which the first item has moved on.
     // The time spent dispatching those messages is the driver's.
-    const double start = zuBenchSeconds();
+    const double start = talvotest::benchSeconds();
     const double length = 2.0;
     int frames = 0;
     double driverTime = 0;
     double last = items[0]->opacity();
     g_paintTime = 0;
-    while (zuBenchSeconds() - start < length)
+    while (talvotest::benchSeconds() - start < length)
     {
         MSG msg;
         if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -317,7 +317,7 @@ void animations(bool paint)
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
             continue;
         }
-        const double before = zuBenchSeconds();
+        const double before = talvotest::benchSeconds();
         const double paintBefore = g_paintTime;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
@@ -325,10 +325,10 @@ void animations(bool paint)
         {
             last = items[0]->opacity();
             ++frames;
-            driverTime += zuBenchSeconds() - before - (g_paintTime - paintBefore);
+            driverTime += talvotest::benchSeconds() - before - (g_paintTime - paintBefore);
         }
     }
-    const double elapsed = zuBenchSeconds() - start;
+    const double elapsed = talvotest::benchSeconds() - start;
     for (ZuPropertyAnimation* a : running)
         delete a;
     if (frames == 0)

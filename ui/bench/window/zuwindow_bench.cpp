@@ -25,7 +25,7 @@
 #include "zutitlebar.h"
 #include "zuwindow.h"
 
-#include "../zubenchclock.h"
+#include "talvotest/benchclock.h"
 
 #include <windows.h>
 
@@ -54,9 +54,9 @@ double medianMs(const std::function<void()>& work, int runs)
     t.reserve(runs);
     for (int i = 0; i < runs; ++i)
     {
-        const double start = zuBenchSeconds();
+        const double start = talvotest::benchSeconds();
         work();
-        t.push_back((zuBenchSeconds() - start) * 1000.0);
+        t.push_back((talvotest::benchSeconds() - start) * 1000.0);
     }
     std::sort(t.begin(), t.end());
     return t[t.size() / 2];

@@ -132,6 +132,54 @@ TEST(ZuPainterTest, NineGridKeepsItsCornersExactAtEverySize)
     EXPECT_FALSE(inkBox(none, 40, 40).isValid()); // all margins 0 draw nothing
 }
 
+TEST(ZuPainterTest, StretchedImagesCoverTheirWholeTargetWhereverTheyLie)
+{
+    // A stretched part (a skin's centre between its unscaled edges) and a stretched whole image reach every
+    // edge of their target, at every place on the surface: no column or row is lost to rounding, so a
+    // button's stretched body meets its left cap. Outside the target nothing is drawn.
+    const ZuImage image = grid();
+    struct Row
+    {
+        const char* what;
+        ZuIntRect source; // (0, 0, -1, -1): the whole image
+        int width, height;
+    };
+    const Row rows[] = {
+        {"a centre 6 wide stretched to 60 (a prompt button's body)", ZuIntRect(12, 0, 17, 29), 60, 30},
+        {"a centre stretched both ways", ZuIntRect(10, 10, 19, 19), 53, 41},
+        {"a centre shrunk", ZuIntRect(0, 0, 29, 29), 17, 12},
+        {"the whole image", ZuIntRect(), 45, 47},
+    };
+    const int kPlaces = 100;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        Canvas c(kPlaces + row.width + 4, 2 * kPlaces + row.height + 4);
+        ZuPainter painter(&c.store);
+        for (int place = 0; place < kPlaces; ++place)
+        {
+            // Along a diagonal, so no target overlaps another and each lies at a new x and y.
+            const ZuIntRect target = ZuIntRect::fromXYWH(2 + place, 2 + 2 * place, row.width, row.height);
+            c.store.eraseRect(ZuIntRect(), true);
+            if (row.source.isValid())
+                painter.drawImageRect(target, image, row.source);
+            else
+                painter.drawImage(target.left, target.top, row.width, row.height, image);
+            ASSERT_EQ(inkBox(c, kPlaces + row.width + 4, 2 * kPlaces + row.height + 4), target) << "at " << place;
+            // A whole image's last row and column blend with what lies beyond the image; a part inside the
+            // image is opaque up to its edges.
+            if (!row.source.isValid())
+                continue;
+            for (int x = target.left; x <= target.right; ++x)
+                for (int y : {target.top, target.top + row.height / 2, target.bottom})
+                    ASSERT_EQ(alphaOf(c.at(x, y)), 255) << "at " << place << ": " << x << "," << y;
+            for (int y = target.top; y <= target.bottom; ++y)
+                for (int x : {target.left, target.right})
+                    ASSERT_EQ(alphaOf(c.at(x, y)), 255) << "at " << place << ": " << x << "," << y;
+        }
+    }
+}
+
 TEST(ZuPainterTest, NineGridUnderAClipDrawsWhatItDrawsWhole)
 {
     // Tiles outside the clip are left out: inside the clip the pixels are those of the whole drawing, also

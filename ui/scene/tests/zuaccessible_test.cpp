@@ -21,6 +21,8 @@
 #include "zutitlebar.h"
 #include "zuwidgetevents.h"
 
+#include "zusignalrecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -36,19 +38,7 @@ std::wstring str(const ZuString& s)
     return std::wstring(s.data(), static_cast<size_t>(s.length()));
 }
 
-class Recorder : public ZuSignalReceiver
-{
-public:
-    void onEvent(ZuRttiObject*, ZuEvent* e)
-    {
-        if (auto* box = zuCast<ZuCheckBoxEvent>(e))
-            states.push_back(box->state());
-        else
-            ++clicks;
-    }
-    std::vector<int> states;
-    int clicks = 0;
-};
+using zutest::Recorder;
 
 // A window as the setup programs build one: buttons, a check box, a progress bar, a label, an image and a
 // pop-up layer holding one button. The window item sits at (8, 8) of its scene (the shadow margin).

@@ -3,6 +3,7 @@
 // the caret's blink phases. Widths are fixed (7 px a narrow unit, 14 a wide one) so positions are exact.
 
 #include "../../foundation/tests/zupaintfixture.h"
+#include "zufixedformat.h"
 
 #include "zuapplication.h"
 #include "zuclipboardwindow.h"
@@ -34,20 +35,7 @@
 namespace
 {
 
-class FixedFormat : public ZuCharFormat
-{
-public:
-    ZuRealSize measure(const ZuString& text) const override
-    {
-        double w = 0;
-        for (int i = 0; i < text.length(); ++i)
-        {
-            const wchar_t c = text.at(i);
-            w += c < 256 || zuIsHighSurrogate(c) || zuIsLowSurrogate(c) ? 7 : 14;
-        }
-        return ZuRealSize(w, text.isEmpty() ? 0 : 16);
-    }
-};
+using zutest::FixedFormat;
 
 std::wstring ws(const ZuString& s)
 {

@@ -1,5 +1,7 @@
+#include "../../foundation/tests/zupaintfixture.h"
+#include "zufixedformat.h"
+
 #include "zudocumentvalidater.h"
-#include "zugdiplus.h"
 #include "zutextdocument.h"
 #include "zutextlayoutengine.h"
 
@@ -9,30 +11,7 @@
 
 namespace {
 
-class GdiplusEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override { ASSERT_TRUE(zuGdiplusStartup()); }
-    void TearDown() override { zuGdiplusShutdown(); }
-};
-testing::Environment* const g_gdiplus = testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
-
-// Fixed widths make every caret, hit and selection exact: 7 px below 256, 14 px above, 7 px per surrogate unit
-// (14 px for a pair), 16 px high.
-class FixedFormat : public ZuCharFormat
-{
-public:
-    ZuRealSize measure(const ZuString& text) const override
-    {
-        double w = 0;
-        for (int i = 0; i < text.length(); ++i)
-        {
-            const wchar_t c = text.at(i);
-            w += c < 256 || zuIsHighSurrogate(c) || zuIsLowSurrogate(c) ? 7 : 14;
-        }
-        return ZuRealSize(w, text.isEmpty() ? 0 : 16);
-    }
-};
+using zutest::FixedFormat;
 
 struct Doc
 {

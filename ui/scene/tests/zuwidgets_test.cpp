@@ -22,6 +22,8 @@
 
 #include <windows.h>
 
+#include "zusignalrecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -98,19 +100,7 @@ TEST(ZuFrameWindowTest, LayersDefaultsAndCaptionOverPlainItemsOnly)
     EXPECT_FALSE(frame.isVisible());
 }
 
-class Recorder : public ZuSignalReceiver
-{
-public:
-    void onEvent(ZuRttiObject*, ZuEvent* e)
-    {
-        if (auto* box = zuCast<ZuCheckBoxEvent>(e))
-            states.push_back(box->state());
-        else
-            ++clicks;
-    }
-    std::vector<int> states;
-    int clicks = 0;
-};
+using zutest::Recorder;
 
 TEST(ZuCheckBoxTest, ImagesByStateAndOneEventPerChange)
 {

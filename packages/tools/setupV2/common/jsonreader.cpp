@@ -134,6 +134,19 @@ struct Lexer
         }
     }
 
+    // The digits a fraction or an exponent must have: TokenNumber when there are some, TokenEnd when the text
+    // ends first.
+    Token digits()
+    {
+        if (!*p)
+            return TokenEnd;
+        if (!isDigit(*p))
+            return TokenError;
+        while (isDigit(*p))
+            ++p;
+        return TokenNumber;
+    }
+
     Token number()
     {
         tokenStart = p;
@@ -151,24 +164,16 @@ struct Lexer
         if (*p == '.')
         {
             ++p;
-            if (!*p)
-                return TokenEnd;
-            if (!isDigit(*p))
-                return TokenError;
-            while (isDigit(*p))
-                ++p;
+            if (const Token t = digits(); t != TokenNumber)
+                return t;
         }
         if (*p == 'e' || *p == 'E')
         {
             ++p;
             if (*p == '+' || *p == '-')
                 ++p;
-            if (!*p)
-                return TokenEnd;
-            if (!isDigit(*p))
-                return TokenError;
-            while (isDigit(*p))
-                ++p;
+            if (const Token t = digits(); t != TokenNumber)
+                return t;
         }
         tokenLength = (size_t)(p - tokenStart);
         unsigned char c = *p;
@@ -537,6 +542,34 @@ int jsonParse(const char* text, JsonNodeArena& arena, JsonParseNode** rootOut, s
         return false;
     };
 
+    // A value where one may stand: a scalar is added (and `added` moves on), a container opened.
+    auto takeValue = [&](Token token, auto added)
+    {
+        if (isScalar(token))
+        {
+            if (addNode(token))
+                added();
+        }
+        else if (token == TokenObjectBegin)
+            openContainer(JsonObject);
+        else if (token == TokenArrayBegin)
+            openContainer(JsonArray);
+        else if (token == TokenError)
+            fail(JsonParseBadValue);
+        else
+            defaulted();
+    };
+    // After a member or an element: the container's end closes it, a comma asks for the next.
+    auto afterItem = [&](Token token, Token end, State next)
+    {
+        if (token == end)
+            close();
+        else if (token == TokenComma)
+            state = next;
+        else
+            defaulted();
+    };
+
     while (!result)
     {
         if (state == StateDone)
@@ -591,55 +624,22 @@ int jsonParse(const char* text, JsonNodeArena& arena, JsonParseNode** rootOut, s
                 defaulted();
             break;
         case StateMemberValue:
-            if (isScalar(token))
-            {
-                if (addNode(token))
-                {
-                    cursor = cursor->parent;
-                    state = StateAfterMember;
-                }
-            }
-            else if (token == TokenObjectBegin)
-                openContainer(JsonObject);
-            else if (token == TokenArrayBegin)
-                openContainer(JsonArray);
-            else if (token == TokenError)
-                fail(JsonParseBadValue);
-            else
-                defaulted();
+            takeValue(token, [&]() {
+                cursor = cursor->parent;
+                state = StateAfterMember;
+            });
             break;
         case StateAfterMember:
-            if (token == TokenObjectEnd)
-                close();
-            else if (token == TokenComma)
-                state = StateAfterComma;
-            else
-                defaulted();
+            afterItem(token, TokenObjectEnd, StateAfterComma);
             break;
         case StateInArray:
             if (token == TokenArrayEnd)
                 close();
-            else if (isScalar(token))
-            {
-                if (addNode(token))
-                    state = StateAfterElement;
-            }
-            else if (token == TokenObjectBegin)
-                openContainer(JsonObject);
-            else if (token == TokenArrayBegin)
-                openContainer(JsonArray);
-            else if (token == TokenError)
-                fail(JsonParseBadValue);
             else
-                defaulted();
+                takeValue(token, [&]() { state = StateAfterElement; });
             break;
         case StateAfterElement:
-            if (token == TokenArrayEnd)
-                close();
-            else if (token == TokenComma)
-                state = StateInArray;
-            else
-                defaulted();
+            afterItem(token, TokenArrayEnd, StateInArray);
             break;
         default:
             defaulted();

@@ -69,6 +69,36 @@ size_t findText(const std::wstring& text, size_t from, const wchar_t* what)
     return from > text.size() ? std::wstring::npos : text.find(what, from);
 }
 
+// The index of the '>' that ends a declaration scanned from `from` (quoted strings do not end it), or n.
+size_t declarationEnd(const wchar_t* t, size_t n, size_t from)
+{
+    wchar_t q = 0;
+    size_t j = from;
+    for (; j < n; ++j)
+    {
+        if (q)
+        {
+            if (t[j] == q)
+                q = 0;
+        }
+        else if (t[j] == L'"' || t[j] == L'\'')
+            q = t[j];
+        else if (t[j] == L'>')
+            break;
+    }
+    return j;
+}
+
+// The problems of a markup item that begins at `start`.
+std::wstring unterminated(const wchar_t* what, size_t start)
+{
+    return formatString(L"%s at offset %d unterminated", what, (int)start);
+}
+std::wstring incorrect(const wchar_t* what, size_t start)
+{
+    return formatString(L"Incorrect %s at offset %d", what, (int)start);
+}
+
 // The lenient UTF-8 decoding of the loader: broken sequences give '?', a sequence cut by the end is
 // dropped, a zero byte ends the text; a byte-order mark stays.
 std::wstring decodeUtf8(const unsigned char* bytes, size_t count)
@@ -378,7 +408,7 @@ bool CXmlReader::_parseStartTag(size_t start, std::vector<OpenElement>& open, si
     }
     if (j >= n)
     {
-        _problem(formatString(L"%s at offset %d unterminated", L"Element tag", (int)start));
+        _problem(unterminated(L"Element tag", start));
         return false;
     }
     bool empty = emptySlash != std::wstring::npos && emptySlash + 1 == j;
@@ -450,7 +480,7 @@ void CXmlReader::_parse()
             size_t start = i;
             if (i + 1 >= n)
             {
-                _problem(formatString(L"%s at offset %d unterminated", L"tag", (int)start));
+                _problem(unterminated(L"tag", start));
                 break;
             }
             wchar_t c = t[i + 1];
@@ -459,7 +489,7 @@ void CXmlReader::_parse()
                 size_t close = m_doc.find(L'>', i + 2);
                 if (close == std::wstring::npos)
                 {
-                    _problem(formatString(L"%s at offset %d unterminated", L"Element end tag", (int)start));
+                    _problem(unterminated(L"Element end tag", start));
                     break;
                 }
                 size_t nameStart = i + 2;
@@ -505,23 +535,29 @@ void CXmlReader::_parse()
                 i = close + 1;
                 continue;
             }
-            if (c == L'?')
+            // A section that runs to its closing text: false when the document ends first.
+            auto skipPast = [&](size_t from, const wchar_t* closer, const wchar_t* what) -> bool
             {
-                size_t end = findText(m_doc, i + 2, L"?>");
+                const size_t end = findText(m_doc, from, closer);
                 if (end == std::wstring::npos)
                 {
-                    _problem(
-                        formatString(L"%s at offset %d unterminated", L"Processing instruction", (int)start));
-                    break;
+                    _problem(unterminated(what, start));
+                    return false;
                 }
-                i = end + 2;
+                i = end + wcslen(closer);
+                return true;
+            };
+            if (c == L'?')
+            {
+                if (!skipPast(i + 2, L"?>", L"Processing instruction"))
+                    break;
                 continue;
             }
             if (c == L'!')
             {
                 if (i + 2 >= n)
                 {
-                    _problem(formatString(L"%s at offset %d unterminated", L"tag", (int)start));
+                    _problem(unterminated(L"tag", start));
                     break;
                 }
                 wchar_t kind = t[i + 2];
@@ -529,34 +565,24 @@ void CXmlReader::_parse()
                 {
                     if (i + 3 < n && t[i + 3] != L'-')
                     {
-                        _problem(formatString(L"Incorrect %s at offset %d", L"comment tag", (int)start));
+                        _problem(incorrect(L"comment tag", start));
                         i = start + 1;
                         continue;
                     }
-                    size_t end = findText(m_doc, i + 4, L"-->");
-                    if (end == std::wstring::npos)
-                    {
-                        _problem(formatString(L"%s at offset %d unterminated", L"Comment", (int)start));
+                    if (!skipPast(i + 4, L"-->", L"Comment"))
                         break;
-                    }
-                    i = end + 3;
                     continue;
                 }
                 if (kind == L'[')
                 {
                     if (i + 3 < n && t[i + 3] != L'C')
                     {
-                        _problem(formatString(L"Incorrect %s at offset %d", L"tag", (int)start));
+                        _problem(incorrect(L"tag", start));
                         i = start + 1;
                         continue;
                     }
-                    size_t end = findText(m_doc, i + 3, L"]]>");
-                    if (end == std::wstring::npos)
-                    {
-                        _problem(formatString(L"%s at offset %d unterminated", L"CDATA Section", (int)start));
+                    if (!skipPast(i + 3, L"]]>", L"CDATA Section"))
                         break;
-                    }
-                    i = end + 3;
                     continue;
                 }
                 if (kind == L'D')
@@ -567,27 +593,13 @@ void CXmlReader::_parse()
                     while (j < n && t[j] != L'>')
                     {
                         if (t[j] == L'<' && j + 1 < n && t[j + 1] == L'!')
-                        {
-                            wchar_t q = 0;
-                            for (j += 2; j < n; ++j)
-                            {
-                                if (q)
-                                {
-                                    if (t[j] == q)
-                                        q = 0;
-                                }
-                                else if (t[j] == L'"' || t[j] == L'\'')
-                                    q = t[j];
-                                else if (t[j] == L'>')
-                                    break;
-                            }
-                        }
+                            j = declarationEnd(t, n, j + 2);
                         if (j < n)
                             ++j;
                     }
                     if (j >= n)
                     {
-                        _problem(formatString(L"%s at offset %d unterminated", L"Doctype", (int)start));
+                        _problem(unterminated(L"Doctype", start));
                         break;
                     }
                     i = j + 1;
@@ -595,35 +607,22 @@ void CXmlReader::_parse()
                 }
                 if (kind == L'E' || kind == L'A' || kind == L'N')
                 {
-                    wchar_t q = 0;
-                    size_t j = i + 3;
-                    for (; j < n; ++j)
-                    {
-                        if (q)
-                        {
-                            if (t[j] == q)
-                                q = 0;
-                        }
-                        else if (t[j] == L'"' || t[j] == L'\'')
-                            q = t[j];
-                        else if (t[j] == L'>')
-                            break;
-                    }
+                    const size_t j = declarationEnd(t, n, i + 3);
                     if (j >= n)
                     {
-                        _problem(formatString(L"%s at offset %d unterminated", L"tag", (int)start));
+                        _problem(unterminated(L"tag", start));
                         break;
                     }
                     i = j + 1;
                     continue;
                 }
-                _problem(formatString(L"Incorrect %s at offset %d", L"! tag", (int)start));
+                _problem(incorrect(L"! tag", start));
                 i = start + 1;
                 continue;
             }
             if (!startsName(c))
             {
-                _problem(formatString(L"Incorrect %s at offset %d", L"tag name character", (int)start));
+                _problem(incorrect(L"tag name character", start));
                 i = start + 1;
                 continue;
             }

@@ -609,6 +609,8 @@ void RootWindow::onJsCall(const CefString& nameText, const CefString& argsText)
             return;
         window->attach(window->hwnd(), true);
         window->setStyle(kFrameless | kResizable);
+        // The window was sized with the system frame, which is gone now: the page's size is its size again.
+        window->setBounds(args->GetInt("x"), args->GetInt("y"), args->GetInt("w"), args->GetInt("h"));
         window->show();
         window->bringToFront();
     }

@@ -7,7 +7,7 @@
 #include "fakev8/fakev8.h"
 #include "include/cef_task.h"
 #include "include/cef_testing.h"
-#include "benchtiming.h"
+#include "talvotest/benchclock.h"
 #include "jsbridge.h"
 #include "msghandlerregistry.h"
 #include "pageorigin.h"
@@ -46,9 +46,9 @@ double timeLoop(CefRefPtr<CefV8Context> page, const std::string& call)
                        "({command: 'talvo.audio.setmicvolume', parameters: {volume: i}}); if (r === 0 || r.ret === 0) ok++; } ok";
     CefRefPtr<CefV8Value> out;
     CefRefPtr<CefV8Exception> error;
-    double t0 = nowMs();
+    double t0 = talvotest::benchMs();
     bool ran = page->Eval(code, out, error);
-    double took = nowMs() - t0;
+    double took = talvotest::benchMs() - t0;
     if (!ran || out->GetIntValue() != kCalls)
     {
         printf("  the %s loop failed: %s\n", call.c_str(), error ? error->GetMessage().ToString().c_str() : "wrong answers");
@@ -81,11 +81,11 @@ int main()
                    out, error);
     });
     // Client events: the client's JSON text to the page's callback.
-    double t0 = nowMs();
+    double t0 = talvotest::benchMs();
     for (int i = 0; i < kEvents; ++i)
         clientbridge::fireFromClient(L"5002", L"[100,4294967295.0]", 0);
     CefTestFlushThread(TID_RENDERER);
-    double eventsTook = nowMs() - t0;
+    double eventsTook = talvotest::benchMs() - t0;
     int delivered = 0;
     fakev8::onRenderer([&] {
         CefRefPtr<CefV8Value> out;

@@ -5,7 +5,7 @@
 #include "fakev8/fakev8.h"
 #include "include/cef_task.h"
 #include "include/cef_testing.h"
-#include "benchtiming.h"
+#include "talvotest/benchclock.h"
 #include "jsbridge.h"
 #include "pageorigin.h"
 #include "videoframes.h"
@@ -29,7 +29,7 @@ int g_released = 0;
 double deliver(int width, int height)
 {
     std::vector<uint32_t> pixels(size_t(width) * height, 0xFF336699u);
-    const double t0 = nowMs();
+    const double t0 = talvotest::benchMs();
     for (int i = 0; i < kFrames; ++i)
     {
         videoframes::Frame f;
@@ -44,7 +44,7 @@ double deliver(int width, int height)
         videoframes::fire(handle, list);
         CefTestFlushThread(TID_RENDERER);
     }
-    return nowMs() - t0;
+    return talvotest::benchMs() - t0;
 }
 
 int seen(CefRefPtr<CefV8Context> page)
@@ -87,13 +87,13 @@ int main()
     const int delivered = seen(page) - before;
 
     std::vector<uint32_t> from(1920 * 1080, 1), to(1920 * 1080);
-    const double c0 = nowMs();
+    const double c0 = talvotest::benchMs();
     for (int i = 0; i < kFrames; ++i)
     {
         std::memcpy(to.data(), from.data(), from.size() * 4);
         from[i] = to[i + 1];
     }
-    const double copy = nowMs() - c0;
+    const double copy = talvotest::benchMs() - c0;
 
     fakev8::onRenderer([&] {
         JsBridge::getInstance()->onContextReleased(page);

@@ -123,14 +123,34 @@ int groupsPresent(int count, int64_t first, int64_t stride, int64_t last, int64_
     return (int)std::min<int64_t>(count, groups);
 }
 
-// `n` unsigned values from entry `first` on, as a page array (bounded by the entries present).
-CefRefPtr<CefV8Value> uintArray(CefRefPtr<CefListValue> list, int n, size_t first)
+struct Column
 {
-    const int length = groupsPresent(n, (int64_t)first, 1, 0, 1, list->GetSize());
-    CefRefPtr<CefV8Value> array = CefV8Value::CreateArray(length);
+    const char* name;
+    Result kind;
+};
+
+// Records of parallel arrays: `count` (entry 1) records `stride` (entry 2) entries apart from entry 3 on, one
+// page array per column, column c of a record at the record's start + c (bounded by the entries present).
+template <size_t N>
+void setColumns(CefRefPtr<CefV8Value> object, CefRefPtr<CefListValue> list, const Column (&columns)[N])
+{
+    const int n = list->GetInt(1);
+    const int stride = list->GetInt(2);
+    set(object, "count", CefV8Value::CreateInt(n));
+    if (n <= 0)
+        return;
+    const int length = groupsPresent(n, 3, stride, N - 1, N, list->GetSize());
+    CefRefPtr<CefV8Value> arrays[N];
+    for (auto& a : arrays)
+        a = CefV8Value::CreateArray(length);
     for (int i = 0; i < length; ++i)
-        array->SetValue(i, CefV8Value::CreateUInt(eventconv::doubleToUInt32(list->GetDouble(first + i))));
-    return array;
+    {
+        const size_t p = 3 + (size_t)i * (size_t)stride;
+        for (size_t c = 0; c < N; ++c)
+            arrays[c]->SetValue(i, entryValue(list, columns[c].kind, p + c));
+    }
+    for (size_t c = 0; c < N; ++c)
+        set(object, columns[c].name, arrays[c]);
 }
 
 CefRefPtr<CefV8Value> buildResult(const Row& row, CefRefPtr<CefListValue> list)
@@ -165,39 +185,21 @@ CefRefPtr<CefV8Value> buildResult(const Row& row, CefRefPtr<CefListValue> list)
         const int n = list->GetInt(1);
         set(object, "listcount", CefV8Value::CreateInt(n));
         if (n > 0)
-            set(object, row.listName, uintArray(list, n, 2));
+            set(object, row.listName, resultArray(list, Result::UIntFromDouble, n, 2));
         break;
     }
     case Layout::PlayerList:
     {
-        const int n = list->GetInt(1);
-        const int stride = list->GetInt(2);
-        set(object, "count", CefV8Value::CreateInt(n));
-        if (n <= 0)
-            break;
         // Player i: its name at 3 + i * stride, its path right after it.
-        const int length = groupsPresent(n, 3, stride, 1, 2, list->GetSize());
-        CefRefPtr<CefV8Value> names = CefV8Value::CreateArray(length);
-        CefRefPtr<CefV8Value> paths = CefV8Value::CreateArray(length);
-        for (int i = 0; i < length; ++i)
-        {
-            const size_t k = 4 + (size_t)i * (size_t)stride;
-            names->SetValue(i, CefV8Value::CreateString(list->GetString(k - 1)));
-            paths->SetValue(i, CefV8Value::CreateString(list->GetString(k)));
-        }
-        set(object, "namearray", names);
-        set(object, "patharray", paths);
+        static const Column columns[] = {{"namearray", Result::String}, {"patharray", Result::String}};
+        setColumns(object, list, columns);
         break;
     }
     case Layout::Custom:
         return row.build(list);
     case Layout::ItemList:
     {
-        static const struct
-        {
-            const char* name;
-            Result kind;
-        } columns[] = {
+        static const Column columns[] = {
             {"idarray", Result::UIntFromDouble},
             {"typearray", Result::UIntFromInt},
             {"tittlearray", Result::String},
@@ -206,23 +208,7 @@ CefRefPtr<CefV8Value> buildResult(const Row& row, CefRefPtr<CefListValue> list)
             {"targetusernamearray", Result::String},
             {"targetuserothernamearray", Result::String},
         };
-        const int n = list->GetInt(1);
-        const int stride = list->GetInt(2);
-        set(object, "count", CefV8Value::CreateInt(n));
-        if (n <= 0)
-            break;
-        const int length = groupsPresent(n, 3, stride, 6, 7, list->GetSize());
-        CefRefPtr<CefV8Value> arrays[7];
-        for (auto& a : arrays)
-            a = CefV8Value::CreateArray(length);
-        for (int i = 0; i < length; ++i)
-        {
-            const size_t p = 3 + (size_t)i * (size_t)stride;
-            for (int c = 0; c < 7; ++c)
-                arrays[c]->SetValue(i, entryValue(list, columns[c].kind, p + c));
-        }
-        for (int c = 0; c < 7; ++c)
-            set(object, columns[c].name, arrays[c]);
+        setColumns(object, list, columns);
         break;
     }
     }

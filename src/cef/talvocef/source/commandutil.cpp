@@ -163,13 +163,19 @@ const Call* currentCall()
     return t_currentCall;
 }
 
-CefRefPtr<CefV8Value> makeResult(CefRefPtr<CefV8Context> context, int ret, const char* errorstr)
+CefRefPtr<CefV8Value> makeObject(CefRefPtr<CefV8Context> context)
 {
     if (context)
         context->Enter();
     CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(nullptr, nullptr);
     if (context)
         context->Exit();
+    return object;
+}
+
+CefRefPtr<CefV8Value> makeResult(CefRefPtr<CefV8Context> context, int ret, const char* errorstr)
+{
+    CefRefPtr<CefV8Value> object = makeObject(context);
     if (!object)
         return nullptr;
     object->SetValue("ret", CefV8Value::CreateInt(ret), V8_PROPERTY_ATTRIBUTE_NONE);

@@ -38,6 +38,8 @@ int doCommand(CefRefPtr<CefV8Value> command, CefRefPtr<CefV8Value> parameters, C
               CefString& exception, CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Value> onCallbackDo,
               CefRefPtr<CefV8Value> onCallbackFailure);
 
+// A fresh empty object made in the calling context (entered for the making when there is one).
+CefRefPtr<CefV8Value> makeObject(CefRefPtr<CefV8Context> context);
 // A fresh result object made in the calling context: {ret} and, when given, {errorstr} after it.
 CefRefPtr<CefV8Value> makeResult(CefRefPtr<CefV8Context> context, int ret, const char* errorstr = nullptr);
 

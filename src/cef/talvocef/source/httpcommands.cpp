@@ -29,11 +29,7 @@ void startServer(commandutil::Call& call)
 {
     if (!requireParameters(call))
         return;
-    if (call.context)
-        call.context->Enter();
-    CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(nullptr, nullptr);
-    if (call.context)
-        call.context->Exit();
+    CefRefPtr<CefV8Value> object = commandutil::makeObject(call.context);
     object->SetValue("realport", CefV8Value::CreateInt(-1), V8_PROPERTY_ATTRIBUTE_NONE);
     object->SetValue("ret", CefV8Value::CreateInt(-1), V8_PROPERTY_ATTRIBUTE_NONE);
     *call.result = object;

@@ -108,11 +108,7 @@ void getTestData(commandutil::Call& call)
     args->args->SetInt(2, browserIdOf(call.context));
     args->args->SetInt(3, member(call, "packetcount")->GetIntValue());
     args->args->SetInt(4, member(call, "interval")->GetIntValue());
-    if (call.context)
-        call.context->Enter();
-    CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(nullptr, nullptr);
-    if (call.context)
-        call.context->Exit();
+    CefRefPtr<CefV8Value> object = commandutil::makeObject(call.context);
     // A refused request answers an object without members; the record stays with us and is freed here.
     if (MsgHandlerRegistry::getInstance()->post(2001, commandutil::kClientCommand, args.get(), 0, 0) == 0)
     {

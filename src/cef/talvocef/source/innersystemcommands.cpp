@@ -30,16 +30,6 @@ void setMember(Call& call, const char* name, CefRefPtr<CefV8Value> value)
     (*call.result)->SetValue(name, value, V8_PROPERTY_ATTRIBUTE_NONE);
 }
 
-CefRefPtr<CefV8Value> emptyObject(const Call& call)
-{
-    if (call.context)
-        call.context->Enter();
-    CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(nullptr, nullptr);
-    if (call.context)
-        call.context->Exit();
-    return object;
-}
-
 std::wstring text(const Call& call, const char* name)
 {
     return member(call, name)->GetStringValue().ToWString();
@@ -54,13 +44,13 @@ void getLocalTime(Call& call)
         *call.result = makeResult(call.context, -1);
         return;
     }
-    *call.result = emptyObject(call);
+    *call.result = commandutil::makeObject(call.context);
     setMember(call, "time", CefV8Value::CreateString(args->result->GetString(0)));
 }
 
 void getScreenInfo(Call& call)
 {
-    *call.result = emptyObject(call);
+    *call.result = commandutil::makeObject(call.context);
     setMember(call, "screenwidth", CefV8Value::CreateInt(GetSystemMetrics(SM_CXSCREEN)));
     setMember(call, "screenheith", CefV8Value::CreateInt(GetSystemMetrics(SM_CYSCREEN)));
 }

@@ -72,21 +72,14 @@ const Field kPurchase[] = {EV_FIELD("errorcode", Int, 'i', 0), EV_FIELD("propid"
                            EV_FIELD("ret", Int, 'i', 4)};
 const Field kGiveBroadcast[] = {EV_GIVER_AND_RECEIVER, EV_FIELD("propid", UInt, 'd', 6),
                                 EV_FIELD("propcount", UInt, 'd', 7), EV_FIELD("expand", String, 's', 8)};
-const Field kGiveByCurrency[] = {EV_GIVER_AND_RECEIVER,
-                                 EV_FIELD("errorcode", Int, 'i', 6),
-                                 EV_FIELD("propid", UInt, 'd', 7),
-                                 EV_FIELD("propcount", UInt, 'd', 8),
-                                 EV_FIELD("currencytype", Int, 'i', 9),
-                                 EV_FIELD("cost", Double, 'd', 10),
-                                 EV_FIELD("expand", String, 's', 11)};
-const Field kGiveByCurrency2[] = {EV_GIVER_AND_RECEIVER,
-                                  EV_FIELD("errorcode", Int, 'i', 6),
-                                  EV_FIELD("propid", UInt, 'd', 7),
-                                  EV_FIELD("propcount", UInt, 'd', 8),
-                                  EV_FIELD("currencyType", Int, 'i', 9),
-                                  EV_FIELD("cost", Double, 'd', 10),
-                                  EV_FIELD("expand", String, 's', 11),
-                                  EV_FIELD("ret", Int, 'i', 12)};
+// A gift paid in currency; its second form spells the currency type's member differently and adds `ret`.
+#define EV_GIVE_BY_CURRENCY(currencyTypeMember)                                                                   \
+    EV_GIVER_AND_RECEIVER, EV_FIELD("errorcode", Int, 'i', 6), EV_FIELD("propid", UInt, 'd', 7),                 \
+        EV_FIELD("propcount", UInt, 'd', 8), EV_FIELD(currencyTypeMember, Int, 'i', 9),                          \
+        EV_FIELD("cost", Double, 'd', 10), EV_FIELD("expand", String, 's', 11)
+const Field kGiveByCurrency[] = {EV_GIVE_BY_CURRENCY("currencytype")};
+const Field kGiveByCurrency2[] = {EV_GIVE_BY_CURRENCY("currencyType"), EV_FIELD("ret", Int, 'i', 12)};
+#undef EV_GIVE_BY_CURRENCY
 #undef EV_GIVER_AND_RECEIVER
 const Field kAppProps3[] = {EV_FIELD("ret", Int, 'i', 0), EV_FIELD("errorcode", Int, 'i', 1),
                             EV_FIELD("json", String, 's', 2)};

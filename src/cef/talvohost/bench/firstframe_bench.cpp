@@ -9,7 +9,7 @@
 #include "include/cef_app.h"
 #include "include/cef_testing.h"
 #include "sdkpipeclient.h"
-#include "../../talvocef/bench/benchtiming.h"
+#include "talvotest/benchclock.h"
 
 #include <windows.h>
 
@@ -49,7 +49,7 @@ public:
     void OnPaint(CefRefPtr<CefBrowser>, PaintElementType, const RectList&, const void*, int, int) override
     {
         if (!firstFrame)
-            firstFrame = nowMs();
+            firstFrame = talvotest::benchMs();
     }
     void OnAfterCreated(CefRefPtr<CefBrowser> b) override { browser = b; }
     void OnBeforeClose(CefRefPtr<CefBrowser>) override { closed = true; }
@@ -74,7 +74,7 @@ std::vector<double> standInAlone(const std::string& url)
         info.SetAsWindowless(nullptr, false);
         CefBrowserSettings bs;
         bs.windowless_frame_rate = 60;
-        double t0 = nowMs();
+        double t0 = talvotest::benchMs();
         CefBrowserHost::CreateBrowser(info, client.get(), url, bs, nullptr);
         CefTestPumpUntil([&] { return client->firstFrame != 0; });
         times.push_back(client->firstFrame - t0);
@@ -106,14 +106,14 @@ std::vector<double> throughTheHost(const std::string& url, std::vector<double>& 
     for (int32_t page = 1; page <= kPages; ++page)
     {
         // The link's own round trip: a connect and the host's acknowledgement.
-        double c0 = nowMs();
+        double c0 = talvotest::benchMs();
         pipe.sendFrame(101, ClientMsg::frame(page, 1));
         TransferFrame ack;
         if (pipe.receive(60000, ack))
-            roundTrips.push_back(nowMs() - c0);
+            roundTrips.push_back(talvotest::benchMs() - c0);
         ClientMsg::Writer task;
         task.u32(0).u32(0).u32(0).wtext(wurl).wtext(L"0|0|" + std::to_wstring(kWidth) + L"|" + std::to_wstring(kHeight)).wtext(L"");
-        double t0 = nowMs();
+        double t0 = talvotest::benchMs();
         pipe.sendFrame(101, ClientMsg::frame(page, 102, task.bytes()));
         TransferFrame f;
         while (pipe.receive(60000, f))
@@ -123,7 +123,7 @@ std::vector<double> throughTheHost(const std::string& url, std::vector<double>& 
             uint32_t msg = 0;
             if (r.i32(id) && r.u32(msg) && id == page && msg == 513)
             {
-                times.push_back(nowMs() - t0);
+                times.push_back(talvotest::benchMs() - t0);
                 break;
             }
         }
@@ -143,10 +143,10 @@ std::vector<double> windowCreation()
     std::vector<double> times;
     for (int i = 0; i < kPages; ++i)
     {
-        double t0 = nowMs();
+        double t0 = talvotest::benchMs();
         HWND w = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr,
                                  nullptr, nullptr);
-        times.push_back(nowMs() - t0);
+        times.push_back(talvotest::benchMs() - t0);
         DestroyWindow(w);
     }
     return times;
@@ -159,12 +159,12 @@ int wmain()
     std::vector<double> host = throughTheHost(url, roundTrips);
     std::vector<double> alone = standInAlone(url);
     std::vector<double> window = windowCreation();
-    double h = median(host), a = median(alone);
+    double h = talvotest::median(host), a = talvotest::median(alone);
     printf("firstframe_bench: new task to first frame (640x480 windowless page, median of %d)\n", kPages);
     printf("  through the host:     %8.2f ms (%zu pages)\n", h, host.size());
     printf("  stand-in alone:       %8.2f ms (%zu pages)\n", a, alone.size());
-    printf("  one hidden window:    %8.2f ms (part of the host's figure)\n", median(window));
-    printf("  link round trip:      %8.2f ms (part of the host's figure)\n", median(roundTrips));
+    printf("  one hidden window:    %8.2f ms (part of the host's figure)\n", talvotest::median(window));
+    printf("  link round trip:      %8.2f ms (part of the host's figure)\n", talvotest::median(roundTrips));
     if (h > 0 && a > 0)
         printf("  the host adds:        %8.1f %%  (goal: at most 20 %%)\n", (h - a) * 100.0 / a);
     return host.size() == (size_t)kPages && alone.size() == (size_t)kPages ? 0 : 1;

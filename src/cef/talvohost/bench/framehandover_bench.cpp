@@ -13,6 +13,8 @@
 #include "sdkpipeclient.h"
 #include "talvoaxhostconnect.h"
 
+#include "talvotest/benchclock.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -26,19 +28,6 @@ namespace
 const int32_t kWidth = 1920, kHeight = 1080;
 const int kHandOvers = 150;
 const int kEndToEnd = 240;
-
-double now()
-{
-    static LARGE_INTEGER freq = []
-    {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return (double)t.QuadPart / (double)freq.QuadPart;
-}
 
 struct Link : IConnectServiceSink
 {
@@ -127,14 +116,14 @@ int runHost()
         for (int i = 0; i < count; ++i)
         {
             const uint32_t* frame = frames[i & 1].data();
-            double t0 = now(), t1, t2;
+            double t0 = talvotest::benchSeconds(), t1, t2;
             if (i & 1)
             {
                 memcpy(target.data(), frame, copyBytes);
-                t1 = now();
+                t1 = talvotest::benchSeconds();
                 task->unlockAck(); // as if the client had taken the last frame already
                 mgr.cef_onPaint_msg(1, 0, {rect}, reinterpret_cast<const char*>(frame), kWidth, kHeight);
-                t2 = now();
+                t2 = talvotest::benchSeconds();
                 copies.push_back(t1 - t0);
                 hands.push_back(t2 - t1);
             }
@@ -142,9 +131,9 @@ int runHost()
             {
                 task->unlockAck();
                 mgr.cef_onPaint_msg(1, 0, {rect}, reinterpret_cast<const char*>(frame), kWidth, kHeight);
-                t1 = now();
+                t1 = talvotest::benchSeconds();
                 memcpy(target.data(), frame, copyBytes);
-                t2 = now();
+                t2 = talvotest::benchSeconds();
                 hands.push_back(t1 - t0);
                 copies.push_back(t2 - t1);
             }
@@ -163,10 +152,10 @@ int runHost()
 
     // End to end: each frame waits for the client's acknowledgement of the one before.
     std::vector<double> rounds;
-    double start = now();
+    double start = talvotest::benchSeconds();
     for (int i = 0; i < kEndToEnd; ++i)
     {
-        double r0 = now();
+        double r0 = talvotest::benchSeconds();
         mgr.cef_onPaint_msg(2, 0, {full}, reinterpret_cast<const char*>(frames[i & 1].data()), kWidth,
                             kHeight);
         if (!pumpUntil([&] { return link.acks[2] > i; }, 10000))
@@ -174,11 +163,11 @@ int runHost()
             printf("the client stopped acknowledging\n");
             return 1;
         }
-        rounds.push_back(now() - r0);
+        rounds.push_back(talvotest::benchSeconds() - r0);
     }
     std::sort(rounds.begin(), rounds.end());
     double medianRound = rounds[rounds.size() / 2];
-    double elapsed = now() - start;
+    double elapsed = talvotest::benchSeconds() - start;
     double fps = kEndToEnd / elapsed;
 
     printf("frame hand-over, %dx%d BGRA (%u bytes); the host copies into the section and sends the paint "

@@ -15,6 +15,15 @@ bool makeFolders(const std::wstring& path);
 // under Wine, which can do neither, a host symbolic link (Wine shows it as a folder with the reparse-point
 // attribute). Whether `link` then shows as a folder link.
 bool makeFolderLink(const std::wstring& link, const std::wstring& target);
+// Makes `link` a new folder that is a junction to `target`; false (and no folder left) where the file system
+// cannot make one (Wine 8 cannot).
+bool makeJunction(const std::wstring& link, const std::wstring& target);
+
+// The host's own name of a path under Wine (its Unix path); empty outside Wine or when Wine cannot name it.
+std::string hostPath(const std::wstring& path);
+// Starts a host program under Wine with a command line split by the Windows rules. Its handle does not follow
+// the program, so the caller waits on the outcome; false when it could not be started.
+bool startHostProgram(const char* program, std::string commandLine);
 
 class ScratchFolder
 {

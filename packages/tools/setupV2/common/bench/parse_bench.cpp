@@ -5,6 +5,8 @@
 #include "jsonreader.h"
 #include "xmlreader.h"
 
+#include "talvotest/benchclock.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -13,19 +15,6 @@
 namespace
 {
 constexpr size_t kTarget = 10 * 1000 * 1000;
-
-double seconds()
-{
-    static LARGE_INTEGER frequency = []
-    {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return (double)now.QuadPart / (double)frequency.QuadPart;
-}
 
 // Launcher-like XML: nested elements with attributes, text, comments and entities.
 std::string makeXml()
@@ -76,9 +65,9 @@ template <typename F> double best(F&& run, int rounds)
     double fastest = 1e30;
     for (int i = 0; i < rounds; ++i)
     {
-        double start = seconds();
+        double start = talvotest::benchSeconds();
         run();
-        double elapsed = seconds() - start;
+        double elapsed = talvotest::benchSeconds() - start;
         if (elapsed < fastest)
             fastest = elapsed;
     }

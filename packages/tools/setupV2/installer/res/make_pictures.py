@@ -1,216 +1,355 @@
 #!/usr/bin/env python3
-"""Draws the setup programs' pictures: the installer's skin table (installer/res/skin), its localised pictures
-(installer/res/loc) and the uninstaller's table (uninstaller/res/skin). Flat shapes in the setup's blue.
+"""Draws the setup programs' pictures at build time: the installer's skin table, its localised pictures and the
+uninstaller's table. Flat shapes in the setup's blue. Python 3's standard library only (PNG through zlib).
 
-Run it after changing a picture here; the PNG files it writes are committed and embedded by the build. Each
-picture has the pixel size its window lays out by (buttons and pixmap items take the size of their image).
-Needs Pillow (Debian's python3-pil: run it with /usr/bin/python3).
+    make_pictures.py SET FOLDER NAME...
 
-    make_pictures.py [SETUPV2_FOLDER]     (default: the folder above installer/)
+SET is "installer-skin", "installer-loc" or "uninstaller-skin"; every picture of the set is written into FOLDER
+as a PNG file, and NAME... must be exactly the set's file names (the build's table lists them, so a picture is
+never left out of it or embedded when no longer drawn). Other files in FOLDER are removed.
+
+Each picture has the pixel size its window lays out by (buttons and pixmap items take the size of their image).
+The bytes depend only on this script: the same input draws the same files, so builds are reproducible.
 """
+import math
 import os
+import struct
 import sys
-
-from PIL import Image, ImageDraw
+import zlib
 
 BLUE = (66, 147, 210)
 BLUE_LIGHT = (104, 172, 226)
 BLUE_DARK = (40, 112, 172)
 GREY = (200, 205, 210)
 WHITE = (255, 255, 255)
-SS = 4
+# Sub-rows per pixel row when a shape's coverage is measured (across a row, coverage is exact).
+SUBROWS = 4
 
 
-def save(img, path):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    img.save(path, format="PNG", compress_level=9)
+# ---- a small canvas: premultiplied RGBA floats, shapes painted with anti-aliased edges ------------------------
+
+class Canvas:
+    """width x height pixels, each [r, g, b, a] premultiplied, 0..255 floats; starts transparent."""
+
+    def __init__(self, width, height, fill=None):
+        self.width, self.height = width, height
+        self.px = [[0.0, 0.0, 0.0, 0.0] for _ in range(width * height)]
+        if fill is not None:
+            self.rect(0, 0, width, height, fill)
+
+    def paint(self, spans_at, top, bottom, color):
+        """Paints the opaque color over the area whose spans on a horizontal line y are spans_at(y) (a list of [x0, x1)
+        intervals), between the lines top and bottom; each pixel takes the colour by its covered fraction."""
+        target = (float(color[0]), float(color[1]), float(color[2]), 255.0)
+        y0, y1 = max(0, int(math.floor(top))), min(self.height, int(math.ceil(bottom)))
+        for y in range(y0, y1):
+            cover = [0.0] * self.width
+            touched = False
+            for sub in range(SUBROWS):
+                for x0, x1 in spans_at(y + (sub + 0.5) / SUBROWS):
+                    x0, x1 = max(0.0, x0), min(float(self.width), x1)
+                    if x1 <= x0:
+                        continue
+                    touched = True
+                    first, last = int(math.floor(x0)), int(math.ceil(x1)) - 1
+                    for x in range(first, last + 1):
+                        cover[x] += (min(x1, x + 1.0) - max(x0, float(x))) / SUBROWS
+            if not touched:
+                continue
+            row = y * self.width
+            for x, c in enumerate(cover):
+                if c <= 0.0:
+                    continue
+                # The colours are opaque: a covered fraction c takes c of the colour and keeps 1 - c of what
+                # was there (premultiplied, so a transparent pixel gets the colour at alpha c).
+                if c >= 1.0:
+                    self.px[row + x] = list(target)
+                    continue
+                p = self.px[row + x]
+                for i in range(4):
+                    p[i] += (target[i] - p[i]) * c
+
+    # Shapes, in pixel coordinates: (x0, y0) is the top-left corner of the area, (x1, y1) its bottom-right one.
+
+    def rect(self, x0, y0, x1, y1, color):
+        if all(float(v).is_integer() for v in (x0, y0, x1, y1)):
+            # On whole pixels: every pixel inside is covered, nothing to measure.
+            x0, x1 = max(0, int(x0)), min(self.width, int(x1))
+            for y in range(max(0, int(y0)), min(self.height, int(y1))):
+                row = y * self.width
+                for x in range(x0, x1):
+                    self.px[row + x] = [float(color[0]), float(color[1]), float(color[2]), 255.0]
+            return
+        self.paint(lambda y: [(x0, x1)] if y0 <= y < y1 else [], y0, y1, color)
+
+    def rounded(self, x0, y0, x1, y1, radius, color):
+        def spans(y):
+            if not y0 <= y < y1:
+                return []
+            t = max(y0 + radius - y, y - (y1 - radius), 0.0)
+            inset = radius - math.sqrt(max(radius * radius - t * t, 0.0)) if t > 0 else 0.0
+            return [(x0 + inset, x1 - inset)]
+        self.paint(spans, y0, y1, color)
+
+    def ellipse(self, x0, y0, x1, y1, color, ring=None):
+        """A filled ellipse in the box; with ring, only a band that wide inside its edge."""
+        self.paint(lambda y: ellipse_spans(x0, y0, x1, y1, y, ring), y0, y1, color)
+
+    def polygon(self, points, color):
+        ys = [p[1] for p in points]
+        self.paint(lambda y: polygon_spans(points, y), min(ys), max(ys), color)
+
+    def line(self, x0, y0, x1, y1, width, color):
+        """A straight stroke of the given width between two points, with square-cut ends."""
+        length = math.hypot(x1 - x0, y1 - y0)
+        nx, ny = -(y1 - y0) / length * width / 2, (x1 - x0) / length * width / 2
+        self.polygon([(x0 + nx, y0 + ny), (x1 + nx, y1 + ny), (x1 - nx, y1 - ny), (x0 - nx, y0 - ny)], color)
+
+    def png(self):
+        """The picture as PNG bytes: 8-bit RGBA, not interlaced, rows unfiltered, no ancillary chunks."""
+        raw = bytearray()
+        for y in range(self.height):
+            raw.append(0)
+            for p in self.px[y * self.width:(y + 1) * self.width]:
+                a = p[3]
+                if a >= 255.0:
+                    raw += bytes((int(p[0] + 0.5), int(p[1] + 0.5), int(p[2] + 0.5), 255))
+                elif a <= 0.0:
+                    raw += b"\0\0\0\0"
+                else:
+                    # Back from premultiplied to straight colour.
+                    raw += bytes([min(255, int(c * 255.0 / a + 0.5)) for c in p[:3]] + [int(a + 0.5)])
+
+        def chunk(kind, data):
+            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0)
+        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) +
+                chunk(b"IEND", b""))
 
 
-def smooth(w, h, paint, mode="RGBA", bg=(0, 0, 0, 0)):
-    """Draws at SS x the size and scales down, so edges are anti-aliased."""
-    big = Image.new(mode, (w * SS, h * SS), bg)
-    paint(ImageDraw.Draw(big), SS)
-    return big.resize((w, h), Image.LANCZOS)
+def ellipse_spans(x0, y0, x1, y1, y, ring=None):
+    cx, cy, a, b = (x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / 2, (y1 - y0) / 2
+    if a <= 0 or b <= 0 or abs(y - cy) >= b:
+        return []
+    half = a * math.sqrt(1 - ((y - cy) / b) ** 2)
+    if not ring:
+        return [(cx - half, cx + half)]
+    inner = ellipse_spans(x0 + ring, y0 + ring, x1 - ring, y1 - ring, y)
+    if not inner:
+        return [(cx - half, cx + half)]
+    return [(cx - half, inner[0][0]), (inner[0][1], cx + half)]
 
+
+def polygon_spans(points, y):
+    """Where the line y crosses the polygon's inside (even-odd rule)."""
+    crossings = []
+    for (xa, ya), (xb, yb) in zip(points, points[1:] + points[:1]):
+        if (ya <= y < yb) or (yb <= y < ya):
+            crossings.append(xa + (y - ya) * (xb - xa) / (yb - ya))
+    crossings.sort()
+    return list(zip(crossings[0::2], crossings[1::2]))
+
+
+# ---- the pictures ------------------------------------------------------------------------------------------
 
 def rounded(w, h, fill, radius=4, outline=None):
-    def paint(d, s):
-        d.rounded_rectangle([0, 0, w * s - 1, h * s - 1], radius=radius * s, fill=fill,
-                            outline=outline, width=s if outline else 0)
-    return smooth(w, h, paint)
+    c = Canvas(w, h)
+    if outline:
+        c.rounded(0, 0, w, h, radius, outline)
+        c.rounded(1, 1, w - 1, h - 1, max(radius - 1, 0), fill)
+    else:
+        c.rounded(0, 0, w, h, radius, fill)
+    return c
 
 
 def solid(w, h, color):
-    return Image.new("RGBA", (w, h), color + (255,))
+    return Canvas(w, h, color)
 
 
 def panel(w, h, band):
     """A white panel with a coloured band on top and a thin grey frame."""
-    img = Image.new("RGBA", (w, h), WHITE + (255,))
-    d = ImageDraw.Draw(img)
-    d.rectangle([0, 0, w - 1, band - 1], fill=BLUE + (255,))
-    d.rectangle([0, 0, w - 1, h - 1], outline=GREY + (255,))
-    return img
+    c = Canvas(w, h, WHITE)
+    c.rect(0, 0, w, band, BLUE)
+    for box in ((0, 0, w, 1), (0, h - 1, w, h), (0, 0, 1, h), (w - 1, 0, w, h)):
+        c.rect(*box, GREY)
+    return c
 
 
 def close_icon(color, back):
-    def paint(d, s):
-        if back:
-            d.rectangle([0, 0, 30 * s, 30 * s], fill=back)
-        d.line([10 * s, 10 * s, 20 * s, 20 * s], fill=color, width=2 * s)
-        d.line([20 * s, 10 * s, 10 * s, 20 * s], fill=color, width=2 * s)
-    return smooth(30, 30, paint)
+    c = Canvas(30, 30, back)
+    c.line(10, 10, 20, 20, 2, color)
+    c.line(20, 10, 10, 20, 2, color)
+    return c
 
 
 def min_icon(color, back):
-    def paint(d, s):
-        if back:
-            d.rectangle([0, 0, 30 * s, 30 * s], fill=back)
-        d.line([10 * s, 16 * s, 20 * s, 16 * s], fill=color, width=2 * s)
-    return smooth(30, 30, paint)
+    c = Canvas(30, 30, back)
+    c.rect(10, 15, 20, 17, color)
+    return c
 
 
 def arrow(color, expand):
-    def paint(d, s):
-        d.rectangle([1 * s, 1 * s, 15 * s - 1, 15 * s - 1], outline=color, width=s)
-        pts = [(4, 6), (12, 6), (8, 11)] if expand else [(4, 10), (12, 10), (8, 5)]
-        d.polygon([(x * s, y * s) for x, y in pts], fill=color)
-    return smooth(16, 16, paint)
+    c = Canvas(16, 16)
+    for box in ((1, 1, 15, 2), (1, 14, 15, 15), (1, 1, 2, 15), (14, 1, 15, 15)):
+        c.rect(*box, color)
+    c.polygon([(4, 6), (12, 6), (8, 11)] if expand else [(4, 10), (12, 10), (8, 5)], color)
+    return c
 
 
 def install_button(fill, ring):
-    def paint(d, s):
-        d.ellipse([8 * s, 8 * s, 175 * s, 155 * s], fill=ring)
-        d.ellipse([16 * s, 16 * s, 167 * s, 147 * s], fill=fill)
-        # a download arrow
-        d.rectangle([83 * s, 45 * s, 100 * s, 85 * s], fill=WHITE + (255,))
-        d.polygon([(64 * s, 82 * s), (119 * s, 82 * s), (91 * s, 112 * s)], fill=WHITE + (255,))
-        d.rectangle([62 * s, 118 * s, 121 * s, 124 * s], fill=WHITE + (255,))
-    return smooth(183, 163, paint)
+    c = Canvas(183, 163)
+    c.ellipse(8, 8, 175, 155, ring)
+    c.ellipse(16, 16, 167, 147, fill)
+    # a download arrow
+    c.rect(83, 45, 100, 85, WHITE)
+    c.polygon([(64, 82), (119, 82), (91, 112)], WHITE)
+    c.rect(62, 118, 121, 124, WHITE)
+    return c
 
 
 def picture(w, h, top, bottom, shapes):
     """A vertical gradient with a few light shapes."""
-    img = Image.new("RGBA", (w, h))
+    c = Canvas(w, h)
     for y in range(h):
         t = y / max(h - 1, 1)
-        c = tuple(int(top[i] + (bottom[i] - top[i]) * t) for i in range(3))
-        ImageDraw.Draw(img).line([0, y, w, y], fill=c + (255,))
-    d = ImageDraw.Draw(img)
+        c.rect(0, y, w, y + 1, tuple(int(top[i] + (bottom[i] - top[i]) * t) for i in range(3)))
     for kind, box, color in shapes:
-        (d.ellipse if kind == "o" else d.rectangle)(box, fill=color)
-    return img
+        (c.ellipse if kind == "o" else c.rect)(*box, color)
+    return c
 
 
 def installer_skin():
-    pics = {
-        "button_click.png": rounded(37, 30, BLUE_DARK + (255,)),
-        "button_hover.png": rounded(37, 30, BLUE_LIGHT + (255,)),
-        "button_normal.png": rounded(37, 30, BLUE + (255,)),
-        "button_disable.png": rounded(37, 30, GREY + (255,)),
-        "button_click_custom.png": rounded(43, 36, BLUE_DARK + (255,), 6),
-        "button_hover_custom.png": rounded(43, 36, BLUE_LIGHT + (255,), 6),
-        "button_normal_custom.png": rounded(43, 36, BLUE + (255,), 6),
-        "button_disable_custom.png": rounded(11, 28, GREY + (255,), 3),
-        "hover_close.png": close_icon(WHITE + (255,), (232, 80, 64, 255)),
-        "normal_close.png": close_icon((120, 130, 140, 255), None),
-        "press_close.png": close_icon(WHITE + (255,), (190, 52, 40, 255)),
-        "progressbar.png": solid(24, 2, BLUE),
-        "progressbar_bk.png": solid(34, 2, (225, 230, 235)),
-        "Talvo.png": picture(520, 276, (52, 132, 200), (120, 190, 240),
-                             [("o", [190, 58, 330, 198], (255, 255, 255, 255)),
-                              ("o", [215, 83, 305, 173], BLUE + (255,))]),
-        "prompt_bk.png": panel(340, 200, 4),
-        "min_press.png": min_icon(WHITE + (255,), BLUE_DARK + (255,)),
-        "min_normal.png": min_icon((120, 130, 140, 255), None),
-        "min_hover.png": min_icon(WHITE + (255,), BLUE_LIGHT + (255,)),
-        "customize_expand.png": arrow(BLUE + (255,), True),
-        "customize_expand_hover.png": arrow(BLUE_LIGHT + (255,), True),
-        "customize_expand_click.png": arrow(BLUE_DARK + (255,), True),
-        "customize_collapse.png": arrow(BLUE + (255,), False),
-        "customize_collapse_hover.png": arrow(BLUE_LIGHT + (255,), False),
-        "customize_collapse_click.png": arrow(BLUE_DARK + (255,), False),
-        "switch_in_decompress_background_zh-CN.png": picture(
-            440, 279, (236, 245, 252), (200, 226, 246), [("o", [170, 60, 270, 160], BLUE + (255,))]),
-        "switch_in_decompress_background_2_zh-CN.png": picture(
-            440, 279, (240, 250, 240), (196, 232, 200), [("r", [160, 60, 280, 160], (70, 170, 90, 255))]),
-        "switch_in_decompress_background_3_zh-CN.png": picture(
-            440, 279, (252, 246, 236), (246, 226, 196), [("o", [170, 60, 270, 160], (220, 150, 60, 255))]),
-        "background.png": picture(520, 326, (236, 245, 252), (255, 255, 255), []),
-        "install_normal.png": install_button(BLUE + (255,), (214, 232, 246, 255)),
-        "install_hover.png": install_button(BLUE_LIGHT + (255,), (214, 232, 246, 255)),
-        "install_down.png": install_button(BLUE_DARK + (255,), (214, 232, 246, 255)),
-        "install_disable.png": install_button(GREY + (255,), (236, 238, 240, 255)),
-        "protocol_frame.png": rounded(35, 63, WHITE + (255,), 4, outline=GREY + (255,)),
-        "line.png": solid(19, 1, (225, 230, 235)),
-        "title.png": rounded(35, 10, BLUE + (255,), 2),
-        "cancel_disable.png": rounded(39, 30, GREY + (255,)),
-        "cancel_down.png": rounded(39, 30, (130, 140, 150, 255)),
-        "cancel_hover.png": rounded(39, 30, (180, 188, 196, 255)),
-        "cancel_normal.png": rounded(39, 30, (160, 168, 176, 255)),
-        "browser_click.png": rounded(10, 24, (200, 204, 208, 255), 2, outline=(150, 156, 162, 255)),
-        "browser_hover.png": rounded(10, 24, (236, 240, 244, 255), 2, outline=BLUE + (255,)),
-        "browser_normal.png": rounded(10, 24, (246, 247, 248, 255), 2, outline=(180, 186, 192, 255)),
+    return {
+        "button_click.png": lambda: rounded(37, 30, BLUE_DARK),
+        "button_hover.png": lambda: rounded(37, 30, BLUE_LIGHT),
+        "button_normal.png": lambda: rounded(37, 30, BLUE),
+        "button_disable.png": lambda: rounded(37, 30, GREY),
+        "button_click_custom.png": lambda: rounded(43, 36, BLUE_DARK, 6),
+        "button_hover_custom.png": lambda: rounded(43, 36, BLUE_LIGHT, 6),
+        "button_normal_custom.png": lambda: rounded(43, 36, BLUE, 6),
+        "button_disable_custom.png": lambda: rounded(11, 28, GREY, 3),
+        "hover_close.png": lambda: close_icon(WHITE, (232, 80, 64)),
+        "normal_close.png": lambda: close_icon((120, 130, 140), None),
+        "press_close.png": lambda: close_icon(WHITE, (190, 52, 40)),
+        "progressbar.png": lambda: solid(24, 2, BLUE),
+        "progressbar_bk.png": lambda: solid(34, 2, (225, 230, 235)),
+        "Talvo.png": lambda: picture(520, 276, (52, 132, 200), (120, 190, 240),
+                                     [("o", (190, 58, 331, 199), WHITE), ("o", (215, 83, 306, 174), BLUE)]),
+        "prompt_bk.png": lambda: panel(340, 200, 4),
+        "min_press.png": lambda: min_icon(WHITE, BLUE_DARK),
+        "min_normal.png": lambda: min_icon((120, 130, 140), None),
+        "min_hover.png": lambda: min_icon(WHITE, BLUE_LIGHT),
+        "customize_expand.png": lambda: arrow(BLUE, True),
+        "customize_expand_hover.png": lambda: arrow(BLUE_LIGHT, True),
+        "customize_expand_click.png": lambda: arrow(BLUE_DARK, True),
+        "customize_collapse.png": lambda: arrow(BLUE, False),
+        "customize_collapse_hover.png": lambda: arrow(BLUE_LIGHT, False),
+        "customize_collapse_click.png": lambda: arrow(BLUE_DARK, False),
+        "switch_in_decompress_background_zh-CN.png": lambda: picture(
+            440, 279, (236, 245, 252), (200, 226, 246), [("o", (170, 60, 271, 161), BLUE)]),
+        "switch_in_decompress_background_2_zh-CN.png": lambda: picture(
+            440, 279, (240, 250, 240), (196, 232, 200), [("r", (160, 60, 281, 161), (70, 170, 90))]),
+        "switch_in_decompress_background_3_zh-CN.png": lambda: picture(
+            440, 279, (252, 246, 236), (246, 226, 196), [("o", (170, 60, 271, 161), (220, 150, 60))]),
+        "background.png": lambda: picture(520, 326, (236, 245, 252), (255, 255, 255), []),
+        "install_normal.png": lambda: install_button(BLUE, (214, 232, 246)),
+        "install_hover.png": lambda: install_button(BLUE_LIGHT, (214, 232, 246)),
+        "install_down.png": lambda: install_button(BLUE_DARK, (214, 232, 246)),
+        "install_disable.png": lambda: install_button(GREY, (236, 238, 240)),
+        "protocol_frame.png": lambda: rounded(35, 63, WHITE, 4, outline=GREY),
+        "line.png": lambda: solid(19, 1, (225, 230, 235)),
+        "title.png": lambda: rounded(35, 10, BLUE, 2),
+        "cancel_disable.png": lambda: rounded(39, 30, GREY),
+        "cancel_down.png": lambda: rounded(39, 30, (130, 140, 150)),
+        "cancel_hover.png": lambda: rounded(39, 30, (180, 188, 196)),
+        "cancel_normal.png": lambda: rounded(39, 30, (160, 168, 176)),
+        "browser_click.png": lambda: rounded(10, 24, (200, 204, 208), 2, outline=(150, 156, 162)),
+        "browser_hover.png": lambda: rounded(10, 24, (236, 240, 244), 2, outline=BLUE),
+        "browser_normal.png": lambda: rounded(10, 24, (246, 247, 248), 2, outline=(180, 186, 192)),
     }
-    return pics
 
 
-def uninstaller_skin(skin):
+def uninstaller_skin():
+    skin = installer_skin()
     names = ["button_click.png", "button_hover.png", "button_normal.png", "hover_close.png", "normal_close.png",
              "press_close.png", "background.png", "button_disable.png", "progressbar.png", "progressbar_bk.png",
              "min_press.png", "min_normal.png", "min_hover.png", "title.png", "prompt_bk.png", "cancel_disable.png",
              "cancel_down.png", "cancel_hover.png", "cancel_normal.png"]
     pics = {n: skin[n] for n in names}
 
-    def bin_picture(lid_open, color):
-        def paint(d, s):
-            d.rectangle([60 * s, 70 * s, 180 * s, 240 * s], fill=color)
-            if lid_open:
-                d.polygon([(50 * s, 60 * s), (190 * s, 30 * s), (192 * s, 44 * s), (52 * s, 74 * s)], fill=color)
-            else:
-                d.rectangle([50 * s, 52 * s, 190 * s, 64 * s], fill=color)
-        return smooth(240, 250, paint)
+    def bin_picture(color):
+        c = Canvas(240, 250)
+        c.rect(60, 70, 181, 241, color)
+        c.rect(50, 52, 191, 65, color)
+        return c
 
     def check_mark(w, h, color):
-        def paint(d, s):
-            d.ellipse([10 * s, 10 * s, (w - 10) * s, (h - 10) * s], fill=color)
-            d.line([(w * 0.3 * s, h * 0.52 * s), (w * 0.45 * s, h * 0.68 * s), (w * 0.72 * s, h * 0.36 * s)],
-                   fill=WHITE + (255,), width=10 * s)
-        return smooth(w, h, paint)
+        c = Canvas(w, h)
+        c.ellipse(10, 10, w - 10, h - 10, color)
+        points = [(w * 0.3, h * 0.52), (w * 0.45, h * 0.68), (w * 0.72, h * 0.36)]
+        for (xa, ya), (xb, yb) in zip(points, points[1:]):
+            c.line(xa, ya, xb, yb, 10, WHITE)
+        return c
 
     def busy(w, h, color):
-        def paint(d, s):
-            d.ellipse([10 * s, 10 * s, (w - 10) * s, (h - 10) * s], outline=color, width=12 * s)
-            d.rectangle([(w // 2 - 4) * s, 30 * s, (w // 2 + 4) * s, (h // 2) * s], fill=color)
-            d.rectangle([(w // 2 - 4) * s, (h // 2 - 4) * s, (w // 2 + 34) * s, (h // 2 + 4) * s], fill=color)
-        return smooth(w, h, paint)
+        c = Canvas(w, h)
+        c.ellipse(10, 10, w - 10, h - 10, color, ring=12)
+        c.rect(w // 2 - 4, 30, w // 2 + 5, h // 2 + 1, color)
+        c.rect(w // 2 - 4, h // 2 - 4, w // 2 + 35, h // 2 + 5, color)
+        return c
 
-    pics["retry_icon.png"] = busy(64, 64, BLUE + (255,))
-    pics["recycle.png"] = bin_picture(False, (226, 236, 244, 255))
-    pics["confirm_uninstall.png"] = busy(182, 157, BLUE + (255,))
-    pics["uninstall_done.png"] = check_mark(162, 156, (70, 170, 90, 255))
-    pics["uninstalling.png"] = busy(176, 157, BLUE + (255,))
+    pics["retry_icon.png"] = lambda: busy(64, 64, BLUE)
+    pics["recycle.png"] = lambda: bin_picture((226, 236, 244))
+    pics["confirm_uninstall.png"] = lambda: busy(182, 157, BLUE)
+    pics["uninstall_done.png"] = lambda: check_mark(162, 156, (70, 170, 90))
+    pics["uninstalling.png"] = lambda: busy(176, 157, BLUE)
     return pics
 
 
-def localised():
+def installer_loc():
     return {
-        "switch_in_decompress_zh-CN.png": picture(480, 246, (236, 245, 252), (200, 226, 246), []),
-        "switch_in_decompress_2_zh-CN.png": picture(480, 246, (240, 250, 240), (196, 232, 200), []),
-        "switch_in_decompress_3_zh-CN.png": picture(480, 246, (252, 246, 236), (246, 226, 196), []),
+        "switch_in_decompress_zh-CN.png": lambda: picture(480, 246, (236, 245, 252), (200, 226, 246), []),
+        "switch_in_decompress_2_zh-CN.png": lambda: picture(480, 246, (240, 250, 240), (196, 232, 200), []),
+        "switch_in_decompress_3_zh-CN.png": lambda: picture(480, 246, (252, 246, 236), (246, 226, 196), []),
     }
 
 
-def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-    skin = installer_skin()
-    for name, img in skin.items():
-        save(img, os.path.join(root, "installer", "res", "skin", name))
-    for name, img in localised().items():
-        save(img, os.path.join(root, "installer", "res", "loc", name))
-    for name, img in uninstaller_skin(skin).items():
-        save(img, os.path.join(root, "uninstaller", "res", "skin", name))
+SETS = {"installer-skin": installer_skin, "installer-loc": installer_loc, "uninstaller-skin": uninstaller_skin}
+
+
+def write_if_changed(path, data):
+    """Leaves a file with the same bytes untouched, so an unchanged picture does not rebuild its table."""
+    try:
+        with open(path, "rb") as f:
+            if f.read() == data:
+                return
+    except OSError:
+        pass
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(data)
+    os.replace(tmp, path)
+
+
+def main(argv):
+    if len(argv) < 3 or argv[1] not in SETS:
+        sys.stderr.write("usage: make_pictures.py {%s} FOLDER NAME...\n" % "|".join(sorted(SETS)))
+        return 2
+    pictures = SETS[argv[1]]()
+    folder, names = argv[2], argv[3:]
+    if sorted(names) != sorted(pictures):
+        sys.stderr.write("make_pictures.py: the build lists %s but the set %s draws %s\n"
+                         % (sorted(names), argv[1], sorted(pictures)))
+        return 1
+    os.makedirs(folder, exist_ok=True)
+    # The folder is the set's alone (its table embeds every file in it): anything else in it goes.
+    for old in sorted(os.listdir(folder)):
+        if old not in pictures and os.path.isfile(os.path.join(folder, old)):
+            os.remove(os.path.join(folder, old))
+    for name in names:
+        write_if_changed(os.path.join(folder, name), pictures[name]().png())
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main(sys.argv))

@@ -16,7 +16,7 @@ import urllib.parse
 
 from talvotest import Failure, LoopbackServer, check, exit_code, in_order, stat_key, wait_until
 from talvotest.prefix import Prefix
-from talvotest.screen import Screen, near
+from talvotest.screen import Screen, breaks_in_row, near
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import installer_e2e as silent  # noqa: E402  (the silent install's checks)
@@ -53,6 +53,16 @@ def prompt_spots(height):
     left = (WIDTH - 2 * SHADOW - 340) / 2
     y = int(top + 200 - 40 - 20)
     return (int(left + 340 - 70 - 90 - 20 - 45), y), (int(left + 340 - 70 - 45), y)
+def check_button_skin(shot, centre, what, size=(90, 30)):
+    """A button's skin is one piece: its unscaled ends and its stretched body meet, so along a row above the
+    label (6 below the top) every pixel but the rounded ends has the body's colour."""
+    x, y = centre
+    left, top = x - size[0] // 2, y - size[1] // 2
+    gaps = breaks_in_row(shot, left + 4, left + size[0] - 4, top + 6)
+    check(not gaps, "%s: the skin is drawn in one piece (columns %r from its left differ from its body %r; %s)"
+          % (what, [g - left for g in gaps], shot.pixel(x, top + 6), shot.path))
+
+
 # The options list the loopback options server answers: a page to keep as a favourite, a program to fetch and
 # run, and one only counted (unchecked until the user checks it).
 OPTIONS = [
@@ -157,7 +167,9 @@ class Wizard:
             c, o = shot.pixel(cancel[0] + 35, cancel[1]), shot.pixel(ok[0] + 35, ok[1])
             grey = 3 <= c[2] - c[0] <= 35 and 60 < c[0] < 230
             return grey and bluish(o) == with_ok
-        self.shot_when(name, shows, "the prompt " + name)
+        shot = self.shot_when(name, shows, "the prompt " + name)
+        for button, centre in (("OK", seen["ok"]), ("cancel", seen["cancel"]))[0 if with_ok else 1:]:
+            check_button_skin(shot, centre, "the prompt %s: its %s button" % (name, button))
         return seen["win"], seen["ok"], seen["cancel"]
 
     def prompt_gone(self, name, win):
@@ -269,9 +281,11 @@ def wizard_install(p, server):
     check(cols, "the agreement text and licence link on screen")
     w.click((max(cols) - 20, 288), win)  # the link's four characters end the line
     frame = w.at((40, 60), win)
-    w.shot_when("page0-licence", lambda s: near(s.pixel(*frame), (255, 255, 255), 80) and
-                not bluish(s.pixel(*install)), "the licence text over the page")
-    w.click((216 + 53, 326 - 25 - 18), win)  # the licence's OK
+    shot = w.shot_when("page0-licence", lambda s: near(s.pixel(*frame), (255, 255, 255), 80) and
+                       not bluish(s.pixel(*install)), "the licence text over the page")
+    licence_ok = w.at((216 + 53, 326 - 25 - 18), win)
+    check_button_skin(shot, licence_ok, "the licence's OK button", (106, 36))
+    w.screen.click(*licence_ok)
     w.shot_when("page0-licence-closed", lambda s: bluish(s.pixel(*install)), "the licence closed")
 
     # The custom area folds out; the folder is typed.
@@ -287,6 +301,7 @@ def wizard_install(p, server):
     win = w.wait(EXPANDED, "the finish page")
     finish = w.at(FINISH_BUTTON, win)
     shot = w.shot_when("page2-finish", lambda s: bluish(s.pixel(*finish)), "the finish button painted")
+    check_button_skin(shot, finish, "the finish button", (106, 36))
     # Option slots shown: right column holds autorun and slots 0 and 2; left column run, what's new, slot 1.
     right = groups(w.drawn_rows(shot, win, 314, 330, 300, 437))
     left = groups(w.drawn_rows(shot, win, 90, 106, 300, 437))
@@ -456,8 +471,9 @@ def second_installer(p, server):
     second = Wizard(p, server)
     box = wait_until(lambda: second.screen.find(TITLE, (356, 216)), "the second installer's check window")
     ok = (box.x + SHADOW + 340 - 125 - 45, box.y + SHADOW + 200 - 40 - 15)
-    second.screen.wait_pixels("check-window-already-running", lambda s: bluish(s.pixel(*ok)),
-                              "the check window's OK button")
+    shot = second.screen.wait_pixels("check-window-already-running", lambda s: bluish(s.pixel(*ok)),
+                                     "the check window's OK button")
+    check_button_skin(shot, ok, "the check window's OK button")
     second.screen.click(*ok)
     check(second.ended() == -1, "the second installer ends with -1")
     in_order(p.log_lines(), ["TalvoSetupUI::onShowSetupExist, post message MSG_SETUP_EXIST to check window."])

@@ -16,7 +16,7 @@ import sys
 import time
 
 from talvotest import Failure, check, exit_code, files_equal, in_order, run_scenario, wait_until
-from talvotest.screen import Screen
+from talvotest.screen import Screen, breaks_in_row
 
 INSTALLER = os.environ.get("TALVO_INSTALLER", "")
 UNINSTALLER = os.environ.get("TALVO_UNINSTALLER", "")
@@ -109,8 +109,20 @@ class Run:
         win = wait_until(lambda: self.window(which), "the %s window" % which)
         if state == "finished":
             x, y = self.spot(win, PROGRESS, "ok")
-            self.screen.wait_pixels("progress-finished", lambda s: bluish(s.pixel(x, y)), "the progress window's OK")
+            shot = self.screen.wait_pixels("progress-finished", lambda s: bluish(s.pixel(x, y)),
+                                           "the progress window's OK")
+            self.check_skins(shot, win, PROGRESS, ["ok"])
         return win
+
+    def check_skins(self, shot, win, which, buttons):
+        """Each 90 x 30 button's skin is one piece: its unscaled ends and its stretched body meet, so along a row
+        above the label (6 below the top) every pixel but the rounded ends has the body's colour."""
+        for button in buttons:
+            x, y = self.spot(win, which, button)
+            left, row = x - 45, y - 15 + 6
+            gaps = breaks_in_row(shot, left + 4, left + 90 - 4, row)
+            check(not gaps, "the %s window's %s button is drawn in one piece (columns %r from its left differ "
+                  "from its body %r; %s)" % (which, button, [g - left for g in gaps], shot.pixel(x, row), shot.path))
 
     def spot(self, win, which, button):
         dx, dy = SPOTS[(which, button)]
@@ -252,6 +264,7 @@ def windowed(p, server):
     first = p.start(I + "Uninstall.exe")
     win = run.wait_window(PROMPT)
     shot = run.wait_mode(0, "prompt-confirm")
+    run.check_skins(shot, win, PROMPT, ["ok", "cancel"])
     ok = run.spot(win, PROMPT, "ok")
     check(bluish(shot.pixel(*ok)), "the OK button's blue skin at %r: %r" % (ok, shot.pixel(*ok)))
     panel = shot.pixel(win.x + SHADOW + 5, win.y + SHADOW + 100)

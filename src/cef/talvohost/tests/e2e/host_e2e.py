@@ -13,6 +13,8 @@ import subprocess
 import sys
 import time
 
+from talvotest import hostlog
+
 SRC = os.environ["TALVO_SOURCE_DIR"]
 BIN = os.environ["TALVO_BINARY_DIR"]
 WINE_RUN = os.environ["TALVO_WINE_RUN"]
@@ -23,17 +25,7 @@ def win(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def log_lines(path):
-    """The host's log as 'category|text' lines."""
-    out = []
-    if not os.path.exists(path):
-        return out
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            fields = line.rstrip("\n").split("|", 5)
-            if len(fields) == 6:
-                out.append(fields[1] + "|" + fields[5])
-    return out
+log_lines = hostlog.lines
 
 
 def read(path):

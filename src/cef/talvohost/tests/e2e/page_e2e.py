@@ -26,20 +26,8 @@ def journal_lines(text):
     return out
 
 
-def log_lines(path):
-    out = []
-    if os.path.exists(path):
-        with open(path, encoding="utf-8") as f:
-            for line in f:
-                fields = line.rstrip("\n").split("|", 5)
-                if len(fields) == 6:
-                    out.append(fields[1] + "|" + fields[5])
-    return out
-
-
-def client_json(command, argument):
-    """A JSON command message as the host writes it for the client."""
-    return json.dumps({"Cmd": command, "Args": [argument]}, separators=(",", ":"), ensure_ascii=False)
+log_lines = talvotest.hostlog.lines
+client_json = talvotest.hostlog.client_json
 
 
 class PageRuns(talvotest.TestCase):

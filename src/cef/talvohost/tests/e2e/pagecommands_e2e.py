@@ -14,21 +14,8 @@ BIN = os.environ["TALVO_BINARY_DIR"]
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def log_records(path):
-    """The host's log as (category, text) pairs, the stand-in's escapes kept as they are written."""
-    out = []
-    if os.path.exists(path):
-        with open(path, encoding="utf-8") as f:
-            for line in f:
-                fields = line.rstrip("\n").split("|", 5)
-                if len(fields) == 6:
-                    out.append((fields[1], fields[5]))
-    return out
-
-
-def client_json(command, argument):
-    """A JSON command message as the host writes it for the client."""
-    return json.dumps({"Cmd": command, "Args": [argument]}, separators=(",", ":"), ensure_ascii=False)
+log_records = talvotest.hostlog.records
+client_json = talvotest.hostlog.client_json
 
 
 class PageCommands(talvotest.TestCase):

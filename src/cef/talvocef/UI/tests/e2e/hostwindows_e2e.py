@@ -11,11 +11,10 @@ coordinates, a hotkey fires its callback once, every window command acts on the 
 passes a click only to a window of the host or its client. Screenshots stay in the build tree and are listed.
 """
 import os
-import subprocess
 import sys
-import time
 
-from hostwindowchecks import SAFETY_NET, check, failures, read, seen_within, wait_for, win  # noqa: E402
+from hostwindowchecks import Driver, Screen, check, drag, failures, kill_prefix, read, seen_within, wait_for, win, \
+    wine_env, xdotool  # noqa: E402
 
 DRIVER = sys.argv[1]
 SRC = os.environ["TALVO_SOURCE_DIR"]
@@ -27,52 +26,9 @@ HTCLIENT, HTCAPTION, HTLEFT, HTRIGHT, HTTOP = 1, 2, 10, 11, 12
 HTTOPLEFT, HTTOPRIGHT, HTBOTTOM, HTBOTTOMLEFT, HTBOTTOMRIGHT, HTBORDER = 13, 14, 15, 16, 17, 18
 
 
-class Driver:
-    def __init__(self, env, answers):
-        self.answers = answers
-        self.seen = 0
-        self.proc = subprocess.Popen([env["WINELOADER"], DRIVER, win(answers)], env=env, stdin=subprocess.PIPE,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, text=True)
-        self.next_line("ready")
-
-    def next_line(self, prefix):
-        def take():
-            lines = read(self.answers).split("\n")[:-1]  # a line still being written is not read yet
-            for i in range(self.seen, len(lines)):
-                if lines[i].startswith(prefix):
-                    self.seen = i + 1
-                    return lines[i]
-            return None
-        return wait_for(take, "the driver's answer " + prefix)
-
-    def ask(self, line, answer):
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
-        return self.next_line(answer)
-
-    def call(self, wid, name, args=""):
-        return self.ask("call %d %s %s" % (wid, name, args), "called")
-
-    def state(self, wid):
-        f = self.ask("state %d" % wid, "state").split()
-        if f[2] == "exists=0":
-            return None
-        d = {k: int(v) for k, v in (x.split("=") for x in f[2:6])}
-        d.update(zip(("x", "y", "w", "h", "cw", "ch"), (int(v) for v in f[6:12])))
-        return d
-
-    def hit(self, wid, sx, sy):
-        return int(self.ask("hittest %d %d %d" % (wid, sx, sy), "hit").split()[1])
-
-
 def main():
     os.makedirs(OUT, exist_ok=True)
-    env = dict(os.environ)
-    for part in subprocess.run([os.path.join(SRC, "tools", "wine-env.sh"), "env"], capture_output=True, text=True,
-                               env=env, check=True).stdout.replace("export ", "").split():
-        k, _, v = part.partition("=")
-        if k in ("WINEARCH", "WINELOADER", "WINESERVER", "WINEDEBUG", "WINEPREFIX"):
-            env[k] = v.strip("'")
+    env, prefix = wine_env(SRC, OUT)
     journal = os.path.join(OUT, "cef.txt")
     answers = os.path.join(OUT, "answers.txt")
     for p in (journal, answers):
@@ -80,23 +36,9 @@ def main():
             os.remove(p)
     env.update({"TALVO_CEF_JOURNAL": win(journal), "ZUBASE_LOG_FILE": win(os.path.join(OUT, "log.txt")),
                 "ZUBASE_LOG_LEVEL": "1", "TALVO_TEST_HOST_QUIT_DELAY_MS": "200"})
-
-    def xdo(*a):
-        subprocess.run(["xdotool"] + [str(x) for x in a], env=env, check=True)
-
-    shots = []
-
-    def shot(name):
-        path = os.path.join(OUT, name + ".png")
-        subprocess.run(["import", "-window", "root", path], env=env, check=True)
-        if path not in shots:
-            shots.append(path)
-        return path
-
-    def pixel(path, x, y):
-        v = subprocess.run(["convert", path, "-format", "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]",
-                            "-crop", "1x1+%d+%d" % (x, y), "info:"], capture_output=True, text=True, check=True)
-        return tuple(int(c) for c in v.stdout.split(","))
+    xdo = xdotool(env)
+    screen = Screen(env, OUT)
+    shot, pixel = screen.shot, screen.pixel
 
     def journal_lines(prefix):
         return [l.split(" ", 1)[1] for l in read(journal).splitlines()
@@ -104,7 +46,7 @@ def main():
 
     page = "file:///" + win(os.path.join(PAGE_DIR, "input.html")).replace("\\", "/")
     red = (0xC0, 0x10, 0x20)
-    d = Driver(env, answers)
+    d = Driver(env, [DRIVER, win(answers)], answers)
     try:
         # ---- a page opens a window: frameless, painted by the GDI renderer ----
         opened = d.ask("open 100 100 300 200 " + page, "opened").split()
@@ -143,54 +85,22 @@ def main():
         # ---- the real mouse: a caption drag moves, a corner drag sizes down to the minimum ----
         hwnd = opened[2]
 
-        def drag(points, want, what):
-            """Presses at the first point, moves through the others and releases; returns the window's state once
-            the system's move or size loop has ended. The loop starts on the press and takes the mouse capture:
-            the pointer moves only once it runs. A drag the loaded machine lost whole (the window where it was)
-            is made again."""
-            before = d.state(wid)
-            for _ in range(3):
-                xdo("mousemove", *points[0])
-                xdo("mousedown", 1)
-                wait_for(lambda: d.ask("capture", "capture").split()[1] == hwnd, "the move or size loop")
-                for p in points[1:]:
-                    xdo("mousemove", *p)
-                # The loop ends on the release. When the loaded machine dropped it, the button is up for the
-                # display but not for the loop: a press and release at the same place end it.
-                ended = lambda: d.ask("capture", "capture").split()[1] == "0"
-                xdo("mouseup", 1)
-                for _ in range(3):
-                    if seen_within(ended, 10):
-                        break
-                    xdo("click", 1)
-                if not seen_within(ended, 10):
-                    # A loop that lost every release is cancelled as a person would, with Escape: the window goes
-                    # back to where it was and the drag is made again.
-                    xdo("key", "Escape")
-                wait_for(ended, lambda: "the loop to end after %s (window %s)" % (what, d.state(wid)))
-                after = d.state(wid)
-                if (after["x"], after["y"], after["w"], after["h"]) != (before["x"], before["y"], before["w"],
-                                                                        before["h"]):
-                    break
-            got = (after["x"], after["y"], after["w"], after["h"])
-            check(got == want, "%s: %s" % (what, after))
+        def drag_to(points, want, what):
+            drag(d, xdo, hwnd, points, what)
+            after = d.state(wid)
+            check((after["x"], after["y"], after["w"], after["h"]) == want, "%s: %s" % (what, after))
             return after
 
-        # Wine's own move and size loop (there is no window manager on the test displays) at times never sees the
-        # release and takes no more input, not even Escape: the real-mouse drags run only when asked for.
-        if os.environ.get("TALVO_TEST_REAL_DRAGS") == "1":
-            drag([(x0 + 150, y0 + 12), (x0 + 170, y0 + 40), (x0 + 200, y0 + 62)], (150, 150, 300, 200),
-                 "a caption drag moves the window without sizing it")
-            x0, y0 = 150, 150
-            # The drag ends at 60 x 40: the window stops at its minimum size (a size below it never shows).
-            drag([(x0 + 298, y0 + 198), (x0 + 200, y0 + 150), (x0 + 60, y0 + 40)], (150, 150, 200, 150),
-                 "a corner drag sizes the window down to its minimum size, no further")
-            # Grabbed one pixel inside the edge and moved 51 pixels left: the edge follows the pointer.
-            left = drag([(x0 + 1, y0 + 100), (x0 - 30, y0 + 100), (x0 - 50, y0 + 100)], (99, 150, 251, 150),
-                        "a left border drag moves the left edge")
-            x0, y0 = left["x"], left["y"]
-        else:
-            print("skip   the real-mouse caption, corner and border drags (TALVO_TEST_REAL_DRAGS=1 runs them)")
+        drag_to([(x0 + 150, y0 + 12), (x0 + 170, y0 + 40), (x0 + 200, y0 + 62)], (150, 150, 300, 200),
+                "a caption drag moves the window without sizing it")
+        x0, y0 = 150, 150
+        # The drag ends at 60 x 40: the window stops at its minimum size (a size below it never shows).
+        drag_to([(x0 + 298, y0 + 198), (x0 + 200, y0 + 150), (x0 + 60, y0 + 40)], (150, 150, 200, 150),
+                "a corner drag sizes the window down to its minimum size, no further")
+        # Grabbed one pixel inside the edge and moved 51 pixels left: the edge follows the pointer.
+        left = drag_to([(x0 + 1, y0 + 100), (x0 - 30, y0 + 100), (x0 - 50, y0 + 100)], (99, 150, 251, 150),
+                       "a left border drag moves the left edge")
+        x0, y0 = left["x"], left["y"]
 
         # ---- clicks and keys reach the page at page coordinates ----
         xdo("mousemove", x0 + 120, y0 + 90)
@@ -308,16 +218,9 @@ def main():
         d.next_line("ended")
         check(True, "quit closes every window and the loop ends")
     finally:
-        try:
-            d.proc.stdin.close()
-        except OSError:
-            pass
-        try:
-            d.proc.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            d.proc.kill()
-        for p in shots:
-            print("screenshot: " + p)
+        d.close()
+        screen.list()
+        kill_prefix(SRC, env, prefix)
     if failures:
         print("%d check(s) failed" % len(failures))
         return 1

@@ -14,6 +14,14 @@
 //   desktop                 "desktop HWND" (a window of another process under Wine)
 //   capture                 "capture HWND": the window with the mouse capture (a move or size loop holds it)
 //   windows                 "windows N"
+// With "-disable-off-screen" after the answers file the pages are windowed: CEF paints them into windows of
+// its own inside the containers, and these commands look at them:
+//   browser ID              "browser HWND X Y W H": the page's own window (screen rectangle)
+//   addchild ID X Y W H     a window inside the page's window, as the browser adds them: "addchild HWND"
+//   nchit HWND SX SY        WM_NCHITTEST of any window of this program at a screen point: "nchit CODE"
+//   ncpaint ID              the non-client painting messages sent to the page's window: "ncpaint N", N of
+//                           them reached the procedure the window had when first asked (the browser's own)
+//   focus                   "focus HWND": the window with the keyboard focus
 // When the message loop ends (the window command "quit", or the last window closed), "ended" is printed.
 #include "hostglobals.h"
 #include "hostsettings.h"
@@ -65,6 +73,25 @@ LRESULT CALLBACK targetProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 RootWindow* g_launcher = nullptr; // the page window whose "openUrl" opens the others
+
+// The procedure a page's window had before anything of the host hooked it, and how many non-client painting
+// messages reached it.
+WNDPROC g_browserProc = nullptr;
+int g_ncPaintSeen = 0;
+
+LRESULT CALLBACK browserSpyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCPAINT || message == 0x00AE || message == 0x00AF)
+        ++g_ncPaintSeen;
+    return CallWindowProcW(g_browserProc, hwnd, message, wParam, lParam);
+}
+
+HWND browserWindow(int id)
+{
+    RootWindow* w = WindowMgr::getInstance()->getRootWindow(id, false);
+    CefRefPtr<CefBrowser> browser = w ? w->getBrowser() : nullptr;
+    return browser ? browser->GetHost()->GetWindowHandle() : nullptr;
+}
 
 void run(const std::string& line)
 {
@@ -180,6 +207,64 @@ void run(const std::string& line)
     }
     else if (command == "windows")
         say("windows " + std::to_string(mgr->count()));
+    else if (command == "browser")
+    {
+        int id;
+        in >> id;
+        HWND window = browserWindow(id);
+        RECT r = {};
+        if (window)
+            GetWindowRect(window, &r);
+        char text[128];
+        snprintf(text, sizeof text, "browser %s %ld %ld %ld %ld", hex(window).c_str(), r.left, r.top,
+                 r.right - r.left, r.bottom - r.top);
+        say(text);
+    }
+    else if (command == "addchild")
+    {
+        int id, x, y, w, h;
+        in >> id >> x >> y >> w >> h;
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        wc.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
+        wc.lpszClassName = L"windowdriver-plugin";
+        RegisterClassW(&wc);
+        HWND parent = browserWindow(id);
+        HWND child = parent ? CreateWindowExW(0, wc.lpszClassName, L"plugin", WS_CHILD | WS_VISIBLE, x, y, w, h,
+                                              parent, nullptr, wc.hInstance, nullptr)
+                            : nullptr;
+        say("addchild " + hex(child));
+    }
+    else if (command == "nchit")
+    {
+        unsigned long window;
+        int sx, sy;
+        in >> window >> sx >> sy;
+        HWND hwnd = reinterpret_cast<HWND>((ULONG_PTR)window);
+        LRESULT code = IsWindow(hwnd) ? SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(sx, sy)) : -100;
+        say("nchit " + std::to_string((long)code));
+    }
+    else if (command == "ncpaint")
+    {
+        int id;
+        in >> id;
+        HWND window = browserWindow(id);
+        if (window && !g_browserProc)
+            g_browserProc = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&browserSpyProc)));
+        g_ncPaintSeen = 0;
+        if (window)
+        {
+            SendMessageW(window, WM_NCPAINT, 1, 0);
+            SendMessageW(window, 0x00AE, 0, 0);
+            SendMessageW(window, 0x00AF, 0, 0);
+        }
+        say("ncpaint " + std::to_string(window ? g_ncPaintSeen : -1));
+    }
+    else if (command == "focus")
+        say("focus " + hex(GetFocus()));
     else
         say("unknown " + command);
 }
