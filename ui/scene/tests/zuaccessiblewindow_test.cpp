@@ -596,24 +596,32 @@ TEST_F(AccessibleWindowTest, TheTreeAsAScreenReaderReadsIt)
     EXPECT_EQ(app.state() & STATE_SYSTEM_FOCUSED, STATE_SYSTEM_FOCUSED);
     EXPECT_EQ(app.name(), kTitle);
     // While a window of another program is active the application has no name. Without a window manager the X
-    // server's focus events for the window activated above reach Wine in their own time, and a late one makes
-    // that window active again after the other program took over: the other program is brought to the front
-    // again until it still holds it after the application has answered, unfocused and without a name.
+    // server's focus events reach Wine in their own time: a late one can give the foreground back to the window
+    // activated above, or to the desktop while that window stays active in its program's thread (where a
+    // foreground taken elsewhere afterwards is not announced). So the person's two steps, the program's window to
+    // the front and then the other program's, are repeated until the other program holds the front after the
+    // application has answered, unfocused and without a name.
     HWND other = CreateWindowExW(0, L"STATIC", L"another program", WS_POPUP | WS_VISIBLE, 700, 500, 200, 100,
                                  nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(other, nullptr);
     LONG state = -1;
     std::wstring name;
+    bool front = false;
     EXPECT_TRUE(talvotest::pumpUntil(
         [&] {
-            if (GetForegroundWindow() != other)
+            if (GetForegroundWindow() != other || (app.state() & STATE_SYSTEM_FOCUSED) != 0)
+            {
+                SetForegroundWindow(hwnd);
                 SetForegroundWindow(other);
+            }
             state = app.state();
             name = app.name();
-            return GetForegroundWindow() == other && (state & STATE_SYSTEM_FOCUSED) == 0 && name == L"<none>";
+            front = GetForegroundWindow() == other;
+            return front && (state & STATE_SYSTEM_FOCUSED) == 0 && name == L"<none>";
         },
         "the other program active, the application unfocused and without a name"))
-        << "last answers: state " << std::hex << state << ", name " << testing::PrintToString(name);
+        << "last answers: state " << std::hex << state << ", name " << testing::PrintToString(name)
+        << (front ? ", the other program in front" : ", the other program not in front");
     DestroyWindow(other);
 }
 
