@@ -135,7 +135,9 @@ clone)
     echo "$dest" ;;
 kill)
     [ -f "$2/system.reg" ] || { echo "wine-env: $2 is not a Wine prefix" >&2; exit 2; }
-    WINEPREFIX="$2" "$WINESERVER" -k 2>/dev/null || true ;;
+    WINEPREFIX="$2" "$WINESERVER" -k 2>/dev/null || true
+    # Waits for the server to be gone (a prefix removed next must not be written to as it saves).
+    WINEPREFIX="$2" timeout 60 "$WINESERVER" -w 2>/dev/null || true ;;
 stop)
     # Only real prefixes (a clone's ".work" folder beside it is none): a wineserver started for a folder that
     # is no prefix would make one there.

@@ -23,7 +23,24 @@ if [ -z "$number" ]; then
     echo "with-display: Xvfb did not start" >&2
     exit 1
 fi
-cleanup() { kill "$pid" 2>/dev/null || true; }
+here=$(cd "$(dirname "$0")" && pwd)
+# A Wine prefix of its own as well, unless the caller names one: one wineserver keeps one desktop, with one
+# foreground window, one mouse capture and one cursor for every program it serves, whatever display each shows
+# on. Window tests sharing a prefix took each other's foreground; a move loop then never saw its release.
+prefix=
+if [ -z "${TALVO_WINEPREFIX:-}" ]; then
+    root="${TALVO_WINE_ROOT:-$here/../build/wine}"
+    prefix="$root/clones/display-$number-$$"
+    "$here/wine-env.sh" clone "$prefix" >/dev/null
+    export TALVO_WINEPREFIX="$prefix"
+fi
+cleanup() {
+    if [ -n "$prefix" ]; then
+        "$here/wine-env.sh" kill "$prefix" 2>/dev/null || true
+        rm -rf "$prefix"
+    fi
+    kill "$pid" 2>/dev/null || true
+}
 trap cleanup EXIT
 export DISPLAY=":$number" TALVO_DISPLAY=":$number"
 status=0

@@ -6,7 +6,9 @@
 //    seconds, against the goal of 60 (the browser renders at most 60 a second).
 // 2. The GDI renderer painting a 1920x1080 view frame into a window (copy into its DIB section, then onto the
 //    window), against a bare StretchDIBits of the same pixels onto the same window. Median time per frame and
-//    the ratio (goal: at most 1.2).
+//    the ratio (goal: at most 1.2). The renderer keeps each frame in its DIB for later repaints, so it moves the
+//    pixels twice where the bare call moves them once; under Wine both moves are plain memory copies of about
+//    the same cost, which holds the ratio near 2 whatever the copy is written like.
 #include "clientmessages.h"
 #include "framesection.h"
 #include "hostprocess.h"
@@ -14,7 +16,7 @@
 #include "include/cef_testing.h"
 #include "sdkpipeclient.h"
 #include "talvo_osr_renderer.h"
-#include "../../bench/benchtiming.h"
+#include "talvotest/benchclock.h"
 
 #include <windows.h>
 
@@ -95,7 +97,7 @@ double endToEnd(double& seconds, int& frames, uint64_t& checksum)
             checksum += copy[(size_t)(frames % kHeight) * kWidth * 4];
         }
         pipe.sendFrame(101, ClientMsg::frame(1, 125, ClientMsg::Writer().u32(0).bytes()));
-        double t = nowMs();
+        double t = talvotest::benchMs();
         if (!first)
             first = t;
         else
@@ -124,7 +126,7 @@ public:
     }
     void OnPaint(CefRefPtr<CefBrowser>, PaintElementType, const RectList&, const void*, int, int) override
     {
-        double t = nowMs();
+        double t = talvotest::benchMs();
         if (!first)
             first = t;
         else
@@ -205,24 +207,24 @@ void gdiRenderer(double& rendererMs, double& bareMs)
     {
         // Alternate the two, each with a frame of its own, so neither finds the other's pixels in place.
         const uint32_t* pixels = frames[i % 2].data();
-        double t0 = nowMs();
+        double t0 = talvotest::benchMs();
         renderer.OnPaint(nullptr, PET_VIEW, all, pixels, kWidth, kHeight);
-        double tm = nowMs();
+        double tm = talvotest::benchMs();
         renderer.Render();
         GdiFlush();
-        double t1 = nowMs();
+        double t1 = talvotest::benchMs();
         copyMs.push_back(tm - t0);
         StretchDIBits(dc, 0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, pixels, &info, DIB_RGB_COLORS, SRCCOPY);
         GdiFlush();
-        double t2 = nowMs();
+        double t2 = talvotest::benchMs();
         ours.push_back(t1 - t0);
         bare.push_back(t2 - t1);
     }
     ReleaseDC(window, dc);
     DestroyWindow(window);
-    rendererMs = median(ours);
-    printf("(of which the copy into the view's DIB: %.2f ms)\n", median(copyMs));
-    bareMs = median(bare);
+    rendererMs = talvotest::median(ours);
+    printf("(of which the copy into the view's DIB: %.2f ms)\n", talvotest::median(copyMs));
+    bareMs = talvotest::median(bare);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 // same loop. Median milliseconds per frame and the ratio, one line per renderer.
 #include "hostglobals.h"
 #include "talvo_handler.h"
+#include "talvotest/benchclock.h"
 
 #include <windows.h>
 
@@ -16,24 +17,6 @@
 namespace
 {
 const int kWidth = 1920, kHeight = 1080;
-
-double nowMs()
-{
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return t.QuadPart * 1000.0 / freq.QuadPart;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 LRESULT CALLBACK plainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -70,13 +53,13 @@ void bench(const wchar_t* mode, const char* name, const std::vector<uint32_t>* f
     {
         // Alternate the two, each with a frame of its own, so neither finds the other's pixels in place.
         const uint32_t* pixels = frames[(i + 1) % 2].data();
-        double t0 = nowMs();
+        double t0 = talvotest::benchMs();
         handler->OnPaint(nullptr, PET_VIEW, all, pixels, kWidth, kHeight);
         GdiFlush();
-        double t1 = nowMs();
+        double t1 = talvotest::benchMs();
         StretchDIBits(dc, 0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, pixels, &info, DIB_RGB_COLORS, SRCCOPY);
         GdiFlush();
-        double t2 = nowMs();
+        double t2 = talvotest::benchMs();
         ours.push_back(t1 - t0);
         bare.push_back(t2 - t1);
         pump();
@@ -88,7 +71,7 @@ void bench(const wchar_t* mode, const char* name, const std::vector<uint32_t>* f
     handler = nullptr;
     DestroyWindow(window);
     pump();
-    double r = median(ours), b = median(bare);
+    double r = talvotest::median(ours), b = talvotest::median(bare);
     printf("%-10s renderer, 1920x1080 view frame onto a window: %7.2f ms; bare StretchDIBits of the same pixels: "
            "%7.2f ms; ratio %.2f%s\n",
            name, r, b, b > 0 ? r / b : 0.0, painted ? "" : " (the renderer did not take the frame)");

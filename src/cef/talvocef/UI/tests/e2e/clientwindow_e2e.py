@@ -186,7 +186,7 @@ def main():
         for p in shots:
             print("screenshot: " + p)
         if SCALE != 1.0:
-            subprocess.run([os.path.join(SRC, "tools", "wine-env.sh"), "kill"], env=env,
+            subprocess.run([os.path.join(SRC, "tools", "wine-env.sh"), "kill", prefix], env=env,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if failures:
         print("%d check(s) failed" % len(failures))

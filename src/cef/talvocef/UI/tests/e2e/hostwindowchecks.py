@@ -86,6 +86,8 @@ class Driver:
     def __init__(self, env, command, answers):
         self.answers = answers
         self.seen = 0
+        if os.path.exists(answers):  # an earlier run's answers are not this one's
+            os.remove(answers)
         self.proc = subprocess.Popen([env["WINELOADER"]] + command, env=env, stdin=subprocess.PIPE,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, text=True)
         self.next_line("ready")
@@ -121,6 +123,11 @@ class Driver:
 
     def capture(self):
         return self.ask("capture", "capture").split()[1]
+
+    def quit(self):
+        self.proc.stdin.write("quit\n")
+        self.proc.stdin.flush()
+        self.proc.wait()
 
     def close(self):
         try:

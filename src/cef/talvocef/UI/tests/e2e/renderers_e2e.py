@@ -15,12 +15,11 @@ import json
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.environ["TALVO_SOURCE_DIR"], "testing"))
 from talvotest.screen import Screen, near  # noqa: E402
 
-from hostwindowchecks import SAFETY_NET, check, failures, read, seen_within, wait_for, win  # noqa: E402
+from hostwindowchecks import Driver, check, failures, read, wait_for, win  # noqa: E402
 
 DRIVER = sys.argv[1]
 BIN = os.environ["TALVO_BINARY_DIR"]
@@ -28,37 +27,6 @@ OUT = os.path.join(BIN, "e2e", "renderers")
 
 DRAGDROP_S_DROP = 0x40100
 COPY, MOVE, LINK = 1, 2, 4
-
-
-class Driver:
-    def __init__(self, env, answers, mode):
-        self.answers = answers
-        self.seen = 0
-        if os.path.exists(answers):
-            os.remove(answers)
-        self.proc = subprocess.Popen([env["WINELOADER"], DRIVER, win(answers), mode], env=env, stdin=subprocess.PIPE,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, text=True)
-        self.next_line("ready")
-
-    def next_line(self, prefix):
-        def take():
-            lines = read(self.answers).split("\n")[:-1]
-            for i in range(self.seen, len(lines)):
-                if lines[i].startswith(prefix):
-                    self.seen = i + 1
-                    return lines[i]
-            return None
-        return wait_for(take, "the driver's answer " + prefix)
-
-    def ask(self, line, answer):
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
-        return self.next_line(answer)
-
-    def quit(self):
-        self.proc.stdin.write("quit\n")
-        self.proc.stdin.flush()
-        self.proc.wait()
 
 
 def main():
@@ -92,7 +60,8 @@ def main():
         if mode == "dx-sysmem":
             denv["WINE_D3D_CONFIG"] = "renderer=no3d"
         log_before = len(read(log))
-        d = Driver(denv, os.path.join(OUT, "answers-%s.txt" % mode), mode.split("-")[0])
+        answers = os.path.join(OUT, "answers-%s.txt" % mode)
+        d = Driver(denv, [DRIVER, win(answers), mode.split("-")[0]], answers)
         wid = int(d.ask("open %d %d %d %d %s" % (X, Y, W, H, url), "opened").split()[1])
         _, cw, ch = d.ask("painted %d" % wid, "painted").split()[1:]
         check((int(cw), int(ch)) == (W, H), "%s: the window's client area is %sx%s" % (mode, cw, ch))
