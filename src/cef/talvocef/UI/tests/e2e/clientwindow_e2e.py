@@ -7,8 +7,8 @@ The test client (testing/hostclient) runs clientwindow.hcs: it starts talvohost,
 shows the frames of page 5 in it; this script moves the real mouse and presses real keys over that window (the
 client passes them to the host as message 515), takes screenshots and reads the CEF stand-in's journal: the page
 appears, clicks and keys reach it at page coordinates (device pixels over the scale), navigation, reload, script,
-a new size, hiding and showing reach it. The host runs from a folder of its own with an h5.ini asking for the system's scale; the 1.5
-case runs in a cloned Wine prefix whose screen has 144 dots per inch.
+a new size, hiding and showing reach it. The host runs from a folder of its own with an h5.ini asking for the
+system's scale; each case runs in a Wine prefix of its own, the 1.5 case's screen having 144 dots per inch.
 """
 import os
 import shutil
@@ -16,7 +16,8 @@ import subprocess
 import sys
 import time
 
-from hostwindowchecks import SAFETY_NET, check, failures, read, seen_within, wait_for, win  # noqa: E402
+from hostwindowchecks import (SAFETY_NET, check, failures, kill_prefix, read, seen_within, wait_for,  # noqa: E402
+                              win, wine_env)
 
 CASE = sys.argv[1]
 SCALE = {"scale1": 1.0, "scale15": 1.5}[CASE]
@@ -32,17 +33,10 @@ RED, GREEN, BLUE, BLACK = (0xC0, 0x10, 0x20), (0x20, 0xA0, 0x40), (0x20, 0x40, 0
 def main():
     shutil.rmtree(OUT, ignore_errors=True)
     os.makedirs(OUT)
-    env = dict(os.environ)
-    for part in subprocess.run([os.path.join(SRC, "tools", "wine-env.sh"), "env"], capture_output=True, text=True,
-                               env=env, check=True).stdout.replace("export ", "").split():
-        k, _, v = part.partition("=")
-        if k in ("WINEARCH", "WINELOADER", "WINESERVER", "WINEDEBUG", "WINEPREFIX"):
-            env[k] = v.strip("'")
+    # A prefix of the test's own: keys go to the desktop's one foreground window, which another test's window
+    # on a shared prefix can take between the click here and the key press, and then no key reaches the page.
+    env, prefix = wine_env(SRC, OUT)
     if SCALE != 1.0:
-        prefix = os.path.join(OUT, "prefix")
-        subprocess.run([os.path.join(SRC, "tools", "wine-env.sh"), "clone", prefix], check=True, env=env,
-                       stdout=subprocess.DEVNULL)
-        env["WINEPREFIX"] = prefix
         for key in (r"HKCU\Control Panel\Desktop", r"HKCC\Software\Fonts"):
             subprocess.run([env["WINELOADER"], "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
                             str(int(96 * SCALE)), "/f"], env=env, check=True, stdout=subprocess.DEVNULL,
@@ -56,7 +50,7 @@ def main():
     with open(os.path.join(hostdir, "h5.ini"), "w") as f:
         f.write("[cfg]\r\ndevicescale=1\r\n")
     journal, log = os.path.join(OUT, "cef.txt"), os.path.join(OUT, "log.txt")
-    steps = [os.path.join(OUT, "step%d" % i) for i in range(1, 5)]
+    steps = [os.path.join(OUT, "step%d" % i) for i in range(1, 6)]
     # (Pages embedded in a window of the client, ids above 100000, are not shown here: under Wine a window
     # does not show what another process paints into its child windows.)
     frame_file = os.path.join(OUT, "clientframe.bmp")
@@ -155,19 +149,20 @@ def main():
                  "the client's script in the page")
         wait_for(lambda: journal_lines("Console browser=%d pageFunction 1" % task), "the page's function to run")
         check(True, "the client's script runs in the page, wrapped")
+        open(steps[1], "w").close()
         high = int(200 / SCALE)
         screen_shows("clientwindow-resized", (50 + 2, 50 + 2, BLUE), (50 + view[0] - 3, 50 + high - 3, BLUE),
                      (50 + 2, 50 + high + 3, BLACK))
         check(True, "the client's navigation shows the blue page, and its resize makes it 200 pixels high")
         check(len([l for l in journal_lines("LoadEnd browser=%d" % task) if l.endswith(env["BLUE"])]) == 2,
               "navigated and reloaded")
-        open(steps[1], "w").close()
+        open(steps[2], "w").close()
         hidden = shot("clientwindow-hidden")
         check(pixel(hidden, 50 + 2, 50 + 2) == BLUE, "a hidden page sends no frames: the window still shows blue")
-        open(steps[2], "w").close()
+        open(steps[3], "w").close()
         screen_shows("clientwindow-shown", (50 + 2, 50 + 2, GREEN))
         check(True, "shown again, the page's new content arrives")
-        open(steps[3], "w").close()
+        open(steps[4], "w").close()
         code = client.wait(timeout=SAFETY_NET)
         check(code == 0, "the client's script passed (exit code %d)" % code)
         if os.path.exists(frame_file):
@@ -185,9 +180,7 @@ def main():
         print(read(client_out))
         for p in shots:
             print("screenshot: " + p)
-        if SCALE != 1.0:
-            subprocess.run([os.path.join(SRC, "tools", "wine-env.sh"), "kill", prefix], env=env,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        kill_prefix(SRC, env, prefix)
     if failures:
         print("%d check(s) failed" % len(failures))
         return 1
