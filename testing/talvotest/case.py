@@ -14,10 +14,10 @@ from .server import StatServer
 SAFETY_NET = float(os.environ.get("TALVO_TEST_SAFETY_NET", "120"))
 
 
-def wait_until(condition, what, interval=0.05, limit=None):
+def wait_until(condition, what, interval=0.05):
     """Waits until condition() is true and returns its value; raises AssertionError naming `what` when it is still
-    false after the safety net (or after `limit` seconds, for a step the caller then tries again)."""
-    deadline = time.monotonic() + (SAFETY_NET if limit is None else min(limit, SAFETY_NET))
+    false after the safety net."""
+    deadline = time.monotonic() + SAFETY_NET
     while True:
         value = condition()
         if value:

@@ -157,17 +157,15 @@ class Screen:
         print("screenshot: " + path, flush=True)
         return Shot(ppm, path)
 
-    def wait_pixels(self, name, condition, what, limit=None):
-        """Takes screenshots until condition(shot) holds; the last one stays saved under `name`. With a limit
-        (seconds) the wait gives up earlier than the safety net (for a step that is then tried again)."""
+    def wait_pixels(self, name, condition, what):
+        """Takes screenshots until condition(shot) holds; the last one stays saved under `name`."""
         def look():
             s = Shot(self.grab(), None)
             return s if condition(s) else None
         try:
-            wait_until(look, what, interval=0.2, limit=limit)
+            wait_until(look, what, interval=0.2)
         except AssertionError:
-            if limit is None:
-                self.shot(name + "-not-seen")  # what the screen showed instead, for the person reading it
+            self.shot(name + "-not-seen")  # what the screen showed instead, for the person reading it
             raise
         return self.shot(name)
 

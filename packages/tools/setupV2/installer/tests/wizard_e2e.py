@@ -184,22 +184,16 @@ class Wizard:
             self.click(CUSTOMISE_BUTTON, win)
             win = self.wait(EXPANDED, "the custom area folded out")
         field = [self.at((x, PATH_FIELD[1]), win) for x in range(80, 300)]
-        before = [self.screen.shot("typing").pixel(*f) for f in field]
-        # Without a window manager, Wine learns that its window has the keyboard only from the focus change,
-        # in its own time: keys that overtake it are lost. So the typing is checked on screen and repeated
-        # (over the selected text, so the result is the same) until the field shows it.
-        for attempt in range(5):
-            self.screen.focus(win)
-            self.click(PATH_FIELD, win)
-            self.screen.key("ctrl+a")
-            self.screen.type(path)
-            try:
-                self.screen.wait_pixels(name, lambda s: [s.pixel(*f) for f in field] != before, "the typed folder",
-                                        limit=5 if attempt < 4 else None)
-                return win
-            except AssertionError:
-                if attempt == 4:
-                    raise
+        shot = self.screen.shot("typing")
+        before = [shot.pixel(*f) for f in field]
+        # The keys need the wizard to be Wine's foreground window, which it is from the moment it showed itself,
+        # before it handled any input; they then queue behind the click that puts the caret into the field. X,
+        # with no window manager, does not move its keyboard on a click: the window is given it first.
+        self.screen.focus(win)
+        self.click(PATH_FIELD, win)
+        self.screen.key("ctrl+a")
+        self.screen.type(path)
+        self.screen.wait_pixels(name, lambda s: [s.pixel(*f) for f in field] != before, "the typed folder")
         return win
 
     def drawn_rows(self, shot, win, x0, x1, y0, y1):

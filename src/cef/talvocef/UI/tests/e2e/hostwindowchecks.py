@@ -18,6 +18,15 @@ def check(ok, what):
     return ok
 
 
+def outcome():
+    """The driver's exit status once its checks ran: 1 when any failed (their count printed), else 0."""
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        return 1
+    print("passed")
+    return 0
+
+
 def win(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 

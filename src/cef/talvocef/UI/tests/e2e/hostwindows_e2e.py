@@ -13,7 +13,7 @@ passes a click only to a window of the host or its client. Screenshots stay in t
 import os
 import sys
 
-from hostwindowchecks import Driver, Screen, check, drag, failures, kill_prefix, read, seen_within, wait_for, win, \
+from hostwindowchecks import Driver, Screen, check, drag, kill_prefix, outcome, read, seen_within, wait_for, win, \
     wine_env, xdotool  # noqa: E402
 
 DRIVER = sys.argv[1]
@@ -221,11 +221,7 @@ def main():
         d.close()
         screen.list()
         kill_prefix(SRC, env, prefix)
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    print("passed")
-    return 0
+    return outcome()
 
 
 if __name__ == "__main__":

@@ -16,7 +16,7 @@ import os
 import shutil
 import sys
 
-from hostwindowchecks import Driver, Screen, check, drag, failures, kill_prefix, read, wait_for, win, wine_env, \
+from hostwindowchecks import Driver, Screen, check, drag, kill_prefix, outcome, read, wait_for, win, wine_env, \
     xdotool  # noqa: E402
 
 DRIVER = sys.argv[1]
@@ -146,11 +146,7 @@ def main():
         d.close()
         screen.list()
         kill_prefix(SRC, env, prefix)
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    print("passed")
-    return 0
+    return outcome()
 
 
 if __name__ == "__main__":

@@ -86,6 +86,19 @@ LRESULT CALLBACK browserSpyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     return CallWindowProcW(g_browserProc, hwnd, message, wParam, lParam);
 }
 
+// A window class of the driver's own with the arrow cursor and a stock background; returns its name.
+const wchar_t* registerPlainClass(const wchar_t* name, WNDPROC proc, int brush)
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = (HBRUSH)GetStockObject(brush);
+    wc.lpszClassName = name;
+    RegisterClassW(&wc); // a second registration fails harmlessly
+    return name;
+}
+
 HWND browserWindow(int id)
 {
     RootWindow* w = WindowMgr::getInstance()->getRootWindow(id, false);
@@ -183,15 +196,9 @@ void run(const std::string& line)
     {
         int x, y, w, h;
         in >> x >> y >> w >> h;
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = targetProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-        wc.lpszClassName = L"windowdriver-target";
-        RegisterClassW(&wc);
-        HWND target = CreateWindowExW(0, wc.lpszClassName, L"target", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr,
-                                      nullptr, wc.hInstance, nullptr);
+        const wchar_t* name = registerPlainClass(L"windowdriver-target", targetProc, WHITE_BRUSH);
+        HWND target = CreateWindowExW(0, name, L"target", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr,
+                                      GetModuleHandleW(nullptr), nullptr);
         say("target " + hex(target));
     }
     else if (command == "capture")
@@ -224,16 +231,10 @@ void run(const std::string& line)
     {
         int id, x, y, w, h;
         in >> id >> x >> y >> w >> h;
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
-        wc.lpszClassName = L"windowdriver-plugin";
-        RegisterClassW(&wc);
+        const wchar_t* name = registerPlainClass(L"windowdriver-plugin", DefWindowProcW, BLACK_BRUSH);
         HWND parent = browserWindow(id);
-        HWND child = parent ? CreateWindowExW(0, wc.lpszClassName, L"plugin", WS_CHILD | WS_VISIBLE, x, y, w, h,
-                                              parent, nullptr, wc.hInstance, nullptr)
+        HWND child = parent ? CreateWindowExW(0, name, L"plugin", WS_CHILD | WS_VISIBLE, x, y, w, h, parent, nullptr,
+                                              GetModuleHandleW(nullptr), nullptr)
                             : nullptr;
         say("addchild " + hex(child));
     }
