@@ -129,7 +129,10 @@ clone)
     # while a clone is made, and a file gone halfway through the copy failed the clone.
     find "$template" -mindepth 1 -maxdepth 1 ! -name drive_c -exec cp -al -t "$dest/" {} +
     find "$template/drive_c" -mindepth 1 -maxdepth 1 ! -name users -exec cp -al -t "$dest/drive_c/" {} +
-    tar -C "$template/drive_c" --exclude='users/*/Temp/*' --ignore-failed-read -cf - users | tar -C "$dest/drive_c" -xf -
+    # Programs running in the template also write their logs under the users' folders as they are copied:
+    # tar then says "file changed as we read it" and ends with status 1, which is no failure of the clone.
+    { tar -C "$template/drive_c" --exclude='users/*/Temp/*' --ignore-failed-read --warning=no-file-changed \
+          -cf - users || [ $? -eq 1 ]; } | tar -C "$dest/drive_c" -xf -
     for f in "$dest"/*.reg; do cp --remove-destination "$template/$(basename "$f")" "$f"; done
     rm -f "$dest/.ready"
     echo "$dest" ;;

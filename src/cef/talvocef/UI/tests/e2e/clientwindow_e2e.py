@@ -7,8 +7,8 @@ The test client (testing/hostclient) runs clientwindow.hcs: it starts talvohost,
 shows the frames of page 5 in it; this script moves the real mouse and presses real keys over that window (the
 client passes them to the host as message 515), takes screenshots and reads the CEF stand-in's journal: the page
 appears, clicks and keys reach it at page coordinates (device pixels over the scale), navigation, reload, script,
-a new size, hiding and showing reach it. The host runs from a folder of its own with an h5.ini asking for the
-system's scale; each case runs in a Wine prefix of its own, the 1.5 case's screen having 144 dots per inch.
+a new size, hiding and showing reach it. The host runs from a folder of its own with an h5.ini asking for the system's scale; the 1.5
+case runs in a cloned Wine prefix whose screen has 144 dots per inch.
 """
 import os
 import shutil
@@ -16,8 +16,7 @@ import subprocess
 import sys
 import time
 
-from hostwindowchecks import (SAFETY_NET, check, failures, kill_prefix, read, seen_within, wait_for,  # noqa: E402
-                              win, wine_env)
+from hostwindowchecks import SAFETY_NET, check, failures, read, seen_within, wait_for, win  # noqa: E402
 
 CASE = sys.argv[1]
 SCALE = {"scale1": 1.0, "scale15": 1.5}[CASE]
@@ -33,10 +32,17 @@ RED, GREEN, BLUE, BLACK = (0xC0, 0x10, 0x20), (0x20, 0xA0, 0x40), (0x20, 0x40, 0
 def main():
     shutil.rmtree(OUT, ignore_errors=True)
     os.makedirs(OUT)
-    # A prefix of the test's own: keys go to the desktop's one foreground window, which another test's window
-    # on a shared prefix can take between the click here and the key press, and then no key reaches the page.
-    env, prefix = wine_env(SRC, OUT)
+    env = dict(os.environ)
+    for part in subprocess.run([os.path.join(SRC, "tools", "wine-env.sh"), "env"], capture_output=True, text=True,
+                               env=env, check=True).stdout.replace("export ", "").split():
+        k, _, v = part.partition("=")
+        if k in ("WINEARCH", "WINELOADER", "WINESERVER", "WINEDEBUG", "WINEPREFIX"):
+            env[k] = v.strip("'")
     if SCALE != 1.0:
+        prefix = os.path.join(OUT, "prefix")
+        subprocess.run([os.path.join(SRC, "tools", "wine-env.sh"), "clone", prefix], check=True, env=env,
+                       stdout=subprocess.DEVNULL)
+        env["WINEPREFIX"] = prefix
         for key in (r"HKCU\Control Panel\Desktop", r"HKCC\Software\Fonts"):
             subprocess.run([env["WINELOADER"], "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
                             str(int(96 * SCALE)), "/f"], env=env, check=True, stdout=subprocess.DEVNULL,
@@ -180,7 +186,9 @@ def main():
         print(read(client_out))
         for p in shots:
             print("screenshot: " + p)
-        kill_prefix(SRC, env, prefix)
+        if SCALE != 1.0:
+            subprocess.run([os.path.join(SRC, "tools", "wine-env.sh"), "kill", prefix], env=env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if failures:
         print("%d check(s) failed" % len(failures))
         return 1
