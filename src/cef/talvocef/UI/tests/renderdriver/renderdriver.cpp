@@ -18,6 +18,8 @@
 #include "talvohostmodulemgr.h"
 #include "windowmgr.h"
 
+#include "../driverio.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -28,22 +30,9 @@
 
 namespace
 {
-FILE* g_answers = stdout;
+using driverio::say;
+using driverio::widen;
 RootWindow* g_launcher = nullptr;
-
-void say(const std::string& line)
-{
-    fprintf(g_answers, "%s\n", line.c_str());
-    fflush(g_answers);
-}
-
-std::wstring widen(const std::string& s)
-{
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), (int)s.size(), nullptr, 0);
-    std::wstring w(n, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.c_str(), (int)s.size(), &w[0], n);
-    return w;
-}
 
 // The drag source of the test: the drag ends (drops) when no mouse button is held.
 class Source : public IDropSource
@@ -165,7 +154,7 @@ int main(int argc, char** argv)
 {
     if (argc > 1)
         if (FILE* f = fopen(argv[1], "w"))
-            g_answers = f;
+            driverio::answers = f;
     TalvoHostModuleMgr::getInstance()->init();
     g_renderMode = argc > 2 ? widen(argv[2]) : L"gdi";
     CefRefPtr<CefTalvoApp> app = CefTalvoApp::getInstance();

@@ -31,6 +31,8 @@
 #include "talvohostmodulemgr.h"
 #include "windowmgr.h"
 
+#include "../driverio.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -42,21 +44,8 @@
 
 namespace
 {
-FILE* g_answers = stdout;
-
-void say(const std::string& line)
-{
-    fprintf(g_answers, "%s\n", line.c_str());
-    fflush(g_answers);
-}
-
-std::wstring widen(const std::string& s)
-{
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), (int)s.size(), nullptr, 0);
-    std::wstring w(n, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.c_str(), (int)s.size(), &w[0], n);
-    return w;
-}
+using driverio::say;
+using driverio::widen;
 
 std::string hex(HWND h)
 {
@@ -275,7 +264,7 @@ int main(int argc, char** argv)
 {
     if (argc > 1)
         if (FILE* f = fopen(argv[1], "w"))
-            g_answers = f;
+            driverio::answers = f;
     TalvoHostModuleMgr::getInstance()->init();
     CefRefPtr<CefTalvoApp> app = CefTalvoApp::getInstance();
     app->initCefEnv();
