@@ -69,16 +69,19 @@ def wine_env(src, out):
     on that desktop (each on its own Xvfb) the foreground moves between them while a window here is in the
     system's move or size loop; the loop's X window was then found unmapped on this display, so the release,
     later moves and Escape never reached it and the loop waited for good (4 runs at once on one prefix: 7 of 8
-    hung; each in its own prefix: none). End it with kill_prefix."""
+    hung; each in its own prefix: none). The display runner (tools/with-display.sh) already gives the test a
+    prefix of its own; run without it, the test clones one. End it with kill_prefix."""
     env = dict(os.environ)
     for part in subprocess.run([os.path.join(src, "tools", "wine-env.sh"), "env"], capture_output=True, text=True,
                                env=env, check=True).stdout.replace("export ", "").split():
         k, _, v = part.partition("=")
         if k in ("WINEARCH", "WINELOADER", "WINESERVER", "WINEDEBUG"):
             env[k] = v.strip("'")
-    prefix = os.path.join(out, "prefix")
-    subprocess.run([os.path.join(src, "tools", "wine-env.sh"), "clone", prefix], check=True, env=env,
-                   stdout=subprocess.DEVNULL)
+    prefix = os.environ.get("TALVO_WINEPREFIX")
+    if not prefix:
+        prefix = os.path.join(out, "prefix")
+        subprocess.run([os.path.join(src, "tools", "wine-env.sh"), "clone", prefix], check=True, env=env,
+                       stdout=subprocess.DEVNULL)
     env["WINEPREFIX"] = prefix
     return env, prefix
 
