@@ -46,6 +46,8 @@ function(talvo_add_script_test name)
     endif()
     add_test(NAME ${name} COMMAND ${T_COMMAND})
     talvo_test_properties(${name} TIMEOUT ${T_TIMEOUT})
+    # End-to-end drivers carry the label tools/flakehunt.sh picks by default.
+    set_property(TEST ${name} APPEND PROPERTY LABELS e2e)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
                  "TALVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "TALVO_BINARY_DIR=${CMAKE_BINARY_DIR}"
                  "TALVO_WINE_RUN=${CMAKE_SOURCE_DIR}/tools/wine-run.sh" "PYTHONPATH=${CMAKE_SOURCE_DIR}/testing")
