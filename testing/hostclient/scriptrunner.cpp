@@ -273,11 +273,35 @@ bool ScriptRunner::expectMessage(const std::vector<std::string>& t)
 
 bool ScriptRunner::expectNone(const std::vector<std::string>& t)
 {
-    // expect-none CID MSG MS
-    if (t.size() < 4)
-        return fail("expect-none CID MSG MS");
-    HostMessage m;
-    if (take((int32_t)number(t[1]), number(t[2]), number(t[3]), m))
+    // expect-none CID MSG [until=MARK]: no MSG for CID comes before a marker that comes after anything the host
+    // could still send for what came before. Without `until`, the marker is the answer to a connect of a spare
+    // client id (the host answers its client's messages in order); with it, the next message MARK for CID (a
+    // host-side test program sends message 0 as its marker once what could have sent MSG has run).
+    if (t.size() < 3)
+        return fail("expect-none CID MSG [until=MARK]");
+    const int32_t cid = (int32_t)number(t[1]);
+    const uint32_t msg = number(t[2]);
+    auto seen = [&]
+    {
+        for (const HostMessage& m : m_inbox)
+            if (m.clientId == cid && m.messageId == msg)
+                return true;
+        return false;
+    };
+    if (seen())
+        return fail("unexpected message " + t[2] + " for client " + t[1]);
+    const std::string until = option(t, 3, "until", "");
+    HostMessage marker;
+    if (until.empty())
+    {
+        if (!send(kProbeClientId, 1, std::string()))
+            return false;
+        if (!take(kProbeClientId, 2, number(safetyNetMs()), marker))
+            return fail("no answer to the marker's connect");
+    }
+    else if (!take(cid, number(until), number(safetyNetMs()), marker))
+        return fail("no marker message " + until + " for client " + t[1]);
+    if (seen())
         return fail("unexpected message " + t[2] + " for client " + t[1]);
     return true;
 }
@@ -473,7 +497,7 @@ bool ScriptRunner::alive()
     if (!send(kProbeClientId, 1, std::string()))
         return false;
     HostMessage m;
-    if (!take(kProbeClientId, 2, 15000, m))
+    if (!take(kProbeClientId, 2, number(safetyNetMs()), m))
         return fail("the host no longer answers a connect");
     m_inbox.clear();
     return true;

@@ -4,7 +4,8 @@
 // Settings, each looked up in order: the section named after this program's file name (lower case, e.g.
 // [talvorun.exe]) of "recorder.ini" beside it, the environment, the section [all] of that file:
 //   record / TALVO_RECORD_FILE       the record file (required; nothing is recorded without it)
-//   sleep  / TALVO_RECORD_SLEEP_MS   milliseconds to sleep after recording (default 0)
+//   sleep  / TALVO_RECORD_SLEEP_MS   milliseconds to sleep after recording (default 0); "forever": until it
+//                                    is ended (a test that needs it running while something happens)
 //   exit   / TALVO_RECORD_EXIT       the exit code (default 0)
 //
 // The line (UTF-8): {"name":..., "exe":..., "cmdline":..., "cwd":..., "priority":..., "pid":...}
@@ -97,7 +98,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     std::wstring ini = folder + L"recorder.ini";
 
     std::wstring recordFile = setting(ini, section, L"record", L"TALVO_RECORD_FILE");
-    int sleepMs = _wtoi(setting(ini, section, L"sleep", L"TALVO_RECORD_SLEEP_MS").c_str());
+    const std::wstring sleepSetting = setting(ini, section, L"sleep", L"TALVO_RECORD_SLEEP_MS");
+    const bool forever = sleepSetting == L"forever";
+    int sleepMs = _wtoi(sleepSetting.c_str());
     int exitCode = _wtoi(setting(ini, section, L"exit", L"TALVO_RECORD_EXIT").c_str());
 
     if (!recordFile.empty())
@@ -111,7 +114,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
                            ",\"pid\":" + std::to_string(GetCurrentProcessId()) + "}\n";
         appendRecord(recordFile, line);
     }
-    if (sleepMs > 0)
+    if (forever)
+        Sleep(INFINITE);
+    else if (sleepMs > 0)
         Sleep((DWORD)sleepMs);
     return exitCode;
 }

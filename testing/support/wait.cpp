@@ -80,6 +80,30 @@ bool pumpUntil(const std::function<bool()>& condition, const char* what)
     }
 }
 
+namespace
+{
+thread_local int t_markerTicks = 0;
+
+void CALLBACK markerTick(HWND, UINT, UINT_PTR, DWORD)
+{
+    ++t_markerTicks;
+}
+} // namespace
+
+bool pumpTimerTicks(UINT intervalMs, const char* what)
+{
+    t_markerTicks = 0;
+    const UINT_PTR marker = SetTimer(nullptr, 0, intervalMs, markerTick);
+    if (!marker)
+    {
+        ADD_FAILURE() << "cannot start the marker timer for " << what;
+        return false;
+    }
+    const bool ticked = pumpUntil([] { return t_markerTicks >= 2; }, what);
+    KillTimer(nullptr, marker);
+    return ticked;
+}
+
 bool waitForHandle(HANDLE handle, const char* what)
 {
     if (WaitForSingleObject(handle, safetyNetMs()) == WAIT_OBJECT_0)

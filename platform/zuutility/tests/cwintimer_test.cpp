@@ -1,9 +1,12 @@
 // CWinTimer: ticks arrive through the setting thread's message loop, with the id SetTimer returned.
 #include "cwintimer.h"
 
+#include "talvotest/wait.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -13,27 +16,22 @@ struct Recorder : ZuUtility::timer::ITimerFunc
 {
     std::vector<uint32_t> ids;
     std::vector<DWORD> threads;
+    std::atomic<size_t> count{0}; // ids.size(), for another thread to read
     uint32_t killOnTick = 0;
     void OnTimer(uint32_t id) override
     {
         ids.push_back(id);
         threads.push_back(GetCurrentThreadId());
+        ++count;
         if (killOnTick && ids.size() == killOnTick)
             ZuUtility::timer::CWinTimer::KillTimer(id);
     }
 };
 
-// Runs the thread's message loop for `ms`, or until `enough` ticks were recorded when that is given.
-void pump(DWORD ms, const std::vector<uint32_t>* ids = nullptr, size_t enough = 0)
+// Runs the thread's message loop until `enough` ticks were recorded.
+bool pumpTicks(const Recorder& r, size_t enough)
 {
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < ms && !(ids && ids->size() >= enough))
-    {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
+    return talvotest::pumpUntil([&] { return r.count.load() >= enough; }, "the timer's ticks");
 }
 } // namespace
 
@@ -42,8 +40,7 @@ TEST(CWinTimer, TicksOnTheSettingThreadUntilKilled)
     Recorder r;
     uint32_t id = ZuUtility::timer::CWinTimer::SetTimer(20, &r);
     ASSERT_NE(id, 0u);
-    pump(2000, &r.ids, 3);
-    ASSERT_GE(r.ids.size(), 2u);
+    ASSERT_TRUE(pumpTicks(r, 3));
     for (size_t i = 0; i < r.ids.size(); ++i)
     {
         EXPECT_EQ(r.ids[i], id);
@@ -51,7 +48,7 @@ TEST(CWinTimer, TicksOnTheSettingThreadUntilKilled)
     }
     ZuUtility::timer::CWinTimer::KillTimer(id);
     size_t n = r.ids.size();
-    pump(80);
+    ASSERT_TRUE(talvotest::pumpTimerTicks(20, "a timer ticking after the killed one"));
     EXPECT_EQ(r.ids.size(), n);
     ZuUtility::timer::CWinTimer::KillTimer(id); // a second kill is ignored
 }
@@ -61,8 +58,8 @@ TEST(CWinTimer, AReceiverMayKillItsTimerFromItsTick)
     Recorder r;
     r.killOnTick = 2;
     ASSERT_NE(ZuUtility::timer::CWinTimer::SetTimer(10, &r), 0u);
-    pump(2000, &r.ids, 2);
-    pump(100);
+    ASSERT_TRUE(pumpTicks(r, 2));
+    ASSERT_TRUE(talvotest::pumpTimerTicks(10, "a timer ticking after the killed one"));
     EXPECT_EQ(r.ids.size(), 2u);
 }
 
@@ -75,10 +72,11 @@ TEST(CWinTimer, TimersOfAnotherThreadTickThere)
         {
             worker = GetCurrentThreadId();
             uint32_t id = ZuUtility::timer::CWinTimer::SetTimer(10, &r);
-            pump(2000, &r.ids, 2);
+            pumpTicks(r, 2);
             ZuUtility::timer::CWinTimer::KillTimer(id);
         });
-    pump(120); // this thread's loop runs nothing of the other's
+    // This thread's loop runs while the other's timer ticks, and runs nothing of it.
+    EXPECT_TRUE(talvotest::pumpUntil([&] { return r.count.load() >= 2; }, "the other thread's ticks"));
     t.join();
     ASSERT_FALSE(r.ids.empty());
     for (DWORD th : r.threads)

@@ -126,6 +126,13 @@ void CALLBACK onTick(HWND, UINT, UINT_PTR, DWORD)
 {
     ticked = true;
 }
+
+int g_liveTicks = 0;
+
+void CALLBACK onLiveTick(HWND, UINT, UINT_PTR, DWORD)
+{
+    ++g_liveTicks;
+}
 } // namespace
 
 TEST(Wait, GoesOnWhenTheConditionHoldsAndFailsLoudlyWhenItNeverDoes)
@@ -140,6 +147,17 @@ TEST(Wait, GoesOnWhenTheConditionHoldsAndFailsLoudlyWhenItNeverDoes)
     UINT_PTR timer = SetTimer(nullptr, 0, 1, onTick);
     EXPECT_TRUE(pumpUntil([&] { return ticked.load(); }, "the timer's tick"));
     KillTimer(nullptr, timer);
+
+    // The marker timer's ticks come only after those of a timer of the same interval still running, so a
+    // check after them sees what a timer thought silent did.
+    for (UINT interval : {1u, 10u, 30u})
+    {
+        g_liveTicks = 0;
+        UINT_PTR live = SetTimer(nullptr, 0, interval, onLiveTick);
+        EXPECT_TRUE(pumpTimerTicks(interval, "the marker timer"));
+        EXPECT_GE(g_liveTicks, 1) << interval;
+        KillTimer(nullptr, live);
+    }
 
     // With a short safety net, a wait for what never happens is a test failure (the child's exit code 1).
     EXPECT_EQ(runSelf("SupportChild.WaitsForWhatNeverHappens",

@@ -149,7 +149,8 @@ TEST(ZuDeferredDelete, DeletesOnTheNextTick)
     Node* direct = new Node("direct");
     direct->deleteLater();
     delete direct;
-    zuPumpFor(60);
+    // The tick finds nothing left to delete and stops the timer.
+    ASSERT_TRUE(zuPumpUntil([&] { return !queue->isTimerActive(); }));
     EXPECT_EQ(g_log, (std::vector<std::string>{"direct"}));
     EXPECT_EQ(queue->pendingCount(), 0);
 }

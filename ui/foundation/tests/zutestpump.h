@@ -14,12 +14,11 @@ inline bool zuPumpUntil(const std::function<bool()>& done)
     return talvotest::pumpUntil(done, "the framework's messages");
 }
 
-// Pumps for about ms milliseconds: for checks that something does not happen while timers of shorter
-// intervals would have fired.
-inline void zuPumpFor(DWORD ms)
+// Pumps until a marker timer of `intervalMs` has ticked twice: a timer of this thread with that interval or a
+// shorter one that still ran would have fired first, so a check after it proves such a timer silent.
+inline bool zuPumpTimerTicks(UINT intervalMs)
 {
-    const ULONGLONG end = GetTickCount64() + ms;
-    talvotest::pumpUntil([end] { return GetTickCount64() >= end; }, "the end of the pumping");
+    return talvotest::pumpTimerTicks(intervalMs, "the marker timer's ticks");
 }
 
 #endif // ZUTESTPUMP_H

@@ -81,7 +81,7 @@ TEST(ZuTimer, FiresOnTheGuiThreadAndWindowLivesWhileATimerRuns)
     EXPECT_EQ(serviceWindow(), nullptr);
     EXPECT_EQ(ZuTimerServiceWindow::instance()->windowHandle(), nullptr);
     const int ticks = counter.m_ticks;
-    zuPumpFor(50);
+    ASSERT_TRUE(zuPumpTimerTicks(10));
     EXPECT_EQ(counter.m_ticks, ticks);
     timer.start(10);
     EXPECT_NE(serviceWindow(), nullptr);
@@ -126,7 +126,7 @@ TEST(ZuTimer, SlotThatStopsItsTimerAndStaleMessages)
     // The rest of the snapshot still ran; no further timeout follows.
     EXPECT_EQ(after.m_ticks, 1);
     EXPECT_FALSE(timer.isActive());
-    zuPumpFor(50);
+    ASSERT_TRUE(zuPumpTimerTicks(5));
     EXPECT_EQ(stopper.m_ticks, 1);
 
     // A running timer deleted by its own slot; a WM_TIMER for its id that arrives later is ignored.
@@ -140,7 +140,7 @@ TEST(ZuTimer, SlotThatStopsItsTimerAndStaleMessages)
     const int32_t doomedId = doomed->timerId();
     ASSERT_TRUE(zuPumpUntil([&] { return deleter.m_ticks >= 1; }));
     PostMessageW(serviceWindow(), WM_TIMER, static_cast<WPARAM>(doomedId), 0);
-    zuPumpFor(50);
+    talvotest::pumpPending(); // the posted message is queued already
     EXPECT_EQ(deleter.m_ticks, 1);
 
     // Deleting a running timer stops its system timer first.

@@ -63,6 +63,9 @@ void other(MsgHandlerArgs* args, void* context)
     record(args, context);
 }
 
+// A delay no test lives to see: a call posted with it is still undue when its dispatcher ends.
+const uint32_t kNeverDue = 24u * 3600u * 1000u;
+
 MsgTask task(int key1, int key2, MsgHandlerFunc f, int tag, int mode = 0, uint32_t delay = 0)
 {
     MsgTask t;
@@ -149,8 +152,10 @@ TEST_F(Dispatcher, APoolCallRunsOnAWorkerOnTheNextTick)
 TEST_F(Dispatcher, ADuplicatePostIsRefusedUntilTheFirstHasRun)
 {
     MsgDispatcher d(nullptr);
-    MsgTask first = task(1, 2, record, 1, 0, 150);
-    ASSERT_TRUE(d.post(first));
+    // Worker 0 is held inside a call, so a mode-1 call waits in the queue for as long as the test needs.
+    ASSERT_TRUE(d.post(task(1, 1, waitThenRecord, 9, 1)));
+    ASSERT_TRUE(talvotest::waitUntil([] { return g_entered == 1; }, "worker 0 inside the first call"));
+    ASSERT_TRUE(d.post(task(1, 2, record, 1, 1)));
     MsgTask again = task(1, 2, record, 2);
     EXPECT_FALSE(d.post(again));
     delete again.args; // refused: still the caller's
@@ -158,22 +163,27 @@ TEST_F(Dispatcher, ADuplicatePostIsRefusedUntilTheFirstHasRun)
     EXPECT_TRUE(d.post(otherHandler)) << "another handler is another call";
     MsgTask otherKey = task(1, 3, record, 4);
     EXPECT_TRUE(d.post(otherKey));
-    waitRuns(3);
+    SetEvent(g_gate);
+    waitRuns(4);
     EXPECT_TRUE(waitFor([&] { return d.queuedCount() == 0; }));
     ASSERT_TRUE(d.post(task(1, 2, record, 5))) << "accepted again once the first has gone";
-    EXPECT_EQ(waitRuns(4).size(), 4u);
+    EXPECT_EQ(waitRuns(5).size(), 5u);
 }
 
 TEST_F(Dispatcher, ADelayedCallRunsOnTheFirstTickAfterItsDueTick)
 {
     MsgDispatcher d(nullptr);
-    DWORD posted = GetTickCount();
-    ASSERT_TRUE(d.post(task(1, 2, record, 1, 0, 200)));
+    // A call that never falls due stands first in the queue: it holds up none behind it.
+    ASSERT_TRUE(d.post(task(1, 4, record, 1, 0, kNeverDue)));
     ASSERT_TRUE(d.post(task(1, 3, record, 2)));
-    auto runs = waitRuns(2);
-    ASSERT_EQ(runs.size(), 2u);
+    auto runs = waitRuns(1);
+    ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].tag, 2) << "an undue entry does not hold up the ones behind it";
-    EXPECT_EQ(runs[1].tag, 1);
+    DWORD posted = GetTickCount();
+    ASSERT_TRUE(d.post(task(1, 2, record, 3, 0, 200)));
+    runs = waitRuns(2);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].tag, 3);
     EXPECT_GE(runs[1].tick - posted, 200u);
 }
 
@@ -203,25 +213,31 @@ TEST_F(Dispatcher, ANewThreadCallRunsOnItsOwnThreadWhenDue)
     ASSERT_TRUE(d.post(task(9, 9, record, 1))); // learn a pool thread
     auto pool = waitRuns(1);
     ASSERT_EQ(pool.size(), 1u);
-    DWORD posted = GetTickCount();
-    ASSERT_TRUE(d.postOnNewThread(task(1, 2, record, 2, 2, 300)));
+    // The new-thread call is held inside its handler: it stays queued until the test lets it finish.
+    ASSERT_TRUE(d.postOnNewThread(task(1, 2, waitThenRecord, 2, 2)));
     EXPECT_EQ(d.workerCount(), 3u);
-    MsgTask same = task(1, 2, record, 3);
-    EXPECT_FALSE(d.post(same)) << "while the new-thread call waits, an equal pool post is refused";
+    ASSERT_TRUE(talvotest::waitUntil([] { return g_entered == 1; }, "the new-thread call"));
+    MsgTask same = task(1, 2, waitThenRecord, 3);
+    EXPECT_FALSE(d.post(same)) << "while the new-thread call is queued, an equal pool post is refused";
     delete same.args;
+    SetEvent(g_gate);
     auto runs = waitRuns(2);
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[1].tag, 2);
     EXPECT_EQ(runs[1].worker, -1);
     EXPECT_NE(runs[1].thread, pool[0].thread);
-    EXPECT_GE(runs[1].tick - posted, 300u);
     EXPECT_TRUE(waitFor([&] { return d.queuedCount() == 0; }));
     EXPECT_TRUE(waitFor([] { return g_listsFreed.load() == 3; }))
         << "the two that ran and the refused one its caller freed";
     ASSERT_TRUE(waitThreadEnd(runs[1].thread)); // the new-thread worker ends after its call
-    ASSERT_TRUE(d.postOnNewThread(task(1, 2, record, 4, 2)));
+    DWORD posted = GetTickCount();
+    ASSERT_TRUE(d.postOnNewThread(task(1, 2, record, 4, 2, 300)));
     EXPECT_EQ(d.workerCount(), 3u) << "the ended new-thread worker was dropped when the next one came";
-    EXPECT_EQ(waitRuns(3).size(), 3u);
+    runs = waitRuns(3);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[2].tag, 4);
+    EXPECT_EQ(runs[2].worker, -1);
+    EXPECT_GE(runs[2].tick - posted, 300u) << "not before it is due";
 }
 
 TEST_F(Dispatcher, StoppingLeavesABusyHandlerToFinishAndDropsWhatWaits)
@@ -235,8 +251,8 @@ TEST_F(Dispatcher, StoppingLeavesABusyHandlerToFinishAndDropsWhatWaits)
             {
                 MsgDispatcher d(nullptr);
                 EXPECT_TRUE(d.post(task(1, 1, waitThenRecord, 1)));
-                EXPECT_TRUE(d.post(task(1, 2, record, 2, 0, 5000))); // not due before the end
-                EXPECT_TRUE(d.postOnNewThread(task(1, 3, record, 3, 2, 5000)));
+                EXPECT_TRUE(d.post(task(1, 2, record, 2, 0, kNeverDue)));
+                EXPECT_TRUE(d.postOnNewThread(task(1, 3, record, 3, 2, kNeverDue)));
                 talvotest::waitUntil([] { return g_entered == 1; }, "a worker inside the first call");
             }
             gone = true;

@@ -22,6 +22,12 @@ bool pumpUntil(const std::function<bool()>& condition, const char* what);
 // Dispatches the calling thread's window messages that are already queued (and those they post), then
 // returns.
 void pumpPending();
+// Proves a timer silent without a time window: starts a timer of `intervalMs` on the calling thread and
+// dispatches the thread's messages until it has ticked twice. The system hands out the earliest-due timer
+// first, so a timer of this thread with the same or a shorter interval that still ran would have ticked
+// meanwhile; a check made after it finds what such a timer would have done. False (and a test failure) after
+// the safety net.
+bool pumpTimerTicks(UINT intervalMs, const char* what);
 // Waits until the handle is signalled; false (and a test failure naming `what`) after the safety net.
 bool waitForHandle(HANDLE handle, const char* what);
 

@@ -12,7 +12,8 @@ import subprocess
 import sys
 import time
 
-from talvotest import Failure, check, exit_code, files_equal, in_order, install_finished_query, run_scenario, stat_key
+from talvotest import (Failure, check, exit_code, files_equal, in_order, install_finished_query, run_scenario, stat_key,
+                       wait_until)
 
 BIN = os.environ.get("TALVO_INSTALLER_BIN", "")
 STAGE = os.environ.get("TALVO_PAYLOAD_STAGE", "")
@@ -173,18 +174,16 @@ def drive_root(p, server):
 def second_installer(p, server):
     # The first installer holds the mutex while it waits for talvowizard.exe (told to keep running).
     first = p.start(INSTALLER, "-silence", TARGET,
-                    env={"TALVO_TEST_STAT_SERVER": server.address, "TALVO_RECORD_SLEEP_MS": "120000"})
-    deadline = time.time() + 90
-    while time.time() < deadline and not p.records(expected=1, timeout=0):
-        time.sleep(0.2)
-    check(p.records(expected=1, timeout=0), "the first installer reached talvowizard.exe")
+                    env={"TALVO_TEST_STAT_SERVER": server.address, "TALVO_RECORD_SLEEP_MS": "forever"})
+    check(p.records(expected=1), "the first installer reached talvowizard.exe")
     rc, _ = run_installer(p, server, "-silence", "C:\\Games\\Second")
+    # The second installer found the mutex held: what it logs says so (how long the first goes on holding it
+    # after that is none of this test's business).
     check(rc == -1, "second installer exit code %d" % rc)
     check(not os.path.exists(p.host("C:\\Games\\Second")), "the second installer wrote nothing")
     lines = p.log_lines()
     in_order(lines, ["Check step, _isSetupExist return false [CR_SetupExist].", "Check result is CR_SetupExist",
                      "Quit application, exit code is -1"])
-    check(first.poll() is None, "the first installer still held the mutex")
     first.kill()
 
 
@@ -204,10 +203,7 @@ def running_client(p, server):
     ready = os.path.join(p.work, "client.ready")
     client = p.start(p.host(I + "Talvo.exe"), env={"TALVO_STANDIN_READY": p.windows(ready)})
     try:
-        deadline = time.time() + 90
-        while not os.path.exists(ready) and time.time() < deadline:
-            time.sleep(0.1)
-        check(os.path.exists(ready), "the client stand-in started")
+        wait_until(lambda: os.path.exists(ready), "the client stand-in's start")
         marker = p.host(I + "Launcher.xml")
         os.remove(marker)
         requests = len(server.requests())
@@ -235,12 +231,10 @@ def locked_file(p, server):
     rc, out = run_installer(p, server, "-silence", TARGET)
     check(rc == 0, "first install %d\n%s\nlog tail: %s" % (rc, out, p.log_lines()[-15:]))
     # A running program's file cannot be opened for writing, but it can be moved aside.
-    busy = p.start(p.host(I + "talvowizard.exe"), env={"TALVO_RECORD_SLEEP_MS": "30000",
+    busy = p.start(p.host(I + "talvowizard.exe"), env={"TALVO_RECORD_SLEEP_MS": "forever",
                                                         "TALVO_RECORD_FILE": p.windows(os.path.join(p.work, "b"))})
     try:
-        deadline = time.time() + 90
-        while not os.path.exists(os.path.join(p.work, "b")) and time.time() < deadline:
-            time.sleep(0.1)
+        wait_until(lambda: os.path.exists(os.path.join(p.work, "b")), "the busy program's start")
         rc, _ = run_installer(p, server, "-silence", TARGET)
         check(rc == 0, "reinstall %d" % rc)
         check(os.path.isfile(p.host(I + "talvowizard.exe.old")), "the busy file was moved to .old")
@@ -278,10 +272,8 @@ def reinstall_older(p, server):
     open(host(data + "\\temp\\deep\\t.bin"), "w").write("t")
     # A program running from the version folder is ended before extraction.
     sleeper = p.start(host(I + VERSION + "\\talvorun.exe"),
-                      env={"TALVO_RECORD_SLEEP_MS": "60000", "TALVO_RECORD_FILE": p.windows(os.path.join(p.work, "s"))})
-    deadline = time.time() + 90
-    while not os.path.exists(os.path.join(p.work, "s")) and time.time() < deadline:
-        time.sleep(0.1)
+                      env={"TALVO_RECORD_SLEEP_MS": "forever", "TALVO_RECORD_FILE": p.windows(os.path.join(p.work, "s"))})
+    wait_until(lambda: os.path.exists(os.path.join(p.work, "s")), "the version folder's program's start")
     rc, _ = run_installer(p, server, "-silence", TARGET)
     check(rc == 0, "reinstall %d" % rc)
     check(not os.path.exists(host(I + "8.50.0.0")) and not os.path.exists(host(I + "8.49.0.0")),
@@ -298,11 +290,8 @@ def reinstall_older(p, server):
           "former files and oem.txt removed")
     check(not os.path.exists(host(data + "\\ProductInfo.txt")), "ProductInfo.txt removed")
     check(os.path.isdir(host(data + "\\temp")) and not os.listdir(host(data + "\\temp")), "temp emptied, kept")
-    try:
-        sleeper.wait(timeout=20)
-    except subprocess.TimeoutExpired:
-        sleeper.kill()
-        raise Failure("the program of the version folder was not ended")
+    # It sleeps until ended: only the installer can have ended it.
+    wait_until(lambda: sleeper.poll() is not None, "the end of the program of the version folder")
     check(any(l.startswith("Terminate %s%s\\talvorun.exe success." % (I, VERSION)) for l in p.log_lines()),
           "log of the ended program")
 
@@ -325,10 +314,8 @@ def disk_full(p, server):
         raise SystemExit(77)
     try:
         os.symlink(mount, os.path.join(p.path, "dosdevices", "t:"))
-        start = time.time()
         rc, out = run_installer(p, server, "-silence", "T:\\Talvo")
         check(rc == -5, "exit code %d\n%s" % (rc, out))
-        check(time.time() - start < 60, "no hang")
         lines = p.log_lines()
         # The free space is checked against the unpacked size before anything is written.
         refused = [l for l in lines if l.startswith("CDiskOutputer::begin, not enough space on T:\\: ")]

@@ -141,8 +141,8 @@ class Wizard:
         return self.screen.wait_pixels(name, condition, what)
 
     def ended(self):
-        rc = self.proc.wait(timeout=120)
-        return exit_code(rc)
+        wait_until(lambda: self.proc.poll() is not None, "the installer's end")
+        return exit_code(self.proc.returncode)
 
     def page0(self):
         """Waits for page 0 painted (the install button's blue) and saves it."""
@@ -414,7 +414,8 @@ def running_client(p, server):
     win, ok, _ = w.prompt("page1-client-running", with_ok=True)
     check(win.h == COLLAPSED, "on the progress page")
     w.screen.click(*ok)
-    check(client.wait(timeout=60) == 0, "the client was asked to quit and did")
+    wait_until(lambda: client.poll() is not None, "the client's end")
+    check(client.returncode == 0, "the client was asked to quit and did")
     win = w.wait(EXPANDED, "the finish page")
     finish = w.at(FINISH_BUTTON, win)
     shot = w.shot_when("page2-finish-no-options", lambda s: bluish(s.pixel(*finish)), "the finish page")

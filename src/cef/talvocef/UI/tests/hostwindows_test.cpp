@@ -8,6 +8,9 @@
 #include "talvo_osr_renderer.h"
 #include "windowmgr.h"
 
+#include "talvotest/files.h"
+#include "talvotest/process.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -188,9 +191,21 @@ TEST(FramelessWindowHelper, StylesNeedATopLevelWindow)
     DestroyWindow(parent);
 }
 
+// The window table is the process's own and its last window ends the host (the exit flag, the quit of the
+// message loop): the case runs in a process of its own, so it sees the table empty whatever ran before it and
+// leaves nothing behind for the cases after it.
 TEST(WindowMgr, AClosedWindowLeavesNoEntryAndIdZeroIsKeptToTheEnd)
 {
+    EXPECT_EQ(talvotest::runSelf("WindowMgrChild.*", {{L"HOSTWINDOWS_CHILD", L"1"}}), 0u);
+}
+
+TEST(WindowMgrChild, AClosedWindowLeavesNoEntryAndIdZeroIsKeptToTheEnd)
+{
+    if (talvotest::env(L"HOSTWINDOWS_CHILD").empty())
+        return; // only in the child run
     WindowMgr* mgr = WindowMgr::getInstance();
+    ASSERT_EQ(mgr->count(), 0u);
+    ASSERT_FALSE(g_exitFlag);
     RootWindow* zero = mgr->getRootWindow(0, true);
     RootWindow* page = mgr->createRootWindow(L"about:blank", 0, 0, 100, 80, false);
     ASSERT_NE(page, nullptr);

@@ -100,6 +100,7 @@ def check(case, log, crash, cef, took):
         log = [l for l in log if not BROWSER_SIDE.match(l)]
         expect_lines(log, STARTUP + [
             "TalvoAxhost|connectionId:0 clientId:5",
+            "TalvoAxhost|connectionId:0 clientId:987654",  # the marker of the script's expect-none
             "TalvoAxhost|KAxhostNewTaskMsg:bulletinType 0 webType 0 url https://pages.test/page?***#*** param 10|20|300|400",
             "CEFHOST|onHostNewTaskMsg clientId=5 parentwnd=0x00000010 x=10 y=20 width=300 height=400 "
             "url=https://pages.test/page?***#***",

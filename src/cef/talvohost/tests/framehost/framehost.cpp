@@ -3,7 +3,6 @@
 // the script's "host" lines (see testing/hostclient/README.md), handing the paints the script defines to the
 // task manager the way the browser side does. It ends when the client exits, with 0 when every line passed.
 #include "axhosttaskmgr.h"
-#include "include/cef_app.h"
 #include "scriptlines.h"
 #include "talvoaxhostconnect.h"
 #include "testpage.h"
@@ -24,6 +23,7 @@ struct Events : IAxHostTaskObserver, IConnectServiceSink
 {
     ZuAxHostTaskMgr* mgr = nullptr;
     std::deque<std::string> seen; // "newtask 7", "ack 7", "sync 7 1", "removed 7", ...
+    std::map<int32_t, int32_t> connections; // client id -> the connection it came on
 
     void onHostNewTaskMsg(int32_t id, HWND, int32_t, int32_t, int32_t, int32_t, int32_t,
                           const std::wstring&) override
@@ -44,7 +44,11 @@ struct Events : IAxHostTaskObserver, IConnectServiceSink
     void onExecuteJavaScript(int32_t, const std::wstring&) override {}
     void onReload(int32_t) override {}
 
-    void addClient(int32_t c, uint32_t id) override { mgr->addClient(c, id); }
+    void addClient(int32_t c, uint32_t id) override
+    {
+        connections[(int32_t)id] = c;
+        mgr->addClient(c, id);
+    }
     void removeClient(int32_t c, uint32_t id) override { mgr->removeClient(c, id); }
     void onData(int32_t c, uint32_t id, const std::string& body) override
     {
@@ -54,21 +58,37 @@ struct Events : IAxHostTaskObserver, IConnectServiceSink
     }
 };
 
-bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
+// How long a wait for the client may take before it counts as hung: only a safety net, a wait ends as soon
+// as what it waits for happened. TALVO_TEST_SAFETY_NET seconds, as the client takes it; 120 without.
+ULONGLONG safetyNetMs()
 {
-    DWORD start = GetTickCount();
+    const char* seconds = std::getenv("TALVO_TEST_SAFETY_NET");
+    const double s = seconds ? std::atof(seconds) : 0.0;
+    return (ULONGLONG)((s > 0 ? s : 120.0) * 1000.0);
+}
+
+// Dispatches the thread's messages until done() holds; `seen` looks at each message just after it ran.
+bool pumpUntil(const std::function<bool()>& done, const std::function<void(const MSG&)>& seen = nullptr)
+{
+    const ULONGLONG start = GetTickCount64();
     for (;;)
     {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
         {
             if (msg.message == WM_QUIT)
+            {
+                // The client's exit may come while a line still waits: the quit stays for the last loop.
+                PostQuitMessage((int)msg.wParam);
                 return done();
+            }
             DispatchMessageW(&msg);
+            if (seen)
+                seen(msg);
         }
         if (done())
             return true;
-        if (GetTickCount() - start > timeoutMs)
+        if (GetTickCount64() - start > safetyNetMs())
             return false;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     }
@@ -116,7 +136,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         fflush(stdout);
         return 1;
     };
-    auto take = [&](const std::string& what, DWORD timeoutMs)
+    auto take = [&](const std::string& what)
     {
         return pumpUntil(
             [&]
@@ -128,8 +148,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
                         return true;
                     }
                 return false;
-            },
-            timeoutMs);
+            });
     };
 
     for (const ScriptLine& line : lines)
@@ -149,7 +168,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         if (cmd == "wait" && t.size() >= 4)
         {
             std::string what = t[2] + " " + t[3] + (t.size() >= 5 ? " " + t[4] : "");
-            if (!take(what, 15000))
+            if (!take(what))
                 return fail(line, "never saw " + what);
         }
         else if (cmd == "paint" && t.size() >= 4)
@@ -184,13 +203,43 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
             if (mgr.entryCount() != (size_t)atoi(t[2].c_str()))
                 return fail(line, std::to_string(mgr.entryCount()) + " task entries");
         }
-        else if (cmd == "pump" && t.size() >= 3)
-            pumpUntil([] { return false; }, (DWORD)atoi(t[2].c_str()));
+        else if (cmd == "tick")
+        {
+            // The resend timer runs once more (and finds what it finds): what it would send is out after this.
+            const uint32_t timer = mgr.timerId();
+            if (timer == 0)
+                return fail(line, "no resend timer runs");
+            bool ticked = false;
+            auto seen = [&](const MSG& m)
+            {
+                if (m.message == WM_TIMER && m.hwnd == nullptr && m.wParam == timer)
+                    ticked = true;
+            };
+            if (!pumpUntil([&] { return ticked; }, seen))
+                return fail(line, "the resend timer never ran");
+        }
+        else if (cmd == "mark" && t.size() >= 3)
+        {
+            // Message 0 for the client id: the marker a client's "expect-none ... until=0" reads up to.
+            const int32_t cid = atoi(t[2].c_str());
+            auto it = events.connections.find(cid);
+            const uint32_t body = 0;
+            if (it == events.connections.end() ||
+                port->send(it->second, (uint32_t)cid, std::string(reinterpret_cast<const char*>(&body), 4)) != 0)
+                return fail(line, "cannot send the marker for " + t[2]);
+        }
         else
             return fail(line, "unknown host command " + cmd);
     }
-    // The client's exit closes everything and the quit timer ends the loop.
-    CefRunMessageLoop();
+    // The client's exit closes everything and the quit timer ends the loop. The loop is this program's own:
+    // CEF is not initialised here, so its loop would return at once, and the process would end with frames
+    // still queued for the client (a paint the client waits for, lost with the SDK's writer thread).
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+    {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
     printf("host: all host lines passed\n");
     fflush(stdout);
     return 0;
