@@ -118,7 +118,30 @@ TEST(CDiskOutputer, ABusyFileThatCanBeMovedIsMovedAsideAndWrittenAnew)
                            reinterpret_cast<const unsigned char*>(bytes.data()), &size));
     CloseHandle(held);
     EXPECT_EQ(readBytes(target), bytes);
-    EXPECT_EQ(readBytes(target + L".old"), "old program");
+    // The old program went under a name of the installer's own; a "prog.exe.old" of someone else's is untouched.
+    EXPECT_EQ(readBytes(target + L".old"), "an older one");
+    WIN32_FIND_DATAW found = {};
+    HANDLE find = FindFirstFileW((target + L".~setup*").c_str(), &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    FindClose(find);
+    EXPECT_TRUE(InstallJournal::isJournalName(found.cFileName)) << found.cFileName;
+    EXPECT_EQ(readBytes(folder.path() + found.cFileName), "old program");
+}
+
+TEST(CDiskOutputer, JournalNamesAreTheInstallersOwn)
+{
+    struct Row
+    {
+        const wchar_t* name;
+        bool journal;
+    } rows[] = {
+        {L"Talvo.exe.~setup00001a2b-1.old", true},   {L"C:\\x\\a.dll.~setupABCDEF01-12.new", true},
+        {L"Talvo.exe.old", false},                   {L"Talvo.exe.~setup00001a2b-.old", false},
+        {L"Talvo.exe.~setup0001a2b-1.old", false},   {L"Talvo.exe.~setup00001a2b-1.old.txt", false},
+        {L".~setup00001a2b-1.old", false},           {L"Talvo.exe.~setup0000xa2b-1.old", false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(InstallJournal::isJournalName(row.name), row.journal) << row.name;
 }
 
 TEST(CDiskOutputer, AFileThatCanBeNeitherWrittenNorMovedFailsTheItem)
