@@ -226,7 +226,7 @@ bool CDiskOutputer::begin(const ArchiveSummary& summary)
     }
     // What a run that ended half-way left under the journal's names goes first.
     m_journal.setNote(InstallRecord::journalNotePath(m_baseFolder));
-    m_journal.removeLeftovers();
+    m_journal.removeLeftovers({m_baseFolder, getSetupDataPath(m_baseFolder), envFolder(L"TEMP"), kmqFolder()});
     if (!m_madeInstallFolder)
     {
         const std::wstring entry = foreignEntry(summary, m_baseFolder);

@@ -151,7 +151,7 @@ void InstallJournal::rewriteNote()
     CloseHandle(note);
 }
 
-void InstallJournal::removeLeftovers()
+void InstallJournal::removeLeftovers(const std::vector<std::wstring>& folders)
 {
     std::string bytes;
     if (m_note.empty() || !readAll(m_note, &bytes))
@@ -171,8 +171,13 @@ void InstallJournal::removeLeftovers()
             continue;
         const std::wstring path = line.substr(0, tab);
         const std::wstring within = line.substr(tab + 1);
-        // Only the journal's own names, and only inside the folder they were made in.
-        if (!isJournalName(path) || !isBelowOrAt(path, within) || samePlace(path, within) || !entryListed(path))
+        // Only the journal's own names, only inside the folder they were made in, and that folder one of this
+        // install's: the note lies in a folder the user may write.
+        bool known = false;
+        for (const std::wstring& folder : folders)
+            known = known || (!folder.empty() && samePlace(folder, within));
+        if (!known || !isJournalName(path) || !isBelowOrAt(path, within) || samePlace(path, within) ||
+            !entryListed(path))
             continue;
         if (isRealFolder(path, within))
             deleteDirectoryContents(path, within);

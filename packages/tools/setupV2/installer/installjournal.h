@@ -31,8 +31,9 @@ public:
     void adoptMadeFolder(const std::wstring& folder, const std::wstring& within);
     // The file in which the journal lists its own entries while they exist (one "<path>\t<within>" line each).
     void setNote(const std::wstring& notePath) { m_note = notePath; }
-    // Removes what an earlier run that ended half-way left under the journal's names (as its note lists them).
-    void removeLeftovers();
+    // Removes what an earlier run that ended half-way left under the journal's names (as its note lists them),
+    // only below one of `folders` (the item target folders of this install).
+    void removeLeftovers(const std::vector<std::wstring>& folders);
     // Whether a file name is one of the journal's own ("<name>.~setup<hex>-<n>.old" or ".new").
     static bool isJournalName(const std::wstring& path);
 

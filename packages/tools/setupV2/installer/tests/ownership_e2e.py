@@ -12,6 +12,7 @@ import os
 import shutil
 import sys
 
+from setupsafety_e2e import uninstall_log, write
 from talvotest import check, exit_code as code, run_scenario, wait_until
 
 INSTALLER = os.path.join(os.environ.get("TALVO_INSTALLER_BIN", ""), "TalvoSetup.exe")
@@ -135,22 +136,6 @@ def only_own_changed(p, before, folders, what):
 def log_has(p, line):
     lines = p.log_lines() + uninstall_log(p)
     check(line in lines, "log line missing: %r\n--- log tail ---\n%s" % (line, "\n".join(lines[-25:])))
-
-
-def uninstall_log(p):
-    path = p.host(p.setup_folder() + "\\unistV2.log")
-    if not os.path.exists(path):
-        return []
-    raw = open(path, "rb").read()
-    text = raw[2:].decode("utf-16-le") if raw[:2] == b"\xff\xfe" else raw.decode("utf-16-le", "replace")
-    return [l[22:] for l in text.split("\r\n") if l]
-
-
-def write(p, path, text="the user's own"):
-    host = p.host(path)
-    os.makedirs(os.path.dirname(host), exist_ok=True)
-    with open(host, "w") as f:
-        f.write(text)
 
 
 class Held:
