@@ -39,6 +39,35 @@ std::wstring InstallRecord::madeNotePath(const std::wstring& installFolder)
     return getSetupDataPath(folder) + L"InstallFolderMade";
 }
 
+std::wstring InstallRecord::journalNotePath(const std::wstring& installFolder)
+{
+    std::wstring folder = installFolder;
+    if (!folder.empty() && folder.back() != L'\\')
+        folder += L'\\';
+    return getSetupDataPath(folder) + L"InstallJournal";
+}
+
+std::wstring InstallRecord::registeredFolder()
+{
+    wchar_t value[MAX_PATH] = {};
+    DWORD size = sizeof(value) - sizeof(wchar_t);
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\kestrova\\talvo", L"InstallDir", RRF_RT_REG_SZ, nullptr, value,
+                     &size) != ERROR_SUCCESS)
+        return std::wstring();
+    return value;
+}
+
+bool InstallRecord::isProductFolder(const std::wstring& installFolder)
+{
+    InstallRecord record;
+    if (record.load(installFolder))
+        return true;
+    const std::wstring registered = registeredFolder();
+    if (!registered.empty() && samePlace(registered, installFolder))
+        return true;
+    return GetFileAttributesW(madeNotePath(installFolder).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool InstallRecord::load(const std::wstring& installFolder)
 {
     const std::wstring path = pathIn(installFolder);

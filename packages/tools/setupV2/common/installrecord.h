@@ -28,6 +28,15 @@ public:
     // A note in the install's own setup data folder, made before the installer makes the install folder and
     // removed once the record is kept: a run ended before its record was written leaves the fact behind.
     static std::wstring madeNotePath(const std::wstring& installFolder);
+    // The note in the install's setup data folder in which the installer's journal lists its own entries while
+    // they exist (a run ended half-way leaves it for the next run to clear).
+    static std::wstring journalNotePath(const std::wstring& installFolder);
+    // The registered install folder ("InstallDir" under HKCU\Software\kestrova\talvo); empty when none.
+    static std::wstring registeredFolder();
+    // Whether an earlier install of the client is known in `installFolder`: it holds the install record, it is
+    // the registered install folder, or a run of the installer made it (madeNotePath). Only then is what the
+    // folder holds the client's own.
+    static bool isProductFolder(const std::wstring& installFolder);
     // Reads the record of an install folder; false when there is none, it is a link or it is not a record.
     bool load(const std::wstring& installFolder);
     bool parse(const std::string& bytes);

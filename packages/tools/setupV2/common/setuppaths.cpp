@@ -244,6 +244,14 @@ bool isProtectedFolder(const std::wstring& path)
     std::wstring downloads = knownFolder(FOLDERID_Downloads);
     if (!downloads.empty() && folderKey(downloads) == key)
         return true;
+    // The uninstaller's copy folder and everything in it: every uninstall empties it.
+    std::wstring appData = specialFolder(CSIDL_APPDATA);
+    if (!appData.empty())
+    {
+        std::wstring copies = folderKey(appData + L"\\kestrova\\talvo\\setup\\uninstall");
+        if (key == copies || key.compare(0, copies.size() + 1, copies + L"\\") == 0)
+            return true;
+    }
     return false;
 }
 

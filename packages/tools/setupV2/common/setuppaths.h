@@ -41,7 +41,8 @@ std::wstring installFolderOf(const std::wstring& path);
 // True for the folders the setup programs must never take as an install folder nor delete: a drive root,
 // the Windows folder and everything inside it, the Program Files folders, the folder holding the user
 // profiles and every profile folder directly in it, and the shell's user folders themselves (Desktop,
-// Documents, Downloads, Pictures, Music, Videos, AppData Roaming and Local). Compared after normalising (and,
+// Documents, Downloads, Pictures, Music, Videos, AppData Roaming and Local), and the uninstaller's copy folder
+// "<AppData>\kestrova\talvo\setup\uninstall" with everything in it. Compared after normalising (and,
 // for existing folders, after resolving short names and relative parts).
 bool isProtectedFolder(const std::wstring& path);
 // True when the text holds any of / : * ? " < > |

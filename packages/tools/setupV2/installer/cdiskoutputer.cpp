@@ -164,6 +164,35 @@ size_t CDiskOutputer::deepestInstallItem(const ArchiveSummary& summary)
     return deepest;
 }
 
+std::wstring CDiskOutputer::foreignEntry(const ArchiveSummary& summary, const std::wstring& folder)
+{
+    CDiskOutputer probe(folder, nullptr, nullptr);
+    const std::wstring& base = probe.m_baseFolder;
+    if (base.size() <= 3 || GetFileAttributesW(fullPathNoSeparator(base).c_str()) == INVALID_FILE_ATTRIBUTES ||
+        InstallRecord::isProductFolder(base))
+        return {};
+    std::vector<std::wstring> names;
+    for (const ArchiveItem& item : summary.items)
+    {
+        bool skip = false;
+        std::wstring within;
+        std::wstring target = probe._mapItem(withBackslashes(item.name), &skip, &within);
+        if (skip || target.empty() || within != base)
+            continue;
+        // The item and every folder on its way: a folder of the client's (its version folder) is deleted whole.
+        std::wstring relative = target.substr(base.size());
+        for (size_t cut = relative.size(); cut != std::wstring::npos && cut > 0; cut = relative.find_last_of(L'\\'))
+        {
+            relative.resize(cut);
+            names.push_back(relative);
+        }
+    }
+    for (const std::wstring& name : names)
+        if (entryListed(base + name))
+            return name;
+    return {};
+}
+
 void CDiskOutputer::adoptMadeFolders(const std::vector<std::wstring>& folders)
 {
     for (const std::wstring& folder : folders)
@@ -195,6 +224,20 @@ bool CDiskOutputer::begin(const ArchiveSummary& summary)
                  std::to_wstring(freeToCaller.QuadPart).c_str(), std::to_wstring(summary.unpackedBytes).c_str());
         return false;
     }
+    // What a run that ended half-way left under the journal's names goes first.
+    m_journal.setNote(InstallRecord::journalNotePath(m_baseFolder));
+    m_journal.removeLeftovers({m_baseFolder, getSetupDataPath(m_baseFolder), envFolder(L"TEMP"), kmqFolder()});
+    if (!m_madeInstallFolder)
+    {
+        const std::wstring entry = foreignEntry(summary, m_baseFolder);
+        if (!entry.empty())
+        {
+            setupLog(L"CDiskOutputer::begin, %s already holds %s, and no earlier install of the client is recorded "
+                     L"there: nothing in it is replaced.",
+                     m_baseFolder.c_str(), entry.c_str());
+            return false;
+        }
+    }
     if (!_writeRecord(summary))
         return false;
     for (const std::wstring& folder : m_oldFolders)
@@ -202,6 +245,13 @@ bool CDiskOutputer::begin(const ArchiveSummary& summary)
         DWORD error = 0;
         if (m_journal.moveAside(folder, m_baseFolder, &error))
             continue;
+        if (!isRealFolder(folder, m_baseFolder))
+        {
+            // A busy file of an earlier install: it stays as it is (a link is never touched).
+            setupLog(L"CDiskOutputer::begin, %s cannot be set aside (last error is %d): it stays.", folder.c_str(),
+                     int(error));
+            continue;
+        }
         setupLog(L"CDiskOutputer::begin, %s cannot be set aside (last error is %d): it is emptied instead.",
                  folder.c_str(), int(error));
         deleteDirectoryContents(folder, m_baseFolder);

@@ -36,10 +36,15 @@ public:
     // The folders this run made before the extraction (from the top one down); the first of them may be the
     // install folder itself, which then counts as made by the installer.
     void adoptMadeFolders(const std::vector<std::wstring>& folders);
-    // Folders of the install that this run replaces (older version folders): begin() moves them aside, a good
-    // run removes them, a failed one puts them back. One that cannot be moved aside (a busy file in it) is
-    // emptied as far as it can be, as before.
-    void replaceFolders(const std::vector<std::wstring>& folders) { m_oldFolders = folders; }
+    // Entries of an earlier install that this run replaces (older version folders, former files): begin()
+    // moves them aside, a good run removes them, a failed one puts them back. A folder that cannot be moved aside
+    // (a busy file in it) is emptied as far as it can be, as before; a busy file stays.
+    void replaceFolders(const std::vector<std::wstring>& entries) { m_oldFolders = entries; }
+    // The first entry already in `folder` that the archive would write over or that the uninstaller would take
+    // for the client's (a file of the archive below the folder, or a folder on its way), when no earlier install
+    // of the client is known there (InstallRecord::isProductFolder); empty when there is none, or the folder
+    // does not exist. Such a folder is not installed into: nothing in it is replaced, moved aside or deleted.
+    static std::wstring foreignEntry(const ArchiveSummary& summary, const std::wstring& folder);
     bool begin(const ArchiveSummary& summary) override;
     void finish(bool ok) override;
     bool wantItem(const wchar_t* name) override;

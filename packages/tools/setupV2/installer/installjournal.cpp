@@ -3,6 +3,10 @@
 #include "nofollow.h"
 #include "setuplog.h"
 #include "setuppaths.h"
+#include "textconv.h"
+
+#include <cwchar>
+#include <cwctype>
 
 namespace
 {
@@ -57,7 +61,7 @@ bool InstallJournal::makeFolders(const std::wstring& folder, const std::wstring&
             return false;
         }
         // A folder made above the item's folder is checked as itself when it is undone.
-        m_steps.push_back({MadeFolder, part, {}, {}, isBelowOrAt(part, within) ? within : std::wstring(), false, {}});
+        m_steps.push_back({MadeFolder, part, {}, isBelowOrAt(part, within) ? within : std::wstring(), false, {}});
     }
     // Made or found, the folder must be itself where the item's folder says it is.
     if (!within.empty() && isBelowOrAt(full, within) && !isEntryItself(full, within))
@@ -72,27 +76,126 @@ bool InstallJournal::makeFolders(const std::wstring& folder, const std::wstring&
 void InstallJournal::adoptMadeFolder(const std::wstring& folder, const std::wstring& within)
 {
     std::wstring full = fullPathNoSeparator(folder);
-    m_steps.push_back({MadeFolder, full, {}, {}, isBelowOrAt(full, within) ? within : std::wstring(), false, {}});
+    m_steps.push_back({MadeFolder, full, {}, isBelowOrAt(full, within) ? within : std::wstring(), false, {}});
+}
+
+bool InstallJournal::isJournalName(const std::wstring& path)
+{
+    // "<name>.~setup" 8 hex digits "-" digits ".old" or ".new"
+    const size_t slash = path.find_last_of(L'\\');
+    const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    const size_t mark = name.rfind(L".~setup");
+    if (mark == std::wstring::npos || mark == 0 || name.size() < mark + 7 + 8 + 2 + 4)
+        return false;
+    size_t at = mark + 7;
+    for (size_t end = at + 8; at < end; ++at)
+        if (!iswxdigit(name[at]))
+            return false;
+    if (name[at++] != L'-')
+        return false;
+    const size_t digits = at;
+    while (at < name.size() && name[at] >= L'0' && name[at] <= L'9')
+        ++at;
+    const std::wstring suffix = name.substr(at);
+    return at > digits && (suffix == L".old" || suffix == L".new");
+}
+
+std::wstring InstallJournal::journalName(const std::wstring& path, const wchar_t* suffix, const std::wstring& within)
+{
+    wchar_t run[16] = {};
+    swprintf(run, 16, L"%08x", unsigned(GetCurrentProcessId()));
+    std::wstring name;
+    do
+        name = path + L".~setup" + run + L"-" + std::to_wstring(++m_nameCount) + suffix;
+    while (entryListed(name));
+    m_named.push_back({name, within});
+    if (!m_note.empty())
+    {
+        // Listed before it exists: a run ended at any point leaves nothing of its own unlisted.
+        HANDLE note = CreateFileW(m_note.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr);
+        if (note != INVALID_HANDLE_VALUE)
+        {
+            const std::string line = unicodeToMultiByte(name + L"\t" + within, CP_UTF8) + "\r\n";
+            DWORD written = 0;
+            WriteFile(note, line.data(), DWORD(line.size()), &written, nullptr);
+            CloseHandle(note);
+        }
+    }
+    return name;
+}
+
+void InstallJournal::rewriteNote()
+{
+    std::string text;
+    std::vector<std::pair<std::wstring, std::wstring>> left;
+    for (const auto& entry : m_named)
+        if (entryListed(entry.first))
+        {
+            left.push_back(entry);
+            text += unicodeToMultiByte(entry.first + L"\t" + entry.second, CP_UTF8) + "\r\n";
+        }
+    m_named = left;
+    if (m_note.empty())
+        return;
+    if (text.empty())
+    {
+        DeleteFileW(m_note.c_str());
+        return;
+    }
+    HANDLE note = CreateFileW(m_note.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (note == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(note, text.data(), DWORD(text.size()), &written, nullptr);
+    CloseHandle(note);
+}
+
+void InstallJournal::removeLeftovers(const std::vector<std::wstring>& folders)
+{
+    std::string bytes;
+    if (m_note.empty() || !readAll(m_note, &bytes))
+        return;
+    const std::wstring text = multiByteToUnicode(bytes, CP_UTF8);
+    for (size_t begin = 0; begin < text.size();)
+    {
+        size_t end = text.find(L'\n', begin);
+        if (end == std::wstring::npos)
+            end = text.size();
+        std::wstring line = text.substr(begin, end - begin);
+        begin = end + 1;
+        if (!line.empty() && line.back() == L'\r')
+            line.pop_back();
+        const size_t tab = line.find(L'\t');
+        if (tab == std::wstring::npos)
+            continue;
+        const std::wstring path = line.substr(0, tab);
+        const std::wstring within = line.substr(tab + 1);
+        // Only the journal's own names, only inside the folder they were made in, and that folder one of this
+        // install's: the note lies in a folder the user may write.
+        bool known = false;
+        for (const std::wstring& folder : folders)
+            known = known || (!folder.empty() && samePlace(folder, within));
+        if (!known || !isJournalName(path) || !isBelowOrAt(path, within) || samePlace(path, within) ||
+            !entryListed(path))
+            continue;
+        if (isRealFolder(path, within))
+            deleteDirectoryContents(path, within);
+        if (removeEntry(path, within) == RemoveResult::Removed)
+            setupLog(L"InstallJournal::removeLeftovers, removed %s, left by an earlier run", path.c_str());
+        else
+            m_named.push_back({path, within});
+    }
+    // What could not go yet (a program still running) stays listed for the next run.
+    rewriteNote();
 }
 
 bool InstallJournal::moveAside(const std::wstring& path, const std::wstring& within, DWORD* error)
 {
-    const std::wstring old = path + L".old";
-    Step step = {MovedAside, path, old, {}, within, false, {}};
-    if (entryListed(old))
-    {
-        std::wstring older = old + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++m_olderCount);
-        if (!renameEntry(old, older, false, within, error))
-            return false;
-        step.older = older;
-    }
-    if (!renameEntry(path, old, false, within, error))
-    {
-        if (!step.older.empty())
-            renameEntry(step.older, old, false, within, nullptr);
+    const std::wstring aside = journalName(path, L".old", within);
+    if (!renameEntry(path, aside, false, within, error))
         return false;
-    }
-    m_steps.push_back(step);
+    m_steps.push_back({MovedAside, path, aside, within, false, {}});
     return true;
 }
 
@@ -104,7 +207,7 @@ HANDLE InstallJournal::createNewFile(const std::wstring& path, const std::wstrin
         *error = GetLastError();
         return file;
     }
-    m_steps.push_back({NewFile, path, {}, {}, within, false, {}});
+    m_steps.push_back({NewFile, path, {}, within, false, {}});
     return file;
 }
 
@@ -132,7 +235,7 @@ bool InstallJournal::writeNew(const std::wstring& path, const std::string& bytes
         return false;
     }
     if (journal)
-        m_steps.push_back({NewFile, path, {}, {}, within, false, {}});
+        m_steps.push_back({NewFile, path, {}, within, false, {}});
     DWORD written = 0;
     bool ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
     if (!ok)
@@ -144,7 +247,7 @@ bool InstallJournal::writeNew(const std::wstring& path, const std::string& bytes
 bool InstallJournal::replaceFile(const std::wstring& path, const std::string& bytes, const std::wstring& within,
                                  DWORD* error)
 {
-    Step step = {Replaced, path, {}, {}, within, false, {}};
+    Step step = {Replaced, path, {}, within, false, {}};
     if (entryListed(path))
     {
         if (!isEntryItself(path, within) || !readAll(path, &step.oldBytes))
@@ -154,10 +257,7 @@ bool InstallJournal::replaceFile(const std::wstring& path, const std::string& by
         }
         step.hadOld = true;
     }
-    const std::wstring temporary = path + L".new";
-    // Left by a run that ended half-way: it is this installer's own.
-    if (entryListed(temporary))
-        removeEntry(temporary, within);
+    const std::wstring temporary = journalName(path, L".new", within);
     if (!writeNew(temporary, bytes, within, error, false))
     {
         removeEntry(temporary, within);
@@ -182,10 +282,9 @@ void InstallJournal::commit()
         if (isRealFolder(step.moved, step.within))
             deleteDirectoryContents(step.moved, step.within);
         removeEntry(step.moved, step.within);
-        if (!step.older.empty())
-            removeEntry(step.older, step.within);
     }
     m_steps.clear();
+    rewriteNote();
 }
 
 void InstallJournal::rollback()
@@ -206,14 +305,18 @@ void InstallJournal::rollback()
             if (isRealFolder(step->path, step->within))
                 removeEntry(step->path, step->within);
             ok = renameEntry(step->moved, step->path, true, step->within, &error);
-            if (ok && !step->older.empty())
-                ok = renameEntry(step->older, step->moved, false, step->within, &error);
             break;
         case Replaced:
             if (!step->hadOld)
                 ok = removeEntry(step->path, step->within, &error) == RemoveResult::Removed;
-            else if ((ok = writeNew(step->path + L".new", step->oldBytes, step->within, &error, false)))
-                ok = renameEntry(step->path + L".new", step->path, true, step->within, &error);
+            else
+            {
+                const std::wstring temporary = journalName(step->path, L".new", step->within);
+                if ((ok = writeNew(temporary, step->oldBytes, step->within, &error, false)))
+                    ok = renameEntry(temporary, step->path, true, step->within, &error);
+                if (!ok)
+                    removeEntry(temporary, step->within);
+            }
             break;
         }
         if (!ok)
@@ -221,4 +324,5 @@ void InstallJournal::rollback()
     }
     m_steps.clear();
     m_knownFolders.clear();
+    rewriteNote();
 }

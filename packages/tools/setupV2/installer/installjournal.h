@@ -2,8 +2,14 @@
 //
 //   made folder   D:\Games\Talvo, D:\Games\Talvo\8.51.0.1   -> rollback removes them (when empty), last first
 //   new file      D:\Games\Talvo\Talvo.exe                  -> rollback removes it
-//   moved aside   Talvo.exe -> Talvo.exe.old                -> rollback puts it back; commit removes the .old
-//                 (an older Talvo.exe.old -> .old.<n>)         (a busy one, e.g. a running program, stays)
+//   moved aside   Talvo.exe -> Talvo.exe.~setup<run>-<n>.old  -> rollback puts it back; commit removes it
+//                                                             (a busy one, e.g. a running program, stays)
+//
+// The journal's own names ("<name>.~setup<run>-<n>.old" aside, "<name>.~setup<run>-<n>.new" half-written) are
+// made of this run's process id and a counter, and a name already taken is never used: no user file (a
+// "Talvo.exe.old" of the user's, say) is ever written over, moved or deleted under one. While such an entry
+// exists the journal lists it in its note (setNote): a run that ended half-way leaves the note behind, and the
+// next run removes what it lists (removeLeftovers), and only entries of the journal's own names.
 //
 // Every step acts through handles on the entries themselves (nofollow.h): nothing is created, moved or removed
 // through a link below the item's target folder. Owned by the disk writer; one thread.
@@ -23,7 +29,15 @@ public:
     bool makeFolders(const std::wstring& folder, const std::wstring& within, DWORD* error);
     // Notes a folder this run made before the journal began (the install folder made for its access rights).
     void adoptMadeFolder(const std::wstring& folder, const std::wstring& within);
-    // Moves the existing entry `path` aside to "<path>.old", keeping an older "<path>.old" for a rollback.
+    // The file in which the journal lists its own entries while they exist (one "<path>\t<within>" line each).
+    void setNote(const std::wstring& notePath) { m_note = notePath; }
+    // Removes what an earlier run that ended half-way left under the journal's names (as its note lists them),
+    // only below one of `folders` (the item target folders of this install).
+    void removeLeftovers(const std::vector<std::wstring>& folders);
+    // Whether a file name is one of the journal's own ("<name>.~setup<hex>-<n>.old" or ".new").
+    static bool isJournalName(const std::wstring& path);
+
+    // Moves the existing entry `path` aside under a journal name, for a rollback to put it back.
     bool moveAside(const std::wstring& path, const std::wstring& within, DWORD* error);
     // Creates `path` as a new file (never opening an existing entry, so never a link) and notes it.
     HANDLE createNewFile(const std::wstring& path, const std::wstring& within, DWORD* error);
@@ -52,8 +66,7 @@ private:
     {
         Kind kind;
         std::wstring path;   // the folder or file made, or the entry moved aside
-        std::wstring moved;  // MovedAside: where it went ("<path>.old")
-        std::wstring older;  // MovedAside: where an older "<path>.old" went, if there was one
+        std::wstring moved;  // MovedAside: where it went (a journal name)
         std::wstring within; // the folder below which no link is followed
         bool hadOld = false; // Replaced: whether there was a file, and its bytes
         std::string oldBytes;
@@ -61,8 +74,14 @@ private:
     static bool readAll(const std::wstring& path, std::string* bytes);
     bool writeNew(const std::wstring& path, const std::string& bytes, const std::wstring& within, DWORD* error,
                   bool journal);
+    // A free journal name beside `path` ("<path>.~setup<run>-<n><suffix>"), listed in the note before use.
+    std::wstring journalName(const std::wstring& path, const wchar_t* suffix, const std::wstring& within);
+    // Rewrites the note with the journal entries that still exist (removes it when none does).
+    void rewriteNote();
     std::vector<Step> m_steps;
-    unsigned m_olderCount = 0;
+    std::vector<std::pair<std::wstring, std::wstring>> m_named; // journal entries made: path, within
+    std::wstring m_note;
+    unsigned m_nameCount = 0;
     // Folders this run made or found to be real, so that the items of one folder do not walk its chain again.
     std::set<std::wstring> m_knownFolders;
 };

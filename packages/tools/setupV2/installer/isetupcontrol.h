@@ -25,4 +25,7 @@ public:
     virtual void getChannel(std::wstring& channel) = 0;
     // The length of the deepest path the archive writes below the install folder (for the path check).
     virtual size_t deepestInstallItem() { return 0; }
+    // Why the folder a typed path stands for is not installed into although the path itself is sound (it holds
+    // files of the client's names that no earlier install left there); empty when it can be.
+    virtual std::wstring installFolderConflict(const std::wstring&) { return std::wstring(); }
 };

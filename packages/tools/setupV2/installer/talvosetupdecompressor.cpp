@@ -64,6 +64,19 @@ size_t TalvoSetupDecompressor::deepestInstallItem()
     return read ? CDiskOutputer::deepestInstallItem(summary) : 0;
 }
 
+std::wstring TalvoSetupDecompressor::foreignEntry(const std::wstring& folder)
+{
+    HGLOBAL handle = nullptr;
+    const void* data = nullptr;
+    uint32_t size = 0;
+    ArchiveSummary summary;
+    if (!_load7zDataFromResource(&handle, &data, &size))
+        return {};
+    bool read = readArchiveSummary(data, size, &summary);
+    FreeResource(handle);
+    return read ? CDiskOutputer::foreignEntry(summary, folder) : std::wstring();
+}
+
 void TalvoSetupDecompressor::execute()
 {
     setupLog(L"TalvoSetupDecompressor::execute, aync decompress.");

@@ -29,6 +29,9 @@ public:
     void setMadeFolders(const std::vector<std::wstring>& folders) { m_madeFolders = folders; }
     // The longest path below the install folder among the archive's items (0 without an archive).
     size_t deepestInstallItem();
+    // The first entry of `folder` that is not the client's and that the install would replace (see
+    // CDiskOutputer::foreignEntry); empty when there is none.
+    std::wstring foreignEntry(const std::wstring& folder);
     const std::wstring& installDir() const { return m_installDir; }
 
     void execute() override;
@@ -41,7 +44,9 @@ public:
     void _quitTalvo(DWORD processId);
     void _terminateVersionProcesses();
     void cleanUpFile();
+    // Notes the former files present in the folder for the extraction to replace (links are left alone).
     void _cleanSingleDirectoryFiles(const std::wstring& folder);
+    const std::vector<std::wstring>& replacedEntries() const { return m_versionFolders; }
     void _cleanOldVersionFolders(const std::wstring& folder);
     std::vector<std::wstring> _readLauncherXml(const std::wstring& folder);
     static bool _isSafeVersionPath(const std::wstring& talvoPath);
@@ -53,6 +58,8 @@ private:
     ISetupListener* m_listener;
     std::wstring m_installDir; // ends in '\'
     std::vector<std::wstring> m_madeFolders;
-    std::vector<std::wstring> m_versionFolders; // older version folders Launcher.xml names, to go on success
+    // Entries of an earlier install to go on success (put back on failure): "oem.txt", the former files and the
+    // older version folders Launcher.xml names.
+    std::vector<std::wstring> m_versionFolders;
     volatile BYTE m_forceQuit;
 };

@@ -1,6 +1,7 @@
 // The extraction task's steps before any item is written: the running client, the processes of the version
 // folder, caches and former files, and the folders of older client versions named in Launcher.xml.
 #include "formerfiles.h"
+#include "installrecord.h"
 #include "nofollow.h"
 #include "installedclient.h"
 #include "setuplog.h"
@@ -168,12 +169,23 @@ void TalvoSetupDecompressor::cleanUpFile()
     path = getUpdateCachePath(p);
     deleteDirectoryContents(path);
     setupLog(L"TalvoSetupCore::cleanUpFile, strUpdateCachePath=%s", path.c_str());
+    m_versionFolders.clear();
+    // What lies in the install folder itself is the client's only where an earlier install is known; it goes
+    // with the extraction's journal, so that a failed install puts it back.
+    const bool earlier = InstallRecord::isProductFolder(p);
     path = p + L"oem.txt";
-    DeleteFileW(path.c_str());
+    if (earlier && entryListed(path) && isEntryItself(path, p))
+        m_versionFolders.push_back(path);
     setupLog(L"TalvoSetupCore::cleanUpFile, Delete temp directory %s", path.c_str());
     path = d + L"ProductInfo.txt";
     DeleteFileW(path.c_str());
     setupLog(L"TalvoSetupCore::cleanUpFile, Delete temp directory %s", path.c_str());
+    if (!earlier)
+    {
+        setupLog(L"TalvoSetupCore::cleanUpFile, no earlier install is recorded in %s: nothing in it is removed.",
+                 p.c_str());
+        return;
+    }
     _cleanSingleDirectoryFiles(p);
     setupLog(L"TalvoSetupCore::cleanUpFile, clean single directory old files.");
     _cleanOldVersionFolders(p);
@@ -188,11 +200,9 @@ void TalvoSetupDecompressor::_cleanSingleDirectoryFiles(const std::wstring& fold
     for (const wchar_t* name : g_formerFiles)
     {
         std::wstring path = base + name;
-        if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
-            continue;
-        // A busy file is moved aside; a link is left alone, its target untouched.
-        if (removeEntry(path, base) == RemoveResult::Failed)
-            renameEntry(path, path + L".old", true, base);
+        // A link is left alone, its target untouched.
+        if (entryListed(path) && isEntryItself(path, base))
+            m_versionFolders.push_back(path);
     }
 }
 
@@ -250,7 +260,6 @@ void TalvoSetupDecompressor::_cleanOldVersionFolders(const std::wstring& folder)
 {
     // Set aside now and removed once the new files are in place, so that a failed install can put them back
     // (the disk writer does both). Nothing behind a link, at the folder or on the way to it, is touched.
-    m_versionFolders.clear();
     for (const std::wstring& path : _readLauncherXml(folder))
         if (isRealFolder(path, folder))
             m_versionFolders.push_back(path);

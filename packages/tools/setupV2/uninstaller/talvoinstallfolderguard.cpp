@@ -3,24 +3,8 @@
 #include "installrecord.h"
 #include "nofollow.h"
 #include "setuppaths.h"
-#include "uninstallproduct.h"
 
 #include <windows.h>
-
-namespace
-{
-
-std::wstring registeredInstallFolder()
-{
-    wchar_t value[MAX_PATH] = {};
-    DWORD size = sizeof(value) - sizeof(wchar_t);
-    if (RegGetValueW(HKEY_CURRENT_USER, uninstallproduct::kProductKey, uninstallproduct::kInstallDirValue,
-                     RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
-        return std::wstring();
-    return value;
-}
-
-} // namespace
 
 TalvoInstallFolderGuard::Verdict TalvoInstallFolderGuard::check(const std::wstring& folder)
 {
@@ -36,7 +20,7 @@ TalvoInstallFolderGuard::Verdict TalvoInstallFolderGuard::check(const std::wstri
     if (!isRealFolder(full))
         return FolderLink;
 
-    std::wstring registered = registeredInstallFolder();
+    std::wstring registered = InstallRecord::registeredFolder();
     if (!registered.empty() && samePlace(registered, full))
         return Allowed;
     InstallRecord record;

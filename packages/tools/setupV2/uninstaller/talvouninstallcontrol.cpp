@@ -1,5 +1,6 @@
 #include "talvouninstallcontrol.h"
 
+#include "setuplock.h"
 #include "setuplog.h"
 #include "talvouninstallcore.h"
 #include "talvouninstallui.h"
@@ -55,6 +56,17 @@ void TalvoUninstallControl::uninstall()
     std::wstring path;
     m_runModel = _getRunModel(GetCommandLineW(), &path);
     setupLog(L"TalvoUninstallControl::uninstall, run model is %d.", m_runModel);
+    // The deleting copy holds the setup programs' lock until it ends; a start only looks, so that its copy
+    // can take it. Either way nothing starts while an installer or another uninstall is at work.
+    const bool deleting = m_runModel == 2 || m_runModel == 3;
+    if (deleting ? !setuplock::take() : setuplock::held())
+    {
+        setupLog(L"TalvoUninstallControl::uninstall, an installer or another uninstaller is running: nothing is "
+                 L"done.");
+        m_busy = true;
+        ZuApplication::quit();
+        return;
+    }
     switch (m_runModel)
     {
     case 1:
@@ -137,6 +149,8 @@ void TalvoUninstallControl::waitForWorkers()
 
 int TalvoUninstallControl::exitCode() const
 {
+    if (m_busy)
+        return UninstallBusy;
     if (m_copyFailed)
         return UninstallCopyFailed;
     if (m_silentPathMissing)

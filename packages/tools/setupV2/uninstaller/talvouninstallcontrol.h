@@ -31,7 +31,8 @@ enum UninstallExitCode
     UninstallSucceeded = 0,  // done, or nothing to do (the user cancelled)
     UninstallRefused = 1,    // the folder is not one the uninstaller may delete: nothing was changed
     UninstallIncomplete = 2, // entries of the install folder, or the folder itself, remain
-    UninstallCopyFailed = 3  // the self-copy could not be made
+    UninstallCopyFailed = 3, // the self-copy could not be made
+    UninstallBusy = 4        // an installer or another uninstaller is at work: nothing was changed
 };
 
 class TalvoUninstallControl : public IUninstallControl, public IUninstallListener
@@ -75,4 +76,5 @@ private:
     int m_runModel = 0;
     bool m_copyFailed = false;
     bool m_silentPathMissing = false;
+    bool m_busy = false;
 };

@@ -2,6 +2,7 @@
 
 #include "runexefile.h"
 #include "setuplog.h"
+#include "nofollow.h"
 #include "setuppaths.h"
 #include "talvorunningchecker.h"
 #include "uninstallproduct.h"
@@ -24,9 +25,91 @@ std::wstring shellFolder(int csidl)
     return found ? std::wstring(path) : std::wstring();
 }
 
-void deleteShortcut(const std::wstring& folder, const std::wstring& name)
+// A path as a value or a shortcut gives it: outer blanks and one pair of quotes taken off.
+std::wstring unquoted(std::wstring path)
 {
-    DeleteFileW((folder + L"\\" + name + L".lnk").c_str());
+    trimBlanks(path);
+    if (path.size() >= 2 && path.front() == L'"')
+    {
+        size_t close = path.find(L'"', 1);
+        path = path.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1);
+    }
+    return path;
+}
+
+// Whether `path` lies inside `folder` (at any depth). Both are made full first, so ".." or '/' in a value
+// cannot make a path outside the folder look like one inside it.
+bool liesIn(const std::wstring& path, const std::wstring& folder)
+{
+    const std::wstring value = unquoted(path);
+    if (value.size() < 3 || value[1] != L':')
+        return false;
+    const std::wstring full = fullPathNoSeparator(value);
+    const std::wstring base = fullPathNoSeparator(folder) + L"\\";
+    return full.size() > base.size() &&
+           CompareStringOrdinal(full.c_str(), int(base.size()), base.c_str(), int(base.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Whether `path` is exactly the program `name` directly in `folder`.
+bool isProgramIn(const std::wstring& path, const std::wstring& folder, const wchar_t* name)
+{
+    const std::wstring value = unquoted(path);
+    return value.size() >= 3 && value[1] == L':' && samePlace(value, folder + name);
+}
+
+std::wstring stringValue(HKEY root, const std::wstring& key, const wchar_t* name)
+{
+    wchar_t value[2048] = {};
+    DWORD size = sizeof(value) - sizeof(wchar_t);
+    if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+        return std::wstring();
+    return value;
+}
+
+// The target and the icon of a shortcut file, read back through the shell; false when it cannot be read.
+bool readShortcut(const std::wstring& file, std::wstring* target, std::wstring* icon)
+{
+    bool read = false;
+    IShellLinkW* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&link))))
+        return false;
+    IPersistFile* persist = nullptr;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))))
+    {
+        if (SUCCEEDED(persist->Load(file.c_str(), STGM_READ)))
+        {
+            wchar_t path[MAX_PATH] = {};
+            if (SUCCEEDED(link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH)))
+                *target = path;
+            wchar_t iconPath[MAX_PATH] = {};
+            int index = 0;
+            if (SUCCEEDED(link->GetIconLocation(iconPath, MAX_PATH, &index)))
+                *icon = iconPath;
+            read = true;
+        }
+        persist->Release();
+    }
+    link->Release();
+    return read;
+}
+
+// Deletes a shortcut of the product only when it points at the install folder (its target or its icon lies
+// there): a shortcut of the same name that leads elsewhere (another install, something of the user's) stays.
+void deleteShortcut(const std::wstring& folder, const std::wstring& name, const std::wstring& installFolder)
+{
+    const std::wstring file = folder + L"\\" + name + L".lnk";
+    if (!entryListed(file))
+        return;
+    std::wstring target, icon;
+    const bool read = readShortcut(file, &target, &icon);
+    if (read && (liesIn(target, installFolder) || liesIn(icon, installFolder)))
+    {
+        DeleteFileW(file.c_str());
+        return;
+    }
+    setupLog(L"TalvoUninstallCore::_cleanShortcuts, keep %ls: it does not point into %ls.", file.c_str(),
+             installFolder.c_str());
 }
 
 } // namespace
@@ -111,16 +194,32 @@ bool TalvoUninstallCore::prepareUninstall()
 
 void TalvoUninstallCore::_cleanRegistry()
 {
+    // Each value or key goes only when it points at this install folder: those of an install elsewhere stay.
     HKEY run = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, uninstallproduct::kRunKey, 0, KEY_ALL_ACCESS, &run) == ERROR_SUCCESS)
     {
-        RegDeleteValueW(run, uninstallproduct::kRunValue);
+        const std::wstring value = stringValue(HKEY_CURRENT_USER, uninstallproduct::kRunKey, uninstallproduct::kRunValue);
+        if (isProgramIn(value, m_path, uninstallproduct::kClientExe))
+            RegDeleteValueW(run, uninstallproduct::kRunValue);
+        else if (!value.empty())
+            setupLog(L"TalvoUninstallCore::_cleanRegistry, keep the Run value %ls: it does not point into %ls.",
+                     value.c_str(), m_path.c_str());
         RegCloseKey(run);
     }
-    RegDeleteKeyW(HKEY_CURRENT_USER, uninstallproduct::kProductKey);
+    const std::wstring installDir =
+        stringValue(HKEY_CURRENT_USER, uninstallproduct::kProductKey, uninstallproduct::kInstallDirValue);
+    if (!installDir.empty() && samePlace(unquoted(installDir), m_path))
+        RegDeleteKeyW(HKEY_CURRENT_USER, uninstallproduct::kProductKey);
+    else if (!installDir.empty())
+        setupLog(L"TalvoUninstallCore::_cleanRegistry, keep the product key: its install folder is %ls.",
+                 installDir.c_str());
     const std::wstring entry =
         std::wstring(uninstallproduct::kUninstallKey) + L"\\" + uninstallproduct::kRegisterName;
-    RegDeleteKeyW(HKEY_CURRENT_USER, entry.c_str());
+    const std::wstring command = stringValue(HKEY_CURRENT_USER, entry, L"UninstallString");
+    if (isProgramIn(command, m_path, uninstallproduct::kUninstallExe))
+        RegDeleteKeyW(HKEY_CURRENT_USER, entry.c_str());
+    else if (!command.empty())
+        setupLog(L"TalvoUninstallCore::_cleanRegistry, keep the uninstall entry: it runs %ls.", command.c_str());
 }
 
 void TalvoUninstallCore::_cleanShortcuts()
@@ -128,22 +227,26 @@ void TalvoUninstallCore::_cleanShortcuts()
     const std::wstring desktop = shellFolder(CSIDL_DESKTOPDIRECTORY);
     if (desktop.empty())
         return;
+    const bool com = SUCCEEDED(CoInitialize(nullptr));
     for (const wchar_t* name : uninstallproduct::kDesktopShortcuts)
-        deleteShortcut(desktop, name);
+        deleteShortcut(desktop, name, m_path);
 
     const std::wstring programs = shellFolder(CSIDL_PROGRAMS);
-    if (programs.empty())
-        return;
-    const std::wstring group = programs + L"\\" + uninstallproduct::kProgramsGroup;
-    for (const wchar_t* name : uninstallproduct::kProgramsShortcuts)
-        deleteShortcut(group, name);
-    // Removed only when empty, and never through a link (that would remove the link's target).
-    DWORD attributes = GetFileAttributesW(group.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        RemoveDirectoryW(group.c_str());
-    const std::wstring startMenu = shellFolder(CSIDL_STARTMENU);
-    if (!startMenu.empty())
-        deleteShortcut(startMenu, uninstallproduct::kStartMenuShortcut);
+    if (!programs.empty())
+    {
+        const std::wstring group = programs + L"\\" + uninstallproduct::kProgramsGroup;
+        for (const wchar_t* name : uninstallproduct::kProgramsShortcuts)
+            deleteShortcut(group, name, m_path);
+        // Removed only when empty, and never through a link (that would remove the link's target).
+        DWORD attributes = GetFileAttributesW(group.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            RemoveDirectoryW(group.c_str());
+        const std::wstring startMenu = shellFolder(CSIDL_STARTMENU);
+        if (!startMenu.empty())
+            deleteShortcut(startMenu, uninstallproduct::kStartMenuShortcut, m_path);
+    }
+    if (com)
+        CoUninitialize();
 }
 
 void TalvoUninstallCore::stopWorkers()

@@ -207,6 +207,11 @@ TEST(SetupPaths, ProtectedFolders)
     EXPECT_TRUE(isProtectedFolder(L"Z:\\"));
     EXPECT_TRUE(isProtectedFolder(specialFolder(CSIDL_WINDOWS) + L"\\system32\\..\\"));
     EXPECT_FALSE(isProtectedFolder(L"C:\\Games\\Talvo"));
+    // The uninstaller's copy folder, at it and below it (the folders need not exist); beside it is free.
+    const std::wstring setup = specialFolder(CSIDL_APPDATA) + L"\\kestrova\\talvo\\setup\\";
+    EXPECT_TRUE(isProtectedFolder(setup + L"uninstall"));
+    EXPECT_TRUE(isProtectedFolder(setup + L"Uninstall\\{0A1B}\\Talvo\\"));
+    EXPECT_FALSE(isProtectedFolder(setup + L"uninstaller"));
 }
 
 TEST(SetupPaths, TrimAndInvalidCharacters)

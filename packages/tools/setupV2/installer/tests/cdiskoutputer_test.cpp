@@ -1,5 +1,6 @@
 // The disk writer: where each item lands, which items are refused, and the move-aside retries on busy files.
 #include "cdiskoutputer.h"
+#include "installrecord.h"
 #include "setuppaths.h"
 #include "testfolder.h"
 
@@ -118,7 +119,83 @@ TEST(CDiskOutputer, ABusyFileThatCanBeMovedIsMovedAsideAndWrittenAnew)
                            reinterpret_cast<const unsigned char*>(bytes.data()), &size));
     CloseHandle(held);
     EXPECT_EQ(readBytes(target), bytes);
-    EXPECT_EQ(readBytes(target + L".old"), "old program");
+    // The old program went under a name of the installer's own; a "prog.exe.old" of someone else's is untouched.
+    EXPECT_EQ(readBytes(target + L".old"), "an older one");
+    WIN32_FIND_DATAW found = {};
+    HANDLE find = FindFirstFileW((target + L".~setup*").c_str(), &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    FindClose(find);
+    EXPECT_TRUE(InstallJournal::isJournalName(found.cFileName)) << found.cFileName;
+    EXPECT_EQ(readBytes(folder.path() + found.cFileName), "old program");
+}
+
+std::vector<std::wstring> journalEntries(const std::wstring& folder)
+{
+    std::vector<std::wstring> found;
+    WIN32_FIND_DATAW entry = {};
+    HANDLE find = FindFirstFileW((folder + L"*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return found;
+    do
+        if (InstallJournal::isJournalName(entry.cFileName))
+            found.push_back(entry.cFileName);
+    while (FindNextFileW(find, &entry));
+    FindClose(find);
+    return found;
+}
+
+TEST(CDiskOutputer, ARunRemovesWhatAnInterruptedRunLeftUnderJournalNames)
+{
+    TestFolder folder(L"leftover");
+    TestFolder elsewhere(L"elsewhere");
+    const std::wstring target = folder.path() + L"prog.exe";
+    writeBytes(target, "old program");
+    writeBytes(target + L".old", "the user's");
+    const std::string bytes = "new program";
+    {
+        // Ended after the old program went aside: no finish, no rollback.
+        CDiskOutputer run(folder.path(), nullptr, nullptr);
+        ASSERT_TRUE(run.begin(ArchiveSummary()));
+        size_t size = bytes.size();
+        ASSERT_TRUE(run.output(L"InstallDir/prog.exe", false, reinterpret_cast<const unsigned char*>(bytes.data()), &size));
+    }
+    ASSERT_EQ(journalEntries(folder.path()).size(), 1u);
+    // A note line naming a file of a journal name outside this install's folders is not acted on.
+    const std::wstring victim = elsewhere.path() + L"victim.dll.~setup00000001-1.old";
+    writeBytes(victim, "not the installer's to delete");
+    const std::string line = "\r\n" + std::string(victim.begin(), victim.end()) + "\t" +
+                             std::string(elsewhere.path().begin(), elsewhere.path().end()) + "\r\n";
+    HANDLE note = CreateFileW(InstallRecord::journalNotePath(folder.path()).c_str(), FILE_APPEND_DATA, 0, nullptr,
+                              OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(note, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(note, line.data(), DWORD(line.size()), &written, nullptr);
+    CloseHandle(note);
+
+    CDiskOutputer next(folder.path(), nullptr, nullptr);
+    ASSERT_TRUE(next.begin(ArchiveSummary()));
+    next.finish(true);
+    EXPECT_TRUE(journalEntries(folder.path()).empty());
+    EXPECT_EQ(readBytes(target + L".old"), "the user's");
+    EXPECT_EQ(readBytes(victim), "not the installer's to delete");
+    EXPECT_EQ(GetFileAttributesW(InstallRecord::journalNotePath(folder.path()).c_str()), INVALID_FILE_ATTRIBUTES)
+        << "nothing is left to list";
+}
+
+TEST(CDiskOutputer, JournalNamesAreTheInstallersOwn)
+{
+    struct Row
+    {
+        const wchar_t* name;
+        bool journal;
+    } rows[] = {
+        {L"Talvo.exe.~setup00001a2b-1.old", true},   {L"C:\\x\\a.dll.~setupABCDEF01-12.new", true},
+        {L"Talvo.exe.old", false},                   {L"Talvo.exe.~setup00001a2b-.old", false},
+        {L"Talvo.exe.~setup0001a2b-1.old", false},   {L"Talvo.exe.~setup00001a2b-1.old.txt", false},
+        {L".~setup00001a2b-1.old", false},           {L"Talvo.exe.~setup0000xa2b-1.old", false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(InstallJournal::isJournalName(row.name), row.journal) << row.name;
 }
 
 TEST(CDiskOutputer, AFileThatCanBeNeitherWrittenNorMovedFailsTheItem)

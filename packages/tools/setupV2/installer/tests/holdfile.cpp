@@ -1,17 +1,29 @@
 // holdfile PATH READY: holds PATH open for reading with read sharing only (it can be neither written, moved nor
 // deleted meanwhile), writes the file READY, and keeps it so until it is ended (at most two minutes).
+// holdfile -lock READY: holds the setup programs' shared lock the same way.
+#include "setuplock.h"
+
 #include <windows.h>
+
+#include <cwchar>
 
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 3)
         return 2;
-    HANDLE held = CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (held == INVALID_HANDLE_VALUE)
+    HANDLE held = nullptr;
+    if (wcscmp(argv[1], L"-lock") == 0)
+    {
+        if (!setuplock::take())
+            return 1;
+    }
+    else if ((held = CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) ==
+             INVALID_HANDLE_VALUE)
         return 1;
     HANDLE ready = CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     CloseHandle(ready);
     Sleep(120000);
-    CloseHandle(held);
+    if (held)
+        CloseHandle(held);
     return 0;
 }

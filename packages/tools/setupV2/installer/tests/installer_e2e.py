@@ -7,6 +7,7 @@ Environment (set by CTest): TALVO_WINE_ROOT, TALVO_SOURCE_DIR, TALVO_WINE_RUN, T
 of the installer), TALVO_PAYLOAD_STAGE (the payload as packed), TALVO_STANDIN_BIN, TALVO_STAT_SALT,
 TALVO_PRODUCT_SITE, TALVO_PRODUCT_VERSION, TALVO_REGISTER_NAME."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -237,7 +238,8 @@ def locked_file(p, server):
         wait_until(lambda: os.path.exists(os.path.join(p.work, "b")), "the busy program's start")
         rc, _ = run_installer(p, server, "-silence", TARGET)
         check(rc == 0, "reinstall %d" % rc)
-        check(os.path.isfile(p.host(I + "talvowizard.exe.old")), "the busy file was moved to .old")
+        aside = [n for n in os.listdir(p.host(I)) if re.fullmatch(r"talvowizard\.exe\.~setup[0-9a-f]{8}-\d+\.old", n)]
+        check(len(aside) == 1, "the busy file was moved aside under a name of the installer's own: %s" % aside)
         check(files_equal(p.host(I + "talvowizard.exe"), os.path.join(STAGE, "InstallDir", "talvowizard.exe")),
               "and written anew")
         # The count logged is that of the step that ended the item: the write, which needed no retry.

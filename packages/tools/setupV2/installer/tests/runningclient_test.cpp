@@ -1,6 +1,7 @@
 // The running client and the files of older versions, with the client stand-in of testing/client: what counts
 // as the running client, a client that answers the quit message and one that is ended after its wait, and a
-// busy former file moved to ".old".
+// busy former file moved aside.
+#include "cdiskoutputer.h"
 #include "installedclient.h"
 #include "talvosetupdecompressor.h"
 #include "testfolder.h"
@@ -97,7 +98,7 @@ TEST(RunningClient, AClientThatAnswersQuitsAndOneThatIgnoresIsEndedAfterItsWait)
     }
 }
 
-TEST(FormerFiles, ABusyFormerFileGoesToOldReplacingAnOlderOne)
+TEST(FormerFiles, FormerFilesGoWithTheExtractionAndABusyOneStaysAside)
 {
     TestFolder root(L"former");
     const std::wstring busy = root.path() + L"talvoupdate.exe";
@@ -110,9 +111,16 @@ TEST(FormerFiles, ABusyFormerFileGoesToOldReplacingAnOlderOne)
 
     TalvoSetupDecompressor task;
     task._cleanSingleDirectoryFiles(root.path());
+    // Nothing goes before the extraction; it takes the former files with its journal and removes them when it
+    // succeeds.
+    EXPECT_EQ(readBytes(root.path() + L"talvoaudio.dll"), "idle former file");
+    CDiskOutputer out(root.path(), nullptr, nullptr);
+    out.replaceFolders(task.replacedEntries());
+    ASSERT_TRUE(out.begin(ArchiveSummary()));
+    out.finish(true);
     EXPECT_EQ(GetFileAttributesW((root.path() + L"talvoaudio.dll").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesW(busy.c_str()), INVALID_FILE_ATTRIBUTES) << "the running program is moved aside";
-    EXPECT_NE(readBytes(busy + L".old"), "an older one");
+    EXPECT_EQ(readBytes(busy + L".old"), "an older one") << "a file of that name is not the installer's";
     EXPECT_EQ(readBytes(root.path() + L"keep.dll"), "not a former file");
     running.end();
 }

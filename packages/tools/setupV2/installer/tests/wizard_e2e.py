@@ -370,9 +370,14 @@ def cancel_at_path(p, server):
 
 def protected_path(p, server):
     """A protected folder typed into the path page is refused with its message; nothing is written there."""
+    # A folder of someone else's holding a file of the client's name is refused the same way.
+    apps = p.host("C:\\Apps")
+    os.makedirs(apps)
+    with open(os.path.join(apps, "Talvo.exe"), "w") as f:
+        f.write("the user's own")
     w = Wizard(p, server)
     w.page0()
-    for path in ["C:\\windows", "C:\\users\\" + p.user + "\\Desktop", "C:\\a*b"]:
+    for path in ["C:\\windows", "C:\\users\\" + p.user + "\\Desktop", "C:\\a*b", "C:\\Apps"]:
         win = w.type_path(path)
         w.click(INSTALL_BUTTON, win)
         _, ok, cancel = w.prompt("page0-path-refused", with_ok=False)
@@ -383,6 +388,8 @@ def protected_path(p, server):
               "\n".join(p.log_lines()), "the refusal of %s is logged" % path)
     in_order(p.log_lines(), ["TalvoMainWindow::_showPrompt, current page is 0, type is 0"])
     check(not os.path.exists(p.host("C:\\windows\\Talvo.exe")), "nothing written into the Windows folder")
+    check(os.listdir(apps) == ["Talvo.exe"] and open(os.path.join(apps, "Talvo.exe")).read() == "the user's own",
+          "the user's folder is untouched")
     w.click(CLOSE_BUTTON, win)
     _, ok, _ = w.prompt("page0-quit-question", with_ok=True)
     w.screen.click(*ok)
