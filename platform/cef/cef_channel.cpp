@@ -3,11 +3,13 @@
 // "--type=renderer --cef-channel=NAME"; messages travel over the named pipe NAME as [u32 length][JSON text].
 // The sub-process ends when the pipe closes, so it never outlives the browser process.
 #include "channel.h"
+#include "include/cef_process_message.h"
 #include "include/cef_testing.h"
 #include "standin.h"
 
 #include <windows.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace cefstandin
@@ -56,6 +58,17 @@ bool readAll(HANDLE h, void* data, DWORD size)
     return true;
 }
 
+std::atomic<cef_renderer_message_filter_t> g_rendererFilter{nullptr};
+
+// A process message for the renderer side that the filter takes (on the receiving thread) is not queued.
+bool filteredForRenderer(const json& message)
+{
+    cef_renderer_message_filter_t filter = g_rendererFilter.load();
+    if (!filter || !message.is_object() || message.value("k", "") != "msg")
+        return false;
+    return filter(CefString(message.value("name", "")), listFromJson(message.value("args", json::array())));
+}
+
 bool send(const json& message)
 {
     Pipe& p = pipe();
@@ -84,7 +97,7 @@ void readLoop(HANDLE h, CefThreadId thread)
             continue;
         if (thread == TID_UI)
             CefPostTask(TID_UI, CefCreateClosureTask([message] { browserReceive(message); }));
-        else
+        else if (!filteredForRenderer(message))
             CefPostTask(TID_RENDERER, CefCreateClosureTask([message] { rendererReceive(message); }));
     }
 }
@@ -121,6 +134,8 @@ DWORD WINAPI browserReader(void* handle)
 
 void toRenderer(const json& message)
 {
+    if (process().singleProcess && filteredForRenderer(message))
+        return;
     if (process().singleProcess)
         CefPostTask(TID_RENDERER, CefCreateClosureTask([message] { rendererReceive(message); }));
     else
@@ -268,6 +283,15 @@ int runRendererProcess(CefRefPtr<CefApp> app, CefRefPtr<CefCommandLine> commandL
     return 0;
 }
 
+} // namespace cefstandin
+
+void cef_set_renderer_message_filter(cef_renderer_message_filter_t filter)
+{
+    cefstandin::g_rendererFilter.store(filter);
+}
+
+namespace cefstandin
+{
 // ---- argument lists ------------------------------------------------------------------------------------------
 
 json listToJson(CefRefPtr<CefListValue> list)

@@ -735,6 +735,38 @@ bool ScriptRunner::exec(size_t index)
     }
     if (cmd == "alive")
         return alive();
+    if (cmd == "answer" || cmd == "answer-mode" || cmd == "release-answers")
+    {
+        // answer NAME LIST: the result list that answers the pages' calls of NAME; answer-mode answer|silent|
+        // malformed|hold; release-answers: the held answers go now
+        if (!m_pipe)
+            return fail(cmd + ": no host attached");
+        ClientAnswers& answers = m_pipe->answers();
+        if (cmd == "answer")
+        {
+            if (!need(3))
+                return fail("answer NAME LIST");
+            answers.set(t[1], t[2]);
+            return true;
+        }
+        if (cmd == "release-answers")
+        {
+            for (const std::string& reply : answers.release())
+                if (!m_pipe->sendFrame(101, reply))
+                    return fail("cannot send to the host");
+            return true;
+        }
+        static const std::map<std::string, ClientAnswers::Mode> modes = {
+            {"answer", ClientAnswers::Mode::Answer},
+            {"silent", ClientAnswers::Mode::Silent},
+            {"malformed", ClientAnswers::Mode::Malformed},
+            {"hold", ClientAnswers::Mode::Hold}};
+        auto mode = need(2) ? modes.find(t[1]) : modes.end();
+        if (mode == modes.end())
+            return fail("answer-mode answer|silent|malformed|hold");
+        answers.setMode(mode->second);
+        return true;
+    }
     if (cmd == "fuzz")
         return need(3) ? fuzz((int)number(t[1]), number(t[2])) : fail("fuzz N SEED");
     if (cmd == "exit")

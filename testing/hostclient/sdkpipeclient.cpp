@@ -123,6 +123,9 @@ void SdkPipeClient::readerLoop()
         frame.data.resize(length);
         if (length > 0 && !readExact(frame.data.data(), length, INFINITE))
             break;
+        std::string reply;
+        if (frame.type == 101 && m_answers.answerFor(frame.data, reply))
+            sendFrame(101, reply);
         std::lock_guard<std::mutex> lock(m_lock);
         m_inbox.push_back(std::move(frame));
         m_changed.notify_all();

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "clientanswers.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -43,6 +45,8 @@ public:
     bool ended();
     void close();
     const std::string& error() const { return m_error; }
+    // The answerer of the pages' calls: each call is answered as it arrives (and still received).
+    ClientAnswers& answers() { return m_answers; }
 
 private:
     bool open(DWORD hostPid, DWORD timeoutMs, HANDLE hostProcess);
@@ -60,4 +64,5 @@ private:
     bool m_ended = false;
     std::atomic<bool> m_stopping{false};
     std::string m_error;
+    ClientAnswers m_answers;
 };

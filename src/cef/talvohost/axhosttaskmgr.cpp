@@ -247,6 +247,8 @@ void ZuAxHostTaskMgr::_dealWithJsonCmd(int32_t clientId, const std::string& text
     }
     else if (command == "navigateCmd" && args.size() == 1)
         _dealWithNavigateCmd(clientId, utf8ToWide(args[0]));
+    else if (command == "reply" && args.size() == 2 && m_observer)
+        m_observer->onClientReply(clientId, utf8ToWide(args[0]), utf8ToWide(args[1]));
     else if (command == "fireEvent" && (args.size() == 2 || args.size() == 3) && m_observer)
         m_observer->onClientEvent(clientId, utf8ToWide(args[0]), utf8ToWide(args[1]),
                                   args.size() == 3 ? std::atoi(args[2].c_str()) : 0);

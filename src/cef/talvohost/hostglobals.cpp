@@ -12,6 +12,7 @@ int32_t g_rgbMode = 24;
 int32_t g_flash = 0;
 int32_t g_captureMode = 0;
 int32_t g_canDebug = 0;
+int32_t g_replyTimeoutMs = 3000;
 int32_t g_logMode = 1;
 float g_deviceScale = 1.0f;
 OSVERSIONINFOW g_osVersionInfo = {};

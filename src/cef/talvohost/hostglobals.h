@@ -23,6 +23,7 @@ extern int32_t g_flash;
 extern int32_t g_captureMode;
 extern int32_t g_canDebug;
 extern int32_t g_logMode;
+extern int32_t g_replyTimeoutMs;   // how long a page's client command waits for the client's answer
 extern float g_deviceScale;
 extern OSVERSIONINFOW g_osVersionInfo;
 

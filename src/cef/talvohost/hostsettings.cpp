@@ -49,6 +49,7 @@ void resetHostSettings()
     g_captureMode = 0;
     g_canDebug = 0;
     g_logMode = 1;
+    g_replyTimeoutMs = 3000;
     g_deviceScale = 1.0f;
 }
 
@@ -75,6 +76,9 @@ void readHostSettings(const std::wstring& commandLine, const std::wstring& ini)
     g_captureMode = readInt(ini, L"cfg", L"capturemode", 0);
     g_canDebug = readInt(ini, L"cfg", L"candebug", 0);
     g_logMode = readInt(ini, L"cfg", L"log", 1);
+    // A few seconds by default; a value outside 1 ms to a minute is not taken.
+    const int replyTimeout = readInt(ini, L"cfg", L"replytimeout", 3000);
+    g_replyTimeoutMs = replyTimeout >= 1 && replyTimeout <= 60000 ? replyTimeout : 3000;
 
     TALVO_LOG("CEFAPP") << "g_url=" << redactUrl(g_url) << " g_performance=" << g_performance
                         << " g_renderMode=" << g_renderMode << " g_rgbMode=" << (unsigned)g_rgbMode

@@ -24,6 +24,11 @@ public:
     {
     }
 
+    // The client answered a page's call ("reply"): the call's sequence number and its result list as JSON.
+    virtual void onClientReply(int32_t /*clientId*/, const std::wstring& /*seq*/, const std::wstring& /*listJson*/)
+    {
+    }
+
 protected:
     ~IAxHostTaskObserver() = default;
 };

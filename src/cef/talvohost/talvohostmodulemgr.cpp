@@ -274,6 +274,7 @@ void TalvoHostModuleMgr::onNavigateNewUrlMsg(int32_t clientId, const std::wstrin
 
 void TalvoHostModuleMgr::onRemoveTaskMsg(int32_t clientId)
 {
+    clientbridge::clientGone(clientId); // its pages' calls stop waiting for it
     if (!isClientTask(clientId))
         return;
     pageorigin::forgetTask(clientId);
@@ -390,8 +391,14 @@ void TalvoHostModuleMgr::onExecuteJavaScript(int32_t clientId, const std::wstrin
 void TalvoHostModuleMgr::onClientEvent(int32_t clientId, const std::wstring& event, const std::wstring& listJson,
                                        int32_t failed)
 {
-    if (!clientbridge::fireFromClient(event, listJson, failed))
+    if (!clientbridge::fireFromClient(clientId, event, listJson, failed))
         TALVO_LOG("CEFHOST") << "onClientEvent clientId=" << clientId << " refused event=" << event;
+}
+
+void TalvoHostModuleMgr::onClientReply(int32_t clientId, const std::wstring& seq, const std::wstring& listJson)
+{
+    if (!clientbridge::replyFromClient(clientId, seq, listJson))
+        TALVO_LOG("CEFHOST") << "onClientReply clientId=" << clientId << " no call waits for seq=" << seq.substr(0, 16);
 }
 
 void TalvoHostModuleMgr::onReload(int32_t clientId)

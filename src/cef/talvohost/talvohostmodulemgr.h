@@ -43,6 +43,7 @@ public:
     void onReload(int32_t clientId) override;
     void onClientEvent(int32_t clientId, const std::wstring& event, const std::wstring& listJson,
                        int32_t failed) override;
+    void onClientReply(int32_t clientId, const std::wstring& seq, const std::wstring& listJson) override;
 
     void show(int32_t id, bool visible);
     HWND getParentWindow(int32_t id) const;

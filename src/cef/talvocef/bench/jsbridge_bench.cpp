@@ -61,11 +61,12 @@ double timeLoop(CefRefPtr<CefV8Context> page, const std::string& call)
 int main()
 {
     CefRefPtr<CefV8Context> page;
+    CefRefPtr<fakev8::Browser> browser;
     double bridge = -1, bare = -1;
     pageorigin::setBrowserOrigins(1, {L"http://127.0.0.1"});
     MsgHandlerRegistry::getInstance()->registerHandler(3458, commandutil::kClientCommand, answerAtOnce, true);
     fakev8::onRenderer([&] {
-        CefRefPtr<fakev8::Browser> browser = new fakev8::Browser(1);
+        browser = new fakev8::Browser(1);
         page = fakev8::page(browser.get(), "http://127.0.0.1/bench.html");
         JsBridge::getInstance()->onContextCreated(browser.get(), nullptr, page);
         page->Enter();
@@ -83,7 +84,7 @@ int main()
     // Client events: the client's JSON text to the page's callback.
     double t0 = talvotest::benchMs();
     for (int i = 0; i < kEvents; ++i)
-        clientbridge::fireFromClient(L"5002", L"[100,4294967295.0]", 0);
+        clientbridge::fireToPages(browser.get(), L"5002", L"[100,4294967295.0]", 0);
     CefTestFlushThread(TID_RENDERER);
     double eventsTook = talvotest::benchMs() - t0;
     int delivered = 0;

@@ -41,7 +41,12 @@ double unsignedAsDouble(uint32_t value)
     return d < 0 ? d + 4294967296.0 : d;
 }
 
-void appendParam(CefRefPtr<CefListValue> list, const commandutil::Call& call, const ParamSpec& param)
+// The most elements a list parameter may have: the count the page gives is the length of the list handed on, so
+// an array whose length says billions (sparse or not) is refused before anything is made for it.
+const int kMaxListEntries = 16384;
+
+// False when the member cannot be handed on (a list longer than the bound).
+bool appendParam(CefRefPtr<CefListValue> list, const commandutil::Call& call, const ParamSpec& param)
 {
     CefRefPtr<CefV8Value> value = member(call, param.name);
     const size_t next = list->GetSize();
@@ -69,7 +74,10 @@ void appendParam(CefRefPtr<CefListValue> list, const commandutil::Call& call, co
         // Anything but an array leaves the list as it is: neither a count nor an element.
         if (value->IsArray())
         {
-            const int length = std::max(0, value->GetArrayLength());
+            // A length past 2^31 reads as negative.
+            const int length = value->GetArrayLength();
+            if (length < 0 || length > kMaxListEntries)
+                return false;
             list->SetInt(next, length);
             for (int i = 0; i < length; ++i)
             {
@@ -79,6 +87,7 @@ void appendParam(CefRefPtr<CefListValue> list, const commandutil::Call& call, co
         }
         break;
     }
+    return true;
 }
 
 CefRefPtr<CefV8Value> entryValue(CefRefPtr<CefListValue> list, Result kind, size_t entry)
@@ -245,6 +254,68 @@ CefRefPtr<CefV8Value> resultArray(CefRefPtr<CefListValue> list, Result kind, int
     return array;
 }
 
+namespace
+{
+bool entryFits(CefRefPtr<CefListValue> list, Result kind, int entry)
+{
+    if (entry < 0 || (size_t)entry >= list->GetSize())
+        return false;
+    const CefValueType type = list->GetType(entry);
+    switch (kind)
+    {
+    case Result::Int:
+    case Result::UIntFromInt:
+        return type == VTYPE_INT;
+    case Result::Bool:
+        return type == VTYPE_BOOL;
+    case Result::String:
+        return type == VTYPE_STRING;
+    case Result::Double:
+    case Result::UIntFromDouble:
+    case Result::IntFromDouble:
+        return type == VTYPE_DOUBLE || type == VTYPE_INT;
+    }
+    return false;
+}
+} // namespace
+
+bool replyFits(int id, CefRefPtr<CefListValue> list)
+{
+    if (!list || !entryFits(list, Result::Int, 0))
+        return false;
+    const Row* row = findRow(id);
+    if (!row)
+        return true;
+    const bool ok = list->GetInt(0) == 0;
+    switch (row->layout)
+    {
+    case Layout::Plain:
+        for (const MemberSpec& m : row->members)
+            if ((!m.onSuccessOnly || ok) && !entryFits(list, m.kind, m.entry))
+                return false;
+        return true;
+    case Layout::StatusRecord:
+        if (!ok)
+            return entryFits(list, Result::String, 1);
+        for (const MemberSpec& m : row->members)
+            if (!entryFits(list, m.kind, m.entry))
+                return false;
+        return true;
+    case Layout::CountedList:
+        if (!ok)
+            return entryFits(list, Result::String, 1) && entryFits(list, Result::Int, 2);
+        return entryFits(list, Result::Int, 1);
+    case Layout::WhiteList:
+        return entryFits(list, Result::Int, 1);
+    case Layout::PlayerList:
+    case Layout::ItemList:
+        return entryFits(list, Result::Int, 1) && (list->GetInt(1) <= 0 || entryFits(list, Result::Int, 2));
+    case Layout::Custom:
+        return true;
+    }
+    return true;
+}
+
 bool requireParameters(commandutil::Call& call, const char* text)
 {
     if (call.parameters)
@@ -266,7 +337,8 @@ void runRow(commandutil::Call& call)
     {
         args->args = CefListValue::Create();
         for (const ParamSpec& param : row->params)
-            appendParam(args->args, call, param);
+            if (!appendParam(args->args, call, param))
+                return; // refused: the common ending answers "inner error"
     }
     MsgHandlerRegistry::getInstance()->invoke(call.id, commandutil::kClientCommand, args.get());
     if (!args->result)

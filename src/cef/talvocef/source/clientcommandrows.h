@@ -136,6 +136,11 @@ std::vector<std::pair<int, commandutil::CommandBody>> familyBodies();
 CefRefPtr<CefV8Value> resultValue(CefRefPtr<CefListValue> list, Result kind, size_t entry);
 CefRefPtr<CefV8Value> resultArray(CefRefPtr<CefListValue> list, Result kind, int n, size_t first);
 
+// Whether a result list the client answered holds, with their kinds, the entries the result of command `id`
+// reads (the int status at entry 0 for every command and subscription; the members, and the counts of the
+// list layouts, by the row). A list that does not is no answer.
+bool replyFits(int id, CefRefPtr<CefListValue> list);
+
 // The body that serves every row: reads the call's parameters by the row of `call.id`.
 void runRow(commandutil::Call& call);
 // The row of a command id among the families, or null.

@@ -63,7 +63,7 @@ bool JsEventListenerRegistry::add(int eventId, int browserId, int contextId)
     return true;
 }
 
-bool JsEventListenerRegistry::fire(int eventId, int failed, CefRefPtr<CefListValue> list)
+bool JsEventListenerRegistry::fire(int eventId, int failed, CefRefPtr<CefListValue> list, int browserId)
 {
     EnterCriticalSection(&m_lock);
     auto it = m_listeners.find(eventId);
@@ -75,7 +75,8 @@ bool JsEventListenerRegistry::fire(int eventId, int failed, CefRefPtr<CefListVal
     std::vector<JsEventListener> copy = it->second;
     LeaveCriticalSection(&m_lock);
     for (const JsEventListener& l : copy)
-        CefPostTask(TID_RENDERER, new DeliveryTask(eventId, l, failed, list));
+        if (browserId == kAnyBrowser || l.browserId == browserId)
+            CefPostTask(TID_RENDERER, new DeliveryTask(eventId, l, failed, list));
     return true;
 }
 

@@ -25,8 +25,10 @@ public:
 
     // Records or refreshes the listener; true tells the caller to send the subscription request.
     bool add(int eventId, int browserId, int contextId);
-    // Posts a delivery of (eventId, failed, list) for each listener; false when the event has no entry.
-    bool fire(int eventId, int failed, CefRefPtr<CefListValue> list);
+    // Posts a delivery of (eventId, failed, list) for each listener (of `browserId` only, when it is not
+    // kAnyBrowser); false when the event has no entry.
+    static const int kAnyBrowser = -1;
+    bool fire(int eventId, int failed, CefRefPtr<CefListValue> list, int browserId = kAnyBrowser);
     // True when the event has an entry, even one whose listeners are all gone.
     bool hasListeners(int eventId);
     // Removes the listeners of a released page context from every event.

@@ -3,6 +3,7 @@
 // replies carried by process messages, and the shutdown refusal.
 #include "ceftalvoutils.h"
 #include "clientbridge.h"
+#include "hostglobals.h"
 #include "commandtable.h"
 #include "commandutil.h"
 #include "eventconversion.h"
@@ -420,6 +421,9 @@ TEST_F(Page, ASubFrameOfAnotherOriginCannotTakeTheMainFramesEvents)
 // (a result object or a thrown error with one of the known texts), and the renderer survives them.
 TEST_F(Page, ASeededFuzzOfPageCallsIsAnsweredCallByCall)
 {
+    // No client answers here: the calls that go to it end at once as unanswered.
+    const int32_t bound = g_replyTimeoutMs;
+    g_replyTimeoutMs = 0;
     onRenderer([&] {
         clientbridge::registerHandlers();
         const char* script = R"JS(
@@ -475,4 +479,5 @@ answered + ' ' + (results > 1000) + ' ' + (thrown > 1000) + ' ' + typeof rc.ret 
         ASSERT_TRUE(context->Eval(script, out, error)) << (error ? error->GetMessage().ToString() : "");
         EXPECT_EQ(out->GetStringValue().ToString(), "100000 true true number ");
     });
+    g_replyTimeoutMs = bound;
 }

@@ -70,7 +70,7 @@ class PageRuns(talvotest.TestCase):
             # Another origin than the task's: the same server under another name.
             "GATE": server.url("/gate.html").replace("127.0.0.1", "localhost"),
         }
-        forward_command = json.dumps({"id": 3458, "parameters": {"volume": 75, "tag": "x"}}, separators=(",", ":"))
+        forward_command = json.dumps({"id": 3458, "seq": 1, "parameters": {"volume": 75, "tag": "x"}}, separators=(",", ":"))
         texts = {
             "FORWARD_COMMAND": client_json("talvo.audio.setmicvolume", forward_command),
             "ANSWER": client_json("answer", "ret=0"),
@@ -82,10 +82,10 @@ class PageRuns(talvotest.TestCase):
             "FIRST": client_json("first", "1"),
             "SECOND": client_json("second", "2"),
             "FORWARD_SUBSCRIPTION": client_json("talvo.event.mic.onusermove",
-                                                '{"id":5002,"subscribe":true,"browser":1,"context":1}'),
+                                                '{"id":5002,"seq":2,"subscribe":true,"browser":1,"context":1}'),
             "SUBSCRIBED": client_json("subscribed", "ret=0"),
             "FORWARD_MENU_SUBSCRIPTION": client_json("talvo.event.inner.menucommand",
-                                                     '{"id":1000,"subscribe":true,"browser":1,"context":1}'),
+                                                     '{"id":1000,"seq":3,"subscribe":true,"browser":1,"context":1}'),
             "READY": client_json("ready", "API page"),
             "FIRE": json.dumps({"Cmd": "fireEvent", "Args": ["talvo.event.mic.onusermove", "[100,4294967295.0]"]}),
             "EVENT": client_json("event", "uid=100 afteruid=4294967295"),

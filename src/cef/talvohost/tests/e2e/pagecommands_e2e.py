@@ -2,10 +2,12 @@
 """End-to-end runs of the host with pages that use the page commands forwarded to the client and the page log,
 served by the loopback server, in a Wine prefix of their own.
 
-    pagecommands_e2e.py PageCommands.test_CASE      CASE is one of: pagelog, http, websocket, websocketmulti, events
+    pagecommands_e2e.py PageCommands.test_CASE      CASE is one of: pagelog, http, websocket, websocketmulti, events,
+                                                    answers, answersmulti
 """
 import json
 import os
+import shutil
 import sys
 
 import talvotest
@@ -19,7 +21,8 @@ client_json = talvotest.hostlog.client_json
 
 
 class PageCommands(talvotest.TestCase):
-    def run_script(self, case, page, texts, routes=None, hostargs="-singleprocess"):
+    def run_script(self, case, page, texts, routes=None, hostargs="-singleprocess", script=None, ini=None,
+                   replace=None):
         prefix = self.prefix("pagecommands_" + case + hostargs)
         root = os.path.join(prefix.work, "pages")
         os.makedirs(root, exist_ok=True)
@@ -29,11 +32,25 @@ class PageCommands(talvotest.TestCase):
         # The page, with the server's address where it needs one.
         with open(os.path.join(HERE, "pages", page), encoding="utf-8") as f:
             text = f.read().replace("@BASE@", server.url("").rstrip("/"))
+        for key, value in (replace or {}).items():
+            text = text.replace(key, value)
         with open(os.path.join(root, page), "w", encoding="utf-8") as f:
             f.write(text)
         paths = {k: os.path.join(prefix.work, k + ".txt") for k in ("log", "crash", "cef")}
+        host = os.path.join(BIN, "src/cef/talvohost/talvohost.exe")
+        if ini:
+            # A host of its own beside its h5.ini.
+            folder = os.path.join(prefix.work, "inihost")
+            os.makedirs(folder, exist_ok=True)
+            shutil.copy(host, folder)
+            with open(os.path.join(folder, "h5.ini"), "w") as f:
+                f.write(ini.replace("\n", "\r\n"))
+            host = os.path.join(folder, "talvohost.exe")
+        if script is not None:
+            with open(os.path.join(prefix.work, case + ".hcs"), "w", encoding="utf-8") as f:
+                f.write(script)
         env = {
-            "TALVOHOST": prefix.windows(os.path.join(BIN, "src/cef/talvohost/talvohost.exe")),
+            "TALVOHOST": prefix.windows(host),
             "ZUBASE_LOG_FILE": prefix.windows(paths["log"]),
             "ZUBASE_LOG_LEVEL": "1",
             "CRASHREPORT_JOURNAL": prefix.windows(paths["crash"]),
@@ -45,7 +62,8 @@ class PageCommands(talvotest.TestCase):
         }
         env.update(texts)
         client = os.path.join(BIN, "testing/hostclient/hostclient.exe")
-        rc, output = prefix.run(client, prefix.windows(os.path.join(HERE, case + ".hcs")), env=env, timeout=900)
+        where = prefix.work if script is not None else HERE
+        rc, output = prefix.run(client, prefix.windows(os.path.join(where, case + ".hcs")), env=env, timeout=900)
         print(output)
         log = log_records(paths["log"])
         journal = ""
@@ -60,7 +78,7 @@ class PageCommands(talvotest.TestCase):
         texts = {
             "LOGGED": client_json("logged", "160 calls, 160 answered 0"),
             "SUBSCRIPTION": client_json("talvo.event.mic.onusermove",
-                                        '{"id":5002,"subscribe":true,"browser":1,"context":1}'),
+                                        '{"id":5002,"seq":1,"subscribe":true,"browser":1,"context":1}'),
             "PING": json.dumps({"Cmd": "fireEvent", "Args": ["talvo.event.mic.onusermove", "[7,8]"]}),
             "PONG": client_json("pong", "7"),
         }
@@ -117,19 +135,165 @@ class PageCommands(talvotest.TestCase):
         ]
         texts = {}
         for k, (name, eid, fired, got) in enumerate(events):
-            texts["SUB_%d" % k] = client_json(name, '{"id":%d,"subscribe":true,"browser":1,"context":1}' % eid)
+            texts["SUB_%d" % k] = client_json(name, '{"id":%d,"seq":%d,"subscribe":true,"browser":1,"context":1}' % (eid, k + 1))
             texts["FIRE_%d" % k] = json.dumps({"Cmd": "fireEvent", "Args": [name, json.dumps(fired)]})
             texts["GOT_%d" % k] = client_json("event", name + " " + json.dumps(got, separators=(",", ":")))
         self.run_script("events", "events.html", texts)
+
+    # The reading commands of every family: (name, id, the page's parameters, the client's result list, the object
+    # the page must see). The client's records: a user, a channel, a token, lists of users, cameras and items.
+    def reading_calls(self):
+        S, I, B, D, UD, ID = "S", "I", "B", "D", "UD", "ID"
+        sample = {I: -7, B: True, D: 2.5, UD: 4294967295, ID: -3}
+
+        def record(name, cid, members, params=None):
+            values = [(m, m + "-v" if k == S else sample[k]) for m, k in members]
+            return (name, cid, params, [0] + [v for _, v in values], dict([("ret", 0)] + values))
+
+        user = [("uid", UD), ("imid", UD), ("level", UD), ("name", S), ("role", UD), ("sex", UD), ("sign", S),
+                ("isvip", B), ("viplevel", I), ("points", UD), ("contribution", I)]
+        channel = [("longid", UD), ("shortid", UD), ("name", S), ("usercount", UD), ("totalusercount", UD),
+                   ("channeltype", I), ("channelpoints", UD)]
+        calls = [
+            record("talvo.user.getuserinfo", 3001, user),
+            ("talvo.user.getuserinfobyuid", 3002, {"uid": 4294967295}, [5, "no such user"],
+             {"ret": 5, "errorstr": "no such user"}),
+            ("talvo.video.getcameralist", 3101, None, [0, 2, "cam one", "cam two"],
+             {"ret": 0, "listcount": 2, "cameralist": ["cam one", "cam two"]}),
+            ("talvo.video.getpublishusers", 3103, None, [0, 1, 99], {"ret": 0, "listcount": 1, "publishlist": [99]}),
+            record("talvo.video.getvideosdkversion", 3123, [("version", S)]),
+            record("talvo.channel.getcurrentchannelinfo", 3300, channel),
+            record("talvo.channel.getcurrentsubchannelinfo", 3301, channel),
+            record("talvo.channel.getchannelinfobyid", 3302, channel, {"channelid": 77}),
+            record("talvo.channel.getchanneltreeinfo", 3303, [("root", UD), ("parent", UD), ("subcount", I),
+                                                              ("current", UD)]),
+            ("talvo.channel.getchanneltreelistbyid", 3304, {"channelid": 5}, [0, 2, 5, 4294967295],
+             {"ret": 0, "subcount": 2, "subarray": [5, 4294967295]}),
+            ("talvo.channel.getchanneluserlistbyid", 3305, {"channelid": 5, "index": 1}, [0, 100, 1, 42],
+             {"ret": 0, "totalusercount": 100, "listcount": 1, "userlist": [42]}),
+            record("talvo.channel.getchannelstyle", 3308, [("style", I)]),
+            record("talvo.channel.getuserdataofjoininfo", 3309, [("userdata", S)]),
+            ("talvo.mic.getmiclist", 3400, None, [0, 2, 10, 4294967295],
+             {"ret": 0, "listcount": 2, "miclist": [10, 4294967295]}),
+            ("talvo.mic.getlinkedmiclist", 3407, None, [3, "busy", 0], {"ret": 3, "errorstr": "busy", "listcount": 0}),
+            record("talvo.mic.getmiclistmode", 3410, [("mode", I)]),
+            record("talvo.mic.getfirstmicseconds", 3414, [("seconds", I)]),
+            record("talvo.mic.isjoinmiclistenabled", 3420, [("enable", B)]),
+            record("talvo.mic.ismiclistcontrolled", 3421, [("controlled", B)]),
+            record("talvo.audio.setkaraokeplayerpath", 3456, [("originplayerpath", S), ("originplayerpathsize", UD),
+                                                               ("originsoftwaremixenable", I)], {"playerpath": "p"}),
+            record("talvo.audio.getmicvolume", 3459, [("volume", D)]),
+            record("talvo.audio.getlistenvolume", 3461, [("volume", D)]),
+            record("talvo.audio.getmicgain", 3464, [("scale", D)]),
+            record("talvo.audio.getmicstate", 3466, [("state", I)]),
+            record("talvo.audio.getlistenstate", 3468, [("state", I)]),
+            record("talvo.audio.isdenoisemicrophoneenable", 3470, [("enable", B)]),
+            record("talvo.audio.isvoicechangeenable", 3472, [("enable", B)]),
+            record("talvo.audio.isvelunevoicechangeenable", 3474, [("enable", B)]),
+            ("talvo.audio.getspeekwhitelist", 3478, None, [0, 2, 1, 2], {"ret": 0, "listcount": 2, "userlist": [1, 2]}),
+            record("talvo.audio.istalking", 3481, [("istalking", B)]),
+            ("talvo.audio.getplayerlist", 3484, None, [0, 2, 2, "a", "pa", "b", "pb"],
+             {"ret": 0, "count": 2, "namearray": ["a", "b"], "patharray": ["pa", "pb"]}),
+            record("talvo.audio.ismicgain", 3487, [("enable", B)]),
+            record("talvo.audio.isenableaec", 3489, [("enable", B)]),
+            record("talvo.audio.isenablereverb", 3491, [("enable", B)]),
+            record("talvo.audio.getspeakkey", 3493, [("virtualKey", I), ("scanCode", I)]),
+            record("talvo.audio.getspeakbutton", 3495, [("mouseButton", I)]),
+            record("talvo.audio.getspeaktype", 3497, [("SpeakType", I)]),
+            ("talvo.im.getallbuddylist", 3505, None, [0, 1, 12], {"ret": 0, "listcount": 1, "imlist": [12]}),
+            record("talvo.im.getimuserinfo", 3506, [("uid", UD), ("imid", UD), ("level", ID), ("sex", I), ("status", I),
+                                                    ("nick", S), ("remark", S), ("headerimagepath", S), ("url", S)],
+                   {"uid": 8}),
+            record("talvo.im.getimuserinfoex2", 3507, [("age", ID), ("area", S), ("province", S), ("city", S),
+                                                       ("desc", S)], {"uid": 8}),
+            record("talvo.security.gettoken", 3600, [("token", S)]),
+            record("talvo.security.keywordfilter", 3602, [("pass", B)], {"keyword": "k"}),
+            record("talvo.security.getnimboticket", 3605, [("nimboticket", S)], {"serviceid": 9}),
+            record("talvo.security.getpassport", 3606, [("passport", S)]),
+            record("talvo.version.getsdkversion", 3630, [("sdkversion", I)]),
+            record("talvo.version.gettalvoversion", 3631, [("talvoversion", S)]),
+            ("talvo.msgcenter.getitemlist", 3690, None, [0, 1, 7, 11, 2, "t", 3, 4294967295, "u", "o"],
+             {"ret": 0, "count": 1, "idarray": [11], "typearray": [2], "tittlearray": ["t"], "itemcountarray": [3],
+              "targetuseridarray": [4294967295], "targetusernamearray": ["u"], "targetuserothernamearray": ["o"]}),
+            ("talvo.msgcenter.getaddbuddymsgitemlist", 3693, None, [0, 0, 7], {"ret": 0, "count": 0}),
+        ]
+        return calls
+
+    def answers(self, hostargs):
+        calls = self.reading_calls()
+        compact = dict(separators=(",", ":"), ensure_ascii=False)
+
+        def q(text):
+            return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
+
+        seq = [0]
+
+        def forwarded(cid, name, call_id, params):
+            seq[0] += 1
+            body = json.dumps(params, **compact) if params else "null"
+            return "expect %d 113 text %s\n" % (cid, q(client_json(name, '{"id":%d,"seq":%d,"parameters":%s}' %
+                                                                     (call_id, seq[0], body))))
+
+        def subscribed(cid):
+            seq[0] += 1
+            return "expect %d 113 text %s\n" % (cid, q(client_json(
+                "talvo.event.mic.onusermove", '{"id":5002,"seq":%d,"subscribe":true,"browser":%d,"context":%d}' %
+                (seq[0], cid - 4, cid - 4))))
+
+        def phase(n, count, answers=None):
+            out = "json 5 %s\n" % q(json.dumps({"Cmd": "fireEvent", "Args": ["talvo.event.mic.onusermove",
+                                                                            "[%d,%d]" % (n, count)]}))
+            out += "expect 5 113 text %s\n" % q(client_json("heard", str(n)))
+            for k, (name, call_id, params, _, got) in enumerate(calls[:count]):
+                out += forwarded(5, name, call_id, params)
+                seen = got if answers is None else answers
+                out += "expect 5 113 text %s\n" % q(client_json("got", name + " " + json.dumps(seen, **compact)))
+            return out
+
+        inner = {"ret": -1, "errorstr": "inner error"}
+        script = "start ${TALVOHOST} ${HOSTARGS}\nconnect 5\nconnect 6\n"
+        script += "".join("answer %s %s\n" % (name, q(json.dumps(reply, **compact)))
+                          for name, _, _, reply, _ in calls)
+        script += "newtask 5 url=${PAGE} param=\"0|0|320|240\"\n" + subscribed(5)
+        script += "expect 5 113 text %s\n" % q(client_json("ready", "Answers"))
+        script += "newtask 6 url=${PAGE} param=\"0|0|320|240\"\n" + subscribed(6)
+        script += "expect 6 113 text %s\n" % q(client_json("ready", "Answers"))
+        # Every reading command answers what the client answered.
+        script += phase(1, len(calls))
+        # A silent client, a malformed answer: "inner error" once the bound has passed, never a made-up success.
+        script += "answer-mode silent\n" + phase(2, 2, inner)
+        script += "answer-mode malformed\n" + phase(3, 2, inner)
+        # A late answer reaches no later call: the next call gets its own answer.
+        script += "answer-mode hold\n" + phase(4, 1, inner)
+        script += "release-answers\nanswer-mode answer\n" + phase(5, 1)
+        # The events of client 5 reached only the page of task 5: task 6 hears its own first.
+        script += "json 6 %s\n" % q(json.dumps({"Cmd": "fireEvent", "Args": ["talvo.event.mic.onusermove", "[9,0]"]}))
+        script += "expect 6 113 text %s\n" % q(client_json("heard", "9"))
+        script += "alive\nexit 0\nwait-exit 0\n"
+        page_calls = json.dumps([[name, params] for name, _, params, _, _ in calls], **compact)
+        log, _ = self.run_script("answers" + hostargs, "answers.html", {}, hostargs=hostargs, script=script,
+                                 ini="[cfg]\nreplytimeout=400\n", replace={"@CALLS@": page_calls})
+        text = "\n".join("%s|%s" % l for l in log)
+        self.assertIn("no answer from the client to talvo.user.getuserinfo", text)
+        self.assertIn("malformed answer from the client to talvo.user.getuserinfo", text)
+        # The client's records are not logged (the token, the ticket, the user's name).
+        for secret in ("token-v", "nimboticket-v", "passport-v"):
+            self.assertNotIn(secret, text)
+
+    def test_answers(self):
+        self.answers("-singleprocess")
+
+    def test_answersmulti(self):
+        self.answers("-multiprocess")
 
     def test_http(self):
         ticket = "tk-7f3a9c-ticket"
         texts = {
             "TICKET": ticket,
             "SUB_DOWNLOAD": client_json("talvo.event.http.onhttpdownloadresult",
-                                        '{"id":5430,"subscribe":true,"browser":1,"context":1}'),
+                                        '{"id":5430,"seq":1,"subscribe":true,"browser":1,"context":1}'),
             "SUB_RESPONSE": client_json("talvo.event.security.onhttprequestres",
-                                        '{"id":5401,"subscribe":true,"browser":1,"context":1}'),
+                                        '{"id":5401,"seq":2,"subscribe":true,"browser":1,"context":1}'),
             "REQUESTED": client_json("requested", "0,0,0,0,0"),
             "DOWNLOAD_OK": client_json("download", "GET /file.txt?token=query-secret true kept"),
             "DOWNLOAD_MISSING": client_json("download", "GET /missing.txt false none"),
