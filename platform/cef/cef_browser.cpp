@@ -9,6 +9,7 @@
 // OnLoadError(-3) for the old one first.
 #include "channel.h"
 #include "include/cef_app.h"
+#include "include/cef_url.h"
 #include "network.h"
 #include "standin.h"
 
@@ -209,6 +210,13 @@ std::string errorText(int code)
     default:
         return "net::ERR_FAILED";
     }
+}
+
+// The URL as the browser reads it (include/cef_url.h); a text that is no URL stays as it is and fails to load.
+std::string canonical(const std::string& url)
+{
+    CefURLParts parts;
+    return CefParseURL(url, parts) ? parts.spec.ToString() : url;
 }
 
 // Resolves a script's src against the page's URL.
@@ -713,10 +721,11 @@ void BrowserImpl::start(const std::string& url)
     navigate(url, true);
 }
 
-void BrowserImpl::navigate(const std::string& url, bool addToHistory)
+void BrowserImpl::navigate(const std::string& requested, bool addToHistory)
 {
     if (m_closed)
         return;
+    const std::string url = canonical(requested);
     std::string s = scheme(url);
     if (s == "javascript")
     {
@@ -1033,8 +1042,10 @@ void BrowserImpl::pageChanged(const json& m)
     }
 }
 
-void BrowserImpl::popup(const std::string& url, bool userGesture)
+void BrowserImpl::popup(const std::string& requested, bool userGesture)
 {
+    // An absolute URL once the browser has dropped what it drops; else one relative to the page.
+    const std::string url = canonical(scheme(canonical(requested)).empty() ? resolve(m_url, requested) : requested);
     CefWindowInfo info;
     info.SetAsPopup(nullptr, CefString());
     CefRefPtr<CefClient> client = m_client;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace talvotest
@@ -48,6 +49,25 @@ void removeLink(const std::wstring& path, DWORD attributes)
         host.pop_back();
     if (startHostProgram("Z:\\bin\\rm", "/bin/rm -f \"" + host + "\""))
         waitUntil([&] { return !exists(path); }, "the host's removal of a folder link");
+}
+// Whether opening the file reaches another place than its path: a host symbolic link as Wine shows it (a plain
+// file, without the reparse-point attribute).
+bool opensElsewhere(const std::wstring& path)
+{
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    wchar_t opened[1024], full[1024];
+    DWORD n = GetFinalPathNameByHandleW(h, opened, 1024, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(h);
+    DWORD m = GetFullPathNameW(path.c_str(), 1024, full, nullptr);
+    if (n == 0 || n >= 1024 || m == 0 || m >= 1024)
+        return false;
+    std::wstring a(opened, n);
+    if (a.rfind(L"\\\\?\\", 0) == 0)
+        a = a.substr(4);
+    return CompareStringOrdinal(a.c_str(), -1, full, -1, TRUE) != CSTR_EQUAL;
 }
 } // namespace
 
@@ -104,6 +124,11 @@ void removeTree(const std::wstring& path)
         RemoveDirectoryW(path.c_str());
         return;
     }
+    if (wineUnixName() && opensElsewhere(path))
+    {
+        removeLink(path, attributes);
+        return;
+    }
     DeleteFileW(path.c_str());
 }
 
@@ -149,13 +174,11 @@ bool makeJunction(const std::wstring& link, const std::wstring& target)
     return false;
 }
 
-bool makeFolderLink(const std::wstring& link, const std::wstring& target)
+namespace
 {
-    if (makeJunction(link, target))
-        return true;
-    if (CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) && isFolderLink(link))
-        return true;
-    // Wine: ask the host.
+// Asks the host (Wine) for a symbolic link; whether `made` then holds.
+bool hostLink(const std::wstring& link, const std::wstring& target, const std::function<bool()>& made)
+{
     size_t slash = link.rfind(L'\\');
     const std::string hostTarget = hostPath(target);
     const std::string hostFolder = hostPath(link.substr(0, slash));
@@ -164,8 +187,25 @@ bool makeFolderLink(const std::wstring& link, const std::wstring& target)
     // Wine hands a host program its arguments split by the Windows rules.
     std::string command =
         "/bin/ln -s \"" + hostTarget + "\" \"" + hostFolder + "/" + narrow(link.substr(slash + 1)) + "\"";
-    return startHostProgram("Z:\\bin\\ln", command) &&
-           waitUntil([&] { return isFolderLink(link); }, "the host's folder link");
+    return startHostProgram("Z:\\bin\\ln", command) && waitUntil(made, "the host's link");
+}
+} // namespace
+
+bool makeFolderLink(const std::wstring& link, const std::wstring& target)
+{
+    if (makeJunction(link, target))
+        return true;
+    if (CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) && isFolderLink(link))
+        return true;
+    return hostLink(link, target, [&] { return isFolderLink(link); });
+}
+
+bool makeFileLink(const std::wstring& link, const std::wstring& target)
+{
+    auto made = [&] { return GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES; };
+    if (CreateSymbolicLinkW(link.c_str(), target.c_str(), 0) && made())
+        return true;
+    return hostLink(link, target, made);
 }
 
 ScratchFolder::ScratchFolder(const std::wstring& tag)

@@ -5,6 +5,7 @@
 #include "hostglobals.h"
 #include "logline.h"
 #include "logredact.h"
+#include "pageorigin.h"
 #include "talvo_app.h"
 #include "talvohostmodulemgr.h"
 #include "windowmgr.h"
@@ -72,6 +73,36 @@ bool isCallbackName(const std::wstring& name)
         atStart = false;
     }
     return !atStart;
+}
+
+// A system-wide hot key takes the key from every other program. It must carry Ctrl, Alt or the Windows key (a
+// plain or shifted letter, digit, Enter, Tab or Space would take what the user types elsewhere), only the
+// modifier bits the system knows, and a key that is not itself a modifier.
+bool hotkeyAllowed(int vk, int modifiers)
+{
+    if (vk <= 0 || vk > 0xFE || (modifiers & ~(MOD_ALT | MOD_CONTROL | MOD_SHIFT | MOD_WIN)) != 0 ||
+        !(modifiers & (MOD_ALT | MOD_CONTROL | MOD_WIN)))
+        return false;
+    switch (vk)
+    {
+    case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_LWIN: case VK_RWIN: case VK_LSHIFT: case VK_RSHIFT:
+    case VK_LCONTROL: case VK_RCONTROL: case VK_LMENU: case VK_RMENU:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// How many windows pages may have open at once, all pages together.
+const size_t kMaxPageWindows = 8;
+
+size_t pageWindowCount()
+{
+    size_t count = 0;
+    for (const auto& entry : WindowMgr::getInstance()->windows())
+        if (entry.first <= -101 && entry.first >= -90000) // page windows; developer tools lie below
+            ++count;
+    return count;
 }
 
 RECT rectOf(CefRefPtr<CefDictionaryValue> item)
@@ -602,9 +633,24 @@ void RootWindow::onJsCall(const CefString& nameText, const CefString& argsText)
     {
         if (!args)
             return;
+        // A page's call (its container has its browser) follows the rule of the page's own navigation: web
+        // addresses, and files only from the install folder's own file pages; and only a few windows at once.
+        // A container without a page is the host's own and opens what it names.
+        CefRefPtr<CefFrame> main = m_browser ? m_browser->GetMainFrame() : nullptr;
+        std::wstring url = args->GetString("url").ToWString();
+        if (main && !pageorigin::loadableUrl(url, main->GetURL().ToWString(), url))
+        {
+            TALVO_LOG("CEFTEMP") << "openUrl refused: not a web address";
+            return;
+        }
+        if (pageWindowCount() >= kMaxPageWindows)
+        {
+            TALVO_LOG("CEFTEMP") << "openUrl refused: " << (unsigned)kMaxPageWindows << " page windows are open";
+            return;
+        }
         RootWindow* window = WindowMgr::getInstance()->createRootWindow(
-            args->GetString("url").ToWString(), args->GetInt("x"), args->GetInt("y"), args->GetInt("w"),
-            args->GetInt("h"), args->GetBool("istransparent"));
+            url, args->GetInt("x"), args->GetInt("y"), args->GetInt("w"), args->GetInt("h"),
+            args->GetBool("istransparent"));
         if (!window)
             return;
         window->attach(window->hwnd(), true);
@@ -624,6 +670,11 @@ void RootWindow::onJsCall(const CefString& nameText, const CefString& argsText)
         if (!isCallbackName(callback))
         {
             TALVO_LOG("CEFTEMP") << "regHotkey refused: the callback is not a function name";
+            return;
+        }
+        if (!hotkeyAllowed(vk, modifiers))
+        {
+            TALVO_LOG("CEFTEMP") << "regHotkey refused: a hot key needs Ctrl, Alt or Win and a key that is no modifier";
             return;
         }
         m_hotkeys[{vk, modifiers}] = callback;

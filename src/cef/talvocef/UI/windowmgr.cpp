@@ -11,6 +11,8 @@ namespace
 {
 volatile LONG g_rootWindowIdCounter = 100;
 RootWindow* g_keptRootWindow = nullptr;
+// The quit timer armed when the last window went, while it may still be called off by a new window (0: none).
+UINT_PTR g_lastWindowTimer = 0;
 
 // How long the host lives on after its last window went: 10 s. Tests that do not check this wait set it
 // shorter with TALVO_TEST_HOST_QUIT_DELAY_MS.
@@ -36,6 +38,15 @@ RootWindow* WindowMgr::getRootWindow(int id, bool create, bool transparent)
         return it->second;
     if (!create)
         return nullptr;
+    if (g_lastWindowTimer)
+    {
+        // A new window (the client's next task) after the last one went: the host goes on serving pages, and
+        // the quit it had armed is called off. The end after closeAll stays final.
+        KillTimer(nullptr, g_lastWindowTimer);
+        g_lastWindowTimer = 0;
+        g_exitFlag = false;
+        TALVO_LOG("RootWindow") << "getRootWindow => a window came back, quit called off id=" << id;
+    }
     RootWindow* window = new RootWindow(id, nullptr, transparent);
     m_windows[id] = window;
     return window;
@@ -123,7 +134,7 @@ void WindowMgr::delRootWindowInstance(int id)
     }
     g_exitFlag = true;
     TALVO_LOG("RootWindow") << "delRootWindow => remove all windows size:" << 0;
-    armQuitTimer(1, lastWindowQuitDelayMs());
+    g_lastWindowTimer = armQuitTimer(1, lastWindowQuitDelayMs());
 }
 
 void WindowMgr::closeAll()
@@ -140,18 +151,23 @@ void WindowMgr::closeAll()
         delete kept;
     }
     g_exitFlag = true;
+    if (g_lastWindowTimer)
+        KillTimer(nullptr, g_lastWindowTimer);
+    g_lastWindowTimer = 0;
     TALVO_LOG("RootWindow") << "closeAll => remove all windows size:" << 0;
     armQuitTimer(2, 100);
 }
 
-void WindowMgr::armQuitTimer(UINT_PTR timerId, UINT delayMs)
+UINT_PTR WindowMgr::armQuitTimer(UINT_PTR timerId, UINT delayMs)
 {
-    SetTimer(nullptr, timerId, delayMs, &WindowMgr::timerProc);
+    return SetTimer(nullptr, timerId, delayMs, &WindowMgr::timerProc);
 }
 
 void CALLBACK WindowMgr::timerProc(HWND hwnd, UINT, UINT_PTR timerId, DWORD)
 {
     KillTimer(hwnd, timerId);
+    if (timerId == g_lastWindowTimer)
+        g_lastWindowTimer = 0;
     if (!g_exitFlag)
     {
         TALVO_LOG("CEF") << "====g_exitFlag = False error====";

@@ -1,7 +1,8 @@
 // The process-wide registry of container windows, keyed by id: it creates them for client tasks, developer
 // tools and pages, finds them by id, browser identifier or window handle, removes them when their windows
 // are destroyed, closes all of them when the client exits, and ends the message loop by timer: 10 s after the
-// last window went (TALVO_TEST_HOST_QUIT_DELAY_MS shortens it for tests), 100 ms after closeAll.
+// last window went (TALVO_TEST_HOST_QUIT_DELAY_MS shortens it for tests) unless a new window comes before,
+// 100 ms after closeAll.
 //
 // Windows opened by pages take ids below zero (-101, -102, ...), outside every id a client task can have, so a
 // client can neither take them over nor receive their frames. CEF UI thread only; no lock.
@@ -13,8 +14,8 @@
 #include <map>
 #include <string>
 
-// Set when the last window went or all were closed; never cleared. Read by the command dispatcher on the
-// renderer thread.
+// Set when the last window went or all were closed; cleared only when a new window comes while the quit armed
+// by the last window's going is still pending. Read by the command dispatcher on the renderer thread.
 extern std::atomic<bool> g_exitFlag;
 
 class WindowMgr
@@ -39,7 +40,8 @@ public:
 
 private:
     static void CALLBACK timerProc(HWND hwnd, UINT message, UINT_PTR timerId, DWORD time);
-    void armQuitTimer(UINT_PTR timerId, UINT delayMs);
+    // The timer's id (the system's own: a timer without a window does not keep the one asked for).
+    UINT_PTR armQuitTimer(UINT_PTR timerId, UINT delayMs);
 
     std::map<int, RootWindow*> m_windows;
 };

@@ -32,16 +32,12 @@ std::wstring lowered(std::wstring s)
     return s;
 }
 
-// Whether the link, opened without following it, is the entry itself rather than the place it points to.
-bool linkOpensAsItself(const std::wstring& path)
+// Whether the handle, opened on the path without following a link, reaches the entry itself rather than the
+// place a link there points to.
+bool opensAsItself(HANDLE h, const std::wstring& path)
 {
-    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
     wchar_t opened[1024];
     DWORD n = GetFinalPathNameByHandleW(h, opened, 1024, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    CloseHandle(h);
     wchar_t full[1024];
     DWORD m = GetFullPathNameW(path.c_str(), 1024, full, nullptr);
     if (n == 0 || n >= 1024 || m == 0 || m >= 1024)
@@ -51,7 +47,35 @@ bool linkOpensAsItself(const std::wstring& path)
         a = a.substr(4);
     return lowered(a) == lowered(std::wstring(full, m));
 }
+
+HANDLE openItself(const std::wstring& path, DWORD access)
+{
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+bool linkOpensAsItself(const std::wstring& path)
+{
+    HANDLE h = openItself(path, 0);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    const bool itself = opensAsItself(h, path);
+    CloseHandle(h);
+    return itself;
+}
 } // namespace
+
+bool CefTalvoUtils::deleteFileItself(const std::wstring& path)
+{
+    HANDLE h = openItself(path, DELETE);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    FILE_DISPOSITION_INFO dispose = {TRUE};
+    const bool deleted = opensAsItself(h, path) &&
+                         SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose);
+    CloseHandle(h);
+    return deleted;
+}
 
 bool CefTalvoUtils::deleteDirectory(const std::wstring& folder, bool removeSelf)
 {
@@ -82,7 +106,7 @@ bool CefTalvoUtils::deleteDirectory(const std::wstring& folder, bool removeSelf)
                 deleteDirectory(path, true);
         }
         else
-            DeleteFileW(path.c_str());
+            deleteFileItself(path);
     } while (FindNextFileW(listing, &found));
     FindClose(listing);
     if (removeSelf)

@@ -15,9 +15,14 @@ public:
     // The folder that holds the user's roaming application-data folder.
     static std::wstring getAppDataDir();
     // Deletes everything inside `folder` (and the folder itself with removeSelf). False only when the folder
-    // cannot be listed (then nothing was deleted); entries that cannot be deleted stay, silently. Links to
-    // folders are removed as links: what they point to is never entered.
+    // cannot be listed (then nothing was deleted); entries that cannot be deleted stay, silently. Links are
+    // removed as links: what they point to is never entered or deleted (where the system can only reach the
+    // target, as Wine with a host link, the link stays too).
     static bool deleteDirectory(const std::wstring& folder, bool removeSelf);
+    // Deletes the file the path names, never what a link there points to: the entry is opened without
+    // following a link, judged and deleted through that one handle. False when it is a link the system cannot
+    // remove as itself, or when it cannot be deleted.
+    static bool deleteFileItself(const std::wstring& path);
     // Fills the page's fresh object `target` from the positional list of event `id` (or of the reply of
     // "talvo.inner.gettestdata1", whose members depend on isFailure). No list, or an id without a table: no
     // members. browserId is not read.

@@ -1,10 +1,12 @@
 #include "hostconfine.h"
 
 #include "ceftalvoutils.h"
+#include "include/cef_url.h"
 
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cwctype>
 
@@ -59,21 +61,124 @@ bool endsWithExe(const std::wstring& full)
 {
     return full.size() > 4 && lower(full.substr(full.size() - 4)) == L".exe";
 }
+
+std::wstring fileName(const std::wstring& full)
+{
+    return lower(full.substr(full.rfind(L'\\') + 1));
+}
+
+// Types the shell runs rather than shows: programs, scripts, installers, shortcuts and what the system reads as
+// settings. The system's own list of program types (PATHEXT) counts as well.
+bool runsWhenOpened(const std::wstring& full)
+{
+    const std::wstring name = fileName(full);
+    const size_t dot = name.rfind(L'.');
+    if (dot == std::wstring::npos)
+        return false;
+    const std::wstring type = name.substr(dot);
+    static const wchar_t* const kTypes[] = {
+        L".exe", L".com", L".bat", L".cmd", L".pif", L".scr", L".cpl", L".msc", L".msi", L".msp", L".mst",
+        L".lnk", L".url", L".website", L".appref-ms", L".application", L".hta", L".vbs", L".vbe", L".js", L".jse",
+        L".wsf", L".wsh", L".ws", L".ps1", L".ps1xml", L".ps2", L".psc1", L".psm1", L".reg", L".inf", L".jar",
+        L".scf", L".shb", L".shs", L".settingcontent-ms", L".library-ms", L".search-ms", L".searchconnector-ms",
+        L".gadget", L".diagcab", L".xbap", L".sct", L".chm", L".hlp", L".ins", L".isp", L".job", L".vb"};
+    for (const wchar_t* t : kTypes)
+        if (type == t)
+            return true;
+    wchar_t pathext[1024] = {};
+    const DWORD n = GetEnvironmentVariableW(L"PATHEXT", pathext, 1024);
+    if (n > 0 && n < 1024)
+    {
+        const std::wstring list = L";" + lower(pathext) + L";";
+        if (list.find(L";" + type + L";") != std::wstring::npos)
+            return true;
+    }
+    return false;
+}
+
+// The host's own image, whichever process of the host asks.
+std::wstring hostImage()
+{
+    wchar_t path[MAX_PATH * 2] = {};
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    return n > 0 && n < MAX_PATH * 2 ? lower(fullDrivePath(path)) : std::wstring();
+}
+
+// The host's program, under its path or its name (every process of the host runs it).
+bool isHostImage(const std::wstring& full)
+{
+    const std::wstring name = fileName(full);
+    const std::wstring host = hostImage();
+    return name == L"talvohost.exe" || lower(full) == host || (!host.empty() && name == fileName(host));
+}
+
+// Programs of the install folder a page may never start: the setup programs (the uninstaller runs silently with
+// a switch) and the host itself (its switches can name programs for it to run).
+bool isSetupOrHost(const std::wstring& full)
+{
+    const std::wstring name = fileName(full);
+    return name == L"uninstall.exe" || name.rfind(L"talvosetup", 0) == 0 || isHostImage(full);
+}
 } // namespace
+
+LaunchBudget::LaunchBudget(unsigned burst, DWORD refillMs) : m_burst(burst), m_refillMs(refillMs), m_left(burst)
+{
+}
+
+bool LaunchBudget::take(DWORD now)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_started)
+    {
+        m_started = true;
+        m_last = now;
+    }
+    const DWORD earned = (now - m_last) / m_refillMs; // tick counts wrap: the difference does not
+    if (earned > 0)
+    {
+        m_left = std::min<DWORD>(m_burst, m_left + earned);
+        m_last += earned * m_refillMs;
+    }
+    if (m_left == 0)
+        return false;
+    --m_left;
+    return true;
+}
 
 void setShellOpen(ShellOpen open)
 {
     g_shellOpen = open;
 }
 
-void shellOpen(const std::wstring& file, const std::wstring& parameters, int show)
+void LaunchBudget::refill()
 {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_left = m_burst;
+    m_started = false;
+}
+
+LaunchBudget& shellBudget()
+{
+    static LaunchBudget budget(kShellBurst, kShellRefillMs);
+    return budget;
+}
+
+bool shellLaunchAllowed()
+{
+    return shellBudget().take(GetTickCount());
+}
+
+bool shellOpen(const std::wstring& file, const std::wstring& parameters, int show)
+{
+    if (!shellLaunchAllowed())
+        return false;
     if (ShellOpen open = g_shellOpen.load())
     {
         open(file, parameters, show);
-        return;
+        return true;
     }
     ShellExecuteW(nullptr, L"open", file.c_str(), parameters.empty() ? nullptr : parameters.c_str(), nullptr, show);
+    return true;
 }
 
 std::wstring installFolder()
@@ -138,20 +243,40 @@ bool reachedWithoutLinks(const std::wstring& full, const std::wstring& root)
     return lower(resolvedEntry) == lower(resolvedRoot + full.substr(base.size()));
 }
 
-bool urlMayOpen(const std::wstring& url)
+std::wstring webUrl(const std::wstring& url)
 {
-    const std::wstring l = lower(url);
-    for (const wchar_t* scheme : {L"http://", L"https://", L"mailto:"})
-        if (l.rfind(scheme, 0) == 0)
-            return l.size() > wcslen(scheme) && l.find_first_of(L"\r\n\t\"") == std::wstring::npos;
-    return false;
+    CefURLParts parts;
+    if (!CefParseURL(url, parts) || parts.host.empty())
+        return L"";
+    const std::wstring scheme = parts.scheme.ToWString();
+    return scheme == L"http" || scheme == L"https" ? parts.spec.ToWString() : L"";
+}
+
+std::wstring openableUrl(const std::wstring& url)
+{
+    const std::wstring web = webUrl(url);
+    if (!web.empty())
+        return web;
+    CefURLParts parts;
+    if (!CefParseURL(url, parts) || parts.scheme.ToWString() != L"mailto" || parts.path.empty())
+        return L"";
+    // The mail program gets the address on its command line: nothing in it may end or split the argument.
+    const std::wstring spec = parts.spec.ToWString();
+    for (wchar_t c : spec)
+        if (c <= L' ' || c == L'"')
+            return L"";
+    return spec;
 }
 
 std::wstring openablePath(const std::wstring& path)
 {
     const std::wstring full = fullDrivePath(path);
-    if (full.empty() || GetFileAttributesW(full.c_str()) == INVALID_FILE_ATTRIBUTES ||
-        full.find(L'"') != std::wstring::npos)
+    const DWORD attributes = full.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(full.c_str());
+    // A ':' after the drive names a stream of a file, which the shell would open under the file's own type.
+    if (attributes == INVALID_FILE_ATTRIBUTES || full.find(L'"') != std::wstring::npos ||
+        full.find(L':', 2) != std::wstring::npos)
+        return L"";
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && runsWhenOpened(full))
         return L"";
     for (const std::wstring& root : {installFolder(), appDataFolder(), downloadFolder()})
         if (inside(full, root) && reachedWithoutLinks(full, root))
@@ -162,7 +287,7 @@ std::wstring openablePath(const std::wstring& path)
 std::wstring startableProgram(const std::wstring& path)
 {
     const std::wstring full = fullDrivePath(path);
-    if (full.empty() || !endsWithExe(full))
+    if (full.empty() || !endsWithExe(full) || isSetupOrHost(full))
         return L"";
     const DWORD attributes = GetFileAttributesW(full.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -171,21 +296,30 @@ std::wstring startableProgram(const std::wstring& path)
     return inside(full, root) && reachedWithoutLinks(full, root) ? full : L"";
 }
 
-bool processMayEnd(DWORD processId)
+HANDLE openEndableProcess(DWORD processId, DWORD& error)
 {
-    if (processId == 0 || processId == GetCurrentProcessId())
-        return false;
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    error = 0;
+    SetLastError(0);
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
     if (!process)
-        return false;
+    {
+        error = GetLastError();
+        return nullptr;
+    }
+    // The same handle is judged and ended: the id cannot be taken over by another process in between.
     wchar_t image[MAX_PATH * 2];
     DWORD size = MAX_PATH * 2;
-    const BOOL known = QueryFullProcessImageNameW(process, 0, image, &size);
-    CloseHandle(process);
-    if (!known)
-        return false;
-    const std::wstring full = fullDrivePath(std::wstring(image, size));
-    return !full.empty() && inside(full, installFolder());
+    const std::wstring full =
+        QueryFullProcessImageNameW(process, 0, image, &size) ? fullDrivePath(std::wstring(image, size)) : L"";
+    // Never the host: not this process, nor any other process running the host's program (its sub-processes,
+    // the browser process of a sub-process).
+    if (processId == GetCurrentProcessId() || full.empty() || !inside(full, installFolder()) || isHostImage(full))
+    {
+        CloseHandle(process);
+        error = ERROR_ACCESS_DENIED;
+        return nullptr;
+    }
+    return process;
 }
 
 std::wstring deletablePath(const std::wstring& path, bool isFolder)

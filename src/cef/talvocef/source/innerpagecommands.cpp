@@ -12,7 +12,6 @@
 #include "include/cef_task.h"
 
 #include <atomic>
-#include <cwctype>
 #include <memory>
 
 namespace innercommands
@@ -30,26 +29,10 @@ CefRefPtr<CefBrowser> browserOf(const Call& call)
     return call.context ? call.context->GetBrowser() : nullptr;
 }
 
-std::wstring lower(std::wstring s)
-{
-    for (wchar_t& c : s)
-        c = (wchar_t)towlower(c);
-    return s;
-}
-
-// The scheme the browser will see: leading blanks and control characters do not count.
-std::wstring schemeOf(const std::wstring& url)
-{
-    size_t start = 0;
-    while (start < url.size() && url[start] <= L' ')
-        ++start;
-    const size_t colon = url.find(L':', start);
-    return colon == std::wstring::npos ? L"" : lower(url.substr(start, colon - start));
-}
-
-// "talvo.inner.loadurl": a text without "http://", "https://" or "file://" gets "http://" in front. A file
-// address reads local files with the file pages' rights, so only a page that is itself a file of the install
-// folder may go to one.
+// "talvo.inner.loadurl": a text without "http://", "https://" or "file://" gets "http://" in front. The result is
+// read as the browser will read it (tabs and line breaks dropped, scheme case-folded) and only a web address
+// goes, or a file address from a page that is itself a file of the install folder (a file address reads local
+// files with the file pages' rights). The browser is handed what was judged.
 void loadUrl(Call& call)
 {
     if (!clientcommands::requireParameters(call))
@@ -58,21 +41,18 @@ void loadUrl(Call& call)
     if (url.find(L"http://") == std::wstring::npos && url.find(L"https://") == std::wstring::npos &&
         url.find(L"file://") == std::wstring::npos)
         url = L"http://" + url;
-    const std::wstring scheme = schemeOf(url);
-    if (scheme != L"http" && scheme != L"https" && lower(url).find(L"file:") != std::wstring::npos)
+    CefRefPtr<CefFrame> frame = call.context ? call.context->GetFrame() : nullptr;
+    std::wstring canonical;
+    if (!pageorigin::loadableUrl(url, frame ? frame->GetURL().ToWString() : std::wstring(), canonical))
     {
-        CefRefPtr<CefFrame> frame = call.context ? call.context->GetFrame() : nullptr;
-        if (!frame || !pageorigin::fileUnderInstallFolder(frame->GetURL().ToWString()))
-        {
-            LogLine("CEF", 1, __FILE__, __LINE__, "commandutil::doCommand") << "loadurl refused: " << scheme;
-            *call.result = makeResult(call.context, -1);
-            return;
-        }
+        LogLine("CEF", 1, __FILE__, __LINE__, "commandutil::doCommand") << "loadurl refused: not a web address";
+        *call.result = makeResult(call.context, -1);
+        return;
     }
     CefRefPtr<CefBrowser> browser = browserOf(call);
     CefRefPtr<CefFrame> main = browser ? browser->GetMainFrame() : nullptr;
     if (main)
-        main->LoadURL(url);
+        main->LoadURL(canonical);
     *call.result = makeResult(call.context, 0);
 }
 

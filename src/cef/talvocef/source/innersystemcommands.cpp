@@ -84,7 +84,8 @@ void getCefVersion(Call& call)
     setMember(call, "cefversion", CefV8Value::CreateInt(66324));
 }
 
-// "talvo.inner.openfile": Explorer shows the file or folder, named quoted so that it is never read as switches.
+// "talvo.inner.openfile": Explorer shows the document or folder, named quoted so that it is never read as
+// switches.
 void openFile(Call& call)
 {
     if (!clientcommands::requireParameters(call))
@@ -96,50 +97,42 @@ void openFile(Call& call)
         *call.result = makeResult(call.context, -1);
         return;
     }
-    hostconfine::shellOpen(L"explorer.exe", L"\"" + full + L"\"", SW_SHOWNORMAL);
+    if (!hostconfine::shellOpen(L"explorer.exe", L"\"" + full + L"\"", SW_SHOWNORMAL))
+    {
+        LogLine("CEF", 1, __FILE__, __LINE__, "commandutil::doCommand") << "openfile refused: too many launches";
+        *call.result = makeResult(call.context, -1);
+        return;
+    }
     *call.result = makeResult(call.context, 0);
 }
 
+// "talvo.inner.openurl": the shell gets the address as the browser reads it.
 void openUrl(Call& call)
 {
     if (!clientcommands::requireParameters(call))
         return;
-    const std::wstring url = text(call, "url");
-    if (!hostconfine::urlMayOpen(url))
-    {
-        LogLine("CEF", 1, __FILE__, __LINE__, "commandutil::doCommand") << "openurl refused: not http, https or mailto";
-        *call.result = makeResult(call.context, -1);
-        return;
-    }
-    hostconfine::shellOpen(url, L"", SW_SHOW);
-    *call.result = makeResult(call.context, 0);
+    const std::wstring url = hostconfine::openableUrl(text(call, "url"));
+    const char* refusal = url.empty() ? "openurl refused: not http, https or mailto"
+                          : !hostconfine::shellOpen(url, L"", SW_SHOW) ? "openurl refused: too many launches"
+                                                                        : nullptr;
+    if (refusal)
+        LogLine("CEF", 1, __FILE__, __LINE__, "commandutil::doCommand") << refusal;
+    *call.result = makeResult(call.context, refusal ? -1 : 0);
 }
 
-// The process commands answer the thread's last-error value; it is cleared first so that success reads 0.
+// The process commands answer the thread's last-error value; it is cleared first so that success reads 0. A
+// process is judged and ended through one handle.
 void terminateProcess(Call& call)
 {
     if (!clientcommands::requireParameters(call))
         return;
     const DWORD processId = member(call, "processid")->GetUIntValue();
-    SetLastError(0);
     DWORD code = 0;
-    if (!hostconfine::processMayEnd(processId))
-    {
-        // A process that is gone answers as Windows does; one outside the product is refused.
-        HANDLE probe = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
-        code = probe ? ERROR_ACCESS_DENIED : GetLastError();
-        if (probe)
-            CloseHandle(probe);
-        if (code == 0)
-            code = ERROR_ACCESS_DENIED;
-        *call.result = makeResult(call.context, (int)code);
-        return;
-    }
-    SetLastError(0);
-    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, processId);
-    code = GetLastError();
+    // A process that is gone answers as Windows does; one outside the product is refused.
+    HANDLE process = hostconfine::openEndableProcess(processId, code);
     if (process)
     {
+        SetLastError(0);
         TerminateProcess(process, 0);
         code = GetLastError();
         CloseHandle(process);
@@ -194,12 +187,13 @@ void terminateProcessByName(Call& call)
         entry.dwSize = sizeof entry;
         for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
         {
-            if (_wcsicmp(entry.szExeFile, name.c_str()) != 0 || !hostconfine::processMayEnd(entry.th32ProcessID))
+            if (_wcsicmp(entry.szExeFile, name.c_str()) != 0)
                 continue;
-            SetLastError(0);
-            HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
+            DWORD error = 0;
+            HANDLE process = hostconfine::openEndableProcess(entry.th32ProcessID, error);
             if (!process)
                 continue;
+            SetLastError(0);
             TerminateProcess(process, 0);
             code = (int)GetLastError();
             CloseHandle(process);
@@ -225,7 +219,7 @@ void deleteFile(Call& call)
     if (!clientcommands::requireParameters(call))
         return;
     const std::wstring full = hostconfine::deletablePath(text(call, "filepath"), false);
-    const bool done = !full.empty() && DeleteFileW(full.c_str());
+    const bool done = !full.empty() && CefTalvoUtils::deleteFileItself(full);
     *call.result = makeResult(call.context, done ? 0 : -1);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "pageorigin.h"
 
 #include "ceftalvoutils.h"
+#include "include/cef_url.h"
 
 #include <windows.h>
 
@@ -40,13 +41,14 @@ int hexValue(wchar_t c)
     return c >= L'0' && c <= L'9' ? c - L'0' : c >= L'a' && c <= L'f' ? c - L'a' + 10 : c >= L'A' && c <= L'F' ? c - L'A' + 10 : -1;
 }
 
-// The local path of a file URL, made absolute and without "..", or empty when it is not one.
+// The local file a file URL names, as the browser reads the URL: made absolute and without "..", or empty when
+// it is no file URL of a drive path (a share's host, a device path).
 std::wstring filePath(const std::wstring& url)
 {
-    if (lower(url.substr(0, 7)) != L"file://")
+    CefURLParts parts;
+    if (!CefParseURL(url, parts) || parts.scheme.ToWString() != L"file" || !parts.host.empty())
         return L"";
-    std::wstring rest = url.substr(7);
-    rest = rest.substr(0, rest.find_first_of(L"?#"));
+    std::wstring rest = parts.path.ToWString();
     while (!rest.empty() && rest[0] == L'/')
         rest.erase(0, 1);
     // Percent escapes are bytes of UTF-8.
@@ -69,7 +71,7 @@ std::wstring filePath(const std::wstring& url)
             c = L'\\';
     wchar_t full[MAX_PATH * 2];
     DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, nullptr);
-    if (n == 0 || n >= MAX_PATH * 2)
+    if (n == 0 || n >= MAX_PATH * 2 || full[1] != L':')
         return L"";
     return full;
 }
@@ -94,27 +96,40 @@ bool decide(int browserId, const std::wstring& url);
 
 std::wstring originOf(const std::wstring& url)
 {
-    std::wstring l = lower(url);
-    if (l.rfind(L"file:", 0) == 0)
-        return L"file://";
-    size_t colon = l.find(L"://");
-    if (colon == std::wstring::npos)
+    CefURLParts parts;
+    if (!CefParseURL(url, parts))
         return L"";
-    std::wstring scheme = l.substr(0, colon);
+    const std::wstring scheme = parts.scheme.ToWString();
+    if (scheme == L"file")
+    {
+        // A file page's origin is its folder: pages of one folder are one site, other folders others.
+        std::wstring path = lower(filePath(url));
+        const size_t slash = path.rfind(L'\\');
+        if (slash == std::wstring::npos)
+            return L"";
+        path.resize(slash);
+        for (wchar_t& c : path)
+            if (c == L'\\')
+                c = L'/';
+        return L"file:///" + path;
+    }
     if (scheme != L"http" && scheme != L"https")
         return L"";
-    std::wstring authority = l.substr(colon + 3);
-    authority = authority.substr(0, authority.find_first_of(L"/?#\\"));
-    size_t at = authority.rfind(L'@');
-    if (at != std::wstring::npos)
-        authority = authority.substr(at + 1);
-    if (authority.empty())
-        return L"";
-    const std::wstring defaultPort = scheme == L"http" ? L":80" : L":443";
-    if (authority.size() > defaultPort.size() &&
-        authority.compare(authority.size() - defaultPort.size(), defaultPort.size(), defaultPort) == 0)
-        authority.resize(authority.size() - defaultPort.size());
-    return scheme + L"://" + authority;
+    const std::wstring port = parts.port.ToWString();
+    return scheme + L"://" + parts.host.ToWString() + (port.empty() ? L"" : L":" + port);
+}
+
+bool loadableUrl(const std::wstring& url, const std::wstring& callerUrl, std::wstring& canonical)
+{
+    CefURLParts parts;
+    if (!CefParseURL(url, parts))
+        return false;
+    const std::wstring scheme = parts.scheme.ToWString();
+    const bool web = (scheme == L"http" || scheme == L"https") && !parts.host.empty();
+    if (!web && !(scheme == L"file" && underInstallFolder(callerUrl)))
+        return false;
+    canonical = parts.spec.ToWString();
+    return true;
 }
 
 void allowForTask(int clientId, const std::wstring& url)

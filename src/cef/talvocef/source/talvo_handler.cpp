@@ -5,6 +5,7 @@
 #include "logline.h"
 #include "logredact.h"
 #include "clientbridge.h"
+#include "hostconfine.h"
 #include "msghandlerregistry.h"
 #include "pageorigin.h"
 #include "talvohostmodulemgr.h"
@@ -95,10 +96,7 @@ void CefTalvoHandler::onMoveWindow(MsgHandlerArgs* args, void*)
 
 bool CefTalvoHandler::isWebUrl(const std::wstring& url)
 {
-    std::wstring lower;
-    for (wchar_t c : url.substr(0, 8))
-        lower += (wchar_t)towlower(c);
-    return lower.rfind(L"http://", 0) == 0 || lower.rfind(L"https://", 0) == 0;
+    return !hostconfine::webUrl(url).empty();
 }
 
 // ---- CefClient -------------------------------------------------------------------------------------------------
@@ -149,12 +147,14 @@ bool CefTalvoHandler::OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, 
                                     const CefString&, WindowOpenDisposition, bool, CefWindowInfo&,
                                     CefRefPtr<CefClient>&, CefBrowserSettings&, bool*)
 {
-    // A page must not start programs or open local files through the shell: only web addresses leave.
-    std::wstring url = targetUrl.ToWString();
-    if (isWebUrl(url))
-        ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOW);
-    else
+    // A page must not start programs or open local files through the shell: only web addresses leave, as the
+    // browser reads them, and only as many as the launch budget lets through.
+    const std::wstring url = targetUrl.ToWString();
+    const std::wstring web = hostconfine::webUrl(url);
+    if (web.empty())
         TALVO_LOG("CEF") << "OnBeforePopup refused url=" << redactUrl(url);
+    else if (!hostconfine::shellOpen(web, L"", SW_SHOW))
+        TALVO_LOG("CEF") << "OnBeforePopup refused: too many launches url=" << redactUrl(web);
     return true;
 }
 
@@ -440,7 +440,8 @@ void CefTalvoHandler::UpdateDragCursor(CefRefPtr<CefBrowser> browser, DragOperat
 void CefTalvoHandler::OnProtocolExecution(CefRefPtr<CefBrowser> browser, const CefString& url, bool& allowOsExecution)
 {
     // Any registered protocol handler could be started by any page: the system opens web addresses only.
-    allowOsExecution = isWebUrl(url.ToWString());
+    // The system opens it itself: the launch counts against the budget as every other road to the shell.
+    allowOsExecution = isWebUrl(url.ToWString()) && hostconfine::shellLaunchAllowed();
     TALVO_LOG("talvoticket") << "url=" << redactUrl(url.ToWString())
                              << " allow_os_execution=" << (allowOsExecution ? "true" : "false");
     if (browser)

@@ -15,6 +15,9 @@ bool makeFolders(const std::wstring& path);
 // under Wine, which can do neither, a host symbolic link (Wine shows it as a folder with the reparse-point
 // attribute). Whether `link` then shows as a folder link.
 bool makeFolderLink(const std::wstring& link, const std::wstring& target);
+// Makes `link` a symbolic link to the file `target` where the system makes one; under Wine, which cannot, a host
+// symbolic link (Wine shows it as the file it points to). Whether `link` then exists.
+bool makeFileLink(const std::wstring& link, const std::wstring& target);
 // Makes `link` a new folder that is a junction to `target`; false (and no folder left) where the file system
 // cannot make one (Wine 8 cannot).
 bool makeJunction(const std::wstring& link, const std::wstring& target);

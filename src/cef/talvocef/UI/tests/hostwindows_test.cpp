@@ -223,4 +223,17 @@ TEST(WindowMgrChild, AClosedWindowLeavesNoEntryAndIdZeroIsKeptToTheEnd)
     EXPECT_EQ(mgr->count(), 0u);
     EXPECT_FALSE(IsWindow(zeroWindow)) << "the kept window goes with the last one";
     EXPECT_TRUE(g_exitFlag);
+
+    // The client's next task before the host ended: pages are served again, and again until its window goes.
+    mgr->getRootWindow(7, true);
+    EXPECT_FALSE(g_exitFlag);
+    mgr->delRootWindowInstance(7);
+    EXPECT_TRUE(g_exitFlag);
+    mgr->getRootWindow(8, true);
+    EXPECT_FALSE(g_exitFlag);
+    // After the client's exit (closeAll) the end is final.
+    mgr->closeAll();
+    mgr->getRootWindow(9, true);
+    EXPECT_TRUE(g_exitFlag);
+    mgr->delRootWindowInstance(9);
 }

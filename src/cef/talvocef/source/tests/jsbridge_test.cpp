@@ -65,6 +65,8 @@ void clientHandler(MsgHandlerArgs* args, void*)
     args->result->SetInt(0, g_status);
 }
 
+const std::string kInvalid = "{ret:i-1,errorstr:s\"invalid command\"}";
+
 class Page : public ::testing::Test
 {
 protected:
@@ -91,6 +93,26 @@ protected:
         MsgHandlerRegistry::getInstance()->clear(true);
     }
     static void onRenderer(const std::function<void()>& body) { fakev8::onRenderer(body); }
+
+    // A frame of the fixture's browser at each URL calls a client command: it is answered, or told "invalid
+    // command".
+    void expectGate(const std::vector<std::pair<std::string, bool>>& rows)
+    {
+        onRenderer([&] {
+            ASSERT_TRUE(
+                MsgHandlerRegistry::getInstance()->registerHandler(3458, commandutil::kClientCommand, clientHandler, true));
+            for (auto& [url, allowed] : rows)
+            {
+                CefRefPtr<CefV8Context> frame = fakev8::page(browser.get(), url);
+                JsBridge::getInstance()->onContextCreated(browser.get(), nullptr, frame);
+                EXPECT_EQ(request({{"command", num(3458)}, {"parameters", params()}}, nullptr, frame),
+                          allowed ? "{ret:i0}" : kInvalid)
+                    << url;
+                JsBridge::getInstance()->onContextReleased(frame);
+                CefTestReleaseContext(frame);
+            }
+        });
+    }
 
     // Calls the page's dataRequest with one request object built from (member, value) pairs; `thrown` gets
     // the exception text, if any. Returns the printed result.
@@ -130,7 +152,6 @@ protected:
     CefRefPtr<CefV8Context> context;
 };
 
-const std::string kInvalid = "{ret:i-1,errorstr:s\"invalid command\"}";
 const std::string kInner = "{ret:i-1,errorstr:s\"inner error\"}";
 } // namespace
 
@@ -335,10 +356,17 @@ TEST(PageOrigin, OriginsAreSchemeHostAndPortWithoutDefaults)
     const std::pair<const wchar_t*, const wchar_t*> rows[] = {
         {L"http://127.0.0.1/page", L"http://127.0.0.1"},       {L"HTTP://Pages.Test:80/x?y#z", L"http://pages.test"},
         {L"https://pages.test:443", L"https://pages.test"},    {L"https://pages.test:8443/", L"https://pages.test:8443"},
-        {L"http://user:pw@pages.test/", L"http://pages.test"}, {L"file:///C:/x.html", L"file://"},
+        {L"http://user:pw@pages.test/", L"http://pages.test"}, {L"file:///C:/x.html", L"file:///c:"},
+        {L"file:///C:/App/Pages/x.html?q#f", L"file:///c:/app/pages"},
+        {L"file:///C:/App/Pages/../Other/x.html", L"file:///c:/app/other"},
+        {L"FILE:C|\\App\\y.html", L"file:///c:/app"},   {L"file://server/share/x.html", L""},
+        // As the browser reads the URL: a backslash ends the authority, the last '@' ends the user name.
+        {L"http://127.0.0.1:8001\\@127.0.0.1:8002/k.html", L"http://127.0.0.1:8001"},
+        {L"http://127.0.0.1:8001@127.0.0.1:8002/k.html", L"http://127.0.0.1:8002"},
+        {L"ht\ttp://0x7f.1:80/", L"http://127.0.0.1"},     {L"http://pages.test:99999/", L""},
         {L"about:blank", L""},                                 {L"javascript:alert(1)", L""},
         {L"data:text/html,hi", L""},                           {L"custom-scheme://pages.test/", L""},
-        {L"http:///nohost", L""},
+        {L"http:///nohost", L"http://nohost"},
     };
     for (auto& [url, origin] : rows)
         EXPECT_EQ(pageorigin::originOf(url), origin) << CefString(url).ToString();
@@ -352,8 +380,12 @@ TEST_F(Page, OnlyTheTasksOriginAndTheInstallFolderMayUseTheApi)
             c = '/';
     while (!folder.empty() && folder.back() == '/')
         folder.pop_back();
-    const std::pair<std::string, bool> rows[] = {
+    const std::vector<std::pair<std::string, bool>> rows = {
         {"http://127.0.0.1/page.html", true},
+        // Read as the browser reads them: a backslash ends the authority, the host follows the last '@'.
+        {"http://127.0.0.1\\@evil.test/k.html", true},
+        {"http://127.0.0.1@evil.test/k.html", false},
+        {"http://evil.test\\@127.0.0.1/k.html", false},
         {"http://127.0.0.1:80/other/page.html?x=1", true},
         {"file:///" + folder + "/h5/page.html", true},
         {"file:///" + folder + "/h5/../../outside.html", false},
@@ -366,20 +398,28 @@ TEST_F(Page, OnlyTheTasksOriginAndTheInstallFolderMayUseTheApi)
         {"about:blank", false},
         {"data:text/html,<script>1</script>", false},
     };
-    onRenderer([&] {
-        ASSERT_TRUE(MsgHandlerRegistry::getInstance()->registerHandler(3458, commandutil::kClientCommand, clientHandler, true));
-        for (auto& [url, allowed] : rows)
-        {
-            CefRefPtr<CefV8Context> frame = fakev8::page(browser.get(), url);
-            JsBridge::getInstance()->onContextCreated(browser.get(), nullptr, frame);
-            EXPECT_EQ(request({{"command", num(3458)}, {"parameters", params()}}, nullptr, frame),
-                      allowed ? "{ret:i0}" : kInvalid)
-                << url;
-            JsBridge::getInstance()->onContextReleased(frame);
-            CefTestReleaseContext(frame);
-        }
-        EXPECT_EQ(g_seen.size(), 3u) << "refused frames reach no handler";
-    });
+    expectGate(rows);
+    EXPECT_EQ(g_seen.size(), 4u) << "refused frames reach no handler";
+}
+
+// A task on a file page allows that file's folder, not every local page: the origins travel from the task to
+// the renderer side as they do for every browser.
+TEST_F(Page, AFileTaskAllowsItsFolderOnly)
+{
+    pageorigin::allowForTask(61, L"file:///C:/users/u/AppData/Roaming/kestrova/talvo/pages/index.html?x");
+    ASSERT_TRUE(pageorigin::takeOrigins(7, pageorigin::originsMessage(61)));
+    const std::vector<std::pair<std::string, bool>> rows = {
+        {"file:///C:/users/u/AppData/Roaming/kestrova/talvo/pages/other.html", true},
+        {"FILE:///c:/USERS/u/appdata/roaming/kestrova/talvo/pages/x/../index.html#h", true},
+        {"file:///C:/users/u/AppData/Roaming/kestrova/talvo/pages%20/index.html", false},
+        {"file:///C:/users/u/AppData/Roaming/kestrova/talvo/pages/sub/index.html", false},
+        {"file:///C:/users/u/AppData/Roaming/kestrova/talvo/index.html", false},
+        {"file:///C:/users/u/Downloads/evil.html", false},
+        {"file://server/share/index.html", false},
+        {"http://127.0.0.1/page.html", false},
+    };
+    expectGate(rows);
+    pageorigin::forgetTask(61);
 }
 
 TEST_F(Page, ASubFrameOfAnotherOriginCannotTakeTheMainFramesEvents)

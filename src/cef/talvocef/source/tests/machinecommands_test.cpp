@@ -20,6 +20,7 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -75,6 +76,36 @@ std::vector<DWORD> processesNamed(const wchar_t* name)
     return ids;
 }
 
+// Every entry under the folder with its size, links not entered: what a refused command must leave as it was.
+std::vector<std::wstring> listing(const std::wstring& folder, const std::wstring& prefix = L"")
+{
+    std::vector<std::wstring> out;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return out;
+    do
+    {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        out.push_back(prefix + name + L" " + std::to_wstring(found.nFileSizeLow));
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            for (const std::wstring& inner : listing(folder + L"\\" + name, prefix + name + L"\\"))
+                out.push_back(inner);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::wstring selfImage()
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return path;
+}
+
 std::vector<std::wstring> g_shell;
 void recordShell(const std::wstring& file, const std::wstring& parameters, int show)
 {
@@ -103,10 +134,14 @@ protected:
         ASSERT_TRUE(talvotest::makeFolders(appScratch));
         g_shell.clear();
         hostconfine::setShellOpen(recordShell);
+        hostconfine::shellBudget().refill();
+        started = outside / L"started.txt";
+        SetEnvironmentVariableW(L"PAGECMDHELPER_STARTED", started.c_str());
     }
     void TearDown() override
     {
         hostconfine::setShellOpen(nullptr);
+        SetEnvironmentVariableW(L"PAGECMDHELPER_STARTED", nullptr);
         talvotest::removeTree(installScratch);
         talvotest::removeTree(appScratch);
         fakev8::onRenderer([&] {
@@ -136,6 +171,7 @@ protected:
     CefRefPtr<CefV8Context> context;
     std::wstring install, installScratch, appScratch;
     talvotest::ScratchFolder outside{L"pagecmd"};
+    std::wstring started; // where the helper program records each start
 };
 } // namespace
 
@@ -266,8 +302,113 @@ TEST_F(MachineCommands, ShellOpensOnlyWebAddressesAndTheProductsFiles)
         EXPECT_EQ(command("talvo.inner.openfile", "filename:" + js(path)), "{ret:i-1}") << utf8(path);
     EXPECT_EQ(run("dataRequest({command:'talvo.inner.openurl'})"), "throw:need object parameter");
 
-    EXPECT_EQ(g_shell, (std::vector<std::wstring>{L"http://a.example/x?y=1||5", L"HTTPS://a.example/||5",
+    EXPECT_EQ(g_shell, (std::vector<std::wstring>{L"http://a.example/x?y=1||5", L"https://a.example/||5",
                                                   L"mailto:someone@a.example||5",
                                                   L"explorer.exe|\"" + doc + L"\"|1",
                                                   L"explorer.exe|\"" + installScratch + L"\"|1"}));
+}
+
+// A hostile page's table: each form answers as a refusal, and afterwards nothing was started (the helper records
+// every start, under any name), ended, opened or deleted: the trees read as before.
+TEST_F(MachineCommands, HostilePagesStartAndTouchNothing)
+{
+    const std::wstring helper = install + L"\\" + kHelper;
+    for (const wchar_t* name : {L"Uninstall.exe", L"TalvoSetup.exe", L"talvohost.exe"})
+        ASSERT_TRUE(CopyFileW(helper.c_str(), (installScratch + L"\\" + name).c_str(), FALSE));
+    const std::wstring doc = appScratch + L"\\doc.txt";
+    writeFile(doc);
+    const wchar_t* const programTypes[] = {L".exe", L".bat", L".cmd", L".lnk", L".url", L".hta", L".vbs",
+                                           L".js",  L".msi", L".scr", L".ps1", L".EXE", L".com", L".reg"};
+    for (const wchar_t* type : programTypes)
+        writeFile(appScratch + L"\\x" + type, "x");
+    // A link inside the app-data folder to a file outside it, beside a file of the product's own.
+    const std::wstring target = outside.write(L"target.txt", "keep me");
+    const std::wstring tree = appScratch + L"\\tree";
+    ASSERT_TRUE(talvotest::makeFolders(tree));
+    writeFile(tree + L"\\own.txt");
+    ASSERT_TRUE(talvotest::makeFileLink(tree + L"\\link.txt", target));
+    // A process under the host's name (as the host's sub-processes run), which it records apart.
+    const std::wstring runningRecord = outside / L"running.txt";
+    SetEnvironmentVariableW(L"PAGECMDHELPER_STARTED", runningRecord.c_str());
+    talvotest::ChildProcess running(installScratch + L"\\talvohost.exe");
+    ASSERT_TRUE(talvotest::waitUntil([&] { return exists(runningRecord); }, "the host-named process runs"));
+    SetEnvironmentVariableW(L"PAGECMDHELPER_STARTED", started.c_str());
+
+    const std::vector<std::wstring> outsideBefore = listing(outside.path()), installBefore = listing(installScratch);
+    const std::string self = std::to_string(GetCurrentProcessId());
+    struct Row
+    {
+        const char* command;
+        std::string parameters;
+        const char* answer;
+    };
+    std::vector<Row> rows = {
+        // The setup programs and the host itself, whatever the command line.
+        {"talvo.inner.runapp", "filename:" + js(installScratch + L"\\Uninstall.exe") + ", commandline:'Uninstall.exe -silence'", "{ret:i5}"},
+        {"talvo.inner.runapp", "filename:" + js(installScratch + L"\\UNINSTALL.EXE") + ", commandline:''", "{ret:i5}"},
+        {"talvo.inner.runapp", "filename:" + js(installScratch + L"\\TalvoSetup.exe") + ", commandline:'/S'", "{ret:i5}"},
+        {"talvo.inner.runapp", "filename:" + js(installScratch + L"\\talvohost.exe") +
+                                   ", commandline:'talvohost.exe --renderer-cmd-prefix=\"cmd /c x\"'", "{ret:i5}"},
+        {"talvo.inner.runapp", "filename:" + js(selfImage()) + ", commandline:'x --gpu-launcher=x.exe --utility-cmd-prefix=x " +
+                                   "--browser-subprocess-path=x.exe'", "{ret:i5}"},
+        // Documents only: nothing the shell would run, however the name is written.
+        {"talvo.inner.openfile", "filename:" + js(doc + L":x.exe"), "{ret:i-1}"},
+        {"talvo.inner.openfile", "filename:" + js(appScratch + L"\\x.exe."), "{ret:i-1}"},
+        {"talvo.inner.openfile", "filename:" + js(appScratch + L"\\x.exe "), "{ret:i-1}"},
+        // Web and mail addresses only, read as the browser reads them.
+        {"talvo.inner.openurl", "url:'fi\\tle:///C:/windows/notepad.exe#http://'", "{ret:i-1}"},
+        {"talvo.inner.openurl", "url:'java\\nscript:alert(1)'", "{ret:i-1}"},
+        {"talvo.inner.openurl", "url:'mailto:a@b.test\\\" -x'", "{ret:i-1}"},
+        // Never a process of the host.
+        {"talvo.inner.terminateprocess", "processid:" + self, "{ret:i5}"},
+        {"talvo.inner.terminateprocess", "processid:" + std::to_string(GetProcessId(running.handle())), "{ret:i5}"},
+        {"talvo.inner.terminateprocessbyname", "processname:'TALVOHOST.EXE'", "{ret:i-1}"},
+        {"talvo.inner.terminateprocessbyname", "processname:" + js(selfImage().substr(selfImage().rfind(L'\\') + 1)), "{ret:i-1}"},
+        // A link is never followed.
+        {"talvo.inner.deletefile", "filepath:" + js(tree + L"\\link.txt"), "{ret:i-1}"},
+    };
+    for (const wchar_t* type : programTypes)
+        rows.push_back({"talvo.inner.openfile", "filename:" + js(appScratch + L"\\x" + type), "{ret:i-1}"});
+    for (const Row& row : rows)
+        EXPECT_EQ(command(row.command, row.parameters), row.answer) << row.command << " " << row.parameters;
+    // Emptying the folder that holds the link deletes the product's own file and leaves the target alone.
+    EXPECT_EQ(command("talvo.inner.deletedir", "dirpath:" + js(tree) + ", isdel:true"), "{ret:i0}");
+    EXPECT_FALSE(exists(tree + L"\\own.txt"));
+
+    EXPECT_EQ(listing(outside.path()), outsideBefore) << "outside the product nothing changed";
+    EXPECT_EQ(listing(installScratch), installBefore);
+    EXPECT_FALSE(exists(started)) << "no program was started";
+    EXPECT_TRUE(g_shell.empty());
+    EXPECT_EQ(WaitForSingleObject(running.handle(), 0), (DWORD)WAIT_TIMEOUT) << "nothing was ended";
+    running.terminate();
+}
+
+// Pages cannot make the shell start things without limit: a burst, then one more every few seconds.
+TEST(LaunchBudget, GivesABurstThenOneLaunchPerRefill)
+{
+    for (DWORD start : {0ul, 0xFFFFF000ul}) // the tick count wraps
+    {
+        hostconfine::LaunchBudget budget(5, 3000);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE(budget.take(start + i));
+        EXPECT_FALSE(budget.take(start + 10));
+        EXPECT_FALSE(budget.take(start + 2999));
+        EXPECT_TRUE(budget.take(start + 3000));
+        EXPECT_FALSE(budget.take(start + 3001));
+        // A long quiet time gives back the burst, never more.
+        int given = 0;
+        while (budget.take(start + 600000))
+            ++given;
+        EXPECT_EQ(given, 5) << start;
+    }
+}
+
+TEST_F(MachineCommands, TheShellIsNotStartedWithoutLimit)
+{
+    int opened = 0;
+    for (int i = 0; i < 50; ++i)
+        opened += command("talvo.inner.openurl", "url:'http://a.example/" + std::to_string(i) + "'") == "{ret:i0}";
+    EXPECT_GE(opened, (int)hostconfine::kShellBurst);
+    EXPECT_LT(opened, 50);
+    EXPECT_EQ(g_shell.size(), (size_t)opened);
 }

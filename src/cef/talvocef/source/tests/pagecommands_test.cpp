@@ -369,15 +369,22 @@ TEST_F(PageCommands, NavigationAndWindow)
         const std::string answer = run("dataRequest({command:'talvo.inner.loadurl', parameters:{url:'" + url + "'}})");
         return answer + (browser->log.empty() ? " -" : " " + browser->log[0]);
     };
-    EXPECT_EQ(load("index.html"), "{ret:i0} load http://index.html");
-    EXPECT_EQ(load("about:blank"), "{ret:i0} load http://about:blank");
-    EXPECT_EQ(load("HTTPS://a.example/"), "{ret:i0} load http://HTTPS://a.example/");
+    // The browser is handed the address as it reads it.
+    EXPECT_EQ(load("index.html"), "{ret:i0} load http://index.html/");
+    EXPECT_EQ(load("HTTPS://a.example/"), "{ret:i0} load http://https//a.example/");
     EXPECT_EQ(load("https://a.example/x"), "{ret:i0} load https://a.example/x");
-    EXPECT_EQ(load("ftp://h/?next=http://x"), "{ret:i0} load ftp://h/?next=http://x");
-    // A web page never reaches local files, however the address is written.
-    EXPECT_EQ(load("file:///C:/windows/win.ini"), "{ret:i-1} -");
-    EXPECT_EQ(load("file:///C:/windows/win.ini?http://x"), "{ret:i-1} -");
-    EXPECT_EQ(load(" FILE:///C:/windows/win.ini#https://x"), "{ret:i-1} -");
+    EXPECT_EQ(load("https://A.Example:443/x/../y\\tz"), "{ret:i0} load https://a.example/yz");
+    // Only web addresses: no other scheme, nothing the browser could not read as one (a bare "about:blank"
+    // becomes "http://about:blank", whose port is no number).
+    EXPECT_EQ(load("about:blank"), "{ret:i-1} -");
+    EXPECT_EQ(load("ftp://h/?next=http://x"), "{ret:i-1} -");
+    EXPECT_EQ(load("javascript:alert(1)//http://"), "{ret:i-1} -");
+    // A web page never reaches local files, however the address is written: the browser drops tabs, CR and LF
+    // anywhere and controls and spaces around, and reads the scheme in any case.
+    for (const char* url : {"file:///C:/windows/win.ini", "file:///C:/windows/win.ini?http://x",
+                            " FILE:///C:/windows/win.ini#https://x", "fi\\tle:///C:/x.html#http://",
+                            "f\\ri\\nle:C:/x.html#http://", "\\x01file:C|/x.html#https://"})
+        EXPECT_EQ(load(url), "{ret:i-1} -") << url;
     EXPECT_EQ(run("dataRequest({command:'talvo.inner.loadurl'})"), kNeedParams);
 
     browser->log.clear();

@@ -127,7 +127,8 @@ TEST(CefTalvoHandler, OnlyWebAddressesGoToTheShell)
     for (auto [url, web] : std::vector<std::pair<const wchar_t*, bool>>{
              {L"http://a.test/", true}, {L"HTTPS://a.test/x", true}, {L"file:///C:/Windows/notepad.exe", false},
              {L"javascript:alert(1)", false}, {L"custom:run", false}, {L"\\\\server\\share", false},
-             {L"httpx://a", false}, {L"", false}})
+             {L"httpx://a", false}, {L"", false}, {L"ht\ttp://a.test/", true}, {L"fi\tle:///C:/x.exe#http://", false},
+             {L"http:///", false}})
         EXPECT_EQ(CefTalvoHandler::isWebUrl(url), web) << CefString(url).ToString();
     CefRefPtr<CefTalvoHandler> h = CefTalvoHandlerMgr::getInstance()->getHandler(41, true);
     bool allow = true;

@@ -31,10 +31,11 @@ def main():
     env, prefix = wine_env(SRC, OUT)
     journal = os.path.join(OUT, "cef.txt")
     answers = os.path.join(OUT, "answers.txt")
-    for p in (journal, answers):
+    log = os.path.join(OUT, "log.txt")
+    for p in (journal, answers, log):
         if os.path.exists(p):
             os.remove(p)
-    env.update({"TALVO_CEF_JOURNAL": win(journal), "ZUBASE_LOG_FILE": win(os.path.join(OUT, "log.txt")),
+    env.update({"TALVO_CEF_JOURNAL": win(journal), "ZUBASE_LOG_FILE": win(log),
                 "ZUBASE_LOG_LEVEL": "1", "TALVO_TEST_HOST_QUIT_DELAY_MS": "200"})
     xdo = xdotool(env)
     screen = Screen(env, OUT)
@@ -129,8 +130,14 @@ def main():
               "and its release")
 
         # ---- a hotkey runs its callback once; a callback that is not a function name is refused ----
+        # Hot keys that would take what the user types into other programs are refused: a letter, a shifted
+        # letter, a digit, Enter, Tab, Space and F3 without Ctrl, Alt or Win, and Ctrl on its own.
+        for vk, mods in ((65, 0), (65, 4), (0x31, 0), (13, 0), (9, 0), (32, 4), (114, 0), (17, 2)):
+            d.call(wid, "regHotkey", '{"virtualKey":%d,"scanCode":%d,"callBack":"onKey"}' % (vk, mods))
         d.call(wid, "regHotkey", '{"virtualKey":112,"scanCode":2,"callBack":"onKey"}')
         d.call(wid, "regHotkey", '{"virtualKey":113,"scanCode":2,"callBack":"alert(1);onKey"}')
+        for key in ("a", "shift+a", "1", "Return", "Tab", "shift+space", "F3"):
+            xdo("key", key)
         xdo("key", "ctrl+F2")
         for _ in range(3):
             xdo("key", "ctrl+F1")
@@ -147,6 +154,9 @@ def main():
               "Control+F1 ran onKey(112, 2) once, the refused callback never: %s" % fired)
         check(journal_lines("Console browser=%d hotkey" % browser) == ["Console browser=%d hotkey 112 2" % browser],
               "the page's callback ran once with (112, 2)")
+        refusals = [l for l in read(log).splitlines()
+                    if "regHotkey refused: a hot key needs Ctrl, Alt or Win" in l]
+        check(len(refusals) == 8, "the eight typing hot keys were refused: %d" % len(refusals))
 
         # ---- every window command acts on the window ----
         def state_is(want, what):
@@ -207,6 +217,22 @@ def main():
         click = d.next_line("target-click")
         check(click == "target-click 50 50", "the click passed to the window underneath: %s" % click)
         check(d.state(other)["visible"] == 0, "and the page window hid itself")
+
+        # ---- a page opens web pages only, and only a few windows ----
+        windows = lambda: int(d.ask("windows", "windows").split()[1])  # noqa: E731
+        before = windows()
+        for url in ("fi\\tle:///C:/windows/win.ini#http://", "file:///C:/windows/win.ini", "FILE:C|/x.html",
+                    "javascript:alert(1)", "custom-scheme:run"):
+            d.call(wid, "openUrl", '{"url":"%s","x":0,"y":0,"w":50,"h":50}' % url)
+        check(windows() == before, "no window for a file or script address: %d" % windows())
+        for i in range(12):
+            d.call(wid, "openUrl", '{"url":"http://127.0.0.1:9/%d","x":%d,"y":0,"w":50,"h":50}' % (i, 10 * i))
+        opened_now = windows() - before
+        check(1 <= opened_now < 12, "a page opens only a few windows: %d of 12" % opened_now)
+        for i in range(2, 14):  # the ids after the second page's
+            if d.state(wid - i):
+                d.call(wid - i, "close")
+        wait_for(lambda: windows() == before or None, "the page's windows closed")
 
         # ---- close and quit ----
         d.call(wid, "setSystemCloseAction", '{"enable":true}')

@@ -1,11 +1,21 @@
-// A program for the machine-reaching page commands' tests: writes the folder it was started in into the file
-// named by its first argument, then waits to be ended.
+// A program for the machine-reaching page commands' tests: appends its own path and command line to the file
+// named by PAGECMDHELPER_STARTED (so a test knows whether it was started, under whatever name), writes the
+// folder it was started in into the file named by its first argument, then waits to be ended.
 #include <windows.h>
 
 #include <cstdio>
 
 int wmain(int argc, wchar_t** argv)
 {
+    wchar_t record[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"PAGECMDHELPER_STARTED", record, MAX_PATH) - 1u < MAX_PATH - 1u)
+        if (FILE* out = _wfopen(record, L"ab"))
+        {
+            wchar_t self[MAX_PATH] = {};
+            GetModuleFileNameW(nullptr, self, MAX_PATH);
+            fwprintf(out, L"%ls|%ls\n", self, GetCommandLineW());
+            fclose(out);
+        }
     if (argc > 1)
     {
         wchar_t folder[MAX_PATH] = {};
