@@ -252,7 +252,7 @@ ZuWidgetEventHandler::~ZuWidgetEventHandler()
     delete m_signals;
 }
 
-ZuEventSignalDispatch* ZuWidgetEventHandler::eventSignals()
+ZuEventSignalDispatch* ZuWidgetEventHandler::signalDispatch()
 {
     if (!m_signals)
         m_signals = new ZuEventSignalDispatch();
@@ -308,10 +308,7 @@ void ZuWidgetEventHandler::hoverLeave(ZuEvent* event)
 {
     repaintItem();
     if (m_frame)
-    {
         m_frame->setHoverState(false);
-        m_frame->setPressedState(false);
-    }
     // Popped only when pushed: the flag may have changed while the pointer was over the widget.
     if (m_handPushed)
     {
@@ -373,5 +370,5 @@ ZuWidgetItem::ZuWidgetItem(ZuGraphicsItem* parent) : ZuGraphicsItem(parent)
 ZuEventSignalDispatch* ZuWidgetItem::eventSignals()
 {
     ZuWidgetEventHandler* handler = zuCast<ZuWidgetEventHandler>(eventHandler());
-    return handler ? handler->eventSignals() : nullptr;
+    return handler ? handler->signalDispatch() : nullptr;
 }
