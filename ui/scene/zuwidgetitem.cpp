@@ -263,9 +263,17 @@ void ZuWidgetEventHandler::handleEvent(ZuEvent* event)
 {
     if (!event)
         return;
-    // The window's slots first; what they accept goes no further.
-    if (m_signals && m_signals->dispatch(owner(), event))
-        return;
+    // The window's slots first; what they accept goes no further. A slot that deletes the widget deletes this
+    // handler with it: nothing of it is used afterwards.
+    if (m_signals)
+    {
+        ZuGraphicsItem* target = owner();
+        ZuGuardedPtr<ZuGraphicsItem> alive(target);
+        if (m_signals->dispatch(target, event))
+            return;
+        if (target && (!alive || alive->eventHandler() != this))
+            return;
+    }
     ZuDefaultItemEventHandler::handleEvent(event);
 }
 
