@@ -4,7 +4,10 @@
 #include "zugraphicsitem.h"
 #include "zugraphicsscene.h"
 #include "zugraphicsview.h"
+#include "zuguardedptr.h"
 #include "zusingleton.h"
+
+#include <vector>
 
 ZU_IMPLEMENT_CLASS(ZuEventHandler, ZuRttiObject, 'EHER')
 ZU_IMPLEMENT_CLASS(ZuSceneEventHandler, ZuEventHandler, 'SEHR')
@@ -35,8 +38,15 @@ bool ZuOwnedEventHandler<Owner>::dispatchToCallback(ZuEvent* event)
 template <class Owner>
 bool ZuOwnedEventHandler<Owner>::deliver(ZuEvent* event)
 {
-    if (!dispatchToCallback(event))
-        handleEvent(event);
+    // The owner holds this handler: a callback that destroys the owner (or gives it another handler) has
+    // destroyed this handler too, so its own handling is skipped.
+    ZuGuardedPtr<Owner> owner(m_owner);
+    const bool hadOwner = m_owner != nullptr;
+    if (dispatchToCallback(event))
+        return true;
+    if (hadOwner && (!owner || owner->eventHandler() != this))
+        return event->isAccepted();
+    handleEvent(event);
     return event->isAccepted();
 }
 
@@ -59,21 +69,35 @@ bool ZuItemEventHandler::dispatchToCallbacks(ZuEvent* event)
     // A counted reference: a callback may add callbacks (or delete the item) while the list runs.
     const ZuSharedVector<Callback> list = m_callbacks.value(event->eventClass());
     ZuGraphicsItem* owner = m_owner;
+    ZuGuardedPtr<ZuGraphicsItem> guard(owner);
     for (Callback callback : list.constVector())
     {
         callback(owner, event);
-        if (event->isAccepted())
+        // The item (and this handler with it) may be gone: the rest of the list is not for a dead item.
+        if (event->isAccepted() || (owner && !ownsLiveItem(guard, this)))
             break;
     }
     return event->isAccepted();
+}
+
+bool ZuItemEventHandler::ownsLiveItem(const ZuGuardedPtr<ZuGraphicsItem>& item, const ZuItemEventHandler* handler)
+{
+    return item && item->eventHandler() == handler;
 }
 
 void ZuItemEventHandler::deliver(ZuEvent* event)
 {
     if (!(m_flags & Enabled))
         return;
-    if (!dispatchToCallbacks(event))
-        handleEvent(event);
+    ZuGuardedPtr<ZuGraphicsItem> owner(m_owner);
+    const bool hadOwner = m_owner != nullptr;
+    if (dispatchToCallbacks(event))
+        return;
+    // A callback that destroyed the item destroyed this handler with it (or replaced it): nothing is left to
+    // handle the event.
+    if (hadOwner && !ownsLiveItem(owner, this))
+        return;
+    handleEvent(event);
 }
 
 // ---- propagator --------------------------------------------------------------------------------------------
@@ -88,10 +112,12 @@ void ZuEventPropagator::sendEvent(ZuGraphicsView* view, ZuSceneEvent* event)
     if (!event)
         return;
     event->setView(view);
+    // The view's handler may destroy the view (a window closed from a callback): its scene is not asked for then.
+    ZuGuardedPtr<ZuGraphicsView> guard(view);
     if (view && view->eventHandler())
     {
         view->eventHandler()->deliver(event);
-        if (event->isAccepted())
+        if (event->isAccepted() || !guard)
             return;
     }
     event->mapFromView(view);
@@ -102,10 +128,11 @@ void ZuEventPropagator::sendToScene(ZuGraphicsScene* scene, ZuSceneEvent* event)
 {
     if (!scene || !event)
         return;
+    ZuGuardedPtr<ZuGraphicsScene> guard(scene);
     if (ZuSceneEventHandler* handler = scene->eventHandler())
     {
         handler->deliver(event);
-        if (event->isAccepted())
+        if (event->isAccepted() || !guard)
             return;
     }
     ZuGraphicsItem* item = event->targetItem(scene);
@@ -170,8 +197,13 @@ void ZuEventPropagator::tunnel(ZuGraphicsItem* item, ZuSceneEvent* event)
         return;
     event->setTunnelDepth(event->tunnelDepth() + 1);
     item->sortChildrenIfNeeded();
-    const ZuSharedVector<ZuGraphicsItem*> children = item->children();
-    for (int i = children.count() - 1; i >= 0 && !event->isAccepted(); --i)
-        tunnel(children.at(i), event);
+    // Guarded: a handler down the walk may delete a sibling or this item (and the children with it); those
+    // are skipped, and the walk ends once this item is gone.
+    ZuGuardedPtr<ZuGraphicsItem> self(item);
+    const ZuSharedVector<ZuGraphicsItem*>& children = item->children();
+    std::vector<ZuGuardedPtr<ZuGraphicsItem>> order(children.constVector().begin(), children.constVector().end());
+    for (auto child = order.rbegin(); child != order.rend() && !event->isAccepted() && self; ++child)
+        if (ZuGraphicsItem* next = child->get())
+            tunnel(next, event);
     event->setTunnelDepth(event->tunnelDepth() - 1);
 }

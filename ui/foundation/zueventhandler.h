@@ -11,6 +11,7 @@
 // item's handler (bit 2 clear) does nothing. Every acceptance by an item raises one ZuEventAcceptedEvent at
 // that item's scene handler. GUI thread.
 
+#include "zuguardedptr.h"
 #include "zumap.h"
 #include "zurtti.h"
 #include "zusharedvector.h"
@@ -103,6 +104,9 @@ public:
     void setFlag(Flag flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
 
 private:
+    // True while the guarded item lives and still has this handler.
+    static bool ownsLiveItem(const ZuGuardedPtr<ZuGraphicsItem>& item, const ZuItemEventHandler* handler);
+
     ZuGraphicsItem* m_owner;
     ZuSharedMap<const ZuRttiClass*, ZuSharedVector<Callback>> m_callbacks;
     uint16_t m_flags = Enabled;

@@ -29,7 +29,8 @@ bool measure(const ZuFont& font, const ZuString& text, const RectF& layout, INT 
     if (dc && GdipCreateFromHDC(dc, &graphics) == Ok)
     {
         zuApplyRenderSettings(graphics);
-        GpFont* gpFont = zuCreateGpFont(font.family(), font.pixelSize(), font.style(), false);
+        // The face the painter draws with: an unknown family falls back to the same face there and here.
+        GpFont* gpFont = zuCreateGpFont(font.family(), font.pixelSize(), font.style(), true);
         GpStringFormat* format = zuCreateStringFormat(flags);
         if (gpFont && format)
         {

@@ -64,6 +64,13 @@ bool g_disabled = false;
 std::atomic<bool> g_initialised{false};
 INIT_ONCE g_initOnce = INIT_ONCE_STATIC_INIT;
 std::atomic<ZuMemPoolReporter> g_reporter{nullptr};
+std::atomic<const ZuMemPoolDebugHeap*> g_debugHeap{nullptr};
+
+// The debug heap's size of the block: non-zero when the block is the heap's own.
+uint32_t debugHeapSize(const ZuMemPoolDebugHeap* heap, void* block)
+{
+    return heap && block ? heap->size(block) : 0;
+}
 
 // A fault found under the lock; reported once the lock is left, so that a modal report (whose message loop
 // may run code that allocates) never runs inside the pool's lock.
@@ -389,9 +396,17 @@ ZU_COLD void freeDamaged(void* block, int k)
 
 } // namespace
 
+void mp_setDebugHeap(const ZuMemPoolDebugHeap* heap)
+{
+    g_debugHeap.store(heap);
+}
+
 void* mp_alloc(uint32_t size)
 {
     mp_init();
+    if (const ZuMemPoolDebugHeap* heap = g_debugHeap.load())
+        if (void* p = heap->alloc(size))
+            return p;
     if (g_disabled || size > ZuMemPool::kLargestBlock)
         return std::malloc(size);
     const int sizeClass = sizeClassOf(size);
@@ -426,6 +441,11 @@ void mp_free(void* block)
     if (!block)
         return;
     mp_init();
+    if (const ZuMemPoolDebugHeap* heap = g_debugHeap.load(); debugHeapSize(heap, block))
+    {
+        heap->free(block);
+        return;
+    }
     if (g_disabled)
     {
         std::free(block);
@@ -455,6 +475,8 @@ uint32_t mp_msize(void* block)
     if (!block)
         return 0;
     mp_init();
+    if (const uint32_t own = debugHeapSize(g_debugHeap.load(), block))
+        return own;
     if (g_disabled)
         return static_cast<uint32_t>(_msize(block));
     lock();
@@ -471,6 +493,17 @@ uint32_t mp_msize(void* block)
 void* mp_realloc(void* block, uint32_t size)
 {
     mp_init();
+    if (const uint32_t own = debugHeapSize(g_debugHeap.load(), block))
+    {
+        // A debug heap block moves on every change of size: the old one is freed (and its memory caught).
+        void* moved = mp_alloc(size);
+        if (moved)
+        {
+            std::memcpy(moved, block, own < size ? own : size);
+            mp_free(block);
+        }
+        return moved;
+    }
     if (g_disabled)
         return std::realloc(block, size);
     if (!block)

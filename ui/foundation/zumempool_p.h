@@ -71,3 +71,16 @@ public:
     // debugger.
     static void showReport(const wchar_t* text, const wchar_t* caption);
 };
+
+// A heap of a test's own that the pool hands requests to first, so that a test can catch uses of freed framework
+// objects (a heap that takes a freed block's pages away, say). alloc may answer null to leave a request to the
+// pool; size answers a block's usable size when the block is the heap's own and 0 otherwise; free takes back
+// the heap's own blocks. Set before the blocks it is to serve are asked for; null switches it off (blocks it
+// handed out must be freed while it is set).
+struct ZuMemPoolDebugHeap
+{
+    void* (*alloc)(uint32_t size);
+    uint32_t (*size)(void* block);
+    void (*free)(void* block);
+};
+void mp_setDebugHeap(const ZuMemPoolDebugHeap* heap);

@@ -58,21 +58,50 @@ ZuApplication* ZuApplication::instance()
     return g_instance;
 }
 
+namespace
+{
+// Set once the loop is asked to end. A modal loop of the system (a window's move or size loop, when the window
+// closes in the middle of it) may take the WM_QUIT posted for the application's loop: that loop posts it again
+// the next time it finds its queue empty.
+bool g_quitRequested = false;
+
+struct QuitKeeper : ZuIdleHandler
+{
+    bool onIdle() override
+    {
+        if (g_quitRequested)
+            PostQuitMessage(0);
+        return false;
+    }
+};
+
+void requestQuit()
+{
+    g_quitRequested = true;
+    PostQuitMessage(0);
+}
+} // namespace
+
 int ZuApplication::exec()
 {
     if (m_windows.isEmpty())
         return 0;
+    g_quitRequested = false;
     ZuMessageLoop loop;
+    QuitKeeper keeper;
+    loop.addIdleHandler(&keeper);
     ZuAppModule& module = ZuAppModule::module();
     module.addMessageLoop(&loop);
     const int result = loop.run();
     module.removeMessageLoop();
+    loop.removeIdleHandler(&keeper);
+    g_quitRequested = false;
     return result;
 }
 
 void ZuApplication::quit()
 {
-    PostQuitMessage(0);
+    requestQuit();
 }
 
 void ZuApplication::addWindow(ZuWindow* window)
@@ -84,5 +113,5 @@ void ZuApplication::removeWindow(ZuWindow* window)
 {
     m_windows.remove(window);
     if (m_windows.isEmpty())
-        PostQuitMessage(0);
+        requestQuit();
 }

@@ -3,11 +3,14 @@
 #include "zudragevents.h"
 #include "zugraphicsitem.h"
 #include "zugraphicsview.h"
+#include "zuguardedptr.h"
 #include "zuhoverevents.h"
 #include "zukeyevents.h"
 #include "zumouseevents.h"
 #include "zupaintevents.h"
 #include "zuwinevents.h"
+
+#include <vector>
 
 ZU_IMPLEMENT_CLASS(ZuDefaultSceneEventHandler, ZuSceneEventHandler, 'DSEH')
 ZU_IMPLEMENT_CLASS(ZuDefaultViewEventHandler, ZuViewEventHandler, 'DVEH')
@@ -63,8 +66,10 @@ void ZuDefaultSceneEventHandler::mouseDown(ZuEvent* e)
         event->setTarget(item);
         ZuDragStartEvent start(item);
         start.copyFromMouseEvent(event);
+        ZuGuardedPtr<ZuGraphicsScene> guard(scene);
         scene->sendSceneEventTo(item, &start);
-        scene->setTrackedItem(ZuGraphicsScene::MouseGrabber, start.acceptedBy());
+        if (guard)
+            scene->setTrackedItem(ZuGraphicsScene::MouseGrabber, start.acceptedBy());
     }
     else if (item && event->acceptsItem(item) && (item->focusPolicy() & 2))
     {
@@ -98,6 +103,10 @@ void ZuDefaultSceneEventHandler::mouseUp(ZuEvent* e)
     ZuGraphicsScene* scene = owner();
     if (!scene)
         return;
+    // The click, the drag end and the drop run handlers that may close the window: the scene and this handler
+    // go with it, and the release ends there.
+    ZuGuardedPtr<ZuGraphicsScene> guard(scene);
+    const auto gone = [&] { return !guard || guard->eventHandler() != this; };
     if (ZuGraphicsItem* pressed = scene->trackedItem(ZuGraphicsScene::PressTarget))
     {
         ZuGraphicsItem* hit = event->targetItem(scene);
@@ -117,6 +126,8 @@ void ZuDefaultSceneEventHandler::mouseUp(ZuEvent* e)
                 click.setScenePoint(event->scenePoint());
                 click.setButton(event->button());
                 scene->sendSceneEvent(&click);
+                if (gone())
+                    return;
             }
         }
         else
@@ -125,6 +136,8 @@ void ZuDefaultSceneEventHandler::mouseUp(ZuEvent* e)
             copy.setAccepted(false);
             scene->sendSceneEventTo(pressed, &copy);
             event->accept();
+            if (gone())
+                return;
         }
     }
     if (ZuGraphicsItem* grabber = scene->trackedItem(ZuGraphicsScene::MouseGrabber))
@@ -133,11 +146,16 @@ void ZuDefaultSceneEventHandler::mouseUp(ZuEvent* e)
         scene->setTrackedItem(ZuGraphicsScene::MouseGrabber, nullptr);
         ZuDragEndEvent end(grabber);
         end.copyFromMouseEvent(event);
+        ZuGuardedPtr<ZuGraphicsItem> source(grabber);
         scene->sendSceneEventTo(grabber, &end);
+        if (gone())
+            return;
         ZuDragDropEvent drop;
         drop.copyFromDragEvent(end);
-        drop.setSourceItem(grabber);
+        drop.setSourceItem(source.get());
         scene->sendSceneEvent(&drop);
+        if (gone())
+            return;
     }
     if (m_pressCount > 0)
     {
@@ -145,8 +163,10 @@ void ZuDefaultSceneEventHandler::mouseUp(ZuEvent* e)
             scene->popActiveItem();
         ZuUpdateHoverEvent update(event);
         const ZuSharedVector<ZuGraphicsView*> views = scene->views();
-        for (ZuGraphicsView* view : views.constVector())
-            view->sendEvent(&update);
+        std::vector<ZuGuardedPtr<ZuGraphicsView>> order(views.constVector().begin(), views.constVector().end());
+        for (const ZuGuardedPtr<ZuGraphicsView>& view : order)
+            if (view)
+                view->sendEvent(&update);
     }
 }
 

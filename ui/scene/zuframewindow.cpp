@@ -220,12 +220,19 @@ void ZuFrameWindow::close()
 
 void ZuFrameWindow::setAccelerator(uint16_t key, ZuGraphicsItem* item)
 {
-    m_accelerators.insert(key, item);
+    if (item)
+        m_accelerators.insert(key, item->serial());
+    else
+        m_accelerators.remove(key);
 }
 
 ZuGraphicsItem* ZuFrameWindow::acceleratorTarget(uint16_t key) const
 {
-    return m_accelerators.value(key, nullptr);
+    // By serial number: an item deleted since it was registered is not found.
+    if (!m_accelerators.contains(key))
+        return nullptr;
+    ZuItemRegistry* registry = ZuItemRegistry::instance();
+    return registry ? registry->find(m_accelerators.value(key, 0)) : nullptr;
 }
 
 ZuFrameWindow* ZuFrameWindow::ofView(ZuGraphicsView* view)

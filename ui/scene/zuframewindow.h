@@ -118,7 +118,8 @@ private:
     int32_t m_cornerRadius = 5;
     int32_t m_shadowMargin = 8;
     uint32_t m_attributes[5] = {};
-    ZuSharedMap<uint16_t, ZuGraphicsItem*> m_accelerators;
+    // Key code to the serial number of the item it clicks (looked up in the item registry).
+    ZuSharedMap<uint16_t, uint32_t> m_accelerators;
 };
 
 #endif // ZUFRAMEWINDOW_H

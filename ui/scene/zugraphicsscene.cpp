@@ -1,5 +1,7 @@
 #include "zugraphicsscene.h"
 
+#include "zuguardedptr.h"
+
 #include "zubitmapsurface.h"
 #include "zueventhandler.h"
 #include "zufocusevents.h"
@@ -413,7 +415,13 @@ void ZuGraphicsScene::setFocus(ZuGraphicsItem* item, int reason)
         m_tracked[PreviousFocusItem] = old;
         ZuFocusOutEvent out;
         out.setReason(reason);
+        // The focus-out handler may delete the new candidate (or this scene): the focus then stays nowhere.
+        ZuGuardedPtr<ZuGraphicsItem> candidate(item);
+        ZuGuardedPtr<ZuGraphicsScene> self(this);
         sendSceneEventTo(old, &out);
+        if (!self)
+            return;
+        item = candidate.get();
     }
     if (item && item->scene() == this)
     {

@@ -5,7 +5,7 @@
 // procedure that finds its host object through the window's user data (bound on WM_NCCREATE from the
 // creation parameter), the created / destroyed / final signals made of WM_CREATE, WM_DESTROY and
 // WM_NCDESTROY, and the adapter that translates every other message. The host deletes itself after
-// WM_NCDESTROY. Internal to the framework (it speaks Windows types). GUI thread.
+// WM_NCDESTROY, once no message of its window is being handled any more. Internal to the framework (it speaks Windows types). GUI thread.
 
 #include "zusignal.h"
 #include "zustring.h"
@@ -61,6 +61,10 @@ private:
     ZuGraphicsView* m_rootView = nullptr;
     ZuString m_title;
     ZuWindowAdapter m_adapter;
+    // Messages of this window being handled (nested ones included), and whether WM_NCDESTROY came meanwhile:
+    // the host deletes itself when the outermost one returns.
+    int m_depth = 0;
+    bool m_finalPending = false;
 };
 
 #endif // ZUHOSTWINDOW_P_H

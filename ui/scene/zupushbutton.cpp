@@ -174,6 +174,13 @@ void ZuPushButton::onPressed(ZuGraphicsItem* item, ZuEvent*)
 void ZuPushButton::onReleased(ZuGraphicsItem* item, ZuEvent*)
 {
     auto* button = zuCast<ZuPushButton>(item);
-    if (button)
-        button->m_content->anchors()->setMargins(0);
+    if (!button)
+        return;
+    // Each edge on its own: the press set them one by one, so the common margin is still 0 and setMargins(0)
+    // would leave the content where the press put it.
+    ZuAnchors* a = button->m_content->anchors();
+    a->setLeftMargin(0);
+    a->setRightMargin(0);
+    a->setTopMargin(0);
+    a->setBottomMargin(0);
 }

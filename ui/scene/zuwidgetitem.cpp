@@ -252,7 +252,7 @@ ZuWidgetEventHandler::~ZuWidgetEventHandler()
     delete m_signals;
 }
 
-ZuEventSignalDispatch* ZuWidgetEventHandler::eventSignals()
+ZuEventSignalDispatch* ZuWidgetEventHandler::signalDispatch()
 {
     if (!m_signals)
         m_signals = new ZuEventSignalDispatch();
@@ -263,9 +263,17 @@ void ZuWidgetEventHandler::handleEvent(ZuEvent* event)
 {
     if (!event)
         return;
-    // The window's slots first; what they accept goes no further.
-    if (m_signals && m_signals->dispatch(owner(), event))
-        return;
+    // The window's slots first; what they accept goes no further. A slot that deletes the widget deletes this
+    // handler with it: nothing of it is used afterwards.
+    if (m_signals)
+    {
+        ZuGraphicsItem* target = owner();
+        ZuGuardedPtr<ZuGraphicsItem> alive(target);
+        if (m_signals->dispatch(target, event))
+            return;
+        if (target && (!alive || alive->eventHandler() != this))
+            return;
+    }
     ZuDefaultItemEventHandler::handleEvent(event);
 }
 
@@ -308,10 +316,7 @@ void ZuWidgetEventHandler::hoverLeave(ZuEvent* event)
 {
     repaintItem();
     if (m_frame)
-    {
         m_frame->setHoverState(false);
-        m_frame->setPressedState(false);
-    }
     // Popped only when pushed: the flag may have changed while the pointer was over the widget.
     if (m_handPushed)
     {
@@ -373,5 +378,5 @@ ZuWidgetItem::ZuWidgetItem(ZuGraphicsItem* parent) : ZuGraphicsItem(parent)
 ZuEventSignalDispatch* ZuWidgetItem::eventSignals()
 {
     ZuWidgetEventHandler* handler = zuCast<ZuWidgetEventHandler>(eventHandler());
-    return handler ? handler->eventSignals() : nullptr;
+    return handler ? handler->signalDispatch() : nullptr;
 }

@@ -112,7 +112,10 @@ public:
     explicit ZuWidgetEventHandler(ZuGraphicsItem* owner = nullptr, ZuGraphicsFrameItem* frame = nullptr);
     ~ZuWidgetEventHandler() override;
     void handleEvent(ZuEvent* event) override;
-    ZuEventSignalDispatch* eventSignals();
+    // The widget's per-event-class slots, made on first call (their owner value is the widget).
+    ZuEventSignalDispatch* signalDispatch();
+    // The same dispatch under the widget's name for it, for callers that hold the handler.
+    ZuEventSignalDispatch* eventSignals() { return signalDispatch(); }
     ZuGraphicsFrameItem* frameItem() const { return m_frame; }
 
     void mouseDown(ZuEvent* event) override;

@@ -105,6 +105,9 @@ LRESULT CALLBACK ZuHostWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam
     auto* host = reinterpret_cast<ZuHostWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!host)
         return DefWindowProcW(hwnd, message, wParam, lParam);
+    // A handler may destroy the window inside one of its messages (a close on a double click, a resize): the
+    // host and its adapter stay until the outermost message of the window has returned.
+    ++host->m_depth;
     LRESULT result = 0;
     if (!host->processWindowMessage(message, wParam, lParam, &result))
         result = DefWindowProcW(hwnd, message, wParam, lParam);
@@ -112,8 +115,11 @@ LRESULT CALLBACK ZuHostWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam
     {
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         host->m_hwnd = nullptr;
-        host->onFinalMessage();
+        host->m_adapter.detach();
+        host->m_finalPending = true;
     }
+    if (--host->m_depth == 0 && host->m_finalPending)
+        host->onFinalMessage();
     return result;
 }
 

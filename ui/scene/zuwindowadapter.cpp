@@ -70,6 +70,14 @@ void ZuWindowAdapter::attach(ZuWindow* window, ZuGraphicsView* root, HWND hwnd)
     m_layered = (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
 }
 
+void ZuWindowAdapter::detach()
+{
+    m_hwnd = nullptr;
+    m_root = nullptr;
+    m_window = nullptr;
+    m_ncLeftPending = m_ncRightPending = false;
+}
+
 void ZuWindowAdapter::onShow(int command)
 {
     if (m_root)
@@ -104,6 +112,8 @@ void ZuWindowAdapter::invalidate(const ZuIntRect& rect)
 
 void ZuWindowAdapter::paint(HDC dc, const RECT* update)
 {
+    if (!m_hwnd)
+        return;
     HDC target = dc;
     bool taken = false;
     if (m_layered || !target)
@@ -222,6 +232,9 @@ void ZuWindowAdapter::fillMouse(ZuMouseEvent* event, LPARAM lParam, bool nonClie
 
 void ZuWindowAdapter::press(LPARAM lParam, int button)
 {
+    // The double click before this press may have closed the window.
+    if (!m_hwnd)
+        return;
     SetCapture(m_hwnd);
     if (!m_root)
         return;
@@ -268,6 +281,8 @@ void ZuWindowAdapter::mouseMessage(UINT message, WPARAM wParam, LPARAM lParam)
         const int button = m_ncLeftPending ? ZuMouseEvent::LeftButton : ZuMouseEvent::RightButton;
         m_ncLeftPending = m_ncRightPending = false;
         nonClientRelease(at, HTCLIENT, button);
+        if (!m_hwnd)
+            return; // the release closed the window
     }
     switch (message)
     {
@@ -280,6 +295,8 @@ void ZuWindowAdapter::mouseMessage(UINT message, WPARAM wParam, LPARAM lParam)
                 ZuMouseNcToClientEvent event;
                 send(&event);
             }
+            if (!m_hwnd)
+                return;
         }
         mouseMove(lParam, false, 0);
         break;
@@ -372,6 +389,8 @@ void ZuWindowAdapter::nonClientMouseMessage(UINT message, WPARAM wParam, LPARAM 
             fillMouse(&event, lParam, true, wParam, ZuMouseEvent::LeftButton);
             sendMouse(&event);
         }
+        if (!m_hwnd)
+            break; // the double click closed the window
         [[fallthrough]];
     case WM_NCLBUTTONDOWN:
         m_ncLeftPending = true;
@@ -491,7 +510,7 @@ LRESULT ZuWindowAdapter::processMessage(UINT message, WPARAM wParam, LPARAM lPar
         event.setWindowHandle(m_hwnd);
         event.setWindowRect(r);
         send(&event);
-        // A layered window gets no paint message on a resize: it is painted now.
+        // A layered window gets no paint message on a resize: it is painted now (unless the resize closed it).
         paint(nullptr, nullptr);
         return 0;
     }

@@ -29,6 +29,8 @@ public:
     ~ZuWindowAdapter() override;
 
     void attach(ZuWindow* window, ZuGraphicsView* root, HWND hwnd);
+    /// The window is gone (WM_NCDESTROY): no handle, no root; a message still being handled ends quietly.
+    void detach();
     void setRoot(ZuGraphicsView* root) { m_root = root; }
     ZuGraphicsView* root() const { return m_root; }
     HWND hwnd() const { return m_hwnd; }

@@ -1,4 +1,5 @@
 #include "zufont.h"
+#include "zugdiplus_p.h"
 #include "zupaintfixture.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,23 @@ TEST(ZuFontTest, AvailableFamilies)
         EXPECT_TRUE(ZuFont(ZuString(family)).isAvailable()) << testing::PrintToString(std::wstring(family));
     const ZuFont missing{ZuString(L"No Such Family 123")};
     EXPECT_FALSE(missing.isAvailable());
-    EXPECT_EQ(missing.boundingRect(ZuString(L"abc")), ZuRealRect());
-    EXPECT_EQ(missing.measureText(ZuString(L"abc"), 100), ZuRealRect());
+}
+
+// An unknown family is measured in the face it is drawn in, the generic sans-serif one, not as nothing.
+TEST(ZuFontTest, AnUnknownFamilyMeasuresInTheFallbackFace)
+{
+    GpFontFamily* generic = nullptr;
+    ASSERT_EQ(GdipGetGenericFontFamilySansSerif(&generic), Ok);
+    WCHAR name[LF_FACESIZE] = {};
+    ASSERT_EQ(GdipGetFamilyName(generic, name, 0), Ok);
+    GdipDeleteFontFamily(generic);
+    const ZuFont fallback{ZuString(name)};
+    const ZuFont missing{ZuString(L"No Such Family 123")};
+    const ZuString text(L"Install path");
+    EXPECT_GT(missing.boundingRect(text).width, 0);
+    EXPECT_EQ(missing.boundingRect(text), fallback.boundingRect(text));
+    EXPECT_EQ(missing.measureText(text, 40), fallback.measureText(text, 40));
+    EXPECT_GT(missing.measureText(text, 40).height, missing.measureText(text, 400).height);
 }
 
 TEST(ZuFontTest, MeasuresChineseAndLatinText)

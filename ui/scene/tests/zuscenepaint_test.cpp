@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -508,6 +510,50 @@ TEST(ZuDrawableItems, TextSizesAndNineGrids)
     for (int y = 7; y < h - 7; y += 5)
         for (int x = 7; x < w - 7; x += 5)
             EXPECT_EQ(big.at(x, y), 0u) << x << "," << y;
+}
+
+// A text item sizes itself to what it draws, for a family that is installed and for one that is not (drawn
+// and measured in the fallback face): every drawn pixel lies inside the item's box, and the box is no wider than
+// the ink plus the font's side bearings.
+TEST(ZuDrawableItems, TextItemsHoldEveryPixelTheyDraw)
+{
+    for (const wchar_t* family : {L"SimSun", L"No Such Family 123"})
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(family)));
+        ZuGraphicsScene scene;
+        auto* text = new ZuGraphicsSimpleTextItem();
+        scene.addItem(text);
+        text->setFont(ZuFont(ZuString(family)));
+        text->setPixelSize(16);
+        text->setText(ZuString(L"Install path, gjy"));
+        text->setPosition(10, 10);
+        const ZuRealRect box = text->sceneRect();
+        ASSERT_GT(box.width, 40);
+        ASSERT_GT(box.height, 8);
+        const int w = 300, h = 60;
+        zutest::Canvas canvas(w, h);
+        {
+            ZuPainter painter(&canvas.store);
+            scene.drawItems(&painter, nullptr, ZuRealRect(0, 0, w, h));
+        }
+        int drawn = 0, outside = 0, right = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                if (zutest::alphaOf(canvas.at(x, y)) == 0)
+                    continue;
+                ++drawn;
+                right = std::max(right, x + 1);
+                const bool inside = x >= std::floor(box.x) && x < std::ceil(box.x + box.width) &&
+                                    y >= std::floor(box.y) && y < std::ceil(box.y + box.height);
+                if (!inside && ++outside <= 5)
+                    ADD_FAILURE() << "drawn at " << x << "," << y << " outside " << box.x << "," << box.y << " "
+                                  << box.width << "x" << box.height;
+            }
+        EXPECT_GT(drawn, 50);
+        EXPECT_EQ(outside, 0);
+        EXPECT_LT(box.x + box.width - right, box.height) << "the box runs far past the ink";
+    }
 }
 
 // Focus goes nowhere when asked for a hidden or disabled item; deleting the focus item empties every

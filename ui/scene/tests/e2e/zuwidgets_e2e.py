@@ -108,6 +108,30 @@ def screen_shows(name, x, y, expected, what, tolerance=3):
     check(bool(ok), "%s at (%d, %d): %s, expected %s" % (what, x, y, seen[0] if seen else None, expected))
 
 
+def image_size(path):
+    v = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True, check=True)
+    return tuple(int(n) for n in v.stdout.split())
+
+
+def crop(path, box):
+    """The raw RGB bytes of box (x, y, width, height) of a screenshot."""
+    x, y, w, h = box
+    return subprocess.run(["convert", path, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-depth", "8", "rgb:-"],
+                          capture_output=True, check=True).stdout
+
+
+def settled_crop(name, box):
+    """A condition: the box reads the same in two screenshots taken one after the other (animations done)."""
+    last = [None]
+
+    def probe():
+        now = crop(shot(name), box)
+        same, last[0] = now == last[0], now
+        return now if same else None
+
+    return probe
+
+
 def skin(picture, x, y):
     return pixel(os.path.join(theme, picture), x, y)
 
@@ -148,6 +172,9 @@ try:
     xdo("mousemove", bx, by)
     wait_for(lambda: "hover button" in lines(), "hover reported")
     screen_shows("widgets-hover", bx, by, skin("btn_4word_hover.png", 10, 10), "the hover skin")
+    # The whole button as hovered before any press, once its fade has settled (two shots alike).
+    button_box = (cx + 40, cy + 80) + image_size(os.path.join(theme, "btn_4word_normal.png"))
+    hovered = wait_for(settled_crop("widgets-hover", button_box), "the hovered button at rest")
     xdo("mousedown", 1)
     screen_shows("widgets-pressed", bx, by, skin("btn_4word_pushed.png", 10, 10), "the pressed skin")
     xdo("mouseup", 1)
@@ -157,6 +184,18 @@ try:
     xdo("key", "alt+b")
     wait_for(lambda: lines().count("clicked button") == 2, "the keyboard click")
     check(lines().count("clicked button") == 2, "one click from the keyboard")
+    # Pressed and released twice more (a few pixels apart, so no double click), the button's text comes back
+    # each time: it is drawn exactly as it was hovered before the first press.
+    for n, dx in ((3, 6), (4, 12)):
+        xdo("mousemove", bx + dx, by)
+        xdo("mousedown", 1)
+        pressed = wait_for(lambda: (lambda c: c if c != hovered else None)(crop(shot("widgets-pressed-%d" % n), button_box)),
+                           "the pressed button")
+        check(bool(pressed), "press %d changes the button" % n)
+        xdo("mouseup", 1)
+        wait_for(lambda: lines().count("clicked button") == n, "click %d" % n)
+    released = wait_for(lambda: crop(shot("widgets-released"), button_box) == hovered, "the released button as before")
+    check(bool(released), "after two more presses the button is drawn as before the first")
 
     # The check box toggles (the second click a few pixels further on, so it is no double click).
     xdo("mousemove", cx + 40 + 8, cy + 130 + 8)
