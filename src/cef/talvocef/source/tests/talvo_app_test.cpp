@@ -1,5 +1,6 @@
 // The application object's switch policy, process types and settings, and the browser handler's context menu,
 // load reports, pop-up and protocol rules and view geometry.
+#include "hostconfine.h"
 #include "hostglobals.h"
 #include "talvo_app.h"
 #include "talvo_handler.h"
@@ -135,6 +136,43 @@ TEST(CefTalvoHandler, OnlyWebAddressesGoToTheShell)
     h->OnProtocolExecution(nullptr, "custom:run", allow);
     EXPECT_FALSE(allow);
     CefTalvoHandlerMgr::getInstance()->removeHandler(41);
+}
+
+namespace
+{
+std::vector<std::wstring> g_shell;
+void recordShell(const std::wstring& file, const std::wstring&, int)
+{
+    g_shell.push_back(file);
+}
+} // namespace
+
+// Pop-ups and external protocols share the shell's launch budget: a page cannot start things without limit,
+// and what reaches the shell is the address as the browser reads it.
+TEST(CefTalvoHandler, PopupsAndProtocolsShareTheShellsBudget)
+{
+    hostconfine::setShellOpen(recordShell);
+    hostconfine::shellBudget().refill();
+    CefRefPtr<CefTalvoHandler> h = CefTalvoHandlerMgr::getInstance()->getHandler(42, true);
+    int allowed = 0;
+    for (int i = 0; i < 50; ++i)
+    {
+        CefWindowInfo info;
+        CefRefPtr<CefClient> client;
+        CefBrowserSettings settings;
+        bool noScript = false;
+        EXPECT_TRUE(h->OnBeforePopup(nullptr, nullptr, "HTTP://A.test:80/p\t" + std::to_string(i), CefString(),
+                                     WOD_NEW_FOREGROUND_TAB, false, info, client, settings, &noScript));
+        bool allow = false;
+        h->OnProtocolExecution(nullptr, "https://a.test/" + std::to_string(i), allow);
+        allowed += allow;
+    }
+    EXPECT_GE(g_shell.size() + allowed, hostconfine::kShellBurst);
+    EXPECT_LT(g_shell.size() + allowed, 100u);
+    ASSERT_FALSE(g_shell.empty());
+    EXPECT_EQ(g_shell[0], L"http://a.test/p0");
+    CefTalvoHandlerMgr::getInstance()->removeHandler(42);
+    hostconfine::setShellOpen(nullptr);
 }
 
 TEST(CefTalvoHandler, ViewRectFollowsTheClientRectangleAndTheScale)
