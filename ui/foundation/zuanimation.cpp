@@ -363,6 +363,10 @@ ZuAnimationDriver::ZuAnimationDriver()
     m_tickTimer->timeout().connect(this, &ZuAnimationDriver::onTickTimer);
     m_startTimer->timeout().connect(this, &ZuAnimationDriver::onStartTimer);
     m_clock.invalidate();
+    // Both run once at the system's shortest interval: with nothing registered yet, their first events stop
+    // them again and leave the clock invalid.
+    m_tickTimer->start(0);
+    m_startTimer->start(0);
 }
 
 ZuAnimationDriver::~ZuAnimationDriver()

@@ -5,7 +5,6 @@
 #include <windows.h>
 
 ZU_IMPLEMENT_CLASS(ZuCursor, ZuRttiObject, 'CUOR')
-ZU_REGISTER_CLASS(ZuCursor)
 
 namespace
 {

@@ -61,6 +61,8 @@ public:
     bool containsName(const ZuString& name) const;
     bool containsId(int32_t id) const;
     const ZuRttiClass* findByName(const ZuString& name) const;
+    // How many names are registered.
+    int count() const { return m_names.size(); }
     // Adds name -> record and id -> record unless the name or the id is already there.
     void insert(const ZuRttiClass* record, const ZuString& name, int32_t id);
 
@@ -132,11 +134,11 @@ public:                                                                         
                                                                                                              \
 private:
 
-#define ZU_IMPLEMENT_CLASS_COMMON(Class, Parent, Id, Create)                                                 \
+#define ZU_IMPLEMENT_CLASS_COMMON(Class, Name, Parent, Id, Create)                                           \
     const ZuRttiClass* Class::staticRttiClass()                                                              \
     {                                                                                                        \
         static const ZuRttiClass* const s_record = new (std::nothrow)                                        \
-            ZuRttiClass(#Class, Id, Create, Parent::staticRttiClass(), static_cast<int32_t>(sizeof(Class))); \
+            ZuRttiClass(Name, Id, Create, Parent::staticRttiClass(), static_cast<int32_t>(sizeof(Class)));   \
         return s_record;                                                                                     \
     }                                                                                                        \
     const ZuRttiClass* Class::rttiClass() const                                                              \
@@ -145,12 +147,16 @@ private:
     }                                                                                                        \
     bool Class::registerClass()                                                                              \
     {                                                                                                        \
-        return zuRegisterClass(#Class, &Class::staticRttiClass);                                             \
+        return zuRegisterClass(Name, &Class::staticRttiClass);                                               \
     }
 
 // In the class's source file. Id is a four-character constant ('TIMR') or 0 for an automatic id.
-#define ZU_IMPLEMENT_CLASS(Class, Parent, Id)                                                                \
-    ZU_IMPLEMENT_CLASS_COMMON(Class, Parent, Id, &Class::createFunction)                                     \
+#define ZU_IMPLEMENT_CLASS(Class, Parent, Id) ZU_IMPLEMENT_NAMED_CLASS(Class, #Class, Parent, Id)
+
+// A class known to the framework under a name other than its C++ name (two programs' windows that share one
+// framework class name).
+#define ZU_IMPLEMENT_NAMED_CLASS(Class, Name, Parent, Id)                                                    \
+    ZU_IMPLEMENT_CLASS_COMMON(Class, Name, Parent, Id, &Class::createFunction)                               \
     ZuRttiObject* Class::createFunction()                                                                    \
     {                                                                                                        \
         const ZuRttiClass* record = staticRttiClass();                                                       \
@@ -160,7 +166,7 @@ private:
 
 // A class that cannot be created from its record (its create function is null).
 #define ZU_IMPLEMENT_ABSTRACT_CLASS(Class, Parent, Id)                                                       \
-    ZU_IMPLEMENT_CLASS_COMMON(Class, Parent, Id, nullptr)                                                    \
+    ZU_IMPLEMENT_CLASS_COMMON(Class, #Class, Parent, Id, nullptr)                                                    \
     ZuRttiObject* Class::createFunction()                                                                    \
     {                                                                                                        \
         return nullptr;                                                                                      \

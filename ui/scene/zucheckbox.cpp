@@ -5,7 +5,6 @@
 ZU_IMPLEMENT_CLASS(ZuCheckBox, ZuPushButton, 'CBOX')
 ZU_REGISTER_CLASS(ZuCheckBox)
 ZU_IMPLEMENT_CLASS(ZuCheckBoxEventHandler, ZuWidgetEventHandler, 'CBER')
-ZU_REGISTER_CLASS(ZuCheckBoxEventHandler)
 
 ZuCheckBox::ZuCheckBox(ZuGraphicsItem* parent) : ZuPushButton(parent)
 {

@@ -228,10 +228,14 @@ void ZuDefaultViewEventHandler::handleEvent(ZuEvent* event)
     else if (event->isA(ZuKeyEvent::staticRttiClass()))
     {
         if (c == ZuKeyDownEvent::staticRttiClass()) keyDown(event);
+        else if (c == ZuKeyUpEvent::staticRttiClass()) keyUp(event);
     }
+    else if (event->isA(ZuCharEvent::staticRttiClass()))
+        charTyped(event);
     else if (event->isA(ZuHoverEvent::staticRttiClass()))
     {
         if (c == ZuHoverEnterEvent::staticRttiClass()) hoverEnter(event);
+        else if (c == ZuHoverGainEvent::staticRttiClass()) hoverGain(event);
         else if (c == ZuHoverLeaveEvent::staticRttiClass()) hoverLeave(event);
     }
     else if (c == ZuResizeEvent::staticRttiClass())
@@ -260,6 +264,12 @@ void ZuDefaultViewEventHandler::mouseMove(ZuEvent* event)
 {
     if (owner())
         recomputeHover(static_cast<ZuMouseEvent*>(event));
+}
+
+void ZuDefaultViewEventHandler::acceptEvent(ZuEvent* event)
+{
+    if (event)
+        event->accept();
 }
 
 void ZuDefaultViewEventHandler::updateHover(ZuEvent* event)

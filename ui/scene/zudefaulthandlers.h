@@ -55,14 +55,21 @@ public:
 
     const ZuItemList& hoverChain() const { return m_hoverChain; }
 
+    // The per-kind operations a subclass may override; the wheel, key-up, character and hover-gain ones do
+    // nothing here, and acceptEvent (which the routing never calls) accepts the event.
     virtual void mouseDown(ZuEvent* event);
     virtual void mouseUp(ZuEvent* event);
+    virtual void mouseWheel(ZuEvent*) {}
     virtual void mouseMove(ZuEvent* event);
     virtual void keyDown(ZuEvent* event);
+    virtual void keyUp(ZuEvent*) {}
+    virtual void charTyped(ZuEvent*) {}
     virtual void hoverEnter(ZuEvent* event);
+    virtual void hoverGain(ZuEvent*) {}
     virtual void hoverLeave(ZuEvent* event);
     virtual void resize(ZuEvent* event);
     virtual void paint(ZuEvent* event);
+    virtual void acceptEvent(ZuEvent* event);
     virtual void updateHover(ZuEvent* event);
 
 private:

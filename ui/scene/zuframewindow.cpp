@@ -92,6 +92,8 @@ ZuFrameWindow::ZuFrameWindow(ZuTreeObject* owner) : ZuWidgetItem(nullptr), ZuTre
     background()->dropAnchors();
     background()->anchors()->setFill(m_contentContainer);
     background()->setMargins(ZuIntRect(12, 12, 12, 12));
+    // State changes of the window's own skin do not repaint it.
+    background()->setRepaintOnStateChange(false);
     ZuGraphicsItem::setParent(m_contentContainer);
     setName(ZuString("window"));
     setZOrder(2);

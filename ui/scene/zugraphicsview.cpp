@@ -8,6 +8,8 @@
 #include "zupainter.h"
 #include "zuwindow.h"
 
+#include <windows.h>
+
 #include <algorithm>
 
 ZU_IMPLEMENT_CLASS(ZuGraphicsView, ZuRttiObject, 'ZGVW')
@@ -167,6 +169,23 @@ ZuIntPoint ZuGraphicsView::mapFromDevice(const ZuIntPoint& p) const
 ZuRealRect ZuGraphicsView::mapRectFromDevice(const ZuRealRect& r) const
 {
     return (m_flags & DeviceIdentity) ? r : m_viewToDevice.inverted().mapRect(r);
+}
+
+ZuIntPoint ZuGraphicsView::mapToScreen(const ZuIntPoint& p) const
+{
+    const ZuIntPoint device = mapToDevice(p);
+    POINT screen = {device.x, device.y};
+    if (HWND hwnd = m_window ? m_window->hwnd() : nullptr)
+        ClientToScreen(hwnd, &screen);
+    return ZuIntPoint(screen.x, screen.y);
+}
+
+ZuIntPoint ZuGraphicsView::mapFromScreen(const ZuIntPoint& p) const
+{
+    POINT client = {p.x, p.y};
+    if (HWND hwnd = m_window ? m_window->hwnd() : nullptr)
+        ScreenToClient(hwnd, &client);
+    return mapFromDevice(ZuIntPoint(client.x, client.y));
 }
 
 bool ZuGraphicsView::sendEvent(ZuSceneEvent* event)

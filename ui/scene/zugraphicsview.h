@@ -67,6 +67,10 @@ public:
     ZuRealRect mapRectToDevice(const ZuRealRect& r) const;
     ZuIntPoint mapFromDevice(const ZuIntPoint& p) const;
     ZuRealRect mapRectFromDevice(const ZuRealRect& r) const;
+    // Between view coordinates and the screen, through the window's client area (device coordinates as they
+    // are while the view has no native window).
+    ZuIntPoint mapToScreen(const ZuIntPoint& p) const;
+    ZuIntPoint mapFromScreen(const ZuIntPoint& p) const;
 
     bool sendEvent(ZuSceneEvent* event);
     bool sendEventTo(ZuGraphicsItem* target, ZuSceneEvent* event);

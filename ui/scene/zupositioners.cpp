@@ -131,10 +131,19 @@ ZuRealSize ZuBasePositioner::placeAlong(bool vertical)
     return vertical ? ZuRealSize(across, cursor - m_spacing) : ZuRealSize(cursor - m_spacing, across);
 }
 
-void ZuBasePositioner::onItemChange(uint32_t mask, ZuGraphicsItem*, const ZuVariant&, const ZuVariant&)
+void ZuBasePositioner::onItemChange(uint32_t mask, ZuGraphicsItem*, const ZuVariant& newValue,
+                                    const ZuVariant& oldValue)
 {
-    if (mask & 31)
-        relayout();
+    if (mask & ZuGraphicsItem::WatchGeometry)
+        onChildGeometry(mask, newValue.toRealRect(), oldValue.toRealRect());
+    else if (mask & 2)
+        onChildChange2();
+    else if (mask & ZuGraphicsItem::WatchVisibility)
+        onChildVisibility();
+    else if (mask & 8)
+        onChildChange8();
+    else if (mask & ZuGraphicsItem::WatchDestroyed)
+        onChildDestroyed();
 }
 
 ZuVariant ZuBasePositioner::beforeChange(int code, const ZuVariant& newValue)

@@ -36,6 +36,12 @@ public:
 
     virtual ZuRealSize layoutChildren() { return ZuRealSize(); }
     virtual void checkChildAnchors() {}
+    // What a watched child reports, by listener mask (1, 2, 4, 8, 16); each lays the children out again.
+    virtual void onChildChange2() { relayout(); }
+    virtual void onChildGeometry(uint32_t, const ZuRealRect&, const ZuRealRect&) { relayout(); }
+    virtual void onChildVisibility() { relayout(); }
+    virtual void onChildChange8() { relayout(); }
+    virtual void onChildDestroyed() { relayout(); }
 
     void onItemChange(uint32_t mask, ZuGraphicsItem* item, const ZuVariant& newValue,
                       const ZuVariant& oldValue) override;

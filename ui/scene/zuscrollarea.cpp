@@ -13,7 +13,6 @@ ZU_REGISTER_CLASS(ZuScrollArea)
 ZU_IMPLEMENT_CLASS(ZuScrollBar, ZuWidgetItem, 'SLBR')
 ZU_REGISTER_CLASS(ZuScrollBar)
 ZU_IMPLEMENT_CLASS(ZuScrollBarEventHandler, ZuWidgetEventHandler, 'SBEH')
-ZU_REGISTER_CLASS(ZuScrollBarEventHandler)
 
 namespace
 {

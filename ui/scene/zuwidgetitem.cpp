@@ -16,7 +16,7 @@
 ZU_IMPLEMENT_CLASS(ZuGraphicsFrameItem, ZuGraphicsItem, 'ZGFM')
 ZU_IMPLEMENT_CLASS(ZuWidgetItem, ZuGraphicsItem, 'WTIM')
 ZU_IMPLEMENT_CLASS(ZuDefaultItemEventHandler, ZuItemEventHandler, 'DIEH')
-ZU_IMPLEMENT_CLASS(ZuWidgetEventHandler, ZuDefaultItemEventHandler, 0)
+ZU_IMPLEMENT_CLASS(ZuWidgetEventHandler, ZuDefaultItemEventHandler, 'ZUEH')
 
 ZU_REGISTER_CLASS(ZuGraphicsFrameItem)
 ZU_REGISTER_CLASS(ZuWidgetItem)

@@ -458,3 +458,34 @@ TEST(ZuDefaultViewEventHandler, TabMovesFocus)
     EXPECT_EQ(scene.focusItem(), nullptr);
     scene.setTrackedItem(ZuGraphicsScene::KeyGrabber, nullptr);
 }
+
+// The view handler's per-kind operations a subclass overrides: key up, characters and hover gain reach them;
+// acceptEvent accepts; the wheel has an operation of its own that the routing leaves alone.
+TEST(ZuDefaultViewEventHandler, OverridableHooks)
+{
+    struct Hooks : ZuDefaultViewEventHandler
+    {
+        using ZuDefaultViewEventHandler::ZuDefaultViewEventHandler;
+        std::vector<std::string> seen;
+        void keyUp(ZuEvent*) override { seen.push_back("keyUp"); }
+        void charTyped(ZuEvent*) override { seen.push_back("charTyped"); }
+        void hoverGain(ZuEvent*) override { seen.push_back("hoverGain"); }
+        void mouseWheel(ZuEvent*) override { seen.push_back("mouseWheel"); }
+    };
+    ZuGraphicsScene scene;
+    ZuGraphicsView view(&scene, nullptr, nullptr);
+    auto* hooks = new Hooks(&view);
+    view.setEventHandler(hooks);
+    ZuKeyUpEvent up;
+    view.sendEvent(&up);
+    ZuCharEvent typed;
+    view.sendEvent(&typed);
+    ZuHoverGainEvent gain;
+    view.sendEvent(&gain);
+    ZuMouseWheelEvent wheel;
+    view.sendEvent(&wheel);
+    EXPECT_EQ(hooks->seen, (std::vector<std::string>{"keyUp", "charTyped", "hoverGain"}));
+    ZuKeyDownEvent down;
+    hooks->acceptEvent(&down);
+    EXPECT_TRUE(down.isAccepted());
+}

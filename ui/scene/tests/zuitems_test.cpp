@@ -437,6 +437,44 @@ TEST(ZuPositioners, SpacingVisibilityAndOrder)
     EXPECT_EQ(row.width(), 20);
 }
 
+// A subclass sees what its children report through the positioner's hooks, and the layout still follows.
+TEST(ZuPositioners, HooksASubclassOverrides)
+{
+    struct Watching : ZuColumnPositioner
+    {
+        std::vector<std::string> seen;
+        void onChildGeometry(uint32_t mask, const ZuRealRect& now, const ZuRealRect& before) override
+        {
+            seen.push_back("geometry " + std::to_string(mask & 1) + " " + std::to_string(int(now.height)) + " " +
+                           std::to_string(int(before.height)));
+            ZuColumnPositioner::onChildGeometry(mask, now, before);
+        }
+        void onChildVisibility() override
+        {
+            seen.push_back("visibility");
+            ZuColumnPositioner::onChildVisibility();
+        }
+        void onChildDestroyed() override
+        {
+            seen.push_back("destroyed");
+            ZuColumnPositioner::onChildDestroyed();
+        }
+    };
+    Watching column;
+    ZuGraphicsItem* a = new ZuGraphicsItem(&column);
+    a->setGeometry(ZuRealRect(0, 0, 10, 20));
+    ZuGraphicsItem* b = new ZuGraphicsItem(&column);
+    b->setGeometry(ZuRealRect(0, 0, 10, 5));
+    column.seen.clear();
+    a->setHeight(30);
+    EXPECT_EQ(b->y(), 30);
+    EXPECT_NE(std::find(column.seen.begin(), column.seen.end(), "geometry 1 30 20"), column.seen.end());
+    column.seen.clear();
+    a->setVisible(false);
+    EXPECT_NE(std::find(column.seen.begin(), column.seen.end(), "visibility"), column.seen.end());
+    EXPECT_EQ(b->y(), 0);
+}
+
 TEST(ZuGraphicsSceneIndex, HitRules)
 {
     ZuGraphicsScene scene;

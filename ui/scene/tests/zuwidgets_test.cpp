@@ -63,6 +63,9 @@ TEST(ZuFrameWindowTest, LayersDefaultsAndCaptionOverPlainItemsOnly)
     EXPECT_EQ(frame.popupLayer()->name(), ZuString("popupLayer"));
     EXPECT_EQ(frame.frameScene()->trackedItem(ZuGraphicsScene::FrameWindowItem), &frame);
     EXPECT_TRUE(frame.fullName().startsWith(ZuString("w")));
+    // The window's own skin keeps its nine-grid and fill but does not repaint on state changes.
+    EXPECT_EQ(frame.background()->frameState() & ZuGraphicsFrameItem::RepaintOnStateChange, 0);
+    EXPECT_NE(frame.background()->frameState() & ZuGraphicsFrameItem::LayerDrawsCenter, 0);
 
     ZuPushButton* button = new ZuPushButton(&frame);
     button->setPosition(100, 100);

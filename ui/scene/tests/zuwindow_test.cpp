@@ -131,6 +131,18 @@ TEST_F(ZuWindowAdapterTest, DoubleClicksOfEachButton)
     }
 }
 
+// View points reach the screen through the window's client area, and back.
+TEST_F(ZuWindowAdapterTest, ViewPointsOnTheScreen)
+{
+    POINT origin = {0, 0};
+    ClientToScreen(hwnd, &origin);
+    EXPECT_EQ(view->mapToScreen(ZuIntPoint(5, 6)), ZuIntPoint(origin.x + 5, origin.y + 6));
+    EXPECT_EQ(view->mapFromScreen(ZuIntPoint(origin.x + 20, origin.y + 30)), ZuIntPoint(20, 30));
+    ZuGraphicsView bare(&scene, nullptr, nullptr); // no window: device coordinates as they are
+    EXPECT_EQ(bare.mapToScreen(ZuIntPoint(5, 6)), ZuIntPoint(5, 6));
+    EXPECT_EQ(bare.mapFromScreen(ZuIntPoint(7, 8)), ZuIntPoint(7, 8));
+}
+
 TEST_F(ZuWindowAdapterTest, CaptionPressThenMoveIsARelease)
 {
     // (HTNOWHERE: a caption code would start the system's own move loop, which these raw messages cannot end.)

@@ -13,9 +13,7 @@
 #include <string>
 
 ZU_IMPLEMENT_CLASS(TalvoCheckWindow, ZuFrameWindow, 'TCWW')
-ZU_REGISTER_CLASS(TalvoCheckWindow)
 ZU_IMPLEMENT_CLASS(TalvoFinishedBox, ZuFrameWindow, 'TCWW')
-ZU_REGISTER_CLASS(TalvoFinishedBox)
 
 namespace
 {

@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-ZU_IMPLEMENT_CLASS(UninstMainWindow, ZuFrameWindow, 'TCWW')
+ZU_IMPLEMENT_NAMED_CLASS(UninstMainWindow, "TalvoMainWindow", ZuFrameWindow, 'TCWW')
 
 namespace
 {

@@ -9,7 +9,7 @@
 
 #include <windows.h>
 
-ZU_IMPLEMENT_CLASS(UninstPromptWindow, ZuFrameWindow, 'TCWW')
+ZU_IMPLEMENT_NAMED_CLASS(UninstPromptWindow, "TalvoPromptWindow", ZuFrameWindow, 'TCWW')
 
 namespace
 {

@@ -6,6 +6,7 @@
 
 #include "zuapplication.h"
 #include "zuargumentlist.h"
+#include "zue2elog.h"
 #include "zuframewindow.h"
 #include "zumouseevents.h"
 #include "zupushbutton.h"
@@ -15,25 +16,13 @@
 
 #include <windows.h>
 
-#include <cstdarg>
 #include <cstdio>
 
 namespace
 {
-FILE* g_log = nullptr;
+using zue2e::g_log;
+using zue2e::logLine;
 ZuFrameWindow* g_frame = nullptr;
-
-void logLine(const char* format, ...)
-{
-    if (!g_log)
-        return;
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(g_log, format, args);
-    va_end(args);
-    std::fputc('\n', g_log);
-    std::fflush(g_log);
-}
 
 // Deletes the window (its scene, view and native window with it) in the middle of the message being handled.
 void closeNow(ZuGraphicsItem*, ZuEvent* event)

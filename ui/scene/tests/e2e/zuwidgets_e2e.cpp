@@ -10,6 +10,7 @@
 #include "zuargumentlist.h"
 #include "zucheckbox.h"
 #include "zudrawableitems.h"
+#include "zue2elog.h"
 #include "zueventsignaldispatch.h"
 #include "zufont.h"
 #include "zuframewindow.h"
@@ -32,19 +33,8 @@
 
 namespace
 {
-FILE* g_log = nullptr;
-
-void logLine(const char* format, ...)
-{
-    if (!g_log)
-        return;
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(g_log, format, args);
-    va_end(args);
-    std::fputc('\n', g_log);
-    std::fflush(g_log);
-}
+using zue2e::g_log;
+using zue2e::logLine;
 
 ZuFrameWindow* g_frame = nullptr;
 

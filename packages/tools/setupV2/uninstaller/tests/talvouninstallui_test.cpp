@@ -52,6 +52,28 @@ void click(ZuPushButton* button)
     button->sendEventToSelf(&event);
 }
 
+// The uninstaller's windows are framework classes under the names the setup windows share, with one id.
+TEST(UninstallUI, WindowClassesUnderTheirFrameworkNames)
+{
+    struct Row
+    {
+        const ZuRttiClass* record;
+        const wchar_t* name;
+    };
+    for (const Row& row : {Row{UninstMainWindow::staticRttiClass(), L"TalvoMainWindow"},
+                           Row{UninstPromptWindow::staticRttiClass(), L"TalvoPromptWindow"}})
+    {
+        ASSERT_NE(row.record, nullptr);
+        EXPECT_EQ(row.record->className(), ZuString(row.name));
+        EXPECT_EQ(row.record->classId(), int32_t('TCWW'));
+        EXPECT_EQ(row.record->parentClass(), ZuFrameWindow::staticRttiClass());
+    }
+    // The id is shared: by name, only the first of them whose record was made is found.
+    const ZuRttiClass* main = ZuClassRegistry::instance()->findByName(ZuString(L"TalvoMainWindow"));
+    const ZuRttiClass* prompt = ZuClassRegistry::instance()->findByName(ZuString(L"TalvoPromptWindow"));
+    EXPECT_TRUE((main == UninstMainWindow::staticRttiClass()) != (prompt == UninstPromptWindow::staticRttiClass()));
+}
+
 TEST(UninstallUI, PromptConfirmsRetriesAndCloses)
 {
     ZuApplication application;
