@@ -20,7 +20,7 @@ TEST(RootWindowMends, TheClassBrushOutlivesTheFirstContainer)
     second->createWindow(0, 0, 100, 100);
     ASSERT_NE(second->hwnd(), nullptr);
     HGDIOBJ brush = reinterpret_cast<HGDIOBJ>(GetClassLongPtrW(second->hwnd(), GCLP_HBRBACKGROUND));
-    if ((ULONG_PTR)brush > COLOR_ENDCOLORS + 1) // a system colour in windowed mode is not an object
+    if (brush != reinterpret_cast<HGDIOBJ>(COLOR_WINDOW + 1)) // windowed mode: a system colour, not an object
         EXPECT_EQ(GetObjectType(brush), (DWORD)OBJ_BRUSH) << "the class erases with a live brush";
     windows->delRootWindowInstance(12);
 }
