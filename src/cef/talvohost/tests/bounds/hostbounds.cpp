@@ -20,6 +20,7 @@
 #include "hostprocess.h"
 #include "sdkpipeclient.h"
 #include "talvosdkwire.h"
+#include "talvotest/files.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -154,21 +155,8 @@ bool alive(SdkPipeClient& pipe)
 // True when the host's log (ZUBASE_LOG_FILE) shows `text`.
 bool logShows(const std::string& text)
 {
-    wchar_t path[1024];
-    DWORD n = GetEnvironmentVariableW(L"ZUBASE_LOG_FILE", path, 1024);
-    if (n == 0 || n >= 1024)
-        return false;
-    HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    std::string content;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        content.append(buffer, got);
-    CloseHandle(h);
-    return content.find(text) != std::string::npos;
+    std::wstring path = talvotest::env(L"ZUBASE_LOG_FILE");
+    return !path.empty() && talvotest::readBytes(path).find(text) != std::string::npos;
 }
 
 // The client's end of the pipe without a reader thread: what the host sends stays in the pipe until read.
