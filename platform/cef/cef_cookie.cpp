@@ -1,5 +1,7 @@
-// The cookie store: there are no cookies yet; a flush is recorded in the journal and completes at once.
+// The cookie store: there are no cookies yet; a flush is recorded in the journal, and a flush with a callback
+// completes on the IO thread, recorded again.
 #include "include/cef_cookie.h"
+#include "include/cef_task.h"
 #include "standin.h"
 
 #include <windows.h>
@@ -21,7 +23,14 @@ CefRefPtr<CefCookieManager> CefCookieManager::GetGlobalManager(CefRefPtr<CefComp
 bool CefCookieManager::FlushStore(CefRefPtr<CefCompletionCallback> callback)
 {
     cefstandin::journal("FlushStore");
-    if (callback)
+    if (!callback)
+        return true;
+    // As in CEF, the flush completes later on the IO thread; without one running it completes at once.
+    auto complete = [callback] {
+        cefstandin::journal("FlushStore complete");
         callback->OnComplete();
+    };
+    if (!CefPostTask(TID_IO, CefCreateClosureTask(complete)))
+        complete();
     return true;
 }

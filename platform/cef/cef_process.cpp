@@ -329,6 +329,14 @@ bool CefInitialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<Ce
             journal("RendererProcess failed to start");
     }
     startControlPipe();
+    // TALVO_CEF_NO_CONTEXT=1: a CEF that never gets ready (its context is never initialised), for the tests
+    // of what the host does then.
+    wchar_t never[4] = {};
+    if (GetEnvironmentVariableW(L"TALVO_CEF_NO_CONTEXT", never, 4) == 1 && never[0] == L'1')
+    {
+        journal("ContextInitialized withheld");
+        return true;
+    }
     CefPostTask(TID_UI, CefCreateClosureTask([browserHandler] {
         journal("ContextInitialized");
         if (browserHandler)

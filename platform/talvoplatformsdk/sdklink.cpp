@@ -155,6 +155,7 @@ void SdkLink::writeLoop()
             SleepConditionVariableSRW(&m_outReady, &m_outLock, INFINITE, 0);
         std::string frame = std::move(m_out.front());
         m_out.pop_front();
+        m_outBytes -= frame.size();
         ReleaseSRWLockExclusive(&m_outLock);
         std::lock_guard<std::mutex> lock(m_writeLock);
         if (!writeAll(frame.data(), (DWORD)frame.size()))
@@ -162,6 +163,7 @@ void SdkLink::writeLoop()
             // The client is gone: what is still queued can never be delivered.
             AcquireSRWLockExclusive(&m_outLock);
             m_out.clear();
+            m_outBytes = 0;
             ReleaseSRWLockExclusive(&m_outLock);
         }
     }
@@ -266,7 +268,13 @@ int SdkLink::send(int type, const char* data, int length)
     if (length > 0)
         memcpy(frame.data() + 8, data, (size_t)length);
     AcquireSRWLockExclusive(&m_outLock);
+    if (m_outBytes >= kMaxOutBytes || m_out.size() >= kMaxOutFrames)
+    {
+        ReleaseSRWLockExclusive(&m_outLock);
+        return ITransfer::kBusy;
+    }
     bool wake = m_out.empty();
+    m_outBytes += frame.size();
     m_out.push_back(std::move(frame));
     ReleaseSRWLockExclusive(&m_outLock);
     if (wake)
@@ -278,7 +286,10 @@ void SdkLink::enqueue(Item item)
 {
     bool wake;
     {
-        std::lock_guard<std::mutex> lock(m_queueLock);
+        std::unique_lock<std::mutex> lock(m_queueLock);
+        // The exit always gets in: it is the last item the pipe thread queues.
+        if (!item.exit)
+            m_queueRoom.wait(lock, [this] { return m_queue.size() < kMaxInFrames; });
         wake = m_queue.empty();
         m_queue.push_back(std::move(item));
     }
@@ -288,17 +299,25 @@ void SdkLink::enqueue(Item item)
 
 void SdkLink::deliverNext()
 {
-    // One item at a time: a receiver that runs a nested message loop still sees the frames in order.
-    for (;;)
+    // One item at a time: a receiver that runs a nested message loop still sees the frames in order. After a
+    // batch the rest waits for the next turn of the message loop, so a flood does not hold up timers, paints
+    // and windows.
+    for (int taken = 0;; ++taken)
     {
         Item item;
         {
             std::lock_guard<std::mutex> lock(m_queueLock);
             if (m_queue.empty())
                 return;
+            if (taken == kDeliverBatch)
+            {
+                PostMessageW(m_window, kDeliverMessage, 0, 0);
+                return;
+            }
             item = std::move(m_queue.front());
             m_queue.pop_front();
         }
+        m_queueRoom.notify_one();
         if (item.exit)
         {
             if (m_sink)

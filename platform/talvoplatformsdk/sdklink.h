@@ -5,6 +5,11 @@
 // hands the frames and the exit to the registered receivers one at a time, in arrival order, on the main
 // thread. Send queues the frame for a writer thread, which writes frames in the order they were sent, so the
 // caller never waits on the pipe; it fails at once while no client is admitted.
+//
+// Both queues are bounded, so a client that stops reading, or floods the host, cannot make the host's memory
+// grow without end: Send refuses with ITransfer::kBusy while kMaxOutBytes or kMaxOutFrames wait for the client, and the pipe
+// thread stops reading while kMaxInFrames wait for the main thread (the client's writes then wait in the
+// pipe). The main thread takes at most kDeliverBatch frames at a time before its message loop runs again.
 #pragma once
 
 #include "talvoplatformsdk.h"
@@ -12,6 +17,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -19,6 +25,11 @@
 class SdkLink
 {
 public:
+    static constexpr size_t kMaxOutBytes = 8u << 20;
+    static constexpr size_t kMaxOutFrames = 65536;
+    static constexpr size_t kMaxInFrames = 4096;
+    static constexpr int kDeliverBatch = 256;
+
     // Reads the token from the command line: 0 when present and well formed, else a nonzero code.
     static int parseToken(const wchar_t* commandLine, uint8_t token[16]);
 
@@ -63,9 +74,11 @@ private:
     ITalvoEvent* m_sink = nullptr;
     std::mutex m_writeLock; // one writer on the pipe at a time (the welcome, then the writer thread)
     std::mutex m_queueLock;
+    std::condition_variable m_queueRoom; // the pipe thread waits here while the queue is full
     std::deque<Item> m_queue;
     // Frames waiting for the writer thread, under a slim lock: posting one costs no system call.
     SRWLOCK m_outLock = SRWLOCK_INIT;
     CONDITION_VARIABLE m_outReady = CONDITION_VARIABLE_INIT;
     std::deque<std::string> m_out;
+    size_t m_outBytes = 0;
 };

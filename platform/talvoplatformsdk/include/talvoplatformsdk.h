@@ -28,7 +28,10 @@ protected:
 class ITransfer
 {
 public:
-    // Sends one frame on channel `type`; 0 when sent.
+    // The result of Send when the link holds as much as it may for a client that is not reading: nothing was
+    // queued, and the same frame may be offered again later.
+    static const int kBusy = 170; // ERROR_BUSY
+    // Sends one frame on channel `type`; 0 when sent (queued for the client), kBusy, or another error.
     virtual int Send(int type, const char* data, int length) = 0;
     // Registers the receiver of the client's frames; 0 on success.
     virtual int Register(ITransferEvent* receiver) = 0;

@@ -44,7 +44,7 @@ bool ZuAxHostTask::bigSizeChange(int32_t width, int32_t height)
     bool big =
         std::llabs((int64_t)m_lastWidth - width) > 50 || std::llabs((int64_t)m_lastHeight - height) > 50;
     if (big)
-        TALVO_LOG("TalvoAxhost") << "maybe big size change: (" << m_lastWidth << "," << m_lastHeight
+        TALVO_LOG_LIMITED("TalvoAxhost", m_sizeLogGate) << "maybe big size change: (" << m_lastWidth << "," << m_lastHeight
                                  << " => (" << width << "," << height << ")";
     m_lastWidth = width;
     m_lastHeight = height;
@@ -66,8 +66,17 @@ void ZuAxHostTask::mergeCefPaintToPendingCache(const char* buffer, int32_t width
     memcpy(m_cacheFrame.data(), buffer, n);
 }
 
+bool ZuAxHostTask::canTakeFrame(uint32_t bytes) const
+{
+    const bool grows = m_sharedMemory && m_sharedMemory->size() < bytes;
+    const bool mayBeInUse = m_sharedMemory && m_sharedMemory->usable() && m_framesSent > m_framesAcknowledged;
+    return !(grows && mayBeInUse && m_retired.size() >= kMaxRetiredSections);
+}
+
 SharedMemory* ZuAxHostTask::sectionFor(uint32_t bytes)
 {
+    if (!canTakeFrame(bytes))
+        return nullptr;
     if (!m_sharedMemory || m_sharedMemory->size() < bytes)
     {
         if (m_sharedMemory && m_sharedMemory->usable() && m_framesSent > m_framesAcknowledged)

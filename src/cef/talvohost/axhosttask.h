@@ -15,6 +15,7 @@
 #pragma once
 
 #include "axhostmsg.h"
+#include "logline.h"
 #include "sharedmemory.h"
 
 #include <windows.h>
@@ -53,9 +54,18 @@ public:
     // may still duplicate the old handle from a paint message it has not read yet, and a closed handle's value
     // can be given to another page's section at once. Every paint message sent and every acknowledgement
     // received is counted; the client acknowledges paint messages in the order they came.
+    // At most kMaxRetiredSections such sections are kept: while that many wait for a client that does not
+    // acknowledge, a frame that needs a bigger section cannot be taken (the caller holds it back).
+    static constexpr size_t kMaxRetiredSections = 3;
     void frameSent() { ++m_framesSent; }
     void frameAcknowledged();
     size_t retiredSections() const { return m_retired.size(); }
+    // False when a frame of `bytes` needs a new section and no further one may be retired now.
+    bool canTakeFrame(uint32_t bytes) const;
+
+    // Lines a client can make repeat for as long as it does not acknowledge are held to a bound per task.
+    LogRepeatGate& heldBackLogGate() { return m_heldBackLogGate; }
+    LogRepeatGate& resendLogGate() { return m_resendLogGate; }
     // True while the lock is held; every call that finds it held counts one held-back frame, and the 10th
     // releases the lock (the count is never reset otherwise).
     bool isAckLocked();
@@ -104,4 +114,7 @@ private:
     int32_t m_cachePaintType = 0;
     int32_t m_cacheWidth = 0;
     int32_t m_cacheHeight = 0;
+    LogRepeatGate m_heldBackLogGate;
+    LogRepeatGate m_resendLogGate;
+    LogRepeatGate m_sizeLogGate;
 };

@@ -7,6 +7,7 @@
 #include "zujsonrw.h"
 
 #include <cstdlib>
+#include <iterator>
 
 ZuAxHostTaskMgr::~ZuAxHostTaskMgr()
 {
@@ -60,6 +61,7 @@ int ZuAxHostTaskMgr::countCachedFrames() const
 void ZuAxHostTaskMgr::addClient(int32_t connectionId, uint32_t clientId)
 {
     TALVO_LOG("TalvoAxhost") << "connectionId:" << connectionId << " clientId:" << clientId;
+    m_hadClient = true;
     m_tasks.emplace(key(connectionId, clientId), nullptr);
 }
 
@@ -94,6 +96,11 @@ void ZuAxHostTaskMgr::removeClient(int32_t connectionId, uint32_t clientId)
             m_tasks.erase(it);
         }
     }
+    if (clientId == 0)
+        m_clientCursors.clear();
+    else
+        m_clientCursors.erase((int32_t)clientId);
+    pruneCursorCopies();
     stopTimerWhenIdle();
 }
 
@@ -116,6 +123,7 @@ void ZuAxHostTaskMgr::startTimer()
 
 void ZuAxHostTaskMgr::onData(int32_t connectionId, uint32_t clientId, const std::string& body)
 {
+    m_hadClient = true;
     if (body.size() <= 3)
     {
         TALVO_LOG("TalvoAxhost") << "msg package error, connectionId:" << connectionId
@@ -276,11 +284,30 @@ void ZuAxHostTaskMgr::cef_onPaint_msg(int32_t clientId, int32_t paintType, const
                                  << " height=" << height;
         return;
     }
+    if (m_port && m_port->congested())
+    {
+        // The client is not reading: the newest frame waits in the cache (the link said so in the log).
+        task->mergeCefPaintToPendingCache(buffer, width, height, paintType);
+        startTimer();
+        return;
+    }
+    if (!task->canTakeFrame(bytes))
+    {
+        // The client has not acknowledged frames in the sections this page outgrew: no further one is made
+        // until it does. The frame waits in the cache and the timer offers it again.
+        TALVO_LOG_LIMITED("TalvoAxhost", task->heldBackLogGate())
+            << "frame dropped, clientId:" << clientId << ", sections the client has not acknowledged: "
+            << (unsigned)task->retiredSections();
+        task->mergeCefPaintToPendingCache(buffer, width, height, paintType);
+        startTimer();
+        return;
+    }
     if (!task->bigSizeChange(width, height))
     {
         if (task->isAckLocked())
         {
-            TALVO_LOG("TalvoAxhost") << "lock error, so skip clientId:" << clientId << ", and frame cache";
+            TALVO_LOG_LIMITED("TalvoAxhost", task->heldBackLogGate())
+                << "lock error, so skip clientId:" << clientId << ", and frame cache";
             task->mergeCefPaintToPendingCache(buffer, width, height, paintType);
             startTimer();
             return;
@@ -326,7 +353,7 @@ void ZuAxHostTaskMgr::OnTimer(uint32_t timerId)
         if (!task || !task->hasCacheFrame())
             continue;
         int32_t clientId = (int32_t)(uint32_t)entry.first;
-        TALVO_LOG("TalvoAxhost") << "cef_onPaintCacheFrame_msg clientId:" << clientId;
+        TALVO_LOG_LIMITED("TalvoAxhost", task->resendLogGate()) << "cef_onPaintCacheFrame_msg clientId:" << clientId;
         _cef_onPaintCacheFrame_msg(clientId, task);
     }
 }
@@ -337,11 +364,17 @@ void ZuAxHostTaskMgr::_cef_onPaintCacheFrame_msg(int32_t clientId, ZuAxHostTask*
         return;
     int32_t width = task->cacheWidth();
     int32_t height = task->cacheHeight();
+    uint32_t bytes = 0;
+    if (m_port && m_port->congested())
+        return; // the client is not reading yet
+    if (ZuAxHostTask::frameBytes(width, height, bytes) && !task->canTakeFrame(bytes))
+        return; // still waiting for the client's acknowledgement (logged when the frame was held back)
     if (!task->bigSizeChange(width, height))
     {
         if (task->isAckLocked())
         {
-            TALVO_LOG("TalvoAxhost") << "lock error, so skip clientId:" << clientId << ", in PaintCacheFrame";
+            TALVO_LOG_LIMITED("TalvoAxhost", task->resendLogGate())
+                << "lock error, so skip clientId:" << clientId << ", in PaintCacheFrame";
             return;
         }
         task->lockAck();
@@ -395,9 +428,44 @@ void ZuAxHostTaskMgr::cef_onCursorChange(int32_t clientId, HCURSOR cursor)
         copy = it->second;
     else if ((copy = CopyIcon(cursor)) != nullptr)
         m_cursors[cursor] = copy;
+    if (copy)
+    {
+        ClientCursors& shown = m_clientCursors[clientId];
+        if (shown.current != cursor)
+        {
+            shown.previous = shown.current;
+            shown.current = cursor;
+        }
+    }
     KAxhostCursorMsg msg;
     msg.value = (uint32_t)(ULONG_PTR)copy;
     send(clientId, msg);
+    pruneCursorCopies();
+}
+
+void ZuAxHostTaskMgr::pruneCursorCopies()
+{
+    const size_t kMaxClientsWithoutTask = 16;
+    // Cursors of ids that have no task (a page that went) are forgotten once a few have gathered.
+    size_t orphans = 0;
+    for (const auto& entry : m_clientCursors)
+        orphans += findTask((uint32_t)entry.first) ? 0 : 1;
+    if (orphans > kMaxClientsWithoutTask)
+        for (auto it = m_clientCursors.begin(); it != m_clientCursors.end();)
+            it = findTask((uint32_t)it->first) ? std::next(it) : m_clientCursors.erase(it);
+    for (auto it = m_cursors.begin(); it != m_cursors.end();)
+    {
+        bool shown = false;
+        for (const auto& entry : m_clientCursors)
+            shown = shown || entry.second.current == it->first || entry.second.previous == it->first;
+        if (shown)
+            ++it;
+        else
+        {
+            DestroyCursor(it->second);
+            it = m_cursors.erase(it);
+        }
+    }
 }
 
 bool ZuAxHostTaskMgr::isClientProcess(DWORD processId) const

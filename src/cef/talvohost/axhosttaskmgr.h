@@ -57,6 +57,9 @@ public:
     int countCachedFrames() const;
     uint32_t timerId() const { return m_timerId; }
     size_t entryCount() const { return m_tasks.size(); }
+    size_t cursorCopies() const { return m_cursors.size(); }
+    // True once a client has connected or sent a message.
+    bool hadClient() const { return m_hadClient; }
 
 private:
     static uint64_t key(int32_t connectionId, uint32_t clientId)
@@ -73,7 +76,18 @@ private:
     std::map<uint64_t, ZuAxHostTask*> m_tasks; // owns the tasks; an entry may hold null (connected, no page)
     IAxHostTaskObserver* m_observer = nullptr;
     IConnectPort* m_port = nullptr;
-    std::map<HCURSOR, HCURSOR> m_cursors; // CEF's cursor -> the host's copy
+    // Cursor copies: one per CEF cursor that some client shows now or showed just before (the client may
+    // still be drawing that one until it reads the next message); the others are destroyed at once, so a
+    // page cycling cursors holds a few copies only, and a handle value CEF reuses gets a fresh copy.
+    void pruneCursorCopies();
+    struct ClientCursors
+    {
+        HCURSOR current = nullptr;
+        HCURSOR previous = nullptr;
+    };
+    std::map<HCURSOR, HCURSOR> m_cursors;            // CEF's cursor -> the host's copy
+    std::map<int32_t, ClientCursors> m_clientCursors; // what each client was told, as CEF's cursors
     std::wstring m_lastTooltip;
     uint32_t m_timerId = 0;
+    bool m_hadClient = false;
 };

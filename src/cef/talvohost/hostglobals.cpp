@@ -32,7 +32,6 @@ const ClipboardFormats g_clipboardFormats = {
 
 std::list<CefRefPtr<CefBrowser>> g_openBrowsers;
 MenuItemTable g_menuItemTable;
-std::map<void*, void*> g_frameRecordRegistry;
 
 namespace
 {

@@ -79,6 +79,3 @@ private:
     std::map<int32_t, MenuItemRecord> m_items;
 };
 extern MenuItemTable g_menuItemTable;
-
-// Video frame records kept alive while a page's image of their pixels lives: pixels -> record.
-extern std::map<void*, void*> g_frameRecordRegistry;

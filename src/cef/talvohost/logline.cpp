@@ -163,3 +163,36 @@ LogLine& LogLine::operator<<(HWND value)
     appendNumber(L"0x%08X", (unsigned int)(UINT_PTR)value);
     return *this;
 }
+
+namespace
+{
+uint32_t (*g_gateClock)() = nullptr;
+}
+
+void LogRepeatGate::setClock(uint32_t (*now)())
+{
+    g_gateClock = now;
+}
+
+bool LogRepeatGate::pass(const char* tag)
+{
+    const uint32_t now = g_gateClock ? g_gateClock() : (uint32_t)GetTickCount();
+    if (!m_started || now - m_windowStart >= m_windowMs)
+    {
+        m_started = true;
+        m_windowStart = now;
+        m_written = 0;
+        if (m_leftOut != 0)
+        {
+            TALVO_LOG(tag) << m_leftOut << " like lines were left out";
+            m_leftOut = 0;
+        }
+    }
+    if (m_written < m_burst)
+    {
+        ++m_written;
+        return true;
+    }
+    ++m_leftOut;
+    return false;
+}

@@ -76,3 +76,32 @@ std::string qualifiedFunctionName(const char* signature);
             talvoLogLine_
 #define TALVO_LOG(tag) TALVO_LOG_LINE(tag, 1)
 #define TALVO_LOG_DEBUG() TALVO_LOG_LINE("debug", 3)
+
+// A bound on a line that a peer can make repeat without end (a client that stops acknowledging frames): at
+// most `burst` lines pass in each window of `windowMs`; the others are left out and counted, and the first
+// line to pass in a later window is preceded by one line saying how many were left out. One gate per call
+// site, used on one thread.
+//
+//   static LogRepeatGate gate;
+//   TALVO_LOG_LIMITED("TalvoAxhost", gate) << "lock error, so skip clientId:" << id;
+class LogRepeatGate
+{
+public:
+    explicit LogRepeatGate(uint32_t burst = 20, uint32_t windowMs = 10000) : m_burst(burst), m_windowMs(windowMs) {}
+    // True when a line may be written now.
+    bool pass(const char* tag);
+    // Tests give the gates a clock of their own (null: the system's tick count).
+    static void setClock(uint32_t (*now)());
+
+private:
+    uint32_t m_burst;
+    uint32_t m_windowMs;
+    uint32_t m_windowStart = 0;
+    uint32_t m_written = 0;
+    uint32_t m_leftOut = 0;
+    bool m_started = false;
+};
+
+#define TALVO_LOG_LIMITED(tag, gate)                                                                          \
+    for (bool talvoLogPass_ = (gate).pass(tag); talvoLogPass_; talvoLogPass_ = false)                         \
+    TALVO_LOG(tag)

@@ -13,6 +13,11 @@ int32_t OpConnectPort::send(int32_t, uint32_t clientId, const std::string& body)
     return m_service->send((int32_t)clientId, body);
 }
 
+bool OpConnectPort::congested() const
+{
+    return m_service->congested();
+}
+
 IConnectPort* OpConnectService::getPort(IConnectServiceSink* sink)
 {
     if (!sink)
@@ -85,7 +90,7 @@ int32_t OpConnectService::send(int32_t clientId, const std::string& body)
     std::string frame;
     MsgWriter(frame).writeI32(clientId);
     frame += body;
-    return m_transfer->Send(101, frame.data(), (int)frame.size());
+    return m_outgoing.send(std::move(frame));
 }
 
 void OpConnectService::OnRecv(int type, const char* data, unsigned int length)

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "iconnectport.h"
+#include "outgoingqueue.h"
 #include "talvoplatformsdk.h"
 
 #include <cstdint>
@@ -23,6 +24,7 @@ public:
     explicit OpConnectPort(OpConnectService* service) : m_service(service) {}
     int32_t send(int32_t connectionId, uint32_t clientId, const std::string& body) override;
     void reserved() override {}
+    bool congested() const override;
 
 private:
     OpConnectService* m_service;
@@ -39,8 +41,12 @@ public:
     IConnectPort* getPort(IConnectServiceSink* sink);
     // Binds a transfer interface obtained elsewhere (the last steps of getPort; a stand-in SDK in tests).
     IConnectPort* bindTransfer(ITransfer* transfer, IConnectServiceSink* sink);
-    // Frames `body` for the client and sends it on channel 101; 0 when sent.
+    // Forgets the sink (the task manager is going): what the client sends afterwards is dropped.
+    void detachSink() { m_sink = nullptr; }
+    // Frames `body` for the client and sends it on channel 101; 0 when sent (or waiting for a client that is
+    // not reading, see OutgoingQueue).
     int32_t send(int32_t clientId, const std::string& body);
+    bool congested() const { return m_outgoing.congested(); }
 
     // ITransferEvent
     void OnRecv(int type, const char* data, unsigned int length) override;
@@ -55,4 +61,7 @@ private:
     publicTalvoEx* m_talvoEx = nullptr;
     std::unique_ptr<OpConnectPort> m_port;
     IConnectServiceSink* m_sink = nullptr;
+    OutgoingQueue m_outgoing{[this](const std::string& frame) {
+        return m_transfer ? m_transfer->Send(101, frame.data(), (int)frame.size()) : -1;
+    }};
 };

@@ -3,6 +3,7 @@
 #include "hostbuildconfig.h"
 #include "logline.h"
 #include "talvohostmodulemgr.h"
+#include "windowmgr.h"
 
 #include <windows.h>
 
@@ -24,10 +25,33 @@ void setMyDllSearchDir()
         TALVO_LOG("Main") << "Faild to GetEnvironmentVariable, GetLastError=" << error;
     }
 }
+
+#ifdef TALVO_TEST_BUILD
+// Test builds only: end-to-end tests shorten the host's waits that they do not check.
+//   TALVO_TEST_HOST_QUIT_DELAY_MS   how long the host lives on after its last window went (10 s)
+//   TALVO_TEST_HOST_NO_CLIENT_MS    how long a host that no client reached waits for one (30 s)
+UINT testSetting(const wchar_t* name)
+{
+    wchar_t text[16] = {};
+    DWORD length = GetEnvironmentVariableW(name, text, 16);
+    return length && length < 16 ? (UINT)wcstoul(text, nullptr, 10) : 0;
+}
+
+void applyTestSettings()
+{
+    if (UINT ms = testSetting(L"TALVO_TEST_HOST_QUIT_DELAY_MS"))
+        WindowMgr::setLastWindowQuitDelayMs(ms);
+    if (UINT ms = testSetting(L"TALVO_TEST_HOST_NO_CLIENT_MS"))
+        TalvoHostModuleMgr::setNoClientLimitMs(ms);
+}
+#endif
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
+#ifdef TALVO_TEST_BUILD
+    applyTestSettings();
+#endif
     setMyDllSearchDir();
     wchar_t version[64];
     _snwprintf_s(version, 64, _TRUNCATE, L"%ls.%d", TALVO_HOST_VERSION, TALVO_HOST_BUILD);

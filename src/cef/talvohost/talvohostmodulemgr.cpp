@@ -22,6 +22,8 @@ TalvoHostModuleMgr* TalvoHostModuleMgr::s_instance = nullptr;
 
 namespace
 {
+UINT g_noClientLimitMs = 30000;
+
 // Client tasks have positive ids; id 0 has no window, and ids below zero belong to windows pages opened.
 bool isClientTask(int32_t id)
 {
@@ -70,10 +72,26 @@ bool TalvoHostModuleMgr::init()
     return true;
 }
 
+void TalvoHostModuleMgr::setNoClientLimitMs(UINT limitMs)
+{
+    g_noClientLimitMs = limitMs;
+}
+
+void CALLBACK TalvoHostModuleMgr::noClientTimerProc(HWND hwnd, UINT, UINT_PTR timerId, DWORD)
+{
+    KillTimer(hwnd, timerId);
+    TalvoHostModuleMgr* self = s_instance;
+    if (!self || (self->m_hosttaskmgr && self->m_hosttaskmgr->hadClient()))
+        return;
+    TALVO_LOG("CEFHOST") << "no client within " << g_noClientLimitMs << " ms, the host ends";
+    self->close();
+}
+
 int TalvoHostModuleMgr::run()
 {
     CefRefPtr<CefTalvoApp> app = CefTalvoApp::getInstance();
     app->initCefEnv();
+    SetTimer(nullptr, 0, g_noClientLimitMs, &TalvoHostModuleMgr::noClientTimerProc);
     app->runMessageLoop();
     unInit();
     app->unInitCefEnv();
@@ -89,6 +107,9 @@ bool TalvoHostModuleMgr::unInit()
     TALVO_LOG("CEFHOST") << "delete m_hosttaskmgr";
     if (m_hosttaskmgr)
     {
+        // The client link outlives the task manager: it must not hand the client's frames to a deleted one.
+        if (m_connectSrv)
+            m_connectSrv->detachSink();
         m_hosttaskmgr->setObserver(nullptr);
         delete m_hosttaskmgr;
         m_hosttaskmgr = nullptr;
@@ -319,10 +340,7 @@ void TalvoHostModuleMgr::onHostWindowMsg(int32_t clientId, uint32_t message, uin
             MoveWindow(window->hwnd(), 0, 0, width, height, TRUE);
     }
     else if (isClientInputMessage(message))
-    {
-        if (window->hwnd())
-            PostMessageW(window->hwnd(), message, wParam, lParam);
-    }
+        window->postClientInput(message, wParam, lParam);
     else
         TALVO_LOG("CEFHOST") << "onHostWindowMsg clientId=" << clientId << " refused message=" << message;
 }

@@ -29,6 +29,10 @@ public:
     // Closes every container window (the client has gone); the loop ends 100 ms later.
     void close();
 
+    // A host that no client has reached this long after its start ends by itself (30 s unless a test
+    // program sets it): a copy started by mistake must not run for ever.
+    static void setNoClientLimitMs(UINT limitMs);
+
     ZuAxHostTaskMgr* taskMgr() const { return m_hosttaskmgr; }
     const std::wstring& commandLine() const { return m_commandLine; }
 
@@ -53,6 +57,7 @@ public:
 private:
     TalvoHostModuleMgr() = default;
     ~TalvoHostModuleMgr() = default;
+    static void CALLBACK noClientTimerProc(HWND hwnd, UINT message, UINT_PTR timerId, DWORD time);
     void createWindow(int32_t clientId, HWND parent, int32_t x, int32_t y, int32_t width, int32_t height,
                       bool transparent, const std::wstring& url);
 

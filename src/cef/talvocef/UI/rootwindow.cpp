@@ -21,8 +21,13 @@ namespace
 const wchar_t kWindowClass[] = L"talvocefcontainer-window";
 bool g_windowClassRegistered = false;
 
-// How long a container waits before it asks CEF for its browser again while CEF cannot make one yet.
+// How long a container waits before it asks CEF for its browser again while CEF cannot make one yet, and how
+// often it asks before it gives up (a CEF that never starts must not keep the host busy for ever).
 const int kBrowserRetryMs = 50;
+const int kBrowserRetries = 200;
+
+// Posted for a merged mouse move of the client; its position waits in the container.
+const UINT kClientMouseMove = WM_APP + 0x171;
 
 bool isKeyDown(int key)
 {
@@ -103,6 +108,11 @@ size_t pageWindowCount()
         if (entry.first <= -101 && entry.first >= -90000) // page windows; developer tools lie below
             ++count;
     return count;
+}
+
+HBRUSH solidBrush(cef_color_t color)
+{
+    return CreateSolidBrush(RGB((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF));
 }
 
 RECT rectOf(CefRefPtr<CefDictionaryValue> item)
@@ -206,6 +216,10 @@ bool ChildWindowHook::onMouse(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
 bool ChildWindowHook::onKey(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     m_owner->onKey(message, wParam, lParam, result);
+    // Keys on the browser's own windows never reach the container's procedure, which starts the debugging
+    // tool for its own F12: this is the only road for them.
+    if (message == WM_KEYUP && wParam == VK_F12 && g_canDebug == 1)
+        m_owner->RunDebugTool();
     return false;
 }
 
@@ -272,20 +286,23 @@ RootWindow::~RootWindow()
 void RootWindow::createWindow(int x, int y, int width, int height)
 {
     cef_color_t color = m_handler ? m_handler->backgroundColor() : 0xFFFFFFFF;
-    if (m_backgroundBrush)
+    if (m_backgroundBrush && g_offScreen)
         DeleteObject(m_backgroundBrush);
-    m_backgroundBrush = g_offScreen ? CreateSolidBrush(RGB((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF))
-                                    : reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    m_backgroundBrush = g_offScreen ? solidBrush(color) : reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     HINSTANCE instance = GetModuleHandleW(nullptr);
     if (!g_windowClassRegistered)
     {
+        // The class erases with a brush of its own, made from the first window's colour and kept for the
+        // life of the process: a window's own brush goes when that window closes, and later erases of other
+        // windows would use a dead handle.
+        HBRUSH classBrush = g_offScreen ? solidBrush(color) : reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
         WNDCLASSEXW wc = {};
         wc.cbSize = sizeof(wc);
         wc.style = CS_OWNDC;
         wc.lpfnWndProc = &RootWindow::rootWindowWndProc;
         wc.hInstance = instance;
         wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.hbrBackground = m_backgroundBrush;
+        wc.hbrBackground = classBrush;
         wc.lpszClassName = kWindowClass;
         RegisterClassExW(&wc);
         g_windowClassRegistered = true;
@@ -371,9 +388,16 @@ bool RootWindow::createBrowser()
     {
         // CEF cannot make browsers yet (its context is not ready): the page would stay blank for good if this
         // were the only try, so the container asks again shortly.
-        if (!m_createRetryPosted)
+        if (!m_createRetryPosted && m_createRetries >= kBrowserRetries)
+        {
+            if (m_createRetries++ == kBrowserRetries)
+                TALVO_LOG("RootWindow") << "no browser from CEF for id=" << m_id << " after " << kBrowserRetries
+                                        << " tries, the container waits for its next resize";
+        }
+        else if (!m_createRetryPosted)
         {
             m_createRetryPosted = true;
+            ++m_createRetries;
             int id = m_id;
             RootWindow* self = this;
             CefPostDelayedTask(TID_UI, CefCreateClosureTask([id, self] {
@@ -477,16 +501,46 @@ void RootWindow::moveWindow(int x, int y, int width, int height)
         MoveWindow(m_hwnd, x, y, width, height, TRUE);
 }
 
-void RootWindow::close()
+void RootWindow::postClientInput(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!m_hwnd)
         return;
+    if (message != WM_MOUSEMOVE || !g_offScreen)
+    {
+        m_lastClientInputWasMove = false;
+        PostMessageW(m_hwnd, message, wParam, lParam);
+        return;
+    }
+    if (m_lastClientInputWasMove && !m_clientMoves.empty())
+    {
+        m_clientMoves.back() = {wParam, lParam};
+        return;
+    }
+    m_clientMoves.push_back({wParam, lParam});
+    m_lastClientInputWasMove = true;
+    if (!PostMessageW(m_hwnd, kClientMouseMove, 0, 0))
+    {
+        // The window's queue is full: this move is lost like any message it refuses, and none waits on it.
+        m_clientMoves.pop_back();
+        m_lastClientInputWasMove = false;
+    }
+}
+
+void RootWindow::closeBrowser()
+{
     if (m_state == 2 && m_browser)
     {
         m_state = 3;
         if (m_handler)
             m_handler->CloseBrowser(m_browser);
     }
+}
+
+void RootWindow::close()
+{
+    if (!m_hwnd)
+        return;
+    closeBrowser();
     if (m_backgroundBrush && g_offScreen)
         DeleteObject(m_backgroundBrush);
     m_backgroundBrush = nullptr;
@@ -786,10 +840,10 @@ bool RootWindow::onMouse(UINT message, WPARAM, LPARAM lParam, LRESULT&)
     return false;
 }
 
-bool RootWindow::onKey(UINT message, WPARAM wParam, LPARAM, LRESULT&)
+bool RootWindow::onKey(UINT, WPARAM, LPARAM, LRESULT&)
 {
-    if (message == WM_KEYUP && wParam == VK_F12 && g_canDebug == 1)
-        RunDebugTool();
+    // F12 on the container itself is the window procedure's (a subclassed container passes its keys on to
+    // it); F12 on the browser's windows comes through their hooks.
     return false;
 }
 
@@ -955,8 +1009,13 @@ LRESULT CALLBACK RootWindow::rootWindowWndProc(HWND hwnd, UINT message, WPARAM w
     case WM_DESTROY:
     {
         int id = mgr->getIdByHwnd(hwnd);
+        // A client task's container that goes by itself (its page closed it) takes its hidden host parent
+        // window along, as the client's removal of the task does.
+        HWND hostParent = CefTalvoHandler::isHostedId(id) ? self->m_parentHwnd : nullptr;
         if (id != -1)
             mgr->delRootWindowInstance(id); // deletes the container
+        if (hostParent && IsWindow(hostParent))
+            DestroyWindow(hostParent);
         break;
     }
     case WM_MOVE:
@@ -994,6 +1053,14 @@ LRESULT CALLBACK RootWindow::rootWindowWndProc(HWND hwnd, UINT message, WPARAM w
             self->RunDebugTool();
         break;
     case WM_COMMAND:
+        return 0;
+    case kClientMouseMove:
+        if (!self->m_clientMoves.empty())
+        {
+            std::pair<WPARAM, LPARAM> move = self->m_clientMoves.front();
+            self->m_clientMoves.pop_front();
+            self->onMouseEvent(WM_MOUSEMOVE, move.first, move.second);
+        }
         return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE && !self->m_systemCloseAllowed)

@@ -15,6 +15,7 @@
 
 #include <windows.h>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -63,12 +64,19 @@ public:
     }
     bool loadUrl(const std::wstring& url);
     bool navigate(const std::wstring& url);
+    // Closes the page's browser (a forced close), leaving the window.
+    void closeBrowser();
     void show();
     void hide();
     void reload();
     // The client-area bounds of the frameless base (the window moves only when the base has one).
     void setBounds(int x, int y, int width, int height);
     void moveWindow(int x, int y, int width, int height);
+    // Input the client sends for this page, posted to the container in order. A client can send input faster
+    // than a page takes it: a mouse move that follows a move still waiting is merged into it (only the newest
+    // position matters), so a flood of moves costs the page one move per turn of the message loop; clicks,
+    // keys and every other message are never merged or dropped.
+    void postClientInput(UINT message, WPARAM wParam, LPARAM lParam);
     CefRefPtr<CefBrowser> getBrowser() const { return m_browser; }
     void OnSize(bool minimized);
     void close();
@@ -166,8 +174,11 @@ private:
     void revokeDropTarget();
     bool m_transparent = false;
     bool m_systemCloseAllowed = true;
+    std::deque<std::pair<WPARAM, LPARAM>> m_clientMoves; // one per merged move posted, newest position
+    bool m_lastClientInputWasMove = false;
     bool m_destroyed = false;
     bool m_createRetryPosted = false;
+    int m_createRetries = 0; // asks of CEF that found it not ready
     std::map<std::pair<int, int>, std::wstring> m_hotkeys;
     std::vector<RECT> m_strikeRects;
     HWND m_strikeTarget = nullptr;

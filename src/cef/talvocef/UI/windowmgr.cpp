@@ -1,9 +1,8 @@
 #include "windowmgr.h"
 
 #include "include/cef_app.h"
+#include "include/cef_task.h"
 #include "logline.h"
-
-#include <cwchar>
 
 std::atomic<bool> g_exitFlag{false};
 
@@ -14,16 +13,14 @@ RootWindow* g_keptRootWindow = nullptr;
 // The quit timer armed when the last window went, while it may still be called off by a new window (0: none).
 UINT_PTR g_lastWindowTimer = 0;
 
-// How long the host lives on after its last window went: 10 s. Tests that do not check this wait set it
-// shorter with TALVO_TEST_HOST_QUIT_DELAY_MS.
-UINT lastWindowQuitDelayMs()
-{
-    wchar_t text[16] = {};
-    DWORD length = GetEnvironmentVariableW(L"TALVO_TEST_HOST_QUIT_DELAY_MS", text, 16);
-    UINT ms = length && length < 16 ? (UINT)wcstoul(text, nullptr, 10) : 0;
-    return ms ? ms : 10000;
-}
+// How long the host lives on after its last window went.
+UINT g_lastWindowQuitDelayMs = 10000;
 } // namespace
+
+void WindowMgr::setLastWindowQuitDelayMs(UINT delayMs)
+{
+    g_lastWindowQuitDelayMs = delayMs;
+}
 
 WindowMgr* WindowMgr::getInstance()
 {
@@ -134,28 +131,52 @@ void WindowMgr::delRootWindowInstance(int id)
     }
     g_exitFlag = true;
     TALVO_LOG("RootWindow") << "delRootWindow => remove all windows size:" << 0;
-    g_lastWindowTimer = armQuitTimer(1, lastWindowQuitDelayMs());
+    g_lastWindowTimer = armQuitTimer(1, g_lastWindowQuitDelayMs);
 }
 
 void WindowMgr::closeAll()
 {
-    // The table is emptied first: the windows' WM_DESTROY then finds nothing left to remove.
+    // The table is emptied first: the windows' WM_DESTROY then finds nothing left to remove. Each page's
+    // browser is closed at once; the windows go one per turn of the message loop.
     std::map<int, RootWindow*> gone;
     gone.swap(m_windows);
     for (auto& entry : gone)
-        delete entry.second;
+    {
+        entry.second->closeBrowser();
+        m_retiring.push_back(entry.second);
+    }
     if (g_keptRootWindow)
     {
-        RootWindow* kept = g_keptRootWindow;
+        g_keptRootWindow->closeBrowser();
+        m_retiring.push_back(g_keptRootWindow);
         g_keptRootWindow = nullptr;
-        delete kept;
     }
+    postRetireNext();
     g_exitFlag = true;
     if (g_lastWindowTimer)
         KillTimer(nullptr, g_lastWindowTimer);
     g_lastWindowTimer = 0;
     TALVO_LOG("RootWindow") << "closeAll => remove all windows size:" << 0;
     armQuitTimer(2, 100);
+}
+
+void WindowMgr::postRetireNext()
+{
+    if (m_retirePosted || m_retiring.empty())
+        return;
+    m_retirePosted = true;
+    CefPostTask(TID_UI, CefCreateClosureTask([] { getInstance()->retireNext(); }));
+}
+
+void WindowMgr::retireNext()
+{
+    m_retirePosted = false;
+    if (m_retiring.empty())
+        return;
+    RootWindow* window = m_retiring.front();
+    m_retiring.pop_front();
+    delete window;
+    postRetireNext();
 }
 
 UINT_PTR WindowMgr::armQuitTimer(UINT_PTR timerId, UINT delayMs)

@@ -1,8 +1,8 @@
 // The process-wide registry of container windows, keyed by id: it creates them for client tasks, developer
 // tools and pages, finds them by id, browser identifier or window handle, removes them when their windows
 // are destroyed, closes all of them when the client exits, and ends the message loop by timer: 10 s after the
-// last window went (TALVO_TEST_HOST_QUIT_DELAY_MS shortens it for tests) unless a new window comes before,
-// 100 ms after closeAll.
+// last window went (test programs may set it shorter) unless a new window comes before, 100 ms after
+// closeAll.
 //
 // Windows opened by pages take ids below zero (-101, -102, ...), outside every id a client task can have, so a
 // client can neither take them over nor receive their frames. CEF UI thread only; no lock.
@@ -11,6 +11,7 @@
 #include "rootwindow.h"
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <string>
 
@@ -34,14 +35,27 @@ public:
     void delRootWindowInstance(int id);
     void closeAll();
 
+    // How long the loop goes on after the last window went: 10 s unless a test program sets it.
+    static void setLastWindowQuitDelayMs(UINT delayMs);
+
     size_t count() const { return m_windows.size(); }
     // A copy of the table, for walks that may change it.
     std::map<int, RootWindow*> windows() const { return m_windows; }
+
+    // Windows closeAll took out of the table that are still to be destroyed.
+    size_t retiringCount() const { return m_retiring.size(); }
 
 private:
     static void CALLBACK timerProc(HWND hwnd, UINT message, UINT_PTR timerId, DWORD time);
     // The timer's id (the system's own: a timer without a window does not keep the one asked for).
     UINT_PTR armQuitTimer(UINT_PTR timerId, UINT delayMs);
+    void postRetireNext();
+    void retireNext();
 
     std::map<int, RootWindow*> m_windows;
+    // Destroying a shown window can take the system a while (it may wait for the window manager): closeAll
+    // destroys one window per turn of the message loop, so the client link keeps answering meanwhile, and the
+    // end of the loop does not wait for the rest (the process ends with them).
+    std::deque<RootWindow*> m_retiring;
+    bool m_retirePosted = false;
 };

@@ -196,11 +196,16 @@ void OsrRendererDX::ajustDisplay()
     releaseSurfaces();
     if (!buildDirectDraw())
         return;
-    // The container is resized so that it is painted again in full.
+    // The container is resized so that it is painted again in full, then given back its own place and size:
+    // each change of display would otherwise leave it a pixel smaller (and moved to its parent's origin).
     HWND target = GetParent(m_window) ? GetParent(m_window) : m_window;
-    RECT client;
-    GetClientRect(target, &client);
-    MoveWindow(target, client.left, client.top, client.right - client.left - 1, client.bottom - client.top - 1, FALSE);
+    RECT place;
+    GetWindowRect(target, &place);
+    if (HWND parent = GetParent(target))
+        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&place), 2);
+    const int width0 = place.right - place.left, height0 = place.bottom - place.top;
+    MoveWindow(target, place.left, place.top, width0 - 1, height0 - 1, FALSE);
+    MoveWindow(target, place.left, place.top, width0, height0, TRUE);
     DX_LOG("ajustDisplay") << "ajustDisplay sucessful screenwidth =" << width << " screenheight=" << height;
 }
 
@@ -224,6 +229,8 @@ void OsrRendererDX::OnPaint(CefRefPtr<CefBrowser>, PaintElementType type, const 
             DX_LOG("OnPaint") << "m_lpDDSOffScreen->Lock failure hr =" << errorName(hr);
         return SUCCEEDED(hr) && m_lpDDSOffScreen;
     };
+    if (!buffer || width <= 0 || height <= 0)
+        return; // nothing to copy from
     const uint8_t* source = static_cast<const uint8_t*>(buffer);
     if (type == PET_VIEW)
     {

@@ -75,11 +75,42 @@ void CefTalvoApp::runMessageLoop()
     CefRunMessageLoop();
 }
 
+namespace
+{
+// Signals an event when CEF has written the cookie store (CEF calls it on its IO thread).
+class FlushDone : public CefCompletionCallback
+{
+public:
+    explicit FlushDone(HANDLE event) : m_event(event) {}
+    void OnComplete() override { SetEvent(m_event); }
+    IMPLEMENT_REFCOUNTING(FlushDone);
+
+private:
+    HANDLE m_event;
+};
+
+// Single-process mode ends the process right after this: the flush must have completed by then, or the
+// cookies of the session are lost. A flush that never completes holds the exit up for a bounded time only.
+void flushCookiesAndWait(CefRefPtr<CefCookieManager> cookies)
+{
+    const DWORD kFlushWaitMs = 3000;
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!done)
+    {
+        cookies->FlushStore(nullptr);
+        return;
+    }
+    if (cookies->FlushStore(new FlushDone(done)) && WaitForSingleObject(done, kFlushWaitMs) != WAIT_OBJECT_0)
+        TALVO_LOG("CEF") << "cookie flush not complete after " << (unsigned)kFlushWaitMs << " ms";
+    // The event stays open: a completion that comes after the wait still signals a valid handle.
+}
+} // namespace
+
 void CefTalvoApp::unInitCefEnv()
 {
     SetErrorMode(SEM_NOGPFAULTERRORBOX);
     if (CefRefPtr<CefCookieManager> cookies = CefCookieManager::GetGlobalManager(nullptr))
-        cookies->FlushStore(nullptr);
+        flushCookiesAndWait(cookies);
     TALVO_LOG("CEF") << " ============================End CEF Module=========================================";
     if (g_multiProcess)
     {

@@ -422,8 +422,10 @@ void CefTalvoHandler::EnableGL()
 
 void CefTalvoHandler::OnCursorChange(CefRefPtr<CefBrowser>, CefCursorHandle cursor, CursorType, const CefCursorInfo&)
 {
-    if (ZuAxHostTaskMgr* mgr = taskMgr())
-        mgr->cef_onCursorChange(m_id, cursor);
+    // Only the client's pages tell the client; windows of the host's own set their cursor themselves.
+    if (isHostedId(m_id))
+        if (ZuAxHostTaskMgr* mgr = taskMgr())
+            mgr->cef_onCursorChange(m_id, cursor);
     if (m_window)
         SetClassLongPtrW(m_window, GCLP_HCURSOR, (LONG_PTR)cursor);
     SetCursor(cursor);

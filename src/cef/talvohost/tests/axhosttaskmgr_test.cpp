@@ -475,3 +475,93 @@ TEST_F(TaskFixture, LoadStatusTooltipsCursorsHandlesAndJsonGoToTheClient)
     EXPECT_EQ(*reinterpret_cast<const uint32_t*>(sent[1].body.data() + 4), copyA) << "copied once";
     EXPECT_NE(*reinterpret_cast<const uint32_t*>(sent[2].body.data() + 4), copyA);
 }
+
+TEST_F(TaskFixture, APageCyclingCursorsKeepsOnlyTheCopiesItsClientMayShow)
+{
+    newTask(5);
+    newTask(6);
+    const LPCWSTR names[] = {IDC_ARROW, IDC_HAND, IDC_IBEAM, IDC_WAIT, IDC_CROSS, IDC_SIZEALL};
+    std::vector<uint32_t> told;
+    for (int round = 0; round < 200; ++round)
+    {
+        mgr.cef_onCursorChange(5, LoadCursorW(nullptr, names[round % 6]));
+        mgr.cef_onCursorChange(6, LoadCursorW(nullptr, IDC_ARROW));
+        ASSERT_LE(mgr.cursorCopies(), 3u) << "round " << round;
+    }
+    for (const SentMessage& m : port.take())
+        if (m.clientId == 5)
+            told.push_back(*reinterpret_cast<const uint32_t*>(m.body.data() + 4));
+    ASSERT_EQ(told.size(), 200u);
+    ICONINFO info;
+    auto alive = [&info](uint32_t value) {
+        bool ok = GetIconInfo((HICON)(UINT_PTR)value, &info) != FALSE;
+        if (ok)
+        {
+            DeleteObject(info.hbmMask);
+            if (info.hbmColor)
+                DeleteObject(info.hbmColor);
+        }
+        return ok;
+    };
+    EXPECT_TRUE(alive(told[199])) << "the copy the client shows now";
+    EXPECT_TRUE(alive(told[198])) << "and the one before, which it may still draw";
+    EXPECT_FALSE(alive(told[197])) << "older copies are gone";
+
+    // The client's tasks go: so do their copies.
+    mgr.removeClient(0, 5);
+    mgr.removeClient(0, 6);
+    EXPECT_EQ(mgr.cursorCopies(), 0u);
+    EXPECT_FALSE(alive(told[199]));
+}
+
+TEST_F(TaskFixture, AClientThatStopsAcknowledgingHoldsOnlyAFewOutgrownSections)
+{
+    newTask(5);
+    LogCapture capture;
+    ZuAxHostTask* task = nullptr;
+    // Each frame 60 pixels wider: every one would need a bigger section.
+    for (int n = 0; n < 10; ++n)
+    {
+        TestFrame f(100 + 60 * n, 50, (uint32_t)n);
+        paint(5, f, f.all());
+        task = mgr.findTask(5);
+        ASSERT_LE(task->retiredSections(), ZuAxHostTask::kMaxRetiredSections);
+    }
+    EXPECT_EQ(port.take().size(), 1u + ZuAxHostTask::kMaxRetiredSections) << "then frames are held back";
+    WStrings dropped;
+    for (const std::wstring& line : capture.texts("TalvoAxhost"))
+        if (line.rfind(L"frame dropped", 0) == 0)
+            dropped.push_back(line);
+    ASSERT_EQ(dropped.size(), 10u - 1u - ZuAxHostTask::kMaxRetiredSections);
+    EXPECT_EQ(dropped[0], L"frame dropped, clientId:5, sections the client has not acknowledged: 3");
+    EXPECT_EQ(mgr.countCachedFrames(), 1) << "the newest waits";
+
+    // The client catches up: the newest frame goes out from the cache, whole.
+    for (size_t n = 0; n <= ZuAxHostTask::kMaxRetiredSections; ++n)
+        ack(5);
+    EXPECT_EQ(task->retiredSections(), 0u);
+    mgr.OnTimer(mgr.timerId());
+    auto sent = port.take();
+    ASSERT_EQ(sent.size(), 1u);
+    TestFrame newest(100 + 60 * 9, 50, 9);
+    EXPECT_EQ(readPaint(sent[0]).width, (uint32_t)newest.width);
+    EXPECT_TRUE(sectionHolds(5, newest));
+}
+
+TEST_F(TaskFixture, WhileTheClientIsNotReadingFramesMergeInTheCache)
+{
+    newTask(5);
+    port.busy = true;
+    for (uint32_t n = 1; n <= 100; ++n)
+        paint(5, TestFrame(320, 240, n), {rect(0, 0, 8, 8)});
+    mgr.OnTimer(mgr.timerId());
+    EXPECT_TRUE(port.take().empty()) << "no frame is handed to a link that holds messages back";
+    EXPECT_EQ(mgr.countCachedFrames(), 1);
+    port.busy = false;
+    mgr.OnTimer(mgr.timerId());
+    auto sent = port.take();
+    ASSERT_EQ(sent.size(), 1u) << "the newest frame, once";
+    TestFrame newest(320, 240, 100);
+    EXPECT_EQ(readPaint(sent[0]).rects, newest.all());
+    EXPECT_TRUE(sectionHolds(5, newest));
+}

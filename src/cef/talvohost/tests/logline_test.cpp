@@ -1,5 +1,5 @@
 // Log lines: what each kind of value appends, growth past the inline buffer, disabled levels, the function
-// name, performance scopes, and what of addresses and scripts may reach a line.
+// name, repeated lines held to a bound, performance scopes, and what of addresses and scripts may reach a line.
 #include "hostglobals.h"
 #include "logcapture.h"
 #include "logline.h"
@@ -98,6 +98,44 @@ TEST(LogLine, ALineOfADisabledLevelIsHandedOverEmpty)
         EXPECT_EQ(l.tag, "debug");
         EXPECT_EQ(l.text, L"");
     }
+}
+
+namespace
+{
+uint32_t g_now = 0;
+uint32_t testClock()
+{
+    return g_now;
+}
+} // namespace
+
+TEST(LogLine, ARepeatedLinePassesAFewTimesPerWindowAndTheLeftOutAreCounted)
+{
+    LogCapture capture(1);
+    LogRepeatGate::setClock(&testClock);
+    g_now = 0xFFFFF000u; // the window spans the tick count's wrap
+    LogRepeatGate gate(3, 1000);
+    int evaluated = 0;
+    auto operand = [&evaluated] { return ++evaluated; };
+    for (int round = 0; round < 2; ++round)
+    {
+        for (int i = 0; i < 10; ++i)
+        {
+            if (round == 1 && i == 0)
+                g_now += 1000; // the next window
+            TALVO_LOG_LIMITED("TalvoAxhost", gate) << "lock error " << operand();
+        }
+    }
+    g_now += 5000;
+    TALVO_LOG_LIMITED("TalvoAxhost", gate) << "later " << operand();
+    LogRepeatGate::setClock(nullptr);
+    EXPECT_EQ(capture.tagged(), (std::vector<std::wstring>{
+                                    L"TalvoAxhost|lock error 1", L"TalvoAxhost|lock error 2",
+                                    L"TalvoAxhost|lock error 3", L"TalvoAxhost|7 like lines were left out",
+                                    L"TalvoAxhost|lock error 4", L"TalvoAxhost|lock error 5",
+                                    L"TalvoAxhost|lock error 6", L"TalvoAxhost|7 like lines were left out",
+                                    L"TalvoAxhost|later 7"}));
+    EXPECT_EQ(evaluated, 7) << "a line left out evaluates nothing";
 }
 
 TEST(LogLine, NamesTheQualifiedFunction)

@@ -114,6 +114,14 @@ TEST(OpConnectService, FramesBecomeConnectsDisconnectsAndMessages)
     EXPECT_EQ(sink.calls.back(), "add 0 5") << "the client stays added";
     EXPECT_EQ(capture.tagged(), WStrings{L"TalvoAxhost|failed to Send Ack to client"});
     EXPECT_EQ(service.send(9, "x"), 3) << "the SDK's result comes back";
+
+    // Once the task manager has gone, what the client sends reaches nobody and is not answered.
+    service.detachSink();
+    const size_t calls = sink.calls.size(), sent = transfer.sent.size();
+    service.OnRecv(101, f.data(), 8);
+    service.OnRecv(101, show.data(), 8);
+    EXPECT_EQ(sink.calls.size(), calls);
+    EXPECT_EQ(transfer.sent.size(), sent);
 }
 
 TEST(OpConnectService, EachFailureToBindTheSdkIsLoggedAndGivesNoPort)

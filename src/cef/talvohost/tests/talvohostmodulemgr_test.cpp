@@ -194,3 +194,55 @@ TEST(ClientWindowMessages, OnlySizeAndInputMessagesPass)
              WM_NCCALCSIZE, WM_CREATE, WM_CLOSE, WM_DESTROY, WM_COPYDATA, WM_USER, 0xFFFFFFFFu})
         EXPECT_FALSE(isClientInputMessage(pointerOrTeardown)) << pointerOrTeardown;
 }
+
+TEST(TalvoHostModuleMgr, AContainerItsPageClosesTakesItsHostParentAlong)
+{
+    TalvoHostModuleMgr* m = TalvoHostModuleMgr::getInstance();
+    WindowMgr* windows = WindowMgr::getInstance();
+    m->onHostNewTaskMsg(7, nullptr, 0, 0, 200, 100, 0, L"about:blank");
+    RootWindow* w = windows->getRootWindow(7, false);
+    ASSERT_NE(w, nullptr);
+    HWND parent = m->getParentWindow(7);
+    ASSERT_TRUE(IsWindow(parent));
+    SendMessageW(w->hwnd(), WM_CLOSE, 0, 0); // what a page's own close comes to
+    EXPECT_EQ(windows->getRootWindow(7, false), nullptr);
+    EXPECT_FALSE(IsWindow(parent)) << "no hidden host window is left behind";
+}
+
+namespace
+{
+// The input messages waiting for a window, in order, as (message, lParam); merged moves as WM_MOUSEMOVE.
+std::vector<std::pair<UINT, LPARAM>> drainInput(HWND window)
+{
+    std::vector<std::pair<UINT, LPARAM>> got;
+    MSG msg;
+    while (PeekMessageW(&msg, window, 0, 0, PM_REMOVE))
+        if (msg.message >= WM_APP)
+            got.push_back({WM_MOUSEMOVE, 0}); // a merged move: the container keeps its position
+        else if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST)
+            got.push_back({msg.message, msg.lParam});
+    return got;
+}
+} // namespace
+
+TEST(TalvoHostModuleMgr, AFloodOfMouseMovesMergesWithoutReorderingClicks)
+{
+    TalvoHostModuleMgr* m = TalvoHostModuleMgr::getInstance();
+    m->onHostNewTaskMsg(8, nullptr, 0, 0, 200, 100, 0, L"about:blank");
+    RootWindow* w = WindowMgr::getInstance()->getRootWindow(8, false);
+    ASSERT_NE(w, nullptr);
+    drainInput(w->hwnd());
+    for (int i = 0; i < 10000; ++i)
+        m->onHostWindowMsg(8, WM_MOUSEMOVE, 0, MAKELPARAM(i % 200, 1));
+    m->onHostWindowMsg(8, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 6));
+    m->onHostWindowMsg(8, WM_MOUSEMOVE, 0, MAKELPARAM(7, 8));
+    m->onHostWindowMsg(8, WM_MOUSEMOVE, 0, MAKELPARAM(9, 10));
+    m->onHostWindowMsg(8, WM_LBUTTONUP, 0, MAKELPARAM(9, 10));
+    auto got = drainInput(w->hwnd());
+    std::vector<std::pair<UINT, LPARAM>> want = {{WM_MOUSEMOVE, 0},
+                                                 {WM_LBUTTONDOWN, MAKELPARAM(5, 6)},
+                                                 {WM_MOUSEMOVE, 0},
+                                                 {WM_LBUTTONUP, MAKELPARAM(9, 10)}};
+    EXPECT_EQ(got, want) << "10,000 moves became one, the two after the click another; clicks kept their place";
+    m->onRemoveTaskMsg(8);
+}

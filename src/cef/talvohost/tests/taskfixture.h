@@ -31,6 +31,8 @@ public:
         return result;
     }
     void reserved() override {}
+    bool congested() const override { return busy; }
+    bool busy = false; // a client that is not reading
     std::vector<SentMessage> take()
     {
         std::vector<SentMessage> out;

@@ -225,3 +225,16 @@ TEST(OsrRenderers, EveryRendererKeepsTheSameViewImage)
         }
     }
 }
+
+TEST(OsrRenderers, DirectDrawDropsAFrameWithoutPixels)
+{
+    Dx dx;
+    ASSERT_TRUE(dx.ready) << "DirectDraw could not be set up";
+    std::vector<uint32_t> want = filled(W, H, RED);
+    dx.paint(PET_VIEW, {CefRect(0, 0, W, H)}, want, W, H);
+    for (int size : {W, W + 10}) // the same size, and a new size that would rebuild the surface
+    {
+        dx.r.OnPaint(nullptr, PET_VIEW, {CefRect(0, 0, size, H)}, nullptr, size, H);
+        expectView(dx.view(), want, "frame without pixels");
+    }
+}

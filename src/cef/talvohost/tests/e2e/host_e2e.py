@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end runs of the host with the test client under Wine.
 
-    host_e2e.py CASE      CASE is one of: mainroad, noroot, noswitch, clientzero, fuzz, frames, sectionrace, pages, pagesmulti
+    host_e2e.py CASE      CASE is one of: mainroad, noroot, noswitch, noclient, clientzero, fuzz, fuzzseeds, frames,
+                          sectionrace, pages, pagesmulti
 
 Each case runs testing/hostclient's hostclient.exe with the script CASE.hcs beside this file, then checks what the
 host logged (through the zubase stand-in) and what the crash reporter and CEF stand-ins recorded.
@@ -134,6 +135,11 @@ def check(case, log, crash, cef, took):
         # The client's exit flushes the cookies, and so does CEF's shutdown.
         expect(len([l for l in cef.splitlines() if l.endswith(" FlushStore")]) == 2,
                "cookie flushes:\n" + cef)
+        # The shutdown's flush completes (on CEF's IO thread) before the process ends itself.
+        lines = cef.splitlines()
+        last_flush = max(i for i, l in enumerate(lines) if l.endswith(" FlushStore"))
+        expect(any(l.endswith(" FlushStore complete") for l in lines[last_flush:]),
+               "the last flush completed before the end:\n" + cef)
     elif case == "noroot":
         expect_lines(log, ["Main|Faild to GetEnvironmentVariable, GetLastError=203"] + STARTUP + [
             "TalvoAxhost|Cannot get Talvoapi, error code: -1",
@@ -188,9 +194,12 @@ def check(case, log, crash, cef, took):
                                   "Popup browser=1 url=javascript:alert(1) cancelled",
                                   "Popup browser=1 url=custom-scheme:run cancelled",
                                   "ContextMenu browser=1 flags=1 none"])
-    elif case == "fuzz":
+    elif case == "noclient":
+        expect("CEFHOST|no client within 3000 ms, the host ends" in log, "the host did not say why it ended")
+    elif case in ("fuzz", "fuzzseeds"):
         expect_in_order(log, SHUTDOWN_ON_EXIT)
-        expect(crash.endswith("DestroyBugReport\n"), "crash reporter calls:\n" + crash)
+        # (The test build lies apart from the crash reporter.)
+        expect(case == "fuzzseeds" or crash.endswith("DestroyBugReport\n"), "crash reporter calls:\n" + crash)
 
 
 # Scripts that must fail, and what the client's failure must say.
@@ -210,6 +219,9 @@ def main():
     env = dict(os.environ)
     env.update({
         "TALVOHOST": win(os.path.join(BIN, "src/cef/talvohost/talvohost.exe")),
+        # The test build reads TALVO_TEST_HOST_NO_CLIENT_MS (the noclient case).
+        "TALVOHOST_TESTBUILD": win(os.path.join(BIN, "src/cef/talvohost/testbuild/talvohost.exe")),
+        "TALVO_TEST_HOST_NO_CLIENT_MS": "3000",
         "FRAMEHOST": win(os.path.join(BIN, "src/cef/talvohost/framehandover_host.exe")),
         "FRAMESCRIPT": win(os.path.join(HERE, case + ".hcs")),
         "ZUBASE_LOG_FILE": win(paths["log"]),
@@ -220,6 +232,8 @@ def main():
     })
     if case == "noroot":
         del env["APPLICATION_ROOT_PATH"]
+    if case == "fuzzseeds":
+        env["TALVO_TEST_HOST_QUIT_DELAY_MS"] = "3600000"
     pages = os.path.join(HERE, "pages")
     env["PAGE"] = "file:///" + win(os.path.join(pages, "red.html")).replace("\\", "/")
     env["MISSING"] = "file:///" + win(os.path.join(pages, "missing.html")).replace("\\", "/")

@@ -31,7 +31,7 @@ def main():
         page = "http://127.0.0.1:%d/welcome.html" % server.port
         env = dict(os.environ)
         env.update({
-            "TALVOHOST": win(os.path.join(build, "src", "cef", "talvohost", "talvohost.exe")),
+            "TALVOHOST": win(os.path.join(build, "src", "cef", "talvohost", "testbuild", "talvohost.exe")),
             "APPLICATION_ROOT_PATH": win(os.path.join(build, "platform", "talvoplatformsdk")),
             "PAGE": page, "FRAMEFILE": win(frame), "TALVO_TEST_HOST_QUIT_DELAY_MS": "200",
             "ZUBASE_LOG_FILE": win(os.path.join(out, "host-log.txt")), "ZUBASE_LOG_LEVEL": "1",

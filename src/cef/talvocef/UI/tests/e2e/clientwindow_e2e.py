@@ -52,7 +52,8 @@ def main():
     hostdir = os.path.join(OUT, "host")
     os.makedirs(hostdir)
     built = os.path.join(BIN, "src", "cef", "talvohost")
-    shutil.copy(os.path.join(built, "talvohost.exe"), hostdir)
+    # The test build: it reads TALVO_TEST_HOST_QUIT_DELAY_MS below.
+    shutil.copy(os.path.join(built, "testbuild", "talvohost.exe"), hostdir)
     with open(os.path.join(hostdir, "h5.ini"), "w") as f:
         f.write("[cfg]\r\ndevicescale=1\r\n")
     journal, log = os.path.join(OUT, "cef.txt"), os.path.join(OUT, "log.txt")

@@ -265,6 +265,10 @@ int main(int argc, char** argv)
     if (argc > 1)
         if (FILE* f = fopen(argv[1], "w"))
             driverio::answers = f;
+    wchar_t delay[16] = {};
+    DWORD length = GetEnvironmentVariableW(L"TALVO_TEST_HOST_QUIT_DELAY_MS", delay, 16);
+    if (length && length < 16 && wcstoul(delay, nullptr, 10) != 0)
+        WindowMgr::setLastWindowQuitDelayMs((UINT)wcstoul(delay, nullptr, 10));
     TalvoHostModuleMgr::getInstance()->init();
     CefRefPtr<CefTalvoApp> app = CefTalvoApp::getInstance();
     app->initCefEnv();

@@ -1,0 +1,42 @@
+// Container windows: the class's background brush outlives the first container (whose own brush goes with
+// it), and F12 in a window a page opened (subclassed, frameless) starts the debugging tool once.
+#include "hostglobals.h"
+#include "../../../talvohost/tests/logcapture.h"
+#include "windowmgr.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+
+TEST(RootWindowMends, TheClassBrushOutlivesTheFirstContainer)
+{
+    WindowMgr* windows = WindowMgr::getInstance();
+    RootWindow* first = windows->getRootWindow(11, true);
+    first->createWindow(0, 0, 100, 100);
+    ASSERT_NE(first->hwnd(), nullptr);
+    windows->delRootWindowInstance(11); // closes it, and deletes its own brush
+    RootWindow* second = windows->getRootWindow(12, true);
+    second->createWindow(0, 0, 100, 100);
+    ASSERT_NE(second->hwnd(), nullptr);
+    HGDIOBJ brush = reinterpret_cast<HGDIOBJ>(GetClassLongPtrW(second->hwnd(), GCLP_HBRBACKGROUND));
+    if (brush != reinterpret_cast<HGDIOBJ>(COLOR_WINDOW + 1)) // windowed mode: a system colour, not an object
+        EXPECT_EQ(GetObjectType(brush), (DWORD)OBJ_BRUSH) << "the class erases with a live brush";
+    windows->delRootWindowInstance(12);
+}
+
+TEST(RootWindowMends, F12InAWindowAPageOpenedStartsTheDebuggingToolOnce)
+{
+    g_canDebug = 1;
+    LogCapture capture(1);
+    RootWindow* w = WindowMgr::getInstance()->createRootWindow(L"about:blank", 10, 10, 200, 100, false);
+    ASSERT_NE(w, nullptr);
+    w->attach(w->hwnd(), true); // as the window command that opens it does
+    SendMessageW(w->hwnd(), WM_KEYUP, VK_F12, 0xC0580001);
+    auto lines = capture.tagged();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::wstring& l) { return l.rfind(L"CEF|To run debug.exe", 0) == 0; }),
+              1);
+    g_canDebug = 0;
+    WindowMgr::getInstance()->closeAll();
+}

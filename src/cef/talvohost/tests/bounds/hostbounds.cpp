@@ -1,0 +1,345 @@
+// A client that keeps going for a long time, against the host: the host's memory and handle count must stay
+// flat and it must still answer a connect. Started by tests/e2e/bounds_e2e.py (short runs in the suite) and by
+// tools/host-endurance.sh (long runs).
+//
+//   hostbounds HOST PAGE SCENARIO COUNT
+//
+//   frames   8 animated pages whose frames the client never acknowledges, until COUNT paint messages came
+//   cursors  a page cycling its cursor, until COUNT cursor messages came
+//   noread   a client that stops reading its pipe while it navigates a page to a long address (each answered with
+//            load-status messages) until the host drops what it cannot keep, then COUNT times more, then reads again
+//   nocef    a CEF that never gets ready (TALVO_CEF_NO_CONTEXT=1) while the client asks for a connect, COUNT
+//            times and until the host's log says the container gave up asking CEF
+//   mouse    COUNT mouse moves for a page in one burst, a click after every 1000, then a connect
+//
+// Each run measures the host after a fifth of COUNT (for noread: once the host says it drops what it cannot
+// keep for the client; the queues and caches it may fill are full by then) and at
+// the end, prints both, and fails when memory grew by more than kMemorySlack or handles by more than
+// kHandleSlack. Then the client exits and the host must end. Exit code 0 when everything held.
+#include "clientmessages.h"
+#include "hostprocess.h"
+#include "sdkpipeclient.h"
+#include "talvosdkwire.h"
+#include "talvotest/files.h"
+
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+const int32_t kProbeId = 99991;
+const size_t kMemorySlack = 24u << 20;
+const DWORD kHandleSlack = 64;
+const DWORD kSafetyNetMs = 120000; // only a hang fails; a busy machine may be slow
+
+struct Figures
+{
+    SIZE_T privateBytes = 0;
+    DWORD handles = 0;
+    DWORD userObjects = 0;
+    DWORD gdiObjects = 0;
+};
+
+Figures measure(HANDLE process)
+{
+    Figures f;
+    PROCESS_MEMORY_COUNTERS_EX memory = {};
+    memory.cb = sizeof memory;
+    if (GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory))
+        f.privateBytes = memory.PrivateUsage ? memory.PrivateUsage : memory.WorkingSetSize;
+    GetProcessHandleCount(process, &f.handles);
+    f.userObjects = GetGuiResources(process, GR_USEROBJECTS);
+    f.gdiObjects = GetGuiResources(process, GR_GDIOBJECTS);
+    return f;
+}
+
+void print(const char* when, const Figures& f)
+{
+    printf("%-8s memory %8.1f MiB  handles %6lu  user objects %6lu  gdi objects %6lu\n", when,
+           f.privateBytes / 1048576.0, (unsigned long)f.handles, (unsigned long)f.userObjects,
+           (unsigned long)f.gdiObjects);
+    fflush(stdout);
+}
+
+bool flat(const Figures& before, const Figures& after)
+{
+    bool ok = true;
+    if (after.privateBytes > before.privateBytes + kMemorySlack)
+    {
+        printf("FAIL: memory grew by %.1f MiB\n", (after.privateBytes - before.privateBytes) / 1048576.0);
+        ok = false;
+    }
+    auto grew = [&ok](const char* what, DWORD a, DWORD b) {
+        if (b > a + kHandleSlack)
+        {
+            printf("FAIL: %s grew from %lu to %lu\n", what, (unsigned long)a, (unsigned long)b);
+            ok = false;
+        }
+    };
+    grew("handles", before.handles, after.handles);
+    grew("user objects", before.userObjects, after.userObjects);
+    grew("gdi objects", before.gdiObjects, after.gdiObjects);
+    return ok;
+}
+
+uint32_t messageId(const TransferFrame& f)
+{
+    uint32_t id = 0;
+    if (f.type == 101 && f.data.size() >= 8)
+        memcpy(&id, f.data.data() + 4, 4);
+    return id;
+}
+
+int32_t clientOf(const TransferFrame& f)
+{
+    int32_t id = 0;
+    if (f.data.size() >= 4)
+        memcpy(&id, f.data.data(), 4);
+    return id;
+}
+
+std::string newTask(int32_t id, const std::wstring& url, int width, int height)
+{
+    ClientMsg::Writer w;
+    w.u32(0).u32(0).u32(0).wtext(url).wtext(L"0|0|" + std::to_wstring(width) + L"|" + std::to_wstring(height))
+        .wtext(L"");
+    return ClientMsg::frame(id, 102, w.bytes());
+}
+
+std::string windowMessage(int32_t id, uint32_t message, uint32_t wParam, uint32_t lParam)
+{
+    ClientMsg::Writer w;
+    w.u32(0).u32(message).u32(wParam).u32(lParam).u32(0).u32(0).u32(0);
+    return ClientMsg::frame(id, 515, w.bytes());
+}
+
+// Waits for message `id` for client `cid`; what comes before it is dropped.
+bool awaitMessage(SdkPipeClient& pipe, int32_t cid, uint32_t id)
+{
+    TransferFrame f;
+    while (pipe.receive(kSafetyNetMs, f))
+        if (messageId(f) == id && clientOf(f) == cid)
+            return true;
+    return false;
+}
+
+// Receives `count` messages of id `id` (any client), measuring the host after a fifth of them.
+bool receiveMany(SdkPipeClient& pipe, uint32_t id, long count, HANDLE process, Figures& before)
+{
+    TransferFrame f;
+    for (long got = 0; got < count;)
+    {
+        if (!pipe.receive(kSafetyNetMs, f))
+            return false;
+        if (messageId(f) == id && ++got == count / 5)
+            before = measure(process);
+    }
+    return true;
+}
+
+bool alive(SdkPipeClient& pipe)
+{
+    if (!pipe.sendFrame(101, ClientMsg::frame(kProbeId, 1)) || !awaitMessage(pipe, kProbeId, 2))
+    {
+        printf("FAIL: the host no longer answers a connect\n");
+        return false;
+    }
+    printf("the host answers a connect\n");
+    return true;
+}
+
+// True when the host's log (ZUBASE_LOG_FILE) shows `text`.
+bool logShows(const std::string& text)
+{
+    std::wstring path = talvotest::env(L"ZUBASE_LOG_FILE");
+    return !path.empty() && talvotest::readBytes(path).find(text) != std::string::npos;
+}
+
+// The client's end of the pipe without a reader thread: what the host sends stays in the pipe until read.
+struct RawLink
+{
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    HANDLE readEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE writeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool open(const HostProcess& host)
+    {
+        std::wstring name = std::wstring(TalvoSdkWire::kPipePrefix) + std::to_wstring(host.pid());
+        for (DWORD waited = 0; waited < kSafetyNetMs && host.running(); waited += 50)
+        {
+            pipe = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OVERLAPPED, nullptr);
+            if (pipe != INVALID_HANDLE_VALUE)
+                break;
+            Sleep(50); // the host has not made its pipe yet
+        }
+        if (pipe == INVALID_HANDLE_VALUE)
+            return false;
+        std::string hello = header(TalvoSdkWire::kHello, TalvoSdkWire::kTokenBytes) +
+                            std::string(reinterpret_cast<const char*>(host.token()), TalvoSdkWire::kTokenBytes);
+        uint8_t welcome[8];
+        return write(hello) && TalvoSdkWire::readExact(pipe, readEvent, welcome, 8, kSafetyNetMs);
+    }
+    static std::string header(uint32_t type, uint32_t length)
+    {
+        std::string h(8, '\0');
+        memcpy(&h[0], &type, 4);
+        memcpy(&h[4], &length, 4);
+        return h;
+    }
+    bool write(const std::string& bytes)
+    {
+        return TalvoSdkWire::writeAll(pipe, writeEvent, bytes.data(), (DWORD)bytes.size());
+    }
+    bool send(const std::string& frame) { return write(header(101, (uint32_t)frame.size()) + frame); }
+    // Reads frames until an acknowledgement for `cid` came (everything before it is dropped).
+    bool readUntilAck(int32_t cid)
+    {
+        for (;;)
+        {
+            uint8_t h[8];
+            uint32_t type, length;
+            if (!TalvoSdkWire::readExact(pipe, readEvent, h, 8, kSafetyNetMs))
+                return false;
+            memcpy(&type, h, 4);
+            memcpy(&length, h + 4, 4);
+            std::string data(length, '\0');
+            if (length && !TalvoSdkWire::readExact(pipe, readEvent, &data[0], length, kSafetyNetMs))
+                return false;
+            TransferFrame f{type, data};
+            if (messageId(f) == 2 && clientOf(f) == cid)
+                return true;
+        }
+    }
+};
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc < 5)
+    {
+        printf("usage: hostbounds HOST PAGE SCENARIO COUNT\n");
+        return 2;
+    }
+    const std::wstring hostExe = argv[1], page = argv[2], scenario = argv[3];
+    const long count = wcstol(argv[4], nullptr, 10);
+    if (scenario == L"nocef")
+        SetEnvironmentVariableW(L"TALVO_CEF_NO_CONTEXT", L"1");
+    HostProcess host;
+    if (!host.start(hostExe, L"-singleprocess"))
+    {
+        printf("FAIL: cannot start the host: %s\n", host.error().c_str());
+        return 1;
+    }
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, host.pid());
+    Figures before, after;
+    bool ok = true;
+
+    if (scenario == L"noread")
+    {
+        RawLink link;
+        if (!link.open(host))
+        {
+            printf("FAIL: cannot reach the host's pipe\n");
+            host.terminate();
+            return 1;
+        }
+        // Each navigation to a long address brings two load-status messages of about 60 KB each.
+        ok = link.send(ClientMsg::frame(1, 1)) && link.send(newTask(1, page, 200, 100));
+        const std::wstring padded = page + L"?" + std::wstring(30000, L'a');
+        ClientMsg::Writer w;
+        w.u32(0).u32(0).u32(0).wtext(padded).wtext(L"").wtext(L"");
+        const std::string navigate = ClientMsg::frame(1, 117, w.bytes());
+        // First until what the host may keep for the client is full (its log says it drops the rest), then
+        // COUNT more.
+        ULONGLONG end = GetTickCount64() + kSafetyNetMs;
+        while (ok && !logShows("the client has not read for too long"))
+            ok = link.send(navigate) && GetTickCount64() < end;
+        before = measure(process);
+        for (long n = 0; n < count && ok; ++n)
+            ok = link.send(navigate);
+        after = measure(process);
+        // Reading again: everything the host kept comes, then the answer to a fresh connect.
+        ok = ok && link.send(ClientMsg::frame(kProbeId, 1)) && link.readUntilAck(kProbeId);
+        printf(ok ? "the host answers a connect once the client reads again\n" : "FAIL: no answer after reading again\n");
+        uint32_t code = 0;
+        link.write(RawLink::header(TalvoSdkWire::kExit, 4) + std::string(reinterpret_cast<char*>(&code), 4));
+    }
+    else
+    {
+        SdkPipeClient pipe;
+        if (!pipe.connect(host.pid(), host.token(), kSafetyNetMs, host.handle()))
+        {
+            printf("FAIL: cannot connect: %s\n", pipe.error().c_str());
+            host.terminate();
+            return 1;
+        }
+        pipe.sendFrame(101, ClientMsg::frame(1, 1));
+        if (scenario == L"frames")
+        {
+            for (int32_t id = 1; id <= 8; ++id)
+                pipe.sendFrame(101, newTask(id, page, 320, 240));
+            ok = receiveMany(pipe, 513, count, process, before);
+        }
+        else if (scenario == L"cursors")
+        {
+            pipe.sendFrame(101, newTask(1, page, 200, 100));
+            ok = receiveMany(pipe, 514, count, process, before);
+        }
+        else if (scenario == L"nocef")
+        {
+            // The client keeps asking until the container has given up on CEF, and COUNT times at least.
+            pipe.sendFrame(101, newTask(1, page, 200, 100));
+            ULONGLONG end = GetTickCount64() + kSafetyNetMs;
+            for (long n = 0; ok && (n < count || !logShows("no browser from CEF for id=1")); ++n)
+            {
+                ok = alive(pipe) && GetTickCount64() < end;
+                if (n == count / 5)
+                    before = measure(process);
+            }
+        }
+        else if (scenario == L"mouse")
+        {
+            pipe.sendFrame(101, newTask(1, page, 320, 240));
+            before = measure(process);
+            for (long n = 0; n < count && ok; ++n)
+            {
+                uint32_t at = (uint32_t)((n % 300) | ((n % 200) << 16));
+                ok = pipe.sendFrame(101, windowMessage(1, WM_MOUSEMOVE, 0, at));
+                if (ok && n % 1000 == 999)
+                    ok = pipe.sendFrame(101, windowMessage(1, WM_LBUTTONDOWN, MK_LBUTTON, at)) &&
+                         pipe.sendFrame(101, windowMessage(1, WM_LBUTTONUP, 0, at));
+            }
+            printf("%ld mouse moves sent\n", count);
+        }
+        else
+        {
+            printf("unknown scenario\n");
+            ok = false;
+        }
+        if (ok)
+        {
+            ok = alive(pipe);
+            after = measure(process);
+        }
+        pipe.sendExit(0);
+    }
+    print("before", before);
+    print("after", after);
+    ok = flat(before, after) && ok;
+    DWORD code = 0;
+    if (!host.waitExit(kSafetyNetMs, code))
+    {
+        printf("FAIL: the host did not end after the client exited\n");
+        host.terminate();
+        ok = false;
+    }
+    else
+        printf("the host ended with exit code %lu\n", (unsigned long)code);
+    CloseHandle(process);
+    printf(ok ? "PASS\n" : "FAIL\n");
+    return ok ? 0 : 1;
+}

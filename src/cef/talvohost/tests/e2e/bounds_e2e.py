@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""A client that keeps going for a long time, against the host (tests/bounds/hostbounds.cpp).
+
+    bounds_e2e.py SCENARIO [COUNT]     SCENARIO: frames, cursors, noread, nocef, mouse
+
+The suite runs each scenario with a count that a loaded machine gets through quickly; tools/host-endurance.sh
+runs them with the long counts. The host's memory and handle count must stay flat, it must still answer a
+connect, and it must end when the client exits; the host's log must say what it left out or gave up.
+"""
+import os
+import subprocess
+import sys
+
+from talvotest import hostlog
+
+SRC = os.environ["TALVO_SOURCE_DIR"]
+BIN = os.environ["TALVO_BINARY_DIR"]
+WINE_RUN = os.environ["TALVO_WINE_RUN"]
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+SUITE_COUNTS = {"frames": 300, "cursors": 400, "noread": 200, "nocef": 20, "mouse": 20000}
+PAGES = {"frames": "animated.html", "cursors": "cursors.html", "noread": "red.html", "nocef": "red.html",
+         "mouse": "red.html"}
+# What the host's log must show for the scenario.
+LOG_SAYS = {
+    "noread": ["TalvoAxhost|the client is not reading: messages wait in the host, frames are held back",
+               "TalvoAxhost|the client has not read for too long: messages for it are dropped"],
+    "nocef": ["RootWindow|no browser from CEF for id=1 after 200 tries, the container waits for its next resize"],
+}
+
+
+def win(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def main():
+    scenario = sys.argv[1]
+    count = int(sys.argv[2]) if len(sys.argv) > 2 else SUITE_COUNTS[scenario]
+    work = os.path.join(BIN, "e2e", "bounds_" + scenario)
+    os.makedirs(work, exist_ok=True)
+    log = os.path.join(work, "log.txt")
+    if os.path.exists(log):
+        os.remove(log)
+    env = dict(os.environ)
+    env.update({
+        "ZUBASE_LOG_FILE": win(log),
+        "ZUBASE_LOG_LEVEL": "1",
+        "APPLICATION_ROOT_PATH": win(os.path.join(BIN, "platform/talvoplatformsdk")),
+        "TALVO_TEST_HOST_QUIT_DELAY_MS": "200",
+    })
+    host = win(os.path.join(BIN, "src/cef/talvohost/testbuild/talvohost.exe"))
+    page = "file:///" + win(os.path.join(HERE, "pages", PAGES[scenario])).replace("\\", "/")
+    driver = os.path.join(BIN, "src/cef/talvohost/hostbounds.exe")
+    out_path = os.path.join(work, "client.txt")
+    with open(out_path, "w") as out:
+        run = subprocess.run([WINE_RUN, driver, host, page, scenario, str(count)], env=env, stdout=out,
+                             stderr=subprocess.STDOUT)
+    output = open(out_path, errors="replace").read()
+    print(output)
+    if run.returncode != 0:
+        print("%s: the client failed (exit code %d)" % (scenario, run.returncode))
+        return 1
+    lines = hostlog.lines(log)
+    for want in LOG_SAYS.get(scenario, []):
+        if want not in lines:
+            print("%s: the host's log does not say: %s" % (scenario, want))
+            return 1
+    print("%s: passed" % scenario)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The host's long runs, too long for the suite: the test client's fuzzer at 20,000 frames for ten seeds (1, 7 and
+# 99 among them) with a disconnect of every page after each, then each bounds scenario with its long count (a
+# burst of 200,000 mouse messages, 10,000 unacknowledged frames, ...). Each run must end with the host answering
+# and ending when the client exits. Uses the build of tools/test.sh (build/).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build="$top/build"
+cmake --build "$build" --target hostclient hostbounds talvohost talvohost_testbuild talvoplatformsdk
+export TALVO_WINE_ROOT="$build/wine" TALVO_SOURCE_DIR="$top" TALVO_BINARY_DIR="$build"
+export TALVO_WINE_RUN="$top/tools/wine-run.sh" PYTHONPATH="$top/testing"
+work="$build/e2e/endurance"
+mkdir -p "$work"
+win() { echo "Z:$(realpath "$1" | tr / '\\')"; }
+script="$work/fuzz.hcs"
+{
+    echo 'start ${TALVOHOST}'
+    echo 'connect 1'
+    echo 'newtask 1 url="about:blank" param="0|0|200|100"'
+    for seed in 1 7 99 2 3 5 11 13 42 2024; do
+        echo 'newtask 1 url="about:blank" param="0|0|200|100"'
+        echo "fuzz 20000 $seed"
+        echo "alive"
+        echo "disconnect 0"
+        echo "alive"
+    done
+    echo 'exit 0'
+    echo 'wait-exit 0'
+} > "$script"
+status=0
+echo "== fuzzer, ten seeds at 20,000 frames"
+TALVOHOST="$(win "$build/src/cef/talvohost/testbuild/talvohost.exe")" TALVO_TEST_HOST_QUIT_DELAY_MS=3600000 \
+APPLICATION_ROOT_PATH="$(win "$build/platform/talvoplatformsdk")" \
+ZUBASE_LOG_FILE="$(win "$work/fuzz-log.txt")" ZUBASE_LOG_LEVEL=1 \
+    "$top/tools/with-display.sh" "$top/tools/wine-run.sh" "$build/testing/hostclient/hostclient.exe" \
+    "$(win "$script")" || status=1
+for run in "frames 1000" "cursors 10000" "noread 5000" "nocef 200" "mouse 200000"; do
+    echo "== bounds $run"
+    # shellcheck disable=SC2086
+    "$top/tools/with-display.sh" python3 "$top/src/cef/talvohost/tests/e2e/bounds_e2e.py" $run || status=1
+done
+"$top/tools/wine-env.sh" stop
+exit $status
