@@ -6,10 +6,17 @@
 
 using json = nlohmann::json;
 
-void ClientAnswers::setMode(Mode mode)
+void ClientAnswers::setMode(Mode mode, bool keep)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     m_mode = mode;
+    m_keep = keep;
+}
+
+bool ClientAnswers::keepCalls()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_keep;
 }
 
 void ClientAnswers::set(const std::string& name, const std::string& listJson)

@@ -21,7 +21,9 @@ public:
         Hold,      // the answers are kept until release()
     };
 
-    void setMode(Mode mode);
+    // `keep` false: the calls answered are not received as well (a script that cannot expect each of them).
+    void setMode(Mode mode, bool keep = true);
+    bool keepCalls();
     // The result list (a JSON array) that answers command NAME.
     void set(const std::string& name, const std::string& listJson);
     // For a host frame on channel 101 (client id, message id, fields): the reply frame to send, when it is a call
@@ -35,6 +37,7 @@ public:
 private:
     std::mutex m_lock;
     Mode m_mode = Mode::Answer;
+    bool m_keep = true;
     std::map<std::string, std::string> m_lists;
     std::vector<std::string> m_held;
     unsigned m_calls = 0;

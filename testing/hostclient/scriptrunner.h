@@ -99,4 +99,8 @@ private:
     std::map<int32_t, Screen> m_screens;
     std::map<int32_t, std::unique_ptr<FrameSection>> m_sections;
     std::map<int32_t, std::unique_ptr<ClientWindow>> m_windows;
+    // The host's resident megabytes and threads, read from the Linux process that runs it.
+    bool hostUsage(double& mb, long& threads);
+    double m_markMb = 0;
+    long m_markThreads = 0;
 };

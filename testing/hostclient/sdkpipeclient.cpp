@@ -125,7 +125,11 @@ void SdkPipeClient::readerLoop()
             break;
         std::string reply;
         if (frame.type == 101 && m_answers.answerFor(frame.data, reply))
+        {
             sendFrame(101, reply);
+            if (!m_answers.keepCalls())
+                continue;
+        }
         std::lock_guard<std::mutex> lock(m_lock);
         m_inbox.push_back(std::move(frame));
         m_changed.notify_all();

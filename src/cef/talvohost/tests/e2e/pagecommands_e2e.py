@@ -3,7 +3,7 @@
 served by the loopback server, in a Wine prefix of their own.
 
     pagecommands_e2e.py PageCommands.test_CASE      CASE is one of: pagelog, http, websocket, websocketmulti, events,
-                                                    answers, answersmulti
+                                                    answers, answersmulti, loops, loopsmulti
 """
 import json
 import os
@@ -285,6 +285,40 @@ class PageCommands(talvotest.TestCase):
 
     def test_answersmulti(self):
         self.answers("-multiprocess")
+
+    def loops(self, hostargs):
+        # Page loops of client-answered calls and of calls the host answers itself leave the host's memory and
+        # handles where they were after a first round, and the host answers the client throughout.
+        user = json.dumps([0, 1, 2, 3, "name-v", 5, 6, "sign-v", True, 9, 10, 11], separators=(",", ":"))
+        fire = lambda n, m: json.dumps({"Cmd": "fireEvent", "Args": ["talvo.event.mic.onusermove", "[%d,%d]" % (n, m)]})
+        rounds = 1000, 10000
+        texts = {"USER_RECORD": user, "READY": client_json("ready", "Loop"),
+                 "WARM": fire(300, 3000), "WARMED": client_json("done", "300 3000"),
+                 "LOOP": fire(*rounds), "LOOPED": client_json("done", "%d %d" % rounds)}
+        script = """start ${TALVOHOST} ${HOSTARGS}
+connect 5
+answer talvo.user.getuserinfo ${USER_RECORD}
+answer-mode answer quiet
+newtask 5 url=${PAGE} param="0|0|320|240"
+expect 5 113 text ${READY}
+json 5 ${WARM}
+expect 5 113 text ${WARMED}
+usage-mark
+json 5 ${LOOP}
+alive
+expect 5 113 text ${LOOPED}
+alive
+usage-flat 40 4
+exit 0
+wait-exit 0
+"""
+        self.run_script("loops" + hostargs, "loop.html", texts, hostargs=hostargs, script=script)
+
+    def test_loops(self):
+        self.loops("-singleprocess")
+
+    def test_loopsmulti(self):
+        self.loops("-multiprocess")
 
     def test_http(self):
         ticket = "tk-7f3a9c-ticket"
