@@ -12,17 +12,11 @@ import os
 import shutil
 import sys
 
-from setupsafety_e2e import uninstall_log, write
+# The programs, the payload and the product's names, as the safety tables take them from CTest.
+from setupsafety_e2e import HOLDFILE, INSTALLER, PRODUCT_KEY, RECORD, STAGE, UNINSTALLER, VERSION, uninstall_log, write
 from talvotest import check, exit_code as code, run_scenario, wait_until
 
-INSTALLER = os.path.join(os.environ.get("TALVO_INSTALLER_BIN", ""), "TalvoSetup.exe")
-UNINSTALLER = os.environ.get("TALVO_UNINSTALLER", "")
-HOLDFILE = os.environ.get("TALVO_HOLDFILE", "")
-STAGE = os.environ.get("TALVO_PAYLOAD_STAGE", "")
-VERSION = os.environ.get("TALVO_PRODUCT_VERSION", "8.51.0.1")
 TOOLS = "C:\\setupbin"
-RECORD = "TalvoInstall.record"
-PRODUCT_KEY = "HKCU\\Software\\kestrova\\talvo"
 UNINSTALL_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + \
     os.environ.get("TALVO_REGISTER_NAME", "Talvo8")
 RUN_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
