@@ -1,6 +1,7 @@
 // What the installer's windows call on the setup control; all calls come on the GUI thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class ISetupControl
@@ -25,4 +26,6 @@ public:
     virtual void getChannel(std::wstring& channel) = 0;
     // The length of the deepest path the archive writes below the install folder (for the path check).
     virtual size_t deepestInstallItem() { return 0; }
+    // The bytes the install needs free on the install drive (CDiskOutputer::requiredBytes; 0 without an archive).
+    virtual uint64_t requiredInstallBytes() { return 0; }
 };

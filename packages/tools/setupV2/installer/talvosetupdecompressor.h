@@ -29,6 +29,8 @@ public:
     void setMadeFolders(const std::vector<std::wstring>& folders) { m_madeFolders = folders; }
     // The longest path below the install folder among the archive's items (0 without an archive).
     size_t deepestInstallItem();
+    // The bytes the install needs free on its drive (CDiskOutputer::requiredBytes; 0 without an archive).
+    uint64_t requiredInstallBytes();
     const std::wstring& installDir() const { return m_installDir; }
 
     void execute() override;
@@ -49,6 +51,8 @@ public:
 private:
     bool _decompress();
     bool _load7zDataFromResource(HGLOBAL* handle, const void** data, uint32_t* size);
+    // The archive's item list and sizes, from its header only.
+    bool _readSummary(ArchiveSummary* summary);
 
     ISetupListener* m_listener;
     std::wstring m_installDir; // ends in '\'
