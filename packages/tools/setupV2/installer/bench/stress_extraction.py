@@ -10,7 +10,6 @@ usage: stress_extraction.py [--runs 50] [--jobs 8] [--busy 8] [--keep DIR]
   TALVO_WINE_RUN). Failing runs keep their tree, the differences and their log lines under --keep. Exit 0 when
   every run passed."""
 import argparse
-import multiprocessing
 import os
 import shutil
 import sys
@@ -21,17 +20,13 @@ source = os.environ.get("TALVO_SOURCE_DIR") or os.path.abspath(os.path.join(HERE
 sys.path.insert(0, os.path.join(source, "testing"))
 sys.path.insert(0, HERE)
 from talvotest import Prefix, StatServer, exit_code  # noqa: E402
+from talvotest.stress import run_beside_busy  # noqa: E402
 import treecheck  # noqa: E402
 
 build = os.environ.get("TALVO_BINARY_DIR") or os.path.join(source, "build")
 BENCH = os.path.join(build, "packages", "tools", "setupV2", "installer", "bench")
 INSTALLER = os.path.join(BENCH, "TalvoSetupBench.exe")
 PAYLOAD = os.path.join(BENCH, "payload", "InstallDir")
-
-
-def spin(stop):
-    while not stop.is_set():
-        pass
 
 
 def run_lines(log):
@@ -89,22 +84,9 @@ def main():
     args = parser.parse_args()
     if not os.path.isfile(INSTALLER) or not os.path.isdir(PAYLOAD):
         sys.exit("build the benchmark first: cmake --build %s --target installer_bench" % build)
-    stop = multiprocessing.Event()
-    spinners = [multiprocessing.Process(target=spin, args=(stop,)) for _ in range(args.busy)]
-    for s in spinners:
-        s.start()
     results, lock = [], threading.Lock()
-    threads = [threading.Thread(target=worker, args=(i, range(i, args.runs, args.jobs), args.keep, results, lock))
-               for i in range(args.jobs)]
-    try:
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-    finally:
-        stop.set()
-        for s in spinners:
-            s.join()
+    run_beside_busy([lambda i=i: worker(i, range(i, args.runs, args.jobs), args.keep, results, lock)
+                     for i in range(args.jobs)], args.busy)
     bad = [r for r in results if r[2] not in ("ok", "failed with its reason logged")]
     failed = [r for r in results if r[2] == "failed with its reason logged"]
     print("%d runs: %d installed the payload exactly, %d failed with their reason logged, %d wrong"
