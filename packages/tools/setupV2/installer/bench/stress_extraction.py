@@ -7,7 +7,8 @@ and its log says why. A run that reported success with a tree that differs fails
 usage: stress_extraction.py [--runs 50] [--jobs 8] [--busy 8] [--keep DIR]
   from the build tree after `cmake --build build --target installer_bench` (tools/bench.sh builds it), with the
   environment tools/bench.sh gives the benchmarks (TALVO_WINE_ROOT, TALVO_SOURCE_DIR, TALVO_BINARY_DIR,
-  TALVO_WINE_RUN). Failing runs keep their tree, the differences and their log lines under --keep. Exit 0 when
+  TALVO_WINE_RUN). Use the benchmarks' Wine root (build/wine-bench), never the tests': a test run's closing
+  "wine-env.sh stop" ends every wineserver under its root, and an install ended that way reads as exit code 0. Failing runs keep their tree, the differences and their log lines under --keep. Exit 0 when
   every run passed."""
 import argparse
 import os
@@ -50,7 +51,10 @@ def worker(index, numbers, keep, results, lock):
             log = run_lines(p.log_lines())
             reason = [l for l in log if " fail" in l or "refused" in l or "not enough space" in l]
             verdict = "ok"
-            if rc == 0 and wrong:
+            if rc == 0 and "Quit application, exit code is 0" not in log:
+                # Ended from outside mid-run (a wineserver stopped under it reads as exit code 0 under Wine).
+                verdict = "ENDED FROM OUTSIDE"
+            elif rc == 0 and wrong:
                 verdict = "WRONG TREE REPORTED AS SUCCESS"
             elif rc != 0 and not reason:
                 verdict = "FAILED WITHOUT A LOGGED REASON"
