@@ -21,6 +21,12 @@ It answers from a routes file (JSON object: path -> answer) or else serves the f
                   connection is closed)
     chunked       true: Transfer-Encoding chunked, no Content-Length (chunk_size bytes a chunk, default 5)
     no_length     true: neither Content-Length nor chunks; the body ends when the connection closes
+    never         true: the request is read and recorded, and then nothing is answered; the connection stays
+                  open until the client gives up or the server stops (a server that accepts and never answers)
+    drop          true: the connection is closed at once after the request, with no answer
+    trickle       seconds between bytes: the whole answer, status line and headers included, is sent one byte
+                  at a time (a server that trickles)
+    trickle_body  the same for the body alone, after headers sent at once
     websocket     "echo": a websocket endpoint (RFC 6455). It greets with the text "hello", answers every text
                   with "echo:" and the text, closes with code 4000 "bye" on the text "close", drops the
                   connection without a closing handshake on "drop", and answers a client's close with its code
@@ -42,6 +48,28 @@ import threading
 import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+
+class _Stopped(Exception):
+    """The server stops while an answer is still being trickled."""
+
+
+class _Trickle:
+    """A write stream that sends one byte, flushes, and waits `pause` seconds before the next."""
+
+    def __init__(self, stream, pause, stopping):
+        self._stream, self._pause, self._stopping = stream, pause, stopping
+
+    def write(self, data):
+        for i in range(len(data)):
+            if self._stopping.wait(self._pause):
+                raise _Stopped()
+            self._stream.write(data[i:i + 1])
+            self._stream.flush()
+        return len(data)
+
+    def __getattr__(self, name):  # flush, close, closed: those of the stream
+        return getattr(self._stream, name)
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -190,6 +218,16 @@ class Handler(BaseHTTPRequestHandler):
         if status in (204, 304) or self.command == "HEAD":
             payload = b""
 
+        if answer.get("never"):
+            self.server.stopping.wait()
+            self.close_connection = True
+            return
+        if answer.get("drop"):
+            self.close_connection = True
+            self.connection.shutdown(2)
+            return
+        if answer.get("trickle"):
+            self.wfile = _Trickle(self.wfile, float(answer["trickle"]), self.server.stopping)
         time.sleep(float(answer.get("delay", 0)))
         self.send_response(status)
         self.send_header("Content-Type", content_type)
@@ -215,6 +253,8 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.flush()
         time.sleep(float(answer.get("body_delay", 0)))
+        if answer.get("trickle_body"):
+            self.wfile = _Trickle(self.wfile, float(answer["trickle_body"]), self.server.stopping)
         if answer.get("chunked"):
             size = max(1, int(answer.get("chunk_size", 5)))
             for i in range(0, len(payload), size):
@@ -230,7 +270,7 @@ class Handler(BaseHTTPRequestHandler):
     def _safe_handle(self):
         try:
             self._handle()
-        except (BrokenPipeError, ConnectionResetError):
+        except (BrokenPipeError, ConnectionResetError, _Stopped):
             self.close_connection = True
 
     do_GET = do_POST = do_PUT = do_DELETE = do_HEAD = _safe_handle
@@ -243,6 +283,7 @@ def serve(root=None, routes=None, port=0, requests_file=None, port_file=None, li
     server.routes = routes or {}
     server.requests_file = requests_file
     server.record_lock = threading.Lock()
+    server.stopping = threading.Event()  # set when the server stops: answers held open end then
     actual = server.server_address[1]
     if requests_file:
         open(requests_file, "a").close()
@@ -252,9 +293,13 @@ def serve(root=None, routes=None, port=0, requests_file=None, port_file=None, li
         os.replace(port_file + ".tmp", port_file)
     print(actual, flush=True)
 
+    def stop():
+        server.stopping.set()
+        server.shutdown()
+
     def stop_later():
         time.sleep(lifetime)
-        server.shutdown()
+        stop()
 
     threading.Thread(target=stop_later, daemon=True).start()
     if watch_stdin:
@@ -264,7 +309,7 @@ def serve(root=None, routes=None, port=0, requests_file=None, port_file=None, li
                     pass
             except OSError:
                 pass
-            server.shutdown()
+            stop()
         threading.Thread(target=stop_on_eof, daemon=True).start()
     try:
         server.serve_forever(poll_interval=0.2)

@@ -22,6 +22,10 @@ ROUTES = {
     "/header": {"body": "x", "headers": {"X-Test": "1"}},
     "/repeat": {"body": "ab", "repeat": 3},
     "/ws": {"websocket": "echo"},
+    "/never": {"body": "x", "never": True},
+    "/drop": {"drop": True},
+    "/trickle": {"body": "abc", "trickle": 0.01},
+    "/trickle_body": {"body": "abc", "trickle_body": 0.01},
 }
 
 
@@ -150,6 +154,50 @@ class ServerTest(unittest.TestCase):
     def test_stall(self):
         with self.assertRaises(socket.timeout):
             raw_get(self.server.port, "/stall", timeout=0.5)
+
+    def test_never_and_drop(self):
+        with self.assertRaises(socket.timeout):
+            raw_get(self.server.port, "/never", timeout=0.5)
+        self.assertEqual(raw_get(self.server.port, "/drop"), b"")
+        self.assertEqual([r["path"] for r in self.server.requests() if r["path"] in ("/never", "/drop")],
+                         ["/never", "/drop"])
+
+    def test_trickle(self):
+        # Every byte in its own segment: the answer arrives whole, one byte a read.
+        for path in ["/trickle", "/trickle_body"]:
+            with self.subTest(path=path):
+                with socket.create_connection(("127.0.0.1", self.server.port), timeout=5) as s:
+                    s.sendall(("GET %s HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n" % path).encode())
+                    reads = []
+                    while True:
+                        chunk = s.recv(65536)
+                        if not chunk:
+                            break
+                        reads.append(chunk)
+                head, body = b"".join(reads).split(b"\r\n\r\n", 1)
+                self.assertTrue(head.startswith(b"HTTP/1.1 200"), head)
+                self.assertEqual(body, b"abc")
+                self.assertEqual(reads[-3:], [b"a", b"b", b"c"])
+                if path == "/trickle":
+                    self.assertEqual(reads[0], b"H")
+
+    def test_held_answers_end_when_the_server_stops(self):
+        with LoopbackServer(routes={"/never": {"never": True}, "/t": {"body": "x" * 100, "trickle": 60}}) as server:
+            sockets = [socket.create_connection(("127.0.0.1", server.port)) for _ in range(2)]
+            for s, path in zip(sockets, ["/never", "/t"]):
+                s.sendall(("GET %s HTTP/1.1\r\nHost: x\r\n\r\n" % path).encode())
+            while len(server.requests()) < 2:
+                sockets[0].settimeout(0.05)
+                try:
+                    sockets[0].recv(1)
+                except socket.timeout:
+                    pass
+            server.stop()
+            for s in sockets:
+                s.settimeout(30)
+                while s.recv(65536):
+                    pass
+                s.close()
 
     def test_fallback_route(self):
         with LoopbackServer(root=self.work.name, routes={"*": {"body": "any"}, "/text": {"body": "t"}}) as server:

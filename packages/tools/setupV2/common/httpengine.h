@@ -35,14 +35,30 @@ enum HttpStage
     HttpStageEndRequest = 5,  // HttpEndRequestW (with a body)
     HttpStageSend = 6,        // HttpSendRequestW (without a body)
     HttpStageQueryStatus = 7, // HttpQueryInfoW of the status code
-    HttpStageStatus = 8       // a status other than 200, 204, 206, 214
+    HttpStageStatus = 8,      // a status other than 200, 204, 206, 214
+    HttpStageDeadline = 9,    // no complete answer within the request's deadline (code ERROR_INTERNET_TIMEOUT)
+    HttpStageTooLarge = 10    // the answer is larger than the request's cap (code ERROR_FILE_TOO_LARGE)
 };
 
 constexpr int kHttpReadChunk = 1023;
+// The limits of a request unless SetLimits says otherwise: a whole-request deadline and the most answer bytes.
+constexpr DWORD kHttpDefaultDeadlineMs = 5000;
+constexpr uint32_t kHttpDefaultMaxAnswerBytes = 256 * 1024;
 
 // Owns the WinINet root handle (one at a time: Open closes an earlier one). Request() is a GET without a
 // body and a POST with one, "HTTP/1.1", accepting */*, never from or into the cache, asking for the
 // connection to be closed after the answer; an https URL is sent over TLS. Blocking; one request at a time per engine.
+//
+// No request blocks its caller longer than its deadline, whatever the server does (never answers, trickles its
+// headers or body, answers without end), and none reads more than its answer cap. The WinINet calls run on a
+// worker of the request; the caller waits for it until the deadline:
+//
+//   caller:  Request ──wait(deadline)──────────────┬─> OnComplete  (sink calls end here)
+//   worker:        send ─ status ─ read ─ read ─ … │   each step's WinINet time-outs ≤ the time left
+//                                                  └─ still blocked: abandoned. It tells the sink nothing more,
+//                                                     closes its handles (the root too, handed over) and ends.
+//
+// Sink calls other than OnComplete come from the worker, one at a time, while the caller waits.
 class CHttpEngine
 {
 public:
@@ -54,19 +70,21 @@ public:
     void SetSink(IHttpSink* sink) { m_sink = sink; }
     // Opens the root handle; a non-zero time-out (ms) applies to connecting, sending and receiving.
     bool Open(DWORD timeoutMs);
+    // The whole-request deadline (ms, at least 1) and the answer cap (bytes) of the following requests. An answer
+    // that announces or brings more than the cap fails (HttpStageTooLarge); one still unfinished at the deadline
+    // fails (HttpStageDeadline). Both are logged.
+    void SetLimits(DWORD deadlineMs, uint32_t maxAnswerBytes);
     // Sends one request and streams the answer to the sink; the result (also given to OnComplete).
     bool Request(const std::wstring& url, const std::wstring& headers, const void* body, DWORD bodyLength);
     void Close();
     bool IsOpen() const { return m_root != nullptr; }
 
 private:
-    bool _SendRequest(const std::wstring& url, const std::wstring& headers, const void* body,
-                      DWORD bodyLength, HINTERNET& connection, HINTERNET& request);
-    bool _ReadResponse(HINTERNET request);
     void _error(int32_t stage, int32_t code);
-    void _applyTimeouts(HINTERNET handle);
 
     HINTERNET m_root;
     IHttpSink* m_sink;
     DWORD m_timeoutMs; // of the open root handle, 0 for WinINet's defaults
+    DWORD m_deadlineMs;
+    uint32_t m_maxAnswerBytes;
 };

@@ -15,14 +15,17 @@ CMemBuffer::~CMemBuffer()
 
 bool CMemBuffer::Reserve(size_t n)
 {
-    if (n < m_capacity && m_size < m_capacity - n)
+    if (n <= m_capacity - m_size) // filling the block exactly needs no new one
         return true;
     if (n > SIZE_MAX - m_size - 1024)
     {
         setupLog(L"Out of memory.\n");
         return false;
     }
+    // At least double: a download appended in small chunks is copied a bounded number of times per byte.
     size_t wanted = m_size + n;
+    if (m_capacity <= SIZE_MAX / 4 && wanted < m_capacity * 2)
+        wanted = m_capacity * 2;
     size_t capacity = (wanted + 1023) / 1024 * 1024;
     unsigned char* data = static_cast<unsigned char*>(std::malloc(capacity ? capacity : 1024));
     if (!data)

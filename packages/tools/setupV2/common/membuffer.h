@@ -4,7 +4,8 @@
 #include <cstddef>
 
 // Bytes are only appended. The capacity grows in whole KiB: a reservation that does not fit below the
-// capacity reallocates to size + n rounded up to the next multiple of 1024 and copies the old bytes.
+// capacity reallocates to size + n, or twice the capacity when that is more, rounded up to the next multiple
+// of 1024, and copies the old bytes (so appending N bytes in chunks copies O(N) bytes in all).
 // All fields are zero when empty. Not thread-safe.
 class CMemBuffer
 {

@@ -259,6 +259,10 @@ std::wstring installPathProblem(const std::wstring& path, size_t deepestItem)
 {
     std::wstring typed = path;
     trimBlanks(typed);
+    // A control character (a pasted tab or line break, too) names no folder anyone meant.
+    for (wchar_t c : typed)
+        if (c < 0x20)
+            return L"it holds a character a path cannot hold";
     for (wchar_t& c : typed)
         if (c == L'/')
             c = L'\\';
@@ -319,6 +323,9 @@ std::wstring installFolderOf(const std::wstring& path)
 {
     std::wstring folder = path;
     trimBlanks(folder);
+    for (wchar_t& c : folder)
+        if (c == L'/')
+            c = L'\\';
     if (folder.empty() || folder.back() != L'\\')
         folder += L'\\';
     if (folder.size() == 3)

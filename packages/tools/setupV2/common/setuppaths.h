@@ -27,16 +27,16 @@ std::wstring getSetupDataPath(const std::wstring& installPath);
 std::wstring getUpdateCachePath(const std::wstring& installPath);
 
 // Why a typed install path cannot be used ("it is a reserved device name", ...); empty when it can. The path
-// (outer blanks trimmed) must be absolute on an existing drive; a drive root passes (the installer adds its own
-// folder to a root). Below the drive no component may hold a character of hasInvalidPathChar, be blank, end in
-// a blank or a dot, or be a reserved device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an
-// extension); no existing part of it may be a file; the install folder plus `deepestItem` characters (the
-// longest item path below it) plus a ".old" suffix must stay below MAX_PATH; and it must not be a protected
-// folder (isProtectedFolder). Nothing is created.
+// (outer blanks trimmed) must hold no control character and be absolute on an existing drive ('/' counts as
+// '\'); a drive root passes (the installer adds its own folder to a root). Below the drive no component may
+// hold a character of hasInvalidPathChar, be blank, end in a blank or a dot, or be a reserved device name (CON,
+// PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension); no existing part of it may be a file; the
+// install folder plus `deepestItem` characters (the longest item path below it) plus a ".old" suffix must stay
+// below MAX_PATH; and it must not be a protected folder (isProtectedFolder). Nothing is created.
 std::wstring installPathProblem(const std::wstring& path, size_t deepestItem = 0);
 bool isValidInstallPath(const std::wstring& path, size_t deepestItem = 0);
-// The install folder a typed path stands for, with its closing '': a drive root gets the product folder
-// ("D:" -> "D:\kestrova	alvo"), any other path is used as it is ("D:\Games" -> "D:\Games").
+// The install folder a typed path stands for, with '/' written '\' and its closing '\': a drive root gets the
+// product folder ("D:" -> "D:\kestrova\talvo\"), any other path is used as it is ("D:/Games" -> "D:\Games\").
 std::wstring installFolderOf(const std::wstring& path);
 // True for the folders the setup programs must never take as an install folder nor delete: a drive root,
 // the Windows folder and everything inside it, the Program Files folders, the folder holding the user

@@ -10,13 +10,20 @@ const wchar_t kFormHeader[] = L"Content-Type: application/x-www-form-urlencoded"
 
 CSyncHttpSock::CSyncHttpSock()
     : m_engine(this), m_file(nullptr), m_memory(nullptr), m_lastError(0), m_contentLength(0), m_result(false),
-      m_toFile(false), m_httpStatus(0)
+      m_toFile(false), m_httpStatus(0), m_sendDeadlineMs(kHttpDefaultDeadlineMs),
+      m_maxAnswerBytes(kHttpDefaultMaxAnswerBytes)
 {
 }
 
 CSyncHttpSock::~CSyncHttpSock()
 {
     m_engine.Close();
+}
+
+void CSyncHttpSock::SetLimits(DWORD sendDeadlineMs, uint32_t maxAnswerBytes)
+{
+    m_sendDeadlineMs = sendDeadlineMs;
+    m_maxAnswerBytes = maxAnswerBytes;
 }
 
 bool CSyncHttpSock::Send(const std::wstring& url, const void* body, DWORD bodyLength)
@@ -31,6 +38,7 @@ bool CSyncHttpSock::Send(const std::wstring& url, const void* body, DWORD bodyLe
         m_result = false;
         return false;
     }
+    m_engine.SetLimits(m_sendDeadlineMs, m_maxAnswerBytes);
     m_engine.Request(url, kFormHeader, body, bodyLength);
     if (!m_result)
         setupLog(L"Send request to WebAddress: %s fail.\n", url.c_str());
@@ -53,6 +61,7 @@ bool CSyncHttpSock::Download2Mem(const std::wstring& url, CMemBuffer* target, DW
         m_memory = nullptr;
         return false;
     }
+    m_engine.SetLimits(timeoutMs ? timeoutMs : m_sendDeadlineMs, m_maxAnswerBytes);
     m_engine.Request(url, kFormHeader, body, bodyLength);
     m_memory = nullptr;
     if (!m_result)

@@ -193,6 +193,19 @@ std::wstring CDiskOutputer::foreignEntry(const ArchiveSummary& summary, const st
     return {};
 }
 
+uint64_t CDiskOutputer::requiredBytes(const ArchiveSummary& summary)
+{
+    constexpr uint64_t kCluster = 4096;
+    auto clusters = [](uint64_t bytes) { return (bytes + kCluster - 1) / kCluster * kCluster; };
+    uint64_t bytes = 0;
+    for (const ArchiveItem& item : summary.items)
+        if (!item.isDir)
+            bytes += clusters(item.size);
+    InstallRecord record;
+    CDiskOutputer(L"\\", nullptr, nullptr)._recordFiles(summary, &record);
+    return bytes + clusters(record.serialize().size());
+}
+
 void CDiskOutputer::adoptMadeFolders(const std::vector<std::wstring>& folders)
 {
     for (const std::wstring& folder : folders)
@@ -218,10 +231,11 @@ bool CDiskOutputer::begin(const ArchiveSummary& summary)
                  int(GetLastError()));
         return false;
     }
-    if (freeToCaller.QuadPart < summary.unpackedBytes)
+    const uint64_t needed = requiredBytes(summary);
+    if (freeToCaller.QuadPart < needed)
     {
         setupLog(L"CDiskOutputer::begin, not enough space on %s: %s bytes free, %s bytes needed", root.c_str(),
-                 std::to_wstring(freeToCaller.QuadPart).c_str(), std::to_wstring(summary.unpackedBytes).c_str());
+                 std::to_wstring(freeToCaller.QuadPart).c_str(), std::to_wstring(needed).c_str());
         return false;
     }
     // What a run that ended half-way left under the journal's names goes first.
@@ -260,6 +274,21 @@ bool CDiskOutputer::begin(const ArchiveSummary& summary)
     return true;
 }
 
+void CDiskOutputer::_recordFiles(const ArchiveSummary& summary, InstallRecord* record) const
+{
+    for (const ArchiveItem& item : summary.items)
+    {
+        if (item.isDir)
+            continue;
+        std::wstring name = withBackslashes(item.name);
+        bool skip = false;
+        std::wstring within;
+        std::wstring target = _mapItem(name, &skip, &within);
+        if (!skip && !target.empty() && within == m_baseFolder)
+            record->addFile(target.substr(m_baseFolder.size()));
+    }
+}
+
 bool CDiskOutputer::_writeRecord(const ArchiveSummary& summary)
 {
     const std::wstring folder = m_baseFolder.substr(0, m_baseFolder.size() - 1);
@@ -273,17 +302,7 @@ bool CDiskOutputer::_writeRecord(const ArchiveSummary& summary)
         record.createdFolder =
             !existed || GetFileAttributesW(InstallRecord::madeNotePath(m_baseFolder).c_str()) != INVALID_FILE_ATTRIBUTES;
     }
-    for (const ArchiveItem& item : summary.items)
-    {
-        if (item.isDir)
-            continue;
-        std::wstring name = withBackslashes(item.name);
-        bool skip = false;
-        std::wstring within;
-        std::wstring target = _mapItem(name, &skip, &within);
-        if (!skip && !target.empty() && within == m_baseFolder)
-            record.addFile(target.substr(m_baseFolder.size()));
-    }
+    _recordFiles(summary, &record);
     DWORD error = 0;
     const std::wstring path = InstallRecord::pathIn(m_baseFolder);
     if (!m_journal.makeFolders(folder, m_baseFolder, &error) || !m_journal.replaceFile(path, record.serialize(), m_baseFolder, &error))
@@ -292,6 +311,27 @@ bool CDiskOutputer::_writeRecord(const ArchiveSummary& summary)
         return false;
     }
     step();
+    return true;
+}
+
+bool CDiskOutputer::verify()
+{
+    for (const auto& [path, size] : m_written)
+    {
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        {
+            setupLog(L"CDiskOutputer::verify, %s is missing, last error is %d", path.c_str(), int(GetLastError()));
+            return false;
+        }
+        const uint64_t onDisk = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        if (onDisk != size)
+        {
+            setupLog(L"CDiskOutputer::verify, %s holds %s bytes, its item %s", path.c_str(),
+                     std::to_wstring(onDisk).c_str(), std::to_wstring(size).c_str());
+            return false;
+        }
+    }
     return true;
 }
 
@@ -387,7 +427,16 @@ bool CDiskOutputer::_tryToDecompressItem(const std::wstring& path, const std::ws
             }
             if (ok && written == size)
             {
-                result = true;
+                // What the file holds, not what the writes said: a short file is a failed item.
+                LARGE_INTEGER onDisk = {};
+                const bool read = GetFileSizeEx(file, &onDisk);
+                result = read && uint64_t(onDisk.QuadPart) == size;
+                if (!result)
+                {
+                    error = read ? ERROR_WRITE_FAULT : GetLastError();
+                    setupLog(L"CDiskOutputer::_tryToDecompressItem, %s holds %s bytes after writing %s",
+                             path.c_str(), std::to_wstring(onDisk.QuadPart).c_str(), std::to_wstring(size).c_str());
+                }
                 break;
             }
             if (ok && chunk > 0)
@@ -398,7 +447,10 @@ bool CDiskOutputer::_tryToDecompressItem(const std::wstring& path, const std::ws
         }
         CloseHandle(file);
         if (result)
+        {
+            m_written.emplace_back(path, size);
             step();
+        }
     }
     setupLog(L"CDiskOutputer::_tryToDecompressItem, strFilePath=%s, nTryCount=%d, bResult=%d", path.c_str(),
              tries, result ? 1 : 0);

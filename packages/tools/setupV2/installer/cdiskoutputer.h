@@ -20,10 +20,12 @@
 
 #include "iarchiveoutput.h"
 #include "installjournal.h"
+#include "installrecord.h"
 
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class ISetupListener;
@@ -46,6 +48,8 @@ public:
     // does not exist. Such a folder is not installed into: nothing in it is replaced, moved aside or deleted.
     static std::wstring foreignEntry(const ArchiveSummary& summary, const std::wstring& folder);
     bool begin(const ArchiveSummary& summary) override;
+    // Every file this run wrote is still there with its item's size (the decoder has checked the bytes).
+    bool verify() override;
     void finish(bool ok) override;
     bool wantItem(const wchar_t* name) override;
     bool output(const wchar_t* name, bool isDir, const unsigned char* data, size_t* size) override;
@@ -59,6 +63,11 @@ public:
     static bool _isSafeItemPath(const std::wstring& name);
     // The longest path, below the install folder, of the items that land there.
     static size_t deepestInstallItem(const ArchiveSummary& summary);
+    // The bytes an install of the archive needs free on the install drive before it starts: every file item in
+    // whole 4 KiB clusters, and the install record written first. Nothing is freed before the run ends (what a
+    // reinstall replaces is moved aside in place and removed only by a good run), so all of it counts at once.
+    // begin() refuses a drive with less; the wizard shows it and asks for it before extracting.
+    static uint64_t requiredBytes(const ArchiveSummary& summary);
 
 private:
     // The target of an item and the folder below which it must not meet a link.
@@ -66,6 +75,8 @@ private:
     bool _tryToDecompressItem(const std::wstring& path, const std::wstring& within, bool isDir,
                               const unsigned char* data, size_t size);
     bool _writeRecord(const ArchiveSummary& summary);
+    // The files of the summary that land in the install folder, added to the record.
+    void _recordFiles(const ArchiveSummary& summary, InstallRecord* record) const;
 
     std::wstring m_baseFolder;
     ISetupListener* m_listener;
@@ -73,6 +84,7 @@ private:
     InstallJournal m_journal;
     bool m_madeInstallFolder = false;
     std::vector<std::wstring> m_oldFolders;
+    std::vector<std::pair<std::wstring, uint64_t>> m_written; // each file this run wrote, with its item's size
 };
 
 // Test builds only: called at every step of a write (a folder made, a file created, half of it written, all of

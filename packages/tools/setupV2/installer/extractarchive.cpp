@@ -152,6 +152,8 @@ bool extractArchive(MemArchiveStream* stream, IArchiveOutput* output, ICancelSou
     }
     ISzAlloc_Free(&g_alloc, outBuffer);
     ISzAlloc_Free(&g_alloc, name);
+    if (res == SZ_OK && !output->verify())
+        res = SZ_ERROR_FAIL;
     if (began)
         output->finish(res == SZ_OK);
     return res == SZ_OK;

@@ -25,6 +25,9 @@ public:
     virtual ~IArchiveOutput() = default;
     // Before the first item; false ends the extraction with failure before anything is written.
     virtual bool begin(const ArchiveSummary&) { return true; }
+    // After the last item, before finish: false when what was written is not what the archive holds, which
+    // fails the extraction.
+    virtual bool verify() { return true; }
     // After the last item (ok) or the failure that ended the loop (not ok).
     virtual void finish(bool /*ok*/) {}
     virtual bool wantItem(const wchar_t* name) = 0;

@@ -1,6 +1,7 @@
 // What the installer's windows call on the setup control; all calls come on the GUI thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class ISetupControl
@@ -28,4 +29,6 @@ public:
     // Why the folder a typed path stands for is not installed into although the path itself is sound (it holds
     // files of the client's names that no earlier install left there); empty when it can be.
     virtual std::wstring installFolderConflict(const std::wstring&) { return std::wstring(); }
+    // The bytes the install needs free on the install drive (CDiskOutputer::requiredBytes; 0 without an archive).
+    virtual uint64_t requiredInstallBytes() { return 0; }
 };

@@ -1,6 +1,7 @@
 #include "statisticsrequest.h"
 
 #include "md5.h"
+#include "synchttpsock.h"
 #include "textconv.h"
 #include "talvo_build_config.h"
 
@@ -20,6 +21,13 @@ std::wstring jsonMember(const wchar_t* name, const std::wstring& value)
     return std::wstring(L"\"") + name + L"\":\"" + value + L"\"";
 }
 } // namespace
+
+bool send(const std::wstring& url)
+{
+    CSyncHttpSock sock;
+    sock.SetLimits(statisticsDeadlineMs(), kHttpDefaultMaxAnswerBytes);
+    return sock.Send(url);
+}
 
 std::wstring timeText()
 {

@@ -1,6 +1,6 @@
 // The statistics requests: fire-and-forget GETs of "/c.gif" on the statistics server, each signed with an MD5
 // key over its time stamp and the shared salt (a build setting). These functions only build the request
-// URLs; the senders (the setup core, the main window) send them with CSyncHttpSock::Send.
+// URLs; the senders (the setup core, the main window) send them with send().
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,18 @@ namespace statistics
 std::wstring serverAddress();
 // The options server's address, in the same form (each installer program compiles both with its settings).
 std::wstring optionsServerAddress();
+// The whole-request deadlines (ms): of one statistics request, and of the options list's download. Neither
+// server holds the user's next step or the program's exit longer than this.
+unsigned long statisticsDeadlineMs();
+unsigned long optionsDeadlineMs();
+constexpr unsigned long kStatisticsDeadlineMs = 4000;
+constexpr unsigned long kOptionsDeadlineMs = 3000;
+// The options list is a few KB; a longer answer is refused.
+constexpr unsigned long kOptionsMaxBytes = 256 * 1024;
+
+// Sends one statistics request (a GET whose answer is dropped) within the statistics deadline; false when it
+// failed (already logged by the HTTP client).
+bool send(const std::wstring& url);
 
 // The current time in seconds since 1970 (UTC), cut to a signed 32-bit integer, in decimal.
 std::wstring timeText();

@@ -51,17 +51,28 @@ void TalvoSetupDecompressor::setInstallDir(const std::wstring& folder)
     m_installDir = folder;
 }
 
-size_t TalvoSetupDecompressor::deepestInstallItem()
+bool TalvoSetupDecompressor::_readSummary(ArchiveSummary* summary)
 {
     HGLOBAL handle = nullptr;
     const void* data = nullptr;
     uint32_t size = 0;
-    ArchiveSummary summary;
     if (!_load7zDataFromResource(&handle, &data, &size))
-        return 0;
-    bool read = readArchiveSummary(data, size, &summary);
+        return false;
+    bool read = readArchiveSummary(data, size, summary);
     FreeResource(handle);
-    return read ? CDiskOutputer::deepestInstallItem(summary) : 0;
+    return read;
+}
+
+size_t TalvoSetupDecompressor::deepestInstallItem()
+{
+    ArchiveSummary summary;
+    return _readSummary(&summary) ? CDiskOutputer::deepestInstallItem(summary) : 0;
+}
+
+uint64_t TalvoSetupDecompressor::requiredInstallBytes()
+{
+    ArchiveSummary summary;
+    return _readSummary(&summary) ? CDiskOutputer::requiredBytes(summary) : 0;
 }
 
 std::wstring TalvoSetupDecompressor::foreignEntry(const std::wstring& folder)

@@ -32,6 +32,8 @@ public:
     // The first entry of `folder` that is not the client's and that the install would replace (see
     // CDiskOutputer::foreignEntry); empty when there is none.
     std::wstring foreignEntry(const std::wstring& folder);
+    // The bytes the install needs free on its drive (CDiskOutputer::requiredBytes; 0 without an archive).
+    uint64_t requiredInstallBytes();
     const std::wstring& installDir() const { return m_installDir; }
 
     void execute() override;
@@ -54,6 +56,8 @@ public:
 private:
     bool _decompress();
     bool _load7zDataFromResource(HGLOBAL* handle, const void** data, uint32_t* size);
+    // The archive's item list and sizes, from its header only.
+    bool _readSummary(ArchiveSummary* summary);
 
     ISetupListener* m_listener;
     std::wstring m_installDir; // ends in '\'

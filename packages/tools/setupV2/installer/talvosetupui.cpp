@@ -53,8 +53,8 @@ void TalvoSetupUI::showSetupMainUI(const std::wstring& path)
     if (m_mainWindowItem)
         return;
     m_mainWindowItem = new TalvoMainWindow();
+    m_mainWindowItem->setControl(m_control); // the path's space figures come from the control's archive
     m_mainWindowItem->setSetupPath(path);
-    m_mainWindowItem->setControl(m_control);
     m_mainWindowItem->show(SW_SHOWNORMAL);
     m_mainWindow = m_mainWindowItem->nativeHandle();
 }

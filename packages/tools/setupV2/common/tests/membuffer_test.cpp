@@ -28,6 +28,29 @@ TEST(MemBuffer, GrowsInWholeKilobytes)
     }
 }
 
+// A download arrives in reads of 1023 bytes: the buffer must not be copied anew for each of them.
+TEST(MemBuffer, ChunkedAppendsGrowGeometrically)
+{
+    CMemBuffer buffer;
+    std::string expected;
+    int blocks = 0;
+    size_t capacity = 0;
+    for (int i = 0; expected.size() < 4 * 1024 * 1024; ++i)
+    {
+        std::string chunk(1023, char('a' + i % 26));
+        ASSERT_EQ(buffer.Append(chunk.data(), 1023), 1023);
+        expected += chunk;
+        if (buffer.GetCapacity() != capacity)
+        {
+            ++blocks;
+            EXPECT_GE(buffer.GetCapacity(), 2 * capacity);
+            capacity = buffer.GetCapacity();
+        }
+    }
+    EXPECT_LE(blocks, 14); // 1 KiB doubled until past 4 MiB: 1 KiB ... 8 MiB
+    EXPECT_EQ(std::string((const char*)buffer.GetData(), buffer.GetSize()), expected);
+}
+
 TEST(MemBuffer, RejectedAppendsAndFree)
 {
     CMemBuffer buffer;

@@ -201,6 +201,22 @@ TEST(SetupPaths, InstallFolderOfATypedPath)
     EXPECT_EQ(installFolderOf(L"D:\\Games\\"), L"D:\\Games\\");
 }
 
+// A typed or switched path with a control character anywhere is refused as such, before its drive or folders
+// are looked at; forward slashes name the same folder as backslashes and are stored as backslashes.
+TEST(SetupPaths, ControlCharactersAndForwardSlashesInATypedPath)
+{
+    for (wchar_t c : {L'\x01', L'\t', L'\n', L'\r', L'\x1b', L'\x1f'})
+    {
+        for (const std::wstring& path : {L"C:\\Games\\a" + std::wstring(1, c) + L"b", L"C:\\Games" + std::wstring(1, c),
+                                         std::wstring(1, c) + L"C:\\Games"})
+            EXPECT_EQ(installPathProblem(path), L"it holds a character a path cannot hold") << int(c);
+    }
+    EXPECT_EQ(installPathProblem(L"C:/Games/Fwd/Talvo"), L"");
+    EXPECT_EQ(installFolderOf(L"C:/Games/Fwd/Talvo"), L"C:\\Games\\Fwd\\Talvo\\");
+    EXPECT_EQ(installFolderOf(L" C:/Games/ "), L"C:\\Games\\");
+    EXPECT_EQ(installFolderOf(L"C:/"), L"C:\\kestrova\\talvo\\");
+}
+
 TEST(SetupPaths, ProtectedFolders)
 {
     EXPECT_TRUE(isProtectedFolder(L"C:\\"));

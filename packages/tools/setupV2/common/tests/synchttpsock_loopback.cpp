@@ -211,28 +211,106 @@ TEST_F(Loopback, WrongOrMissingLengthFailsTheDownload)
     EXPECT_EQ(newMessages(), expected);
 }
 
-TEST_F(Loopback, StalledServerTimesOut)
+// Whatever a server does, a request ends by its deadline, logs why, and keeps at most what arrived. The
+// deadline is proven by the request ending and what it logged: these servers would hold it for a long time
+// (an answer 8 s late, one that never comes, one trickled 5 bytes a second).
+TEST_F(Loopback, EveryRequestEndsByItsDeadline)
 {
-    for (const wchar_t* path : {L"/stall", L"/stallbody"})
+    const std::wstring deadline = L"CHttpEngine::Request, no complete answer within 1000 ms.";
+    for (const wchar_t* path : {L"/stall", L"/stallbody", L"/never", L"/trickle", L"/tricklebody"})
     {
         SCOPED_TRACE(path);
         size_t mark = processLog().count();
         CSyncHttpSock sock;
         CMemBuffer buffer;
-        DWORD start = GetTickCount();
         EXPECT_FALSE(sock.Download2Mem(url(path), &buffer, 1000));
-        EXPECT_LT(GetTickCount() - start, 6000u); // the server would answer after 8 s
-        std::vector<std::wstring> expected = {L"CSyncHttpSock::Download2Mem, Send request to WebAddress: " +
-                                              url(path) + L" fail."};
+        EXPECT_EQ(sock.GetLastErrorCode(), ERROR_INTERNET_TIMEOUT);
+        EXPECT_LT(buffer.GetSize(), 100u);
+        sock.SetLimits(1000, kHttpDefaultMaxAnswerBytes);
+        EXPECT_FALSE(sock.Send(url(path)));
+        std::vector<std::wstring> expected = {
+            deadline, L"CSyncHttpSock::Download2Mem, Send request to WebAddress: " + url(path) + L" fail.",
+            deadline, L"Send request to WebAddress: " + url(path) + L" fail."};
         EXPECT_EQ(processLog().messagesSince(mark), expected);
     }
     RecordingSink sink;
     CHttpEngine engine(&sink);
-    ASSERT_TRUE(engine.Open(1000));
-    EXPECT_FALSE(engine.Request(url(L"/stall"), L"", nullptr, 0));
-    ASSERT_EQ(sink.errors.size(), 1u);
-    EXPECT_EQ(sink.errors[0].first, (int32_t)HttpStageSend);
-    EXPECT_NE(sink.errors[0].second, 0); // Windows says 12002 (time-out), Wine 12030 (aborted)
+    ASSERT_TRUE(engine.Open(0));
+    engine.SetLimits(500, kHttpDefaultMaxAnswerBytes);
+    EXPECT_FALSE(engine.Request(url(L"/never"), L"", nullptr, 0));
+    std::vector<std::pair<int32_t, int32_t>> errors = {{HttpStageDeadline, ERROR_INTERNET_TIMEOUT}};
+    EXPECT_EQ(sink.errors, errors);
+    EXPECT_EQ(sink.completions, 1);
+    EXPECT_FALSE(engine.IsOpen()); // the root went with the abandoned request; the engine opens a new one
+    ASSERT_TRUE(engine.Open(0));
+    engine.SetLimits(120000, kHttpDefaultMaxAnswerBytes);
+    EXPECT_TRUE(engine.Request(url(L"/ok.txt"), L"", nullptr, 0));
+}
+
+// An answer over the cap is refused, announced or not, and no more of it is kept than the cap.
+TEST_F(Loopback, AnswersOverTheCapAreRefused)
+{
+    const struct
+    {
+        const wchar_t* path;
+        uint32_t cap;
+        bool ok;
+    } cases[] = {
+        {L"/huge", kHttpDefaultMaxAnswerBytes, false},        // 50 MB announced
+        {L"/hugechunked", kHttpDefaultMaxAnswerBytes, false}, // 50 MB, no length
+        {L"/ok.txt", 30, false},
+        {L"/ok.txt", 31, true}, // exactly the cap
+        {L"/big", 2046, false}, // a cap met in the third read
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.path << " cap " << c.cap);
+        size_t mark = processLog().count();
+        // Deadlines far off: the cap ends these requests, however slowly a busy machine serves them.
+        CSyncHttpSock sock;
+        sock.SetLimits(120000, c.cap);
+        CMemBuffer buffer;
+        EXPECT_EQ(sock.Download2Mem(url(c.path), &buffer, 120000), c.ok);
+        EXPECT_LE(buffer.GetSize(), c.cap);
+        EXPECT_EQ(sock.Send(url(c.path)), c.ok);
+        std::vector<std::wstring> expected;
+        if (!c.ok)
+        {
+            const std::wstring refused =
+                L"CHttpEngine::Request, answer larger than " + std::to_wstring(c.cap) + L" bytes refused.";
+            expected = {refused, L"CSyncHttpSock::Download2Mem, Send request to WebAddress: " + url(c.path) + L" fail.",
+                        refused, L"Send request to WebAddress: " + url(c.path) + L" fail."};
+            EXPECT_EQ(sock.GetLastErrorCode(), ERROR_FILE_TOO_LARGE);
+        }
+        EXPECT_EQ(processLog().messagesSince(mark), expected);
+    }
+}
+
+// A refused connection, or one dropped without an answer, fails at once with what the client saw (a dropped
+// one reads as status 0 under Wine), never as an overrun of its deadline or cap.
+TEST_F(Loopback, RefusedAndDroppedConnectionsFail)
+{
+    for (const std::wstring& target : {std::wstring(L"http://127.0.0.1:9/x"), url(L"/drop")})
+    {
+        SCOPED_TRACE(target);
+        size_t mark = processLog().count();
+        CSyncHttpSock sock;
+        CMemBuffer buffer;
+        EXPECT_FALSE(sock.Download2Mem(target, &buffer, 3000));
+        EXPECT_NE(sock.GetLastErrorCode(), ERROR_INTERNET_TIMEOUT);
+        EXPECT_FALSE(sock.Send(target));
+        std::vector<std::wstring> failed;
+        for (const std::wstring& line : processLog().messagesSince(mark))
+        {
+            EXPECT_EQ(line.find(L"CHttpEngine::Request"), std::wstring::npos) << line;
+            if (line.find(L" fail.") != std::wstring::npos)
+                failed.push_back(line);
+        }
+        std::vector<std::wstring> expected = {
+            L"CSyncHttpSock::Download2Mem, Send request to WebAddress: " + target + L" fail.",
+            L"Send request to WebAddress: " + target + L" fail."};
+        EXPECT_EQ(failed, expected);
+    }
 }
 
 TEST_F(Loopback, RequestsCarryTheFormHeaderQueryAndBody)

@@ -10,7 +10,6 @@ Each extractor runs three times and the best run counts; the goals are judged on
 disturbs far less than wall time. Process start-up under Wine is measured once (the SDK example run without arguments) and taken off the
 whole-process times of the SDK example and of NSIS; the installer's phase is timed inside the process."""
 import argparse
-import hashlib
 import os
 import re
 import shutil
@@ -26,6 +25,9 @@ args = parser.parse_args()
 source = os.environ.get("TALVO_SOURCE_DIR") or os.path.abspath(os.path.join(os.path.dirname(__file__), *[".."] * 5))
 sys.path.insert(0, os.path.join(source, "testing"))
 from talvotest import Prefix, StatServer  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import treecheck  # noqa: E402
 
 MB = 1 << 20
 
@@ -141,19 +143,25 @@ def timed(p, program, *argv, env=None, cwd=None, log_markers=None):
     return proc.returncode, elapsed, sampler, marks
 
 
-def tree_digest(folder):
-    h, count = hashlib.md5(), 0
-    for root, dirs, files in os.walk(folder):
-        dirs.sort()
-        for f in sorted(files):
-            # The installer's own record of what it wrote is no payload file.
-            if f.startswith(".complete") or f == "TalvoInstall.record":
-                continue
-            full = os.path.join(root, f)
-            h.update(os.path.relpath(full, folder).encode())
-            h.update(open(full, "rb").read())
-            count += 1
-    return h.hexdigest(), count
+def check_runs(name, runs, trees, payload, keep):
+    """Compares every run's tree with the payload; prints each run's exit code and what differs. A run whose tree
+    differs keeps its tree and the setup log lines of its run under `keep`. True when every run is right."""
+    right = True
+    for i, ((rc, *_rest), tree) in enumerate(zip(runs, trees)):
+        wrong = treecheck.differences(tree, payload)
+        print("  %s run %d: exit code %d, %s" % (name, i, rc, "tree ok" if not wrong else
+                                                    "%d differences: %s" % (len(wrong), "; ".join(wrong[:5]))))
+        if rc != 0 or wrong:
+            right = False
+            kept = os.path.join(keep, "%s-run%d" % (name.split()[0], i))
+            shutil.rmtree(kept, ignore_errors=True)
+            if os.path.isdir(tree):
+                shutil.copytree(tree, os.path.join(kept, "tree"), symlinks=True)
+            os.makedirs(kept, exist_ok=True)
+            with open(os.path.join(kept, "differences.txt"), "w") as f:
+                f.write("exit code %d\n%s\n" % (rc, "\n".join(wrong)))
+            print("    kept in %s" % kept)
+    return right
 
 
 def main():
@@ -177,6 +185,7 @@ def main():
         def best(name, runs):
             results[name] = min(runs, key=lambda r: (r[0] != 0, r[1]))
 
+        all_runs = {}
         runs = []
         for i in range(3):
             sdk_dir = p.host("C:\\bench\\sdk%d" % i)
@@ -184,6 +193,7 @@ def main():
             rc, t, s, _ = timed(p, args.sdk_example, "x", p.windows(args.archive), cwd=sdk_dir)
             runs.append((rc, max(s.cpu - startup_cpu, 1e-3), t - startup, s))
         best("LZMA SDK example (7zMain)", runs)
+        all_runs["LZMA SDK example (7zMain)"] = runs
 
         runs = []
         for i in range(3):
@@ -196,37 +206,45 @@ def main():
             else:
                 runs.append((rc, s.cpu, t, s))
         best("TalvoSetup silent (extraction)", runs)
+        all_runs["TalvoSetup silent (extraction)"] = runs
+        log_lines = p.log_lines()
 
         runs = []
         for i in range(3):
             rc, t, s, _ = timed(p, nsis, "/S", "/D=C:\\bench\\nsis%d" % i)
             runs.append((rc, max(s.cpu - startup_cpu, 1e-3), t - startup, s))
         best("NSIS (solid LZMA) silent", runs)
+        all_runs["NSIS (solid LZMA) silent"] = runs
 
-        expected = tree_digest(args.payload)
-        outputs = {"LZMA SDK example (7zMain)": p.host("C:\\bench\\sdk0"), "TalvoSetup silent (extraction)": None,
-                   "NSIS (solid LZMA) silent": p.host("C:\\bench\\nsis0")}
-        # The installer maps InstallDir/ to its folder and AppData/ elsewhere: compare its InstallDir part.
-        inst_digest = tree_digest(p.host("C:\\bench\\inst0"))
-        payload_inst = tree_digest(os.path.join(args.payload, "InstallDir"))
+        # Every run's tree against the payload; the installer maps InstallDir/ to its folder and AppData/
+        # elsewhere, so its InstallDir part is compared.
+        keep = os.path.join(args.bench_dir, "wrong-trees")
+        print("every run's output:")
+        right = {}
+        for name, folder, payload in [("LZMA SDK example (7zMain)", "sdk", args.payload),
+                                      ("TalvoSetup silent (extraction)", "inst", os.path.join(args.payload, "InstallDir")),
+                                      ("NSIS (solid LZMA) silent", "nsis", args.payload)]:
+            trees = [p.host("C:\\bench\\%s%d" % (folder, i)) for i in range(3)]
+            right[name] = check_runs(name, all_runs[name], trees, payload, keep)
+        if not right["TalvoSetup silent (extraction)"]:
+            os.makedirs(keep, exist_ok=True)
+            with open(os.path.join(keep, "setupV2.log.txt"), "w", encoding="utf-8") as f:
+                f.write("\n".join(log_lines))
     finally:
         server.close()
         p.stop()
 
     print("payload: %.1f MB unpacked in %d files, archive %.1f MB, %d solid blocks, largest %.1f MB"
-          % (size / MB, expected[1], os.path.getsize(args.archive) / MB, nblocks, block / MB))
+          % (size / MB, len(treecheck.files(args.payload)), os.path.getsize(args.archive) / MB, nblocks, block / MB))
     print("Wine process start-up (taken off the SDK example's and NSIS's figures): %.2f s wall, %.2f s CPU"
           % (startup, startup_cpu))
     print("%-34s %8s %8s %8s %12s %12s %s" % ("extractor", "CPU s", "wall s", "MB/s", "peak RSS MB",
                                                "peak anon MB", "output"))
     for name, (rc, net, whole, s) in results.items():
-        if outputs.get(name):
-            same = tree_digest(outputs[name]) == expected
-        else:
-            same = inst_digest == payload_inst
+        codes = ",".join("%d" % r[0] for r in all_runs[name])
         print("%-34s %8.2f %8.2f %8.1f %12.1f %12.1f %s" % (name, net, whole, size / MB / net, s.hwm / MB,
                                                             s.peak_anon / MB,
-                                                            "ok" if rc == 0 and same else "WRONG (rc %d)" % rc))
+                                                            "ok" if right[name] else "WRONG (exit codes %s)" % codes))
     sdk, inst, ns = (results[k][1] for k in ["LZMA SDK example (7zMain)", "TalvoSetup silent (extraction)",
                                              "NSIS (solid LZMA) silent"])
     anon = results["TalvoSetup silent (extraction)"][3].peak_anon

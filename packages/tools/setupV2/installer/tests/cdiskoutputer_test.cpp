@@ -102,6 +102,43 @@ TEST(CDiskOutputer, WritesFilesFoldersAndEmptyFiles)
     EXPECT_TRUE(GetFileAttributesW((folder.path() + L"inst\\a\\b").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The space an install needs: every file in whole 4 KiB clusters, wherever it lands, and the record written
+// first (a few names: one cluster). Not the archive's size times anything.
+TEST(CDiskOutputer, RequiredBytesCountFilesInClustersAndTheRecord)
+{
+    ArchiveSummary summary;
+    summary.items = {{L"InstallDir", 0, true},
+                     {L"InstallDir/a.txt", 1, false},
+                     {L"InstallDir/8.51.0.1/b.dll", 4096, false},
+                     {L"AppData/lang.config", 4097, false},
+                     {L"InstallDir/empty.dat", 0, false}};
+    summary.unpackedBytes = 1 + 4096 + 4097;
+    EXPECT_EQ(CDiskOutputer::requiredBytes(summary), 4096u + 4096u + 8192u + 4096u);
+    summary.items.push_back({L"InstallDir/big.pak", (uint64_t(3) << 30) + 1, false}); // no 32-bit wrap
+    EXPECT_EQ(CDiskOutputer::requiredBytes(summary), 4096u * 6 + (uint64_t(3) << 30));
+}
+
+// Success is reported only for files that hold their whole item: one cut short or gone after it was written
+// fails the check that ends the extraction.
+TEST(CDiskOutputer, VerifyFindsAWrittenFileCutShortOrGone)
+{
+    TestFolder folder(L"verify");
+    CDiskOutputer out(folder.path() + L"inst", nullptr, nullptr);
+    const std::string bytes(5000, 'v');
+    for (const wchar_t* name : {L"InstallDir/a.bin", L"InstallDir/sub/b.bin"})
+    {
+        size_t size = bytes.size();
+        ASSERT_TRUE(out.output(name, false, reinterpret_cast<const unsigned char*>(bytes.data()), &size));
+    }
+    EXPECT_TRUE(out.verify());
+    ASSERT_TRUE(writeBytes(folder.path() + L"inst\\sub\\b.bin", bytes.substr(0, 4096)));
+    EXPECT_FALSE(out.verify());
+    ASSERT_TRUE(writeBytes(folder.path() + L"inst\\sub\\b.bin", bytes));
+    EXPECT_TRUE(out.verify());
+    ASSERT_TRUE(DeleteFileW((folder.path() + L"inst\\a.bin").c_str()));
+    EXPECT_FALSE(out.verify());
+}
+
 TEST(CDiskOutputer, ABusyFileThatCanBeMovedIsMovedAsideAndWrittenAnew)
 {
     TestFolder folder(L"busy");

@@ -9,12 +9,13 @@ TALVO_PRODUCT_SITE, TALVO_PRODUCT_VERSION, TALVO_REGISTER_NAME."""
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import time
 
-from talvotest import (Failure, check, exit_code, files_equal, in_order, install_finished_query, run_scenario, stat_key,
-                       wait_until)
+from talvotest import (Failure, LoopbackServer, check, exit_code, files_equal, in_order, install_finished_query,
+                       run_scenario, stat_key, wait_until)
 
 BIN = os.environ.get("TALVO_INSTALLER_BIN", "")
 STAGE = os.environ.get("TALVO_PAYLOAD_STAGE", "")
@@ -52,7 +53,7 @@ def check_payload(p, install_dir):
 
 
 def run_installer(p, server, *args, installer=INSTALLER, env=None):
-    e = {"TALVO_TEST_STAT_SERVER": server.address}
+    e = {"TALVO_TEST_STAT_SERVER": server.address} if server else {}
     e.update(env or {})
     rc, out = p.run(installer, *args, env=e)
     return exit_code(rc), out
@@ -330,9 +331,83 @@ def disk_full(p, server):
         subprocess.run(["umount", mount])
 
 
+def switched_paths(p, server):
+    """The folder switched on the command line: control characters and an overlong folder are refused (-3) before
+    anything is made; forward slashes name the folder with backslashes everywhere it is stored."""
+    # Each has a blank, so that the command line quotes it whole (unquoted, a line break would end the word).
+    refused = [(what, "C:\\Games\\New folder\\a%sb" % c) for what, c in
+               [("tab", "\t"), ("line feed", "\n"), ("carriage return", "\r"), ("0x01", "\x01"), ("0x1F", "\x1f"),
+                ("escape", "\x1b")]] + [("300 characters", "C:\\Games\\New folder\\" + "f" * 300)]
+    for what, path in refused:
+        rc, _ = run_installer(p, server, "-silence", path)
+        check(rc == -3, "%s: exit code %d" % (what, rc))
+        lines = p.log_lines()
+        problem = "it is too long for the files to install" if what == "300 characters" else \
+            "it holds a character a path cannot hold"
+        refusal = [l for l in lines[-4:] if l.endswith("is refused: %s." % problem)]
+        check(refusal and lines[-2] == "Quit application, exit code is -3", "%s: %r" % (what, lines[-4:]))
+    games = p.host("C:\\Games")
+    check(not os.path.isdir(games) or not os.listdir(games), "nothing made: %r" % games)
+    check(p.reg_values(PRODUCT_KEY) is None and not server.requests(), "no registry value, no request")
+
+    rc, _ = run_installer(p, server, "-silence", "C:/Games/Fwd/Talvo")
+    check(rc == 0, "forward slashes: exit code %d" % rc)
+    folder = "C:\\Games\\Fwd\\Talvo\\"
+    check_payload(p, folder)
+    product = p.reg_values(PRODUCT_KEY)
+    check(product["InstallDir"] == folder and product["RootPath"] == folder, "product key: %r" % product)
+    check(p.reg_values(UNINSTALL_KEY)["UninstallString"] == folder + "Uninstall.exe", "uninstall entry")
+    in_order(p.log_lines(), ["TalvoSetupCore::_addACL success, path is " + folder, "Quit application, exit code is 0"])
+
+
+# Statistics servers that hold a request, as the loopback server plays them: the answer, the request deadline the
+# test sets (ms) and the line the installer logs when the deadline or the size cap ends the request (None: it fails
+# at once, with nothing more). The 50 MB answer gets a far deadline: its cap must end it, however slowly a busy
+# machine serves it.
+WAITED = "CHttpEngine::Request, no complete answer within 1000 ms."
+UNRESPONSIVE = {
+    "never": ({"never": True}, 1000, WAITED),
+    "trickle": ({"body": "GIF89a" * 20, "trickle": 1}, 1000, WAITED),
+    "huge": ({"body": "x", "repeat": 50 << 20}, 120000, "CHttpEngine::Request, answer larger than 262144 bytes refused."),
+    "refused": (None, 1000, None),
+}
+
+
+def free_port():
+    """A loopback port nothing listens on."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def unresponsive_servers(p, _server):
+    """A statistics server that never answers, trickles a byte a second, answers 50 MB or refuses: the silent
+    install ends with 0 all the same, and logs why its request failed."""
+    for name, (answer, deadline, why) in UNRESPONSIVE.items():
+        server = LoopbackServer(routes={"*": answer}) if answer else None
+        try:
+            if server:
+                server.start()
+            address = server.url("") if server else "http://127.0.0.1:%d" % free_port()
+            mark = len(p.log_lines())
+            rc, _ = run_installer(p, None, "-silence", TARGET, env={
+                "TALVO_TEST_STAT_SERVER": address, "TALVO_TEST_STAT_DEADLINE_MS": str(deadline)})
+            check(rc == 0, "%s: exit code %d" % (name, rc))
+            lines = p.log_lines()[mark:]
+            expected = ([why] if why else []) + ["TalvoMainWindow::reportInstallFinished post failed",
+                                                 "Quit application, exit code is 0"]
+            in_order(lines, ["TalvoSetupControl::onDecompressFinish, success."] + expected)
+            check(not why or lines.count(why) == 1, "%s: one request, ended once: %s" % (name, lines))
+            if server:
+                check(len(server.requests()) == 1, "%s: the request reached the server" % name)
+        finally:
+            if server:
+                server.stop()
+
+
 SCENARIOS = {f.__name__: f for f in [silent_install, default_path, drive_root, second_installer, invalid_path,
                                       running_client, bad_archive, locked_file, reinstall_older, unsafe_item,
-                                      disk_full]}
+                                      disk_full, unresponsive_servers, switched_paths]}
 
 
 if __name__ == "__main__":

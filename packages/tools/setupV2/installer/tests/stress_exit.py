@@ -8,21 +8,16 @@ usage: stress_exit.py [WORKERS] [RUNS_PER_WORKER] [BUSY_LOOPS]
   ctest --show-only=json-v1 -R installer_e2e_silent_install$ lists it. BUSY_LOOPS processes spin on the CPU beside
   the installs, as a busy test suite does. Exit 0 when every run ended with 0, else 1 (the failing runs' logs are
   kept in the workers' work folders)."""
-import multiprocessing
 import os
 import shutil
 import sys
 import threading
 
 from talvotest import Prefix, StatServer, exit_code
+from talvotest.stress import run_beside_busy
 
 BIN = os.environ.get("TALVO_INSTALLER_BIN", "")
 INSTALLER = os.path.join(BIN, "TalvoSetup.exe")
-
-
-def spin(stop):
-    while not stop.is_set():
-        pass
 
 
 def worker(index, runs, failures, lock):
@@ -55,21 +50,8 @@ def main():
     workers = int(sys.argv[1]) if len(sys.argv) > 1 else 6
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 20
     busy = int(sys.argv[3]) if len(sys.argv) > 3 else 2
-    stop = multiprocessing.Event()
-    spinners = [multiprocessing.Process(target=spin, args=(stop,)) for _ in range(busy)]
-    for s in spinners:
-        s.start()
     failures, lock = [], threading.Lock()
-    threads = [threading.Thread(target=worker, args=(i, runs, failures, lock)) for i in range(workers)]
-    try:
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-    finally:
-        stop.set()
-        for s in spinners:
-            s.join()
+    run_beside_busy([lambda i=i: worker(i, runs, failures, lock) for i in range(workers)], busy)
     print("%d runs, %d not ending with 0" % (workers * runs, len(failures)))
     return 1 if failures else 0
 

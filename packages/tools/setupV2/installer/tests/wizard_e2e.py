@@ -111,15 +111,16 @@ class Server(LoopbackServer):
 class Wizard:
     """One installer run with windows, and the person using it."""
 
-    def __init__(self, p, server, installer=INSTALLER, args=()):
+    def __init__(self, p, server, installer=INSTALLER, args=(), env=None):
         self.p = p
         self.server = server
         self.screen = Screen(SHOTS)
         # The client stand-in started from the finish page writes this file once its window is up.
         self.client_ready = os.path.join(p.work, "client.ready")
-        self.proc = p.start(installer, *args, env={"TALVO_TEST_STAT_SERVER": server.address,
-                                                    "TALVO_TEST_OPTIONS_SERVER": server.address,
-                                                    "TALVO_STANDIN_READY": p.windows(self.client_ready)})
+        e = {"TALVO_TEST_STAT_SERVER": server.address, "TALVO_TEST_OPTIONS_SERVER": server.address,
+             "TALVO_STANDIN_READY": p.windows(self.client_ready)}
+        e.update(env or {})
+        self.proc = p.start(installer, *args, env=e)
 
     def window(self, height=None):
         for w in self.screen.windows(TITLE):
@@ -523,8 +524,44 @@ def failed_extraction(p, server):
                              "TalvoSetupUI::onQuitSetup, post message MSG_QUIT_SETUP to main window."])
 
 
+def unresponsive_servers(p, _server):
+    """Options and statistics servers that hold their requests (the scenario's name says how; see
+    silent.UNRESPONSIVE): the first page still appears, the finish page comes, finishing ends the wizard, and
+    each request logs why it ended."""
+    answer, deadline, why = silent.UNRESPONSIVE[SCENARIO.split("_", 1)[1]]
+    server = LoopbackServer(routes={"*": answer}) if answer else None
+    if server:
+        server.start()
+    address = server.url("") if server else "http://127.0.0.1:%d" % silent.free_port()
+    deadline = str(deadline)
+    try:
+        w = Wizard(p, _server, env={"TALVO_TEST_STAT_SERVER": address, "TALVO_TEST_OPTIONS_SERVER": address,
+                                     "TALVO_TEST_STAT_DEADLINE_MS": deadline, "TALVO_TEST_OPTIONS_DEADLINE_MS": deadline})
+        win = w.page0()
+        w.click(INSTALL_BUTTON, win)
+        win = w.wait(EXPANDED, "the finish page")
+        finish = w.at(FINISH_BUTTON, win)
+        w.shot_when("page2-finish", lambda s: bluish(s.pixel(*finish)), "the finish button painted")
+        w.click(FINISH_BUTTON, win)
+        check(w.ended() == 0, "the wizard's install ends with 0")
+        lines = p.log_lines()
+        options_failed = ([why] if why else []) + [
+            "CSyncHttpSock::Download2Mem, Send request to WebAddress: %s/talvo8/pgs.txt fail." % address,
+            "end download setting url failed."]
+        in_order(lines, ["start to dwonload setting url"] + options_failed +
+                 ["TalvoMainWindow::onNextClicked, current page is 0", "TalvoMainWindow::reportInstallFinished post failed",
+                  "TalvoMainWindow::reportData2 post failed! event is 20014635",
+                  "TalvoMainWindow::reportData2 post failed! event is 20014637", "Quit application, exit code is 0"])
+        failed = [l for l in lines if " post failed" in l]
+        check(not why or lines.count(why) == len(failed) + 1, "every request ended by its deadline or cap: %s" % lines)
+    finally:
+        if server:
+            server.stop()
+
+
 SCENARIOS = {f.__name__: f for f in [wizard_install, cancel_at_path, protected_path, running_client, cancel_running,
                                       second_installer, silent_package, failed_extraction]}
+SCENARIOS.update({"unresponsive_" + name: unresponsive_servers for name in silent.UNRESPONSIVE})
 NO_OPTIONS = {"running_client": {"body": "<html>not a list</html>"}}
 
 
