@@ -67,6 +67,7 @@ private:
     ICancelSource* m_cancel;
     InstallJournal m_journal;
     bool m_madeInstallFolder = false;
+    int m_madeParents = 0; // folders above the install folder this run made
     std::vector<std::wstring> m_oldFolders;
 };
 
