@@ -81,7 +81,7 @@ bool InstallJournal::moveAside(const std::wstring& path, const std::wstring& wit
     Step step = {MovedAside, path, old, {}, within, false, {}};
     if (entryListed(old))
     {
-        std::wstring older = old + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++m_olderCount);
+        std::wstring older = olderName(old, GetCurrentProcessId(), ++m_olderCount);
         if (!renameEntry(old, older, false, within, error))
             return false;
         step.older = older;
@@ -172,18 +172,66 @@ bool InstallJournal::replaceFile(const std::wstring& path, const std::string& by
     return true;
 }
 
+std::wstring InstallJournal::olderName(const std::wstring& oldPath, unsigned long pid, unsigned n)
+{
+    return oldPath + L"." + std::to_wstring(pid) + L"-" + std::to_wstring(n);
+}
+
+bool InstallJournal::isOlderName(const std::wstring& oldPath, const std::wstring& candidate)
+{
+    if (candidate.size() <= oldPath.size() + 1 ||
+        CompareStringOrdinal(candidate.c_str(), int(oldPath.size()), oldPath.c_str(), int(oldPath.size()), TRUE) !=
+            CSTR_EQUAL ||
+        candidate[oldPath.size()] != L'.')
+        return false;
+    // "<pid>-<n>": digits, one '-', digits.
+    const std::wstring rest = candidate.substr(oldPath.size() + 1);
+    const size_t dash = rest.find(L'-');
+    auto digits = [](const std::wstring& text) {
+        return !text.empty() && text.find_first_not_of(L"0123456789") == std::wstring::npos;
+    };
+    return dash != std::wstring::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
+}
+
+namespace
+{
+
+void removeTree(const std::wstring& path, const std::wstring& within)
+{
+    // A moved-aside program that still runs cannot go; it stays under its ".old" name.
+    if (isRealFolder(path, within))
+        deleteDirectoryContents(path, within);
+    removeEntry(path, within);
+}
+
+} // namespace
+
 void InstallJournal::commit()
 {
     for (const Step& step : m_steps)
     {
         if (step.kind != MovedAside)
             continue;
-        // A moved-aside program that still runs cannot go; it stays as "<name>.old".
-        if (isRealFolder(step.moved, step.within))
-            deleteDirectoryContents(step.moved, step.within);
-        removeEntry(step.moved, step.within);
-        if (!step.older.empty())
-            removeEntry(step.older, step.within);
+        removeTree(step.moved, step.within);
+        // This run's older ".old", and those that runs ended half way left beside it.
+        const size_t slash = step.moved.find_last_of(L'\\');
+        WIN32_FIND_DATAW entry = {};
+        HANDLE find = FindFirstFileW((step.moved + L".*").c_str(), &entry);
+        if (find != INVALID_HANDLE_VALUE && slash != std::wstring::npos)
+        {
+            std::vector<std::wstring> older;
+            do
+            {
+                const std::wstring path = step.moved.substr(0, slash + 1) + entry.cFileName;
+                if (isOlderName(step.moved, path))
+                    older.push_back(path);
+            } while (FindNextFileW(find, &entry));
+            FindClose(find);
+            for (const std::wstring& path : older)
+                removeTree(path, step.within);
+        }
+        else if (find != INVALID_HANDLE_VALUE)
+            FindClose(find);
     }
     m_steps.clear();
 }

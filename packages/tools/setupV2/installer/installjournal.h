@@ -40,6 +40,11 @@ public:
 
     bool empty() const { return m_steps.empty(); }
 
+    // The name an older "<path>.old" is kept under while process `pid` replaces `path` (its `n`th such move),
+    // and whether `candidate` is such a name for `oldPath` (of any run: one ended half way leaves it behind).
+    static std::wstring olderName(const std::wstring& oldPath, unsigned long pid, unsigned n);
+    static bool isOlderName(const std::wstring& oldPath, const std::wstring& candidate);
+
 private:
     enum Kind
     {

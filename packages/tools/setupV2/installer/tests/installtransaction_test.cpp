@@ -1,6 +1,7 @@
 // An install is all or nothing and keeps its record: the record's contents across installs, and a failed
 // extraction (a locked file, a link on the way) that leaves the folder as it was, byte for byte.
 #include "extractarchive.h"
+#include "installjournal.h"
 #include "installrecord.h"
 #include "testfolder.h"
 
@@ -97,6 +98,43 @@ TEST(InstallTransaction, TheRecordSaysWhoMadeTheFolderAndKeepsItAcrossReinstalls
     EXPECT_TRUE(record.load(games));
     EXPECT_FALSE(record.createdFolder);
     EXPECT_EQ(record.files.size(), 5u);
+}
+
+// What a reinstall ended half way left aside (its ".old" and the older ".old.<pid>-<n>", folders with files in
+// them) goes with the next complete run; a name that is not the journal's stays.
+TEST(InstallTransaction, ARerunRemovesWhatAnInterruptedReinstallLeftAside)
+{
+    const std::string archive = fixture("items.7z");
+    TestFolder root(L"leftaside");
+    const std::wstring folder = root.path() + L"inst\\";
+    ASSERT_TRUE(extract(archive, folder));
+    const std::wstring version = folder + L"8.51.0.1";
+    const std::wstring older = InstallJournal::olderName(version + L".old", 4242, 1);
+    for (const std::wstring& made : {version + L".old", older + L"\\deep", version + L".old.mine"})
+        talvotest::makeFolders(made);
+    writeBytes(version + L".old\\x.dll", "left by the interrupted run");
+    writeBytes(older + L"\\deep\\notes.txt", "left by the interrupted run");
+    writeBytes(version + L".old.mine\\keep.txt", "the user's");
+    // The reinstall sets the version folder aside as a whole, as the launcher file names it.
+    ASSERT_TRUE(extract7zFromMemory(archive.data(), uint32_t(archive.size()), folder, nullptr, nullptr, {},
+                                    {version}));
+
+    const auto after = snapshot(folder);
+    EXPECT_EQ(after.count(L"8.51.0.1.old"), 0u);
+    EXPECT_EQ(after.count(older.substr(folder.size())), 0u);
+    EXPECT_EQ(after.at(L"8.51.0.1.old.mine\\keep.txt"), "the user's");
+    for (const auto& entry : after)
+        EXPECT_FALSE(InstallJournal::isOlderName(version + L".old", folder + entry.first));
+
+    struct Case
+    {
+        const wchar_t* name;
+        bool older;
+    } cases[] = {{L"8.51.0.1.old.1-1", true}, {L"8.51.0.1.OLD.123-45", true}, {L"8.51.0.1.old.12-", false},
+                 {L"8.51.0.1.old.-1", false}, {L"8.51.0.1.old.1-2-3", false}, {L"8.51.0.1.old.mine", false},
+                 {L"8.51.0.1.old", false}, {L"8.51.0.1.older.1-1", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(InstallJournal::isOlderName(version + L".old", folder + c.name), c.older) << c.older << " " << std::string(c.name, c.name + wcslen(c.name));
 }
 
 TEST(InstallTransaction, AFailedExtractionLeavesTheFolderAsItWas)
