@@ -6,11 +6,15 @@ through xdotool, screenshots read at known pixels and saved as PNG files for peo
     s.click(win.x + 120, win.y + 150)
     shot = s.shot("prompt")               # saved as <shots_folder>/prompt.png, listed on stdout
     shot.pixel(x, y) -> (r, g, b)
+    icon = s.icon(win, "prompt-icon")     # the window's icon as the window manager gets it (largest image)
+    icon.pixel(x, y) -> (r, g, b, a)
     breaks_in_row(shot, x0, x1, y)        # pixels along a row that differ from its middle (a skin in pieces)
 """
 import os
+import struct
 import subprocess
 import threading
+import zlib
 
 from .case import wait_until
 
@@ -46,6 +50,30 @@ class Shot:
             return (-1, -1, -1)
         i = (y * self.width + x) * 3
         return tuple(self.data[i:i + 3])
+
+
+class Icon:
+    """The largest image of a window's icon (_NET_WM_ICON: ARGB cardinals), saved as a PNG file."""
+
+    def __init__(self, width, height, argb, path):
+        self.width, self.height, self.argb, self.path = width, height, argb, path
+
+    def pixel(self, x, y):
+        v = self.argb[y * self.width + x]
+        return ((v >> 16) & 255, (v >> 8) & 255, v & 255, (v >> 24) & 255)
+
+    def png(self):
+        raw = bytearray()
+        for y in range(self.height):
+            raw.append(0)
+            for x in range(self.width):
+                r, g, b, a = self.pixel(x, y)
+                raw += bytes((r, g, b, a))
+
+        def chunk(kind, data):
+            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(bytes(raw))) + chunk(b"IEND", b""))
 
 
 class Watch:
@@ -156,6 +184,30 @@ class Screen:
             self.saved.append(path)
         print("screenshot: " + path, flush=True)
         return Shot(ppm, path)
+
+    def icon(self, win, name):
+        """The window's icon as the window manager gets it, or None when it has none; the largest of its images,
+        saved as <folder>/<name>.png."""
+        r = subprocess.run(["xprop", "-id", str(win.wid), "-notype", "32c", "_NET_WM_ICON"], env=self.env,
+                           capture_output=True, text=True)
+        if r.returncode != 0 or "=" not in r.stdout:
+            return None
+        values = [int(v) for v in r.stdout.split("=", 1)[1].replace(",", " ").split()]
+        best, pos = None, 0
+        while pos + 2 <= len(values):
+            w, h = values[pos], values[pos + 1]
+            if w <= 0 or h <= 0 or pos + 2 + w * h > len(values):
+                break
+            if best is None or w * h > best[0] * best[1]:
+                best = (w, h, values[pos + 2:pos + 2 + w * h])
+            pos += 2 + w * h
+        if best is None:
+            return None
+        icon = Icon(best[0], best[1], best[2], os.path.join(self.folder, name + ".png"))
+        with open(icon.path, "wb") as f:
+            f.write(icon.png())
+        print("icon: " + icon.path, flush=True)
+        return icon
 
     def wait_pixels(self, name, condition, what):
         """Takes screenshots until condition(shot) holds; the last one stays saved under `name`."""

@@ -13,6 +13,7 @@ namespace
 const char kFirstLine[] = "TalvoInstallRecord 1";
 const char kCreated[] = "CreatedFolder=";
 const char kFile[] = "File=";
+const char kMadeParents[] = "MadeParents=";
 const char kEnd[] = "End";
 // A record is small; anything larger is not one.
 constexpr DWORD kMaxRecordBytes = 4 * 1024 * 1024;
@@ -93,6 +94,7 @@ bool InstallRecord::load(const std::wstring& installFolder)
 bool InstallRecord::parse(const std::string& bytes)
 {
     createdFolder = false;
+    madeParents = 0;
     files.clear();
     size_t begin = 0;
     bool first = true;
@@ -119,6 +121,12 @@ bool InstallRecord::parse(const std::string& bytes)
         }
         else if (line.compare(0, sizeof(kCreated) - 1, kCreated) == 0)
             createdFolder = line.substr(sizeof(kCreated) - 1) == "1";
+        else if (line.compare(0, sizeof(kMadeParents) - 1, kMadeParents) == 0)
+        {
+            // A small count of folders; anything else made nothing above the install folder.
+            const std::string count = line.substr(sizeof(kMadeParents) - 1);
+            madeParents = count.size() == 1 && count[0] >= '0' && count[0] <= '9' ? count[0] - '0' : 0;
+        }
         else if (line.compare(0, sizeof(kFile) - 1, kFile) == 0)
             addFile(multiByteToUnicode(line.substr(sizeof(kFile) - 1), CP_UTF8));
     }
@@ -128,6 +136,8 @@ bool InstallRecord::parse(const std::string& bytes)
 std::string InstallRecord::serialize() const
 {
     std::string text = std::string(kFirstLine) + "\r\n" + kCreated + (createdFolder ? "1" : "0") + "\r\n";
+    if (madeParents > 0)
+        text += kMadeParents + std::to_string(std::min(madeParents, 9)) + "\r\n";
     for (const std::wstring& file : files)
         text += kFile + unicodeToMultiByte(file, CP_UTF8) + "\r\n";
     return text + kEnd + "\r\n";

@@ -3,6 +3,8 @@
 //
 //   TalvoInstallRecord 1          <- first line, the format
 //   CreatedFolder=1               <- 1: the installer made the install folder; 0: it already held other things
+//   MadeParents=1                 <- how many folders right above the install folder the installer made too
+//                                    (the uninstaller removes them when they are empty); absent means 0
 //   File=Talvo.exe                <- every file the installer wrote, relative to the install folder,
 //   File=8.51.0.1\installstat.exe    sorted, each once (case ignored)
 //
@@ -21,6 +23,7 @@ public:
     static constexpr const wchar_t* kFileName = L"TalvoInstall.record";
 
     bool createdFolder = false;
+    int madeParents = 0;
     std::vector<std::wstring> files;
 
     // The record's path in an install folder (with or without its closing '\').

@@ -20,7 +20,10 @@ void setRunExeWaitMs(DWORD ms)
     g_waitMs = ms;
 }
 
-void runExeFile(const std::wstring& program, const std::wstring& parameters, bool wait, DWORD creationFlags)
+namespace
+{
+
+HANDLE startProcess(const std::wstring& program, const std::wstring& parameters, bool wait, DWORD creationFlags)
 {
     constexpr size_t kCommandLineUnits = 4096;
     std::vector<wchar_t> commandLine(kCommandLineUnits, 0);
@@ -39,10 +42,25 @@ void runExeFile(const std::wstring& program, const std::wstring& parameters, boo
     {
         setupLog(L"runExeFile,Error in CreateProcess %s, last error is %d.", program.c_str(),
                  (int)GetLastError());
-        return;
+        return nullptr;
     }
-    if (wait && WaitForSingleObject(process.hProcess, runExeWaitMs()) == WAIT_TIMEOUT)
-        setupLog(L"runExeFile, WaitForSingleObject timeout.");
     CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    return process.hProcess;
+}
+
+} // namespace
+
+void runExeFile(const std::wstring& program, const std::wstring& parameters, bool wait, DWORD creationFlags)
+{
+    HANDLE process = startProcess(program, parameters, wait, creationFlags);
+    if (!process)
+        return;
+    if (wait && WaitForSingleObject(process, runExeWaitMs()) == WAIT_TIMEOUT)
+        setupLog(L"runExeFile, WaitForSingleObject timeout.");
+    CloseHandle(process);
+}
+
+HANDLE startExeFile(const std::wstring& program, const std::wstring& parameters, DWORD creationFlags)
+{
+    return startProcess(program, parameters, false, creationFlags);
 }

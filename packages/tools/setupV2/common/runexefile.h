@@ -12,6 +12,9 @@
 // runExeWaitMs() and then returns in any case (the program goes on running). Nothing is reported to the
 // caller: the start, a failure and a time-out are written to the setup log. Callable from any thread.
 void runExeFile(const std::wstring& program, const std::wstring& parameters, bool wait, DWORD creationFlags);
+// Starts `program` as runExeFile does (same command line, same log lines) without waiting, and hands back
+// the process handle for the caller to wait on and close; null when the program could not be started.
+HANDLE startExeFile(const std::wstring& program, const std::wstring& parameters, DWORD creationFlags);
 
 constexpr DWORD kRunExeWaitMs = 10000;
 

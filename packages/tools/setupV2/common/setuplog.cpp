@@ -106,6 +106,7 @@ bool CSetupLog::_restartIfNeeded()
     int64_t size = GetSize();
     if (size > 0 && size <= kLogRestartSize)
         return true;
+    m_startedFile = true;
     // The stream appends only, so the file is cut through a handle of its own.
     HANDLE cut = CreateFileW(m_filePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -140,13 +141,42 @@ bool CSetupLog::_Open()
     return ok;
 }
 
+namespace
+{
+
+// Whether a message tells of a failure: it holds "fail" or "error" in any case.
+bool tellsOfFailure(const wchar_t* message, size_t length)
+{
+    std::wstring lower(message, length);
+    for (wchar_t& c : lower)
+        if (c >= L'A' && c <= L'Z')
+            c = wchar_t(c - L'A' + L'a');
+    return lower.find(L"fail") != std::wstring::npos || lower.find(L"error") != std::wstring::npos;
+}
+
+} // namespace
+
+bool CSetupLog::DiscardIfUneventful()
+{
+    std::lock_guard<std::mutex> guard(m_openLock);
+    if (!m_opened || !m_startedFile || m_failureLogged)
+        return false;
+    m_discarded = true;
+    MutexHold hold(m_lock);
+    Close();
+    m_opened = 0;
+    return DeleteFileW(m_filePath.c_str()) != FALSE;
+}
+
 void CSetupLog::WriteLine(const wchar_t* message)
 {
-    if (t_inLog)
+    if (t_inLog || m_discarded)
         return;
     t_inLog = true;
 
     size_t length = message ? wcsnlen(message, kLogMessageMax) : 0;
+    if (length && tellsOfFailure(message, length))
+        m_failureLogged = true;
     while (length > 0 && (message[length - 1] == L'\n' || message[length - 1] == L'\r'))
         --length;
 

@@ -38,6 +38,11 @@ public:
     // Writes one time-stamped line; opens the file first when needed.
     void WriteLine(const wchar_t* message);
 
+    // Removes the file again when this object started it (it was missing, empty or restarted at the first
+    // open) and no line told of a failure (none held "fail" or "error", in any case): a run that did nothing
+    // leaves no log. Lines written after that are dropped. True when the file was removed.
+    bool DiscardIfUneventful();
+
     const std::wstring& GetFilePath() const { return m_filePath; }
     const std::wstring& GetFolder() const { return m_folder; }
 
@@ -46,6 +51,9 @@ private:
     bool _restartIfNeeded();
 
     std::atomic<int> m_opened;
+    bool m_startedFile = false;
+    std::atomic<bool> m_failureLogged{false};
+    std::atomic<bool> m_discarded{false};
     std::wstring m_filePath;
     std::wstring m_folder;
     std::mutex m_openLock;

@@ -216,6 +216,8 @@ void CDiskOutputer::adoptMadeFolders(const std::vector<std::wstring>& folders)
             full += L'\\';
         if (full == m_baseFolder)
             m_madeInstallFolder = true;
+        else if (m_baseFolder.compare(0, full.size(), full) == 0)
+            ++m_madeParents; // made above the install folder
     }
 }
 
@@ -301,6 +303,7 @@ bool CDiskOutputer::_writeRecord(const ArchiveSummary& summary)
         // A folder left by an earlier run of this installer that ended before its record was kept.
         record.createdFolder =
             !existed || GetFileAttributesW(InstallRecord::madeNotePath(m_baseFolder).c_str()) != INVALID_FILE_ATTRIBUTES;
+        record.madeParents = m_madeParents;
     }
     _recordFiles(summary, &record);
     DWORD error = 0;

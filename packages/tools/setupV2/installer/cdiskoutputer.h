@@ -83,6 +83,7 @@ private:
     ICancelSource* m_cancel;
     InstallJournal m_journal;
     bool m_madeInstallFolder = false;
+    int m_madeParents = 0; // folders above the install folder this run made
     std::vector<std::wstring> m_oldFolders;
     std::vector<std::pair<std::wstring, uint64_t>> m_written; // each file this run wrote, with its item's size
 };

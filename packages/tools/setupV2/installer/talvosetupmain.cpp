@@ -54,5 +54,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int)
         result = loopRuns && loopResult != 0 ? loopResult : control->exitCode();
         delete control;
     }
+    // A wizard closed before anything was installed leaves no log behind, unless something failed on the way.
+    if (result == EXIT_SETUP_CANCELLED)
+        CSetupLog::instance().DiscardIfUneventful();
     return result;
 }

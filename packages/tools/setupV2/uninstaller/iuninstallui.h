@@ -15,6 +15,8 @@ public:
     virtual void onClosePrompt() = 0;
     virtual void showUninstallUI() = 0;
     virtual void onProgress(const std::wstring& item, int count, int total) = 0;
-    virtual void onFinished() = 0;
+    // The deletion has ended with `outcome` (UninstallRemoved, UninstallRefusedFolder or UninstallLeftFiles);
+    // `detail` tells what was left and where (empty when everything went).
+    virtual void onFinished(int outcome, const std::wstring& detail) = 0;
     virtual void setControl(IUninstallControl* control) = 0;
 };

@@ -83,6 +83,7 @@ void TalvoFileCleaner::execute()
     InstallRecord record;
     const bool recorded = record.load(m_path);
     m_wholeTree = recorded && record.createdFolder;
+    m_madeParents = recorded && record.createdFolder ? record.madeParents : 0;
     // A registered folder without a record: only the client's own programs are known to be its.
     if (!recorded)
         for (const wchar_t* name : {uninstallproduct::kClientExe, uninstallproduct::kUninstallExe})
@@ -107,7 +108,10 @@ void TalvoFileCleaner::execute()
     DWORD error = 0;
     RemoveResult removed = removeEntry(m_path, m_path, &error);
     if (removed == RemoveResult::Removed)
+    {
+        _removeMadeParents();
         m_outcome = Removed;
+    }
     else if (!m_wholeTree && m_failures == 0)
     {
         // The folder held other things before the install, and they stay: everything installed is gone.
@@ -197,11 +201,16 @@ void TalvoFileCleaner::_killProcessesInDirectory()
     const DWORD self = GetCurrentProcessId();
     PROCESSENTRY32W process = {};
     process.dwSize = sizeof(process);
+    DWORD parent = 0;
+    for (BOOL more = Process32FirstW(processes, &process); more; more = Process32NextW(processes, &process))
+        if (process.th32ProcessID == self)
+            parent = process.th32ParentProcessID;
     for (BOOL more = Process32FirstW(processes, &process); more; more = Process32NextW(processes, &process))
     {
         // This process is never ended by itself: a copy started from the install folder would otherwise end
-        // its own deletion and report it as done.
-        if (process.th32ProcessID == self)
+        // its own deletion and report it as done. Nor is the process that started it, which may be the
+        // uninstaller waiting for this copy's outcome.
+        if (process.th32ProcessID == self || (parent && process.th32ProcessID == parent))
             continue;
         std::wstring program;
         std::wstring folder = programFolderOfProcess(process.th32ProcessID, &program);
@@ -309,6 +318,26 @@ void TalvoFileCleaner::_deleteRecordedFiles()
             folder.resize(cut);
             _removeIfEmpty(folder);
         }
+    }
+}
+
+void TalvoFileCleaner::_removeMadeParents()
+{
+    // The folders the installer made above the install folder go when nothing else is in them, nearest first.
+    std::wstring folder = m_path;
+    for (int level = 0; level < m_madeParents; ++level)
+    {
+        while (!folder.empty() && folder.back() == L'\\')
+            folder.pop_back();
+        const size_t cut = folder.find_last_of(L'\\');
+        if (cut == std::wstring::npos || cut < 3)
+            return; // never a drive root
+        folder.resize(cut);
+        const DWORD attributes = GetFileAttributesW(folder.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !RemoveDirectoryW(folder.c_str()))
+            return;
+        setupLog(L"TalvoFileCleaner::execute, removed the empty folder %ls the installer made.", folder.c_str());
     }
 }
 

@@ -59,10 +59,12 @@ private:
     void _deleteEntry(const std::wstring& path);
     void _deleteRecordedFiles();
     void _removeIfEmpty(const std::wstring& folder);
+    void _removeMadeParents();
     void _notifyProgress(const std::wstring& item);
 
     std::wstring m_path;
     bool m_wholeTree = true;               // the installer made the folder
+    int m_madeParents = 0;                 // and this many empty folders above it
     std::vector<std::wstring> m_recorded;  // else: the recorded files (full paths)
     int m_failures = 0;
     IUninstallListener* m_listener;

@@ -2,6 +2,7 @@
 
 #include "setuplock.h"
 #include "setuplog.h"
+#include "talvoleftovers.h"
 #include "talvouninstallcore.h"
 #include "talvouninstallui.h"
 #include "zuapplication.h"
@@ -9,6 +10,27 @@
 
 #include <windows.h>
 #include <shlwapi.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+
+int outcomeOf(TalvoFileCleaner::Outcome outcome)
+{
+    switch (outcome)
+    {
+    case TalvoFileCleaner::Refused:
+        return UninstallRefused;
+    case TalvoFileCleaner::Incomplete:
+        return UninstallIncomplete;
+    default:
+        return UninstallSucceeded;
+    }
+}
+
+} // namespace
 
 TalvoUninstallControl::TalvoUninstallControl() : TalvoUninstallControl(new TalvoUninstallUI) {}
 
@@ -73,6 +95,9 @@ void TalvoUninstallControl::uninstall()
         _initPath();
         m_core->setSilence(true);
         m_copyFailed = !m_core->prepareUninstall();
+        // The caller learns what the copy did: its exit code becomes this run's.
+        if (!m_copyFailed)
+            m_copyExitCode = m_core->waitForCopy(kCopyWaitMs, UninstallCopyUnfinished);
         ZuApplication::quit();
         break;
     case 2:
@@ -90,6 +115,8 @@ void TalvoUninstallControl::uninstall()
             m_core->_cleanRegistry();
             m_core->_cleanShortcuts();
         }
+        if (m_core->cleanOutcome() == TalvoFileCleaner::Removed)
+            removeSetupLeftovers(m_core->path());
         ZuApplication::quit();
         break;
     default:
@@ -122,6 +149,7 @@ void TalvoUninstallControl::onCheckPassed()
 {
     m_ui->onClosePrompt();
     m_copyFailed = !m_core->prepareUninstall();
+    m_handedOver = true;
 }
 
 void TalvoUninstallControl::onProgress(const std::wstring& item, int count, int total)
@@ -139,7 +167,58 @@ void TalvoUninstallControl::onFinished()
         m_core->_cleanRegistry();
         m_core->_cleanShortcuts();
     }
-    m_ui->onFinished();
+    if (m_core->cleanOutcome() == TalvoFileCleaner::Removed)
+        removeSetupLeftovers(m_core->path());
+    const int outcome = outcomeOf(m_core->cleanOutcome());
+    m_ui->onFinished(outcome, _outcomeText(outcome, m_core->path()));
+}
+
+namespace
+{
+
+// One line of the outcome text, cut at its start when it is too long for the window.
+std::wstring fitLine(const std::wstring& line)
+{
+    constexpr size_t kLineUnits = 64;
+    return line.size() <= kLineUnits ? line : L"…" + line.substr(line.size() - (kLineUnits - 1));
+}
+
+} // namespace
+
+std::wstring TalvoUninstallControl::_outcomeText(int outcome, const std::wstring& folder)
+{
+    if (outcome == UninstallRefused)
+        return L"未卸载：此文件夹不是Talvo的安装文件夹，未做任何更改。\n" + fitLine(folder);
+    if (outcome != UninstallIncomplete)
+        return std::wstring();
+    std::wstring text = L"卸载未完成，以下内容未能删除：\n" + fitLine(folder);
+    // The first few entries still in the folder, by name.
+    constexpr size_t kNamesShown = 3;
+    std::vector<std::wstring> left;
+    WIN32_FIND_DATAW entry = {};
+    std::wstring pattern = folder;
+    if (!pattern.empty() && pattern.back() != L'\\')
+        pattern += L'\\';
+    HANDLE find = FindFirstFileW((pattern + L"*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE)
+    {
+        do
+        {
+            const std::wstring name = entry.cFileName;
+            if (name != L"." && name != L"..")
+                left.push_back(name);
+        } while (FindNextFileW(find, &entry));
+        FindClose(find);
+    }
+    std::sort(left.begin(), left.end());
+    std::wstring names;
+    for (size_t i = 0; i < left.size() && i < kNamesShown; ++i)
+        names += (i ? L"、" : L"") + left[i];
+    if (left.size() > kNamesShown)
+        names += L" 等" + std::to_wstring(left.size()) + L"项";
+    if (!left.empty())
+        text += L"\n" + fitLine(names);
+    return text;
 }
 
 void TalvoUninstallControl::waitForWorkers()
@@ -155,13 +234,10 @@ int TalvoUninstallControl::exitCode() const
         return UninstallCopyFailed;
     if (m_silentPathMissing)
         return UninstallRefused;
-    switch (m_core->cleanOutcome())
-    {
-    case TalvoFileCleaner::Refused:
-        return UninstallRefused;
-    case TalvoFileCleaner::Incomplete:
-        return UninstallIncomplete;
-    default:
-        return UninstallSucceeded;
-    }
+    if (m_runModel == 1)
+        return m_copyExitCode;
+    // The windowed start hands its work to the copy, or the user cancelled before anything was done.
+    if (m_runModel == 0)
+        return m_handedOver ? UninstallSucceeded : UninstallCancelled;
+    return outcomeOf(m_core->cleanOutcome());
 }

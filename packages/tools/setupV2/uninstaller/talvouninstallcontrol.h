@@ -7,7 +7,9 @@
 //
 // Switches are whole tokens, matched with case; a delete model needs an existing "-path" and otherwise falls
 // back to the next row. The start models take the running program's folder as the install folder; the
-// self-copy starts the copy with model 2 (windowed) or 3 (silent).
+// self-copy starts the copy with model 2 (windowed) or 3 (silent). The silent start waits for its copy (at
+// most kCopyWaitMs) and ends with the copy's exit code; the windowed start ends once the copy runs, and the
+// copy's window shows the outcome.
 //
 // The silent delete also removes the registry entries and shortcuts (like the windowed one), so that no
 // uninstall entry is left pointing at a deleted program.
@@ -25,15 +27,21 @@
 class IUninstallUI;
 class TalvoUninstallCore;
 
-// Exit codes of Uninstall.exe.
+// Exit codes of Uninstall.exe (installer/README.md lists them with the installer's).
 enum UninstallExitCode
 {
-    UninstallSucceeded = 0,  // done, or nothing to do (the user cancelled)
-    UninstallRefused = 1,    // the folder is not one the uninstaller may delete: nothing was changed
-    UninstallIncomplete = 2, // entries of the install folder, or the folder itself, remain
-    UninstallCopyFailed = 3, // the self-copy could not be made
-    UninstallBusy = 4        // an installer or another uninstaller is at work: nothing was changed
+    UninstallCancelled = -2,     // the user cancelled the prompt: nothing was changed
+    UninstallSucceeded = 0,      // done (the windowed start: the copy runs and shows the outcome)
+    UninstallRefused = 1,        // the folder is not one the uninstaller may delete: nothing was changed
+    UninstallIncomplete = 2,     // entries of the install folder, or the folder itself, remain
+    UninstallCopyFailed = 3,     // the self-copy could not be made or started
+    UninstallBusy = 4,           // an installer or another uninstaller is at work: nothing was changed
+    UninstallCopyUnfinished = 5  // the silent start's copy did not end within kCopyWaitMs; it goes on
 };
+
+// The silent start's longest wait for its copy: far beyond the copy's own bounded steps (two client
+// programs of at most 10 s each, the processes of the folder, the deletion).
+constexpr unsigned long kCopyWaitMs = 5 * 60 * 1000;
 
 class TalvoUninstallControl : public IUninstallControl, public IUninstallListener
 {
@@ -68,6 +76,11 @@ public:
     // The run model of a command line (whole process command line, program first) and the "-path" option.
     static int _getRunModel(const std::wstring& commandLine, std::wstring* pathOption);
 
+    // What the progress window tells at the end of a run with `outcome` (UninstallRefused or
+    // UninstallIncomplete) on `folder`: what happened, the folder, and the first entries left in it. Empty for
+    // a complete run.
+    static std::wstring _outcomeText(int outcome, const std::wstring& folder);
+
 private:
     void _initPath();
 
@@ -77,4 +90,6 @@ private:
     bool m_copyFailed = false;
     bool m_silentPathMissing = false;
     bool m_busy = false;
+    bool m_handedOver = false; // the windowed start has started its copy
+    int m_copyExitCode = UninstallSucceeded;
 };

@@ -24,9 +24,9 @@ namespace
 {
 
 // Posts to a window that exists (a null handle would post to the calling thread's own queue instead).
-bool postTo(HWND window, UINT message, LPARAM lParam = 0)
+bool postTo(HWND window, UINT message, LPARAM lParam = 0, WPARAM wParam = 0)
 {
-    return window && PostMessageW(window, message, 0, lParam);
+    return window && PostMessageW(window, message, wParam, lParam);
 }
 
 } // namespace
@@ -56,9 +56,11 @@ void TalvoUninstallUI::onProgress(const std::wstring&, int count, int total)
         delete fraction;
 }
 
-void TalvoUninstallUI::onFinished()
+void TalvoUninstallUI::onFinished(int outcome, const std::wstring& detail)
 {
-    postTo(m_progressHandle, MSG_UNINSTALL_FINISH);
+    auto* text = detail.empty() ? nullptr : new std::wstring(detail);
+    if (!postTo(m_progressHandle, MSG_UNINSTALL_FINISH, reinterpret_cast<LPARAM>(text), WPARAM(outcome)))
+        delete text;
 }
 
 void TalvoUninstallUI::setControl(IUninstallControl* control)

@@ -26,7 +26,7 @@ public:
     void onClosePrompt() override;
     void showUninstallUI() override;
     void onProgress(const std::wstring& item, int count, int total) override;
-    void onFinished() override;
+    void onFinished(int outcome, const std::wstring& detail) override;
     void setControl(IUninstallControl* control) override;
 
     UninstPromptWindow* promptWindow() const { return m_promptWindow; }

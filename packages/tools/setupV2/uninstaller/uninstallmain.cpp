@@ -1,4 +1,5 @@
 // Uninstall.exe: removes the installed client (see TalvoUninstallControl for the four ways it runs).
+#include "filestream.h"
 #include "setuplog.h"
 #include "talvouninstallcontrol.h"
 #include "zuapplication.h"
@@ -8,6 +9,8 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
 {
+    // The uninstaller's file streams report no failures of their own (its callers log what matters).
+    CFileStream::setFailureLogging(false);
     setupLogSetFileName(L"unistV2.log");
     setupLog(L"\r\n\r\nUninstall start, command line is %ls", commandLine ? commandLine : L"");
 

@@ -9,5 +9,12 @@ constexpr UINT MSG_UNINSTALL_RETRY = WM_USER + 200;
 constexpr UINT MSG_UNINSTALL_PROGRESS = WM_USER + 201;
 // To the prompt: the check has passed; close.
 constexpr UINT MSG_CLOSE_PROMPT = WM_USER + 202;
-// To the progress window: the deletion and the clean-up are finished.
+// To the progress window: the deletion and the clean-up are finished. wParam is the outcome, as the exit code
+// gives it (UninstallRemoved, UninstallRefusedFolder or UninstallLeftFiles); lParam is null or a heap
+// std::wstring that tells what was left and where, which the window shows and frees.
 constexpr UINT MSG_UNINSTALL_FINISH = WM_USER + 203;
+
+// The outcomes the progress window shows at the end.
+constexpr WPARAM UninstallRemoved = 0;
+constexpr WPARAM UninstallRefusedFolder = 1;
+constexpr WPARAM UninstallLeftFiles = 2;

@@ -14,6 +14,8 @@ constexpr const wchar_t* kUninstallExe = L"Uninstall.exe";
 constexpr const wchar_t* kInstallStatExe = L"installstat.exe";
 constexpr const wchar_t* kRegisterExe = L"talvorun.exe";
 constexpr const wchar_t* kProductInfoFile = L"ProductInfo.txt";
+// The language setting the installer puts into the per-install data folder.
+constexpr const wchar_t* kLanguageFile = L"lang.config";
 
 // All under HKEY_CURRENT_USER.
 constexpr const wchar_t* kProductKey = L"Software\\kestrova\\talvo";

@@ -12,12 +12,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
 
 ZU_IMPLEMENT_NAMED_CLASS(UninstMainWindow, "TalvoMainWindow", ZuFrameWindow, 'TCWW')
 
 namespace
 {
 const ZuColor kWhite(255, 255, 255);
+const ZuColor kFailureRed(200, 64, 40);
 constexpr int kWidth = 538;
 constexpr int kHeight = 342;
 constexpr int kCreepMs = 300;
@@ -68,6 +70,12 @@ void UninstMainWindow::build()
 
     m_picture = setupkit::pixmap(m_background, "uninstall:uninstalling.png");
     setupkit::anchorTopLeft(m_picture, m_background, 185, 42);
+
+    // Between the picture and the OK button: what was left and where, after a refused or incomplete run.
+    m_outcomeText = setupkit::text(m_background, ZuString(L""), 12, kFailureRed);
+    m_outcomeText->setAccessibleName(ZuString(L"outcomeLabel"));
+    setupkit::anchorTopLeft(m_outcomeText, m_background, 40, 202);
+    m_outcomeText->setVisible(false);
 
     m_progressBar = setupkit::progressBar(m_background, "uninstall:progressbar_bk.png", "uninstall:progressbar.png",
                                           ZuIntRect(2, 0, 2, 0));
@@ -132,7 +140,17 @@ void UninstMainWindow::onWindowMessage(ZuRttiObject*, ZuEvent* e)
         m_progressBar->setVisible(false);
         setupkit::setEnabled(m_okButton, true);
         m_okButton->setVisible(true);
-        m_picture->setImage(ZuImage::load(ZuUrl("uninstall:uninstall_done.png")));
+        // The done picture only when the client is gone; otherwise the failure picture and what was left.
+        m_outcome = int(event->wParam());
+        auto* detail = reinterpret_cast<std::wstring*>(event->lParam());
+        if (detail)
+        {
+            m_outcomeText->setText(ZuString(detail->c_str(), int(detail->size())));
+            m_outcomeText->setVisible(true);
+            delete detail;
+        }
+        m_picture->setImage(ZuImage::load(ZuUrl(m_outcome == int(UninstallRemoved) ? "uninstall:uninstall_done.png"
+                                                                                  : "uninstall:uninstall_failed.png")));
         m_finished = true;
     }
 }

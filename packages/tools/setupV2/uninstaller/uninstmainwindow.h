@@ -1,6 +1,7 @@
 // The uninstaller's progress window, shown by the copy while the install folder is deleted: the bar creeps
 // by 0.01 every 300 ms and follows the cleaner's notices without ever moving back; at MSG_UNINSTALL_FINISH it
-// fills up and gives way to OK, and the picture shows the end. OK and the close button stay disabled (and the
+// fills up and gives way to OK, and the picture and text show the outcome: the done picture only when the
+// client is gone, else the failure picture with what was left and where. OK and the close button stay disabled (and the
 // system close is refused) until then. A skinned frame window of 538 x 342; GUI thread; the UI bridge owns it.
 #pragma once
 
@@ -8,6 +9,7 @@
 
 class ZuEvent;
 class ZuGraphicsPixmapItem;
+class ZuGraphicsSimpleTextItem;
 class ZuProgressBar;
 class ZuPushButton;
 class ZuRttiObject;
@@ -25,6 +27,9 @@ public:
     HWND__* nativeHandle() const { return ZuFrameWindow::nativeHandle(); }
     double value() const;
     bool finished() const { return m_finished; }
+    // The outcome shown at the end (the wParam of MSG_UNINSTALL_FINISH) and its text (empty when all went).
+    int outcome() const { return m_outcome; }
+    ZuGraphicsSimpleTextItem* outcomeText() const { return m_outcomeText; }
     ZuPushButton* okButton() const { return m_okButton; }
     ZuPushButton* closeButton() const { return m_closeButton; }
     ZuProgressBar* progressBar() const { return m_progressBar; }
@@ -44,5 +49,7 @@ private:
     ZuProgressBar* m_progressBar = nullptr;
     ZuGraphicsPixmapItem* m_background = nullptr;
     ZuGraphicsPixmapItem* m_picture = nullptr;
+    ZuGraphicsSimpleTextItem* m_outcomeText = nullptr;
     bool m_finished = false;
+    int m_outcome = 0;
 };

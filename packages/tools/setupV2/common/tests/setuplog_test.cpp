@@ -123,6 +123,45 @@ TEST(SetupLog, RestartRuleAtFirstOpen)
     }
 }
 
+// A log this object started goes again when nothing failed; one that told of a failure, or that other runs
+// had written before, stays.
+TEST(SetupLog, AnUneventfulLogStartedHereCanBeDiscarded)
+{
+    struct Case
+    {
+        const char* what;
+        bool existedBefore;
+        const wchar_t* line;
+        bool removed;
+    } cases[] = {
+        {"nothing failed", false, L"TalvoMainWindow::onClose, page 0", true},
+        {"a failure", false, L"runExeFile,Error in CreateProcess x, last error is 2.", false},
+        {"a failure in other words", false, L"TalvoSetupControl::onDecompressFinish, FAIL.", false},
+        {"earlier runs' lines", true, L"TalvoMainWindow::onClose, page 0", false},
+    };
+    for (const Case& c : cases)
+    {
+        const std::wstring name = L"discard_test.log";
+        const std::wstring path = CSetupLog::instance().GetFolder() + name;
+        DeleteFileW(path.c_str());
+        if (c.existedBefore)
+        {
+            CSetupLog earlier;
+            earlier.SetFileName(name);
+            earlier.WriteLine(L"an earlier run");
+        }
+        CSetupLog log;
+        log.SetFileName(name);
+        log.WriteLine(c.line);
+        EXPECT_EQ(log.DiscardIfUneventful(), c.removed) << c.what;
+        EXPECT_EQ(GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES, c.removed) << c.what;
+        log.WriteLine(L"after the end");
+        EXPECT_EQ(GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES, c.removed)
+            << c.what << ": a discarded log is not written again";
+        DeleteFileW(path.c_str());
+    }
+}
+
 TEST(SetupLog, LongMessageIsCutAndKeepsItsLineEnd)
 {
     size_t mark = processLog().count();

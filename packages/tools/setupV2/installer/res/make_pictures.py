@@ -4,8 +4,9 @@ uninstaller's table. Flat shapes in the setup's blue. Python 3's standard librar
 
     make_pictures.py SET FOLDER NAME...
 
-SET is "installer-skin", "installer-loc" or "uninstaller-skin"; every picture of the set is written into FOLDER
-as a PNG file, and NAME... must be exactly the set's file names (the build's table lists them, so a picture is
+SET is "installer-skin", "installer-loc", "uninstaller-skin", "installer-icon" or "uninstaller-icon"; every
+picture of the set is written into FOLDER as a PNG file (the icon sets: one Windows icon file, 16, 32 and 48
+pixels, 32-bit colour with an AND mask), and NAME... must be exactly the set's file names (the build's table lists them, so a picture is
 never left out of it or embedded when no longer drawn). Other files in FOLDER are removed.
 
 Each picture has the pixel size its window lays out by (buttons and pixmap items take the size of their image).
@@ -125,6 +126,44 @@ class Canvas:
         header = struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0)
         return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) +
                 chunk(b"IEND", b""))
+
+
+    def ico_image(self):
+        """The picture as one icon image: a BITMAPINFOHEADER of twice the height, 32-bit BGRA rows bottom-up in
+        straight colour, then the 1-bit AND mask (set where the picture is fully transparent)."""
+        header = struct.pack("<IiiHHIIiiII", 40, self.width, self.height * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+        colour, mask = bytearray(), bytearray()
+        stride = (self.width + 31) // 32 * 4
+        for y in reversed(range(self.height)):
+            row = bytearray(stride)
+            for x in range(self.width):
+                p = self.px[y * self.width + x]
+                a = p[3]
+                if a <= 0.0:
+                    colour += b"\0\0\0\0"
+                    row[x // 8] |= 0x80 >> (x % 8)
+                else:
+                    rgb = [min(255, int(c * 255.0 / a + 0.5)) for c in p[:3]]
+                    colour += bytes((rgb[2], rgb[1], rgb[0], min(255, int(a + 0.5))))
+            mask += row
+        return header + bytes(colour) + bytes(mask)
+
+
+class Icon:
+    """A Windows icon file of several sizes of one drawing (draw(size) gives a Canvas of that size)."""
+
+    def __init__(self, draw, sizes=(16, 32, 48)):
+        self.images = [draw(s) for s in sizes]
+
+    def png(self):
+        """The icon file's bytes (named as the pictures' writer asks for them)."""
+        data = [c.ico_image() for c in self.images]
+        out = struct.pack("<HHH", 0, 1, len(data))
+        offset = 6 + 16 * len(data)
+        for c, d in zip(self.images, data):
+            out += struct.pack("<BBBBHHII", c.width % 256, c.height % 256, 0, 0, 1, 32, len(d), offset)
+            offset += len(d)
+        return out + b"".join(data)
 
 
 def ellipse_spans(x0, y0, x1, y1, y, ring=None):
@@ -298,10 +337,19 @@ def uninstaller_skin():
         c.rect(w // 2 - 4, h // 2 - 4, w // 2 + 35, h // 2 + 5, color)
         return c
 
+    def warning(w, h, color):
+        """A round sign with an exclamation mark: the end of a refused or incomplete uninstall."""
+        c = Canvas(w, h)
+        c.ellipse(10, 10, w - 10, h - 10, color)
+        c.rect(w // 2 - 6, h // 4, w // 2 + 6, h * 3 // 5, WHITE)
+        c.ellipse(w // 2 - 8, h * 2 // 3, w // 2 + 8, h * 2 // 3 + 16, WHITE)
+        return c
+
     pics["retry_icon.png"] = lambda: busy(64, 64, BLUE)
     pics["recycle.png"] = lambda: bin_picture((226, 236, 244))
     pics["confirm_uninstall.png"] = lambda: busy(182, 157, BLUE)
     pics["uninstall_done.png"] = lambda: check_mark(162, 156, (70, 170, 90))
+    pics["uninstall_failed.png"] = lambda: warning(162, 156, (200, 64, 40))
     pics["uninstalling.png"] = lambda: busy(176, 157, BLUE)
     return pics
 
@@ -314,7 +362,31 @@ def installer_loc():
     }
 
 
-SETS = {"installer-skin": installer_skin, "installer-loc": installer_loc, "uninstaller-skin": uninstaller_skin}
+def program_icon(size, mark):
+    """A blue rounded square with a white mark: "install" a downward arrow over a bar, "uninstall" a bin."""
+    c = Canvas(size, size)
+    c.rounded(0, 0, size, size, size / 5.0, BLUE)
+    u = size / 16.0
+    if mark == "install":
+        c.rect(7 * u, 3 * u, 9 * u, 9 * u, WHITE)
+        c.polygon([(4 * u, 8 * u), (12 * u, 8 * u), (8 * u, 12 * u)], WHITE)
+        c.rect(4 * u, 12.5 * u, 12 * u, 13.5 * u, WHITE)
+    else:
+        c.rect(4 * u, 3.5 * u, 12 * u, 5 * u, WHITE)
+        c.rect(5 * u, 6 * u, 11 * u, 13 * u, WHITE)
+    return c
+
+
+def installer_icon():
+    return {"talvosetup.ico": lambda: Icon(lambda s: program_icon(s, "install"))}
+
+
+def uninstaller_icon():
+    return {"uninstall.ico": lambda: Icon(lambda s: program_icon(s, "uninstall"))}
+
+
+SETS = {"installer-skin": installer_skin, "installer-loc": installer_loc, "uninstaller-skin": uninstaller_skin,
+        "installer-icon": installer_icon, "uninstaller-icon": uninstaller_icon}
 
 
 def write_if_changed(path, data):

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The setup programs' pictures as the build draws them (res/make_pictures.py): every picture of each set is a
-well-formed PNG of the pixel size its window lays out by, drawing twice gives the same bytes (builds are
+well-formed PNG of the pixel size its window lays out by, each program's icon a well-formed icon file, drawing twice gives the same bytes (builds are
 reproducible), and a list of names that is not the set's fails without drawing."""
 import os
 import struct
@@ -36,8 +36,9 @@ SETS = {
                       "switch_in_decompress_3_zh-CN.png": (480, 246)},
     "uninstaller-skin": dict(BUTTONS, **{
         "retry_icon.png": (64, 64), "recycle.png": (240, 250), "confirm_uninstall.png": (182, 157),
-        "uninstall_done.png": (162, 156), "uninstalling.png": (176, 157)}),
+        "uninstall_done.png": (162, 156), "uninstall_failed.png": (162, 156), "uninstalling.png": (176, 157)}),
 }
+ICONS = {"installer-icon": "talvosetup.ico", "uninstaller-icon": "uninstall.ico"}
 
 
 def draw(picture_set, folder, names):
@@ -63,7 +64,36 @@ def png_size(data):
     return width, height
 
 
+def ico_sizes(data):
+    """The sizes of a Windows icon file's images, each checked as a 32-bit DIB of twice its height followed by
+    its colour rows and a 1-bit AND mask, lying where its directory entry says."""
+    reserved, kind, count = struct.unpack("<HHH", data[:6])
+    assert (reserved, kind) == (0, 1) and count > 0, (reserved, kind, count)
+    sizes = []
+    for i in range(count):
+        w, h, _, _, planes, bits, length, offset = struct.unpack("<BBBBHHII", data[6 + 16 * i:22 + 16 * i])
+        w, h = w or 256, h or 256
+        header = struct.unpack("<IiiHHI", data[offset:offset + 20])
+        assert header == (40, w, 2 * h, 1, 32, 0), header
+        assert (planes, bits) == (1, 32) and length == 40 + w * h * 4 + (w + 31) // 32 * 4 * h, (w, length)
+        assert offset + length <= len(data)
+        sizes.append((w, h))
+    return sizes
+
+
 class PicturesTest(unittest.TestCase):
+    def test_the_programs_icons_hold_three_sizes_and_the_same_bytes_twice(self):
+        for icon_set, name in ICONS.items():
+            with self.subTest(icon_set), tempfile.TemporaryDirectory() as out:
+                drawn = []
+                for folder in ("first", "second"):
+                    r = draw(icon_set, os.path.join(out, folder), [name])
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    with open(os.path.join(out, folder, name), "rb") as f:
+                        drawn.append(f.read())
+                self.assertEqual(ico_sizes(drawn[0]), [(16, 16), (32, 32), (48, 48)])
+                self.assertEqual(drawn[0], drawn[1], name + " is drawn with the same bytes again")
+
     def test_each_set_draws_its_pictures_at_their_sizes_and_the_same_bytes_twice(self):
         for picture_set, sizes in SETS.items():
             with self.subTest(picture_set), tempfile.TemporaryDirectory() as out:

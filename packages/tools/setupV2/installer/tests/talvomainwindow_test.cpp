@@ -211,6 +211,20 @@ TEST_F(Wizard, AgreementCustomAreaAndClosingFollowThePage)
     ZuScrollArea* licence = window->licenceArea();
     ASSERT_TRUE(licence && licence->contentItem());
     ASSERT_TRUE(licence->verticalBar()) << "the licence is longer than its frame";
+    // The column spans the area less its margins (12 left, 10 right): the page's 522 less the frame's 30 on
+    // each side, 3 wider on the right, less 22; the text is wrapped to that width.
+    ZuGraphicsItem* column = licence->contentItem();
+    EXPECT_DOUBLE_EQ(licence->width(), 522 - 60 + 3);
+    EXPECT_DOUBLE_EQ(column->width(), licence->width() - 22);
+    ZuGraphicsSimpleTextItem* licenceText = nullptr;
+    const ZuSharedVector<ZuGraphicsItem*>& items = column->children();
+    for (int i = 0; i < items.count(); ++i)
+        if (items.at(i)->accessibleName() == ZuString(L"licenceText"))
+            licenceText = static_cast<ZuGraphicsSimpleTextItem*>(items.at(i));
+    ASSERT_TRUE(licenceText);
+    const ZuRealRect wrapped = licenceText->font().measureText(licenceText->text(), column->width());
+    EXPECT_DOUBLE_EQ(licenceText->width(), wrapped.width);
+    EXPECT_DOUBLE_EQ(licenceText->height(), wrapped.height);
     const double start = licence->contentItem()->y();
     for (double delta : {-120.0, -120.0, 120.0, 120.0, 120.0})
     {

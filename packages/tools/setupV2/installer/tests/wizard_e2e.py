@@ -367,6 +367,7 @@ def cancel_at_path(p, server):
     rc = w.ended()
     check(rc == -2, "closing before installing exits with -2, not %d" % rc)
     check_nothing_installed(p, server, "C:\\Program Files\\kestrova\\talvo")
+    check(not os.path.exists(p.host(p.setup_folder() + "\\setupV2.log")), "a wizard closed at once leaves no log")
 
 
 def protected_path(p, server):

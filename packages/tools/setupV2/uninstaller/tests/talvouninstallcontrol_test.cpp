@@ -89,7 +89,7 @@ struct RecordingUI : IUninstallUI
     void onClosePrompt() override { ++closes; }
     void showUninstallUI() override {}
     void onProgress(const std::wstring&, int, int) override {}
-    void onFinished() override {}
+    void onFinished(int, const std::wstring&) override {}
     void setControl(IUninstallControl*) override {}
 };
 
@@ -121,6 +121,46 @@ TEST(UninstallSelfCopy, AFailedCopyIsLoggedAndReported)
     EXPECT_EQ(log.count(L"para is -delete -path \"C:\\Games\\TalvoT\""), 1);
     EXPECT_EQ(log.countStartingWith(L"runExeFile,Error in CreateProcess " + copy + L", last error is "), 1);
     DeleteFileW(copyRoot.c_str());
+}
+
+// The windowed start that never got past its prompt changed nothing, and says so.
+TEST(UninstallExitCode, ACancelledPromptIsNoChange)
+{
+    TalvoUninstallControl control(new RecordingUI);
+    EXPECT_EQ(control.runModel(), 0);
+    EXPECT_EQ(control.exitCode(), UninstallCancelled);
+}
+
+// What the progress window tells at the end: nothing for a complete run; for a refused folder what happened
+// and where; for an incomplete run also the first entries left, and how many there are.
+TEST(UninstallOutcomeText, TellsWhatWasLeftAndWhere)
+{
+    TestFolder folder(L"outcome");
+    const std::wstring empty = folder.folder(L"empty");
+    const std::wstring some = folder.folder(L"some");
+    for (const wchar_t* name : {L"some\\a.txt", L"some\\b.txt", L"some\\c.txt", L"some\\d.txt"})
+        folder.write(name);
+    const std::wstring one = folder.folder(L"one");
+    folder.write(L"one\\notes.txt");
+    const std::wstring deep = L"C:\\" + std::wstring(70, L'x') + L"\\Talvo";
+    const std::wstring refused = L"未卸载：此文件夹不是Talvo的安装文件夹，未做任何更改。\n";
+    const std::wstring incomplete = L"卸载未完成，以下内容未能删除：\n";
+    struct Case
+    {
+        const char* what;
+        int outcome;
+        std::wstring folder;
+        std::wstring text;
+    } cases[] = {
+        {"complete", UninstallSucceeded, one, L""},
+        {"refused", UninstallRefused, one, refused + one},
+        {"one file left", UninstallIncomplete, one + L"\\", incomplete + one + L"\\\nnotes.txt"},
+        {"more left than shown", UninstallIncomplete, some, incomplete + some + L"\na.txt、b.txt、c.txt 等4项"},
+        {"only the folder left", UninstallIncomplete, empty, incomplete + empty},
+        {"a long path is cut at its start", UninstallRefused, deep, refused + L"…" + deep.substr(deep.size() - 63)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TalvoUninstallControl::_outcomeText(c.outcome, c.folder), c.text) << c.what;
 }
 
 } // namespace

@@ -131,9 +131,11 @@ TEST(UninstallUI, ProgressNeverMovesBackAndEndsFull)
     ASSERT_TRUE(
         reportAndServe([&] { ui.onProgress(L"c", 300, 200); }, [&] { return window->value() >= 1.0; }));
     EXPECT_EQ(window->value(), 1.0);
-    ASSERT_TRUE(reportAndServe([&] { ui.onFinished(); }, [&] { return window->finished(); }));
+    ASSERT_TRUE(reportAndServe([&] { ui.onFinished(0, L""); }, [&] { return window->finished(); }));
     EXPECT_TRUE(window->okButton()->isEnabled() && window->okButton()->isVisible());
     EXPECT_FALSE(window->progressBar()->isVisible());
+    EXPECT_EQ(window->outcome(), 0);
+    EXPECT_FALSE(window->outcomeText()->isVisible()) << "a complete run has nothing to tell";
     EXPECT_EQ(log.count(L"Clean finish, stop timer."), 1);
 
     click(window->okButton());
@@ -141,7 +143,26 @@ TEST(UninstallUI, ProgressNeverMovesBackAndEndsFull)
     EXPECT_TRUE(application.windows().isEmpty());
     // Reports after the window is gone are dropped.
     ui.onProgress(L"d", 1, 200);
-    ui.onFinished();
+    ui.onFinished(2, L"left");
+}
+
+// A refused or incomplete run ends with its outcome and the text of what was left, not with the done picture.
+TEST(UninstallUI, TheEndFollowsTheOutcome)
+{
+    for (int outcome : {1, 2})
+    {
+        ZuApplication application;
+        TalvoUninstallUI ui;
+        ui.showUninstallUI();
+        UninstMainWindow* window = ui.progressWindow();
+        const std::wstring detail = L"卸载未完成，以下内容未能删除：\nC:\\Games\\TalvoT\\\nnotes.txt";
+        ASSERT_TRUE(reportAndServe([&] { ui.onFinished(outcome, detail); }, [&] { return window->finished(); }));
+        EXPECT_EQ(window->outcome(), outcome);
+        ASSERT_TRUE(window->outcomeText()->isVisible());
+        const ZuString shown = window->outcomeText()->text();
+        EXPECT_EQ(std::wstring(shown.data(), size_t(shown.length())), detail);
+        EXPECT_TRUE(window->okButton()->isEnabled() && window->okButton()->isVisible()) << "the user can close it";
+    }
 }
 
 } // namespace

@@ -16,7 +16,7 @@ import sys
 import time
 
 from talvotest import Failure, check, exit_code, files_equal, in_order, run_scenario, wait_until
-from talvotest.screen import Screen, breaks_in_row
+from talvotest.screen import Screen, breaks_in_row, near
 
 INSTALLER = os.environ.get("TALVO_INSTALLER", "")
 UNINSTALLER = os.environ.get("TALVO_UNINSTALLER", "")
@@ -42,6 +42,10 @@ SHOTS = os.path.join(os.environ.get("TALVO_BINARY_DIR", "."), "packages", "tools
 
 def bluish(c):
     return c[2] > c[0] + 60
+
+
+def reddish(c):
+    return c[0] > c[1] + 60 and c[0] > c[2] + 60
 
 
 # ---- the installed state ----------------------------------------------------------------------------------
@@ -114,6 +118,23 @@ class Run:
             self.check_skins(shot, win, PROGRESS, ["ok"])
         return win
 
+    def check_end(self, outcome, name):
+        """The finished progress window shows the outcome: the green done picture alone after a complete run, the
+        red failure picture with its red text (what was left and where) after a refused or incomplete one. Read
+        at known pixels: the picture's disc left of its centre, and the rows between the picture and OK."""
+        win = self.wait_window(PROGRESS, "finished")
+        shot = self.screen.shot(name)
+        disc = shot.pixel(win.x + SHADOW + 210, win.y + SHADOW + 120)
+        text = sum(1 for y in range(202, 250) for x in range(40, 480)
+                   if reddish(shot.pixel(win.x + SHADOW + x, win.y + SHADOW + y)))
+        if outcome == 0:
+            check(disc[1] > disc[0] + 60 and text == 0, "the done picture %r and no text (%d red pixels; %s)"
+                  % (disc, text, shot.path))
+        else:
+            check(reddish(disc) and text > 40, "the failure picture %r and its text (%d red pixels; %s)"
+                  % (disc, text, shot.path))
+        return shot
+
     def check_skins(self, shot, win, which, buttons):
         """Each 90 x 30 button's skin is one piece: its unscaled ends and its stretched body meet, so along a row
         above the label (6 below the top) every pixel but the rounded ends has the body's colour."""
@@ -146,6 +167,23 @@ class Run:
             retry_row, question_row = text_in(shot, 56, 68), text_in(shot, 86, 98)
             return (retry_row > 20) if mode == 1 else (retry_row == 0 and question_row > 20)
         return self.screen.wait_pixels(name, shows, "the prompt in mode %d" % mode)
+
+
+def check_icon(screen, win, name, mark):
+    """The window's icon is the program's own drawing (16 units a side): a blue rounded square whose white mark
+    is a downward arrow ("install": white on the shaft at (8, 5.5), blue left of the arrow at (5.5, 10)) or a bin
+    ("uninstall": blue between lid and body at (8, 5.5), white on the body at (5.5, 10)); its corners are clear."""
+    icon = wait_until(lambda: screen.icon(win, name), "the icon of the %s window" % name)
+    u = icon.width / 16.0
+    check(icon.width == icon.height and icon.width >= 32, "a 32-pixel icon or larger: %dx%d" % (icon.width,
+                                                                                                  icon.height))
+    white, blue = (255, 255, 255), (66, 147, 210)
+    shaft, body = icon.pixel(int(8 * u), int(5.5 * u)), icon.pixel(int(5.5 * u), int(10 * u))
+    expected = (white, blue) if mark == "install" else (blue, white)
+    check(near(shaft[:3], expected[0], 8) and near(body[:3], expected[1], 8) and shaft[3] == body[3] == 255,
+          "the %s mark at known pixels: %r, %r (%s)" % (mark, shaft, body, icon.path))
+    check(near(icon.pixel(int(2 * u), int(8 * u))[:3], blue, 8), "the blue square (%s)" % icon.path)
+    check(icon.pixel(0, 0)[3] == 0, "a clear corner (%s)" % icon.path)
 
 
 def check_program_runs(run, copy_folder):
@@ -265,6 +303,7 @@ def windowed(p, server):
     win = run.wait_window(PROMPT)
     shot = run.wait_mode(0, "prompt-confirm")
     run.check_skins(shot, win, PROMPT, ["ok", "cancel"])
+    check_icon(run.screen, win, "prompt-icon", "uninstall")
     ok = run.spot(win, PROMPT, "ok")
     check(bluish(shot.pixel(*ok)), "the OK button's blue skin at %r: %r" % (ok, shot.pixel(*ok)))
     panel = shot.pixel(win.x + SHADOW + 5, win.y + SHADOW + 100)
@@ -272,9 +311,10 @@ def windowed(p, server):
     run.press(PROMPT, "ok")
     check(first.wait(timeout=60) == 0, "the first process ends with 0 once the copy runs")
     win = run.wait_window(PROGRESS)
+    check_icon(run.screen, win, "progress-icon", "uninstall")
     shot = run.screen.shot("progress-running")
     check(not bluish(shot.pixel(*run.spot(win, PROGRESS, "ok"))), "no OK button while the deletion runs")
-    run.wait_window(PROGRESS, "finished")
+    run.check_end(0, "progress-done")
     run.press(PROGRESS, "ok")
     ends = run.wait_ends(2)
     check(ends == ["Uninstall end, exit code is 0."] * 2, "both runs end with 0: %r" % ends)
@@ -300,9 +340,9 @@ def cancel_confirm(p, server):
         first = p.start(I + "Uninstall.exe")
         run.wait_window(PROMPT)
         run.press(PROMPT, button)
-        check(first.wait(timeout=60) == 0, "%s ends the uninstaller with 0" % button)
+        check(exit_code(first.wait(timeout=60)) == -2, "%s ends the uninstaller with -2 (no change)" % button)
         run.wait_window(PROMPT, "gone")
-    check(run.ends() == ["Uninstall end, exit code is 0."] * 2, "two runs: %r" % run.ends())
+    check(run.ends() == ["Uninstall end, exit code is -2."] * 2, "two runs: %r" % run.ends())
     check(run.copies() == [], "no copy was made")
     check_untouched(run)
 
@@ -348,8 +388,8 @@ def cancel_retry(p, server):
     press_and_wait_retry(run)
     run.wait_mode(1, "prompt-retry")
     run.press(PROMPT, "cancel")
-    check(first.wait(timeout=30) == 0, "the uninstaller ends with 0")
-    check(run.ends() == ["Uninstall end, exit code is 0."], "one run: %r" % run.ends())
+    check(exit_code(first.wait(timeout=30)) == -2, "the uninstaller ends with -2 (no change)")
+    check(run.ends() == ["Uninstall end, exit code is -2."], "one run: %r" % run.ends())
     check(run.copies() == [], "no copy was made")
     check_untouched(run)
 
@@ -380,7 +420,7 @@ def bad_path(p, server):
 
     # The windowed copy refuses too, keeps the registration, and still lets the user close the window.
     refused = p.start(UNINSTALLER, "-delete", "-path", other)
-    run.wait_window(PROGRESS, "finished")
+    run.check_end(1, "progress-refused")
     run.press(PROGRESS, "ok")
     check(refused.wait(timeout=30) == 1, "the windowed refusal ends with 1")
     check_untouched(run)
@@ -424,9 +464,123 @@ def link_and_readonly(p, server):
     check(left == ["emptylink", "linked", "notes.txt"], "only the links and the read-only file remain: %r" % left)
 
 
+def listing(p):
+    """Every file and folder of the prefix's drive C outside the Windows folder, temporary folders and the system's
+    own caches (WinINet's cookie index), in lower case: what a person would find of a program."""
+    root = p.host("C:\\")
+    found = set()
+    for folder, dirs, files in os.walk(root):
+        rel = os.path.relpath(folder, root).lower()
+        dirs[:] = [d for d in dirs if not (rel == "." and d.lower() == "windows") and d.lower() != "temp" and
+                   not (rel.endswith(os.path.join("appdata", "local")) and d.lower() == "microsoft")]
+        for name in dirs + files:
+            found.add(os.path.normpath(os.path.join(rel, name.lower())))
+    return found
+
+
+def leftovers(p, server):
+    """After a complete uninstall nothing of the product is left: the files of the prefix listed before the
+    install and after the uninstall (and the restart that removes the uninstaller's running copy and its own log)
+    are the same. The folder above the install folder, made by the installer, goes as well."""
+    before = listing(p)
+    check(not os.path.exists(p.host("C:\\Games")), "the prefix has no C:\\Games before the install")
+    run = Run(p, server)
+    with open(p.host(I + "TalvoInstall.record"), "rb") as f:
+        check(b"\r\nMadeParents=1\r\n" in f.read(), "the record says the installer made C:\\Games")
+    data = p.host(p.setup_folder() + "\\" + p.path_key(I))
+    check(sorted(os.listdir(data)) == ["ProductInfo.txt", "lang.config"], "the install's data folder: %r"
+          % sorted(os.listdir(data)))
+    rc, out = p.run(I + "Uninstall.exe", "-silence")
+    check(exit_code(rc) == 0, "the uninstall ends with 0: %d\n%s" % (rc, out))
+    check(run.ends() == ["Uninstall end, exit code is 0."] * 2, "both runs end with 0: %r" % run.ends())
+    check(not os.path.exists(p.host("C:\\Games")), "the folder the installer made above the install folder is gone")
+    check(not os.path.exists(data), "the install's data folder is gone")
+    check(len(run.copies()) == 1, "the running copy stays until the next start of Windows: %r" % run.copies())
+    rc, out = p.run("wineboot", "-r")
+    check(exit_code(rc) == 0, "wineboot -r: %d\n%s" % (rc, out))
+    after = listing(p)
+    check(after - before == set(), "nothing of the product is left: %r" % sorted(after - before))
+
+
+def installer_icons(p, server):
+    """The installer's wizard window shows the installer's icon (resource 102)."""
+    screen = Screen(SHOTS)
+    wizard = p.start(INSTALLER, env={"TALVO_TEST_STAT_SERVER": server.address})
+    win = screen.wait_window("Talvo8 安装")
+    check_icon(screen, win, "wizard-icon", "install")
+    p.stop()
+    wizard.wait(timeout=60)
+
+
+def make_readonly(p, path):
+    with open(p.host(path), "w") as f:
+        f.write("read only")
+    rc, out = p.run("cmd", "/c", "attrib", "+r", path)
+    check(exit_code(rc) == 0, "attrib +r: %s" % out)
+
+
+def stray_copy(p):
+    """Uninstall.exe copied into a folder of the user's that is no install folder."""
+    stray = "C:\\Games\\Other"
+    os.makedirs(p.host(stray))
+    with open(p.host(stray + "\\save.dat"), "w") as f:
+        f.write("keep")
+    with open(UNINSTALLER, "rb") as f, open(p.host(stray + "\\Uninstall.exe"), "wb") as g:
+        g.write(f.read())
+    return stray
+
+
+def silent_outcomes(p, server):
+    """Uninstall.exe -silence waits for its copy and ends with the copy's exit code: 1 when the copy refuses the
+    folder (a stray copy of the program), 2 when files are left; the program stays where it was in both."""
+    run = Run(p, server)
+    stray = stray_copy(p)
+    rc, out = p.run(stray + "\\Uninstall.exe", "-silence")
+    check(exit_code(rc) == 1, "a stray copy's silent start ends with the copy's refusal: %d\n%s" % (rc, out))
+    check(sorted(os.listdir(p.host(stray))) == ["Uninstall.exe", "save.dat"], "the stray folder is untouched: %r"
+          % sorted(os.listdir(p.host(stray))))
+    check(run.ends() == ["Uninstall end, exit code is 1."] * 2, "both runs end with 1: %r" % run.ends())
+    check_untouched(run)
+
+    make_readonly(p, I + "notes.txt")
+    rc, out = p.run(I + "Uninstall.exe", "-silence")
+    check(exit_code(rc) == 2, "the files left give the first process exit code 2: %d\n%s" % (rc, out))
+    check(run.ends()[2:] == ["Uninstall end, exit code is 2."] * 2, "both runs end with 2: %r" % run.ends())
+    left = sorted(os.listdir(p.host(TARGET)))
+    check(left == ["Uninstall.exe", "notes.txt"], "the read-only file is left, and the uninstaller is back for "
+          "another try: %r" % left)
+    check(files_equal(p.host(I + "Uninstall.exe"), UNINSTALLER), "the uninstaller put back is the program")
+
+
+def windowed_outcomes(p, server):
+    """The copy's window shows what happened: a stray copy of the program asks, and its copy refuses the folder
+    (red picture and text, exit 1); a read-only file left shows the same picture with what was left (exit 2)."""
+    run = Run(p, server)
+    stray = stray_copy(p)
+    runs = 0
+    for program, outcome, shot in [(stray + "\\Uninstall.exe", 1, "progress-refused"),
+                                   (I + "Uninstall.exe", 2, "progress-incomplete")]:
+        if outcome == 2:
+            make_readonly(p, I + "notes.txt")
+        first = p.start(program)
+        run.wait_mode(0, "prompt-%d" % outcome)
+        run.press(PROMPT, "ok")
+        check(exit_code(first.wait(timeout=60)) == 0, "the first process ends with 0 once the copy runs")
+        run.check_end(outcome, shot)
+        run.press(PROGRESS, "ok")
+        run.wait_window(PROGRESS, "gone")
+        runs += 2
+        ends = run.wait_ends(runs)
+        check(ends[-2:] == ["Uninstall end, exit code is 0.", "Uninstall end, exit code is %d." % outcome],
+              "the copy ends with %d: %r" % (outcome, ends))
+    check(sorted(os.listdir(p.host(stray))) == ["Uninstall.exe", "save.dat"], "the stray folder is untouched")
+    check(sorted(os.listdir(p.host(TARGET))) == ["notes.txt"], "only the read-only file is left: %r"
+          % sorted(os.listdir(p.host(TARGET))))
+
+
 SCENARIOS = {f.__name__: f for f in [silent, silent_delete, windowed, cancel_confirm, windowed_retry, cancel_retry,
-                                      bad_path,
-                                      link_and_readonly]}
+                                      bad_path, link_and_readonly, silent_outcomes, windowed_outcomes, leftovers,
+                                      installer_icons]}
 
 
 if __name__ == "__main__":

@@ -1,0 +1,99 @@
+#include "talvoleftovers.h"
+
+#include "setuplog.h"
+#include "setuppaths.h"
+#include "uninstallproduct.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace
+{
+
+std::wstring withoutSlash(std::wstring path)
+{
+    while (!path.empty() && path.back() == L'\\')
+        path.pop_back();
+    return path;
+}
+
+void deleteNow(const std::wstring& file)
+{
+    if (!DeleteFileW(file.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND)
+        setupLog(L"removeSetupLeftovers, delete %ls fail, last error is %d", file.c_str(), int(GetLastError()));
+}
+
+void deleteAtBoot(const std::wstring& path)
+{
+    if (!MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+        setupLog(L"removeSetupLeftovers, cannot mark %ls for deletion at the next start, last error is %d",
+                 path.c_str(), int(GetLastError()));
+}
+
+// The entries of a folder (names), without "." and "..".
+std::vector<WIN32_FIND_DATAW> entriesOf(const std::wstring& folder)
+{
+    std::vector<WIN32_FIND_DATAW> entries;
+    WIN32_FIND_DATAW entry = {};
+    HANDLE find = FindFirstFileW((withoutSlash(folder) + L"\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return entries;
+    do
+    {
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L"..")
+            entries.push_back(entry);
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    return entries;
+}
+
+} // namespace
+
+void removeSetupLeftovers(const std::wstring& installFolder)
+{
+    const std::wstring product = getAppDataPath(); // <AppData>\kestrova\talvo\ (ends with '\')
+    const std::wstring setup = product + L"setup\\";
+    const std::wstring copies = setup + L"uninstall\\";
+
+    // This install's own data folder.
+    const std::wstring data = getSetupDataPath(installFolder);
+    deleteNow(data + uninstallproduct::kLanguageFile);
+    deleteNow(data + uninstallproduct::kProductInfoFile);
+    RemoveDirectoryW(withoutSlash(data).c_str());
+
+    // The program itself, when it is a copy made by a self-copy, with what else that copy's folder holds (the
+    // silent start's own program moved aside).
+    wchar_t module[MAX_PATH + 1] = {};
+    GetModuleFileNameW(nullptr, module, MAX_PATH);
+    std::wstring copyFolder = module;
+    copyFolder.resize(copyFolder.find_last_of(L'\\') + 1);
+    const bool runsAsCopy = copyFolder.size() > copies.size() &&
+                            CompareStringOrdinal(copyFolder.c_str(), int(copies.size()), copies.c_str(),
+                                                 int(copies.size()), TRUE) == CSTR_EQUAL &&
+                            copyFolder.find(L'\\', copies.size()) == copyFolder.size() - 1;
+    if (runsAsCopy)
+    {
+        for (const WIN32_FIND_DATAW& entry : entriesOf(copyFolder))
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                deleteAtBoot(copyFolder + entry.cFileName);
+        deleteAtBoot(withoutSlash(copyFolder));
+    }
+
+    // The shared logs and folders: only when no other install of the product keeps its data here.
+    for (const WIN32_FIND_DATAW& entry : entriesOf(setup))
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && std::wstring(entry.cFileName) != L"uninstall")
+        {
+            setupLog(L"removeSetupLeftovers, the setup logs stay: %ls%ls belongs to another install.", setup.c_str(),
+                     entry.cFileName);
+            return;
+        }
+    deleteNow(setup + L"setupV2.log");
+    deleteAtBoot(setup + L"unistV2.log");
+    // Removed at the start only when empty by then (a reinstall meanwhile keeps them).
+    const std::wstring talvo = withoutSlash(product);
+    for (const std::wstring& folder : {withoutSlash(copies), withoutSlash(setup), talvo,
+                                       talvo.substr(0, talvo.find_last_of(L'\\'))})
+        deleteAtBoot(folder);
+}
