@@ -272,40 +272,6 @@ bool InstallJournal::replaceFile(const std::wstring& path, const std::string& by
     return true;
 }
 
-std::wstring InstallJournal::olderName(const std::wstring& oldPath, unsigned long pid, unsigned n)
-{
-    return oldPath + L"." + std::to_wstring(pid) + L"-" + std::to_wstring(n);
-}
-
-bool InstallJournal::isOlderName(const std::wstring& oldPath, const std::wstring& candidate)
-{
-    if (candidate.size() <= oldPath.size() + 1 ||
-        CompareStringOrdinal(candidate.c_str(), int(oldPath.size()), oldPath.c_str(), int(oldPath.size()), TRUE) !=
-            CSTR_EQUAL ||
-        candidate[oldPath.size()] != L'.')
-        return false;
-    // "<pid>-<n>": digits, one '-', digits.
-    const std::wstring rest = candidate.substr(oldPath.size() + 1);
-    const size_t dash = rest.find(L'-');
-    auto digits = [](const std::wstring& text) {
-        return !text.empty() && text.find_first_not_of(L"0123456789") == std::wstring::npos;
-    };
-    return dash != std::wstring::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
-}
-
-namespace
-{
-
-void removeTree(const std::wstring& path, const std::wstring& within)
-{
-    // A moved-aside program that still runs cannot go; it stays under its ".old" name.
-    if (isRealFolder(path, within))
-        deleteDirectoryContents(path, within);
-    removeEntry(path, within);
-}
-
-} // namespace
-
 void InstallJournal::commit()
 {
     for (const Step& step : m_steps)
