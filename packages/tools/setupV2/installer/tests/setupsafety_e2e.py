@@ -274,6 +274,12 @@ class SmallDrive:
             f.write(b"\0" * (self.free() - free_bytes))
         check(self.free() == free_bytes, "the filler leaves %d bytes, not %d" % (self.free(), free_bytes))
 
+    def limit_entries(self, more):
+        """Room for only `more` new files or folders (None: no such limit), whatever the free bytes say."""
+        s = os.statvfs(self.mount)
+        count = (s.f_files - s.f_ffree + more) if more is not None else 1 << 20
+        subprocess.run(["mount", "-o", "remount,nr_inodes=%d" % count, self.mount], check=True)
+
     def close(self):
         subprocess.run(["umount", self.mount])
 
@@ -287,13 +293,14 @@ def unpacked_size():
 
 def full_disk(p, server):
     size = unpacked_size()
-    # Enough by the byte count (the free-space check passes), too little once every file takes whole pages: the
-    # disk fills during the extraction.
-    just_enough = (size + 4095) // 4096 * 4096
+    entries = sum(len(dirs) + len(files) for _folder, dirs, files in os.walk(STAGE))
     t = SmallDrive(p, (size * 2 + 8 * 1024 * 1024) // 1024)
     try:
         for what in ["first install", "reinstall"]:
-            t.fill_to(just_enough)
+            # The space check counts bytes and passes; the drive then has room for only half the archive's
+            # entries (a reinstall makes few: the folders are there, replaced files are renamed), so it fills
+            # during the extraction.
+            t.limit_entries(entries // 2 if what == "first install" else 4)
             before, free = tree(t.mount), t.free()
             rc = install(p, server, "T:\\Talvo")
             check(rc == -5, "%s: exit code %d" % (what, rc))
@@ -304,11 +311,11 @@ def full_disk(p, server):
             check(tree(t.mount) == before, "%s: the drive is as before, byte for byte: %s"
                   % (what, diff(before, tree(t.mount))[:10]))
             check(t.free() == free, "%s: the free space is back (%d, was %d)" % (what, t.free(), free))
+            t.limit_entries(None)
             if what == "first install":
-                os.remove(os.path.join(t.mount, "filler.bin"))
                 check(install(p, server, "T:\\Talvo") == 0, "an install with room")
         # Too little by the byte count: refused before anything is written.
-        t.fill_to(just_enough - 8192)
+        t.fill_to((size + 4095) // 4096 * 4096 - 8192)
         before = tree(t.mount)
         check(install(p, server, "T:\\Talvo") == -5, "refused for space")
         check(any(l.startswith("CDiskOutputer::begin, not enough space on T:\\: ") for l in p.log_lines()),

@@ -33,6 +33,7 @@ SHADOW = 8
 WIDTH, COLLAPSED, EXPANDED = 538, 342, 453
 TARGET = "C:\\Games\\TalvoW"
 I = TARGET + "\\"
+RECORD = "TalvoInstall.record"  # the install record an earlier install leaves
 RUN_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
 
 # Where a person clicks, in the window's content (the window less its shadow).
@@ -400,11 +401,14 @@ def protected_path(p, server):
 
 
 def start_client_in(p, folder, ignore_quit=False):
-    """The client stand-in running as <folder>\\Talvo.exe; returns the process once its window is up."""
+    """The client stand-in running as <folder>\\Talvo.exe of an earlier install (its record beside it: a folder
+    with the client's files and no record is not installed into); returns the process once its window is up."""
     os.makedirs(p.host(folder), exist_ok=True)
     exe = p.host(folder + "\\Talvo.exe")
     with open(os.path.join(os.environ["TALVO_STANDIN_BIN"], "Talvo.exe"), "rb") as src, open(exe, "wb") as dst:
         dst.write(src.read())
+    with open(p.host(folder + "\\" + RECORD), "wb") as record:
+        record.write(b"TalvoInstallRecord 1\r\nCreatedFolder=1\r\nFile=Talvo.exe\r\nEnd\r\n")
     ready = os.path.join(p.work, "standin.ready")
     args = ["-ignorequit"] if ignore_quit else []
     client = p.start(folder + "\\Talvo.exe", *args, env={"TALVO_STANDIN_READY": p.windows(ready)})
@@ -454,7 +458,8 @@ def cancel_running(p, server):
     rc = w.ended()
     check(rc == -2, "cancelled during the progress page: exit code %d" % rc)
     check(client.poll() is None, "the client keeps running")
-    check(sorted(os.listdir(p.host(TARGET))) == ["Talvo.exe"], "nothing left behind: %r" % os.listdir(p.host(TARGET)))
+    check(sorted(os.listdir(p.host(TARGET))) == ["Talvo.exe", RECORD],
+          "nothing left behind: %r" % os.listdir(p.host(TARGET)))
     check_nothing_installed(p, server, TARGET + "\\nothing")
     client.kill()
 
