@@ -20,8 +20,9 @@ TEST(RootWindowMends, TheClassBrushOutlivesTheFirstContainer)
     second->createWindow(0, 0, 100, 100);
     ASSERT_NE(second->hwnd(), nullptr);
     HGDIOBJ brush = reinterpret_cast<HGDIOBJ>(GetClassLongPtrW(second->hwnd(), GCLP_HBRBACKGROUND));
-    if (brush != reinterpret_cast<HGDIOBJ>(COLOR_WINDOW + 1)) // windowed mode: a system colour, not an object
+    if (brush != reinterpret_cast<HGDIOBJ>(COLOR_WINDOW + 1)) { // windowed mode: a system colour, not an object
         EXPECT_EQ(GetObjectType(brush), (DWORD)OBJ_BRUSH) << "the class erases with a live brush";
+    }
     windows->delRootWindowInstance(12);
 }
 
