@@ -2,6 +2,7 @@
 #include "crashreporter.h"
 #include "hostbuildconfig.h"
 #include "logline.h"
+#include "pagelog.h"
 #include "talvohostmodulemgr.h"
 #include "windowmgr.h"
 
@@ -30,6 +31,8 @@ void setMyDllSearchDir()
 // Test builds only: end-to-end tests shorten the host's waits that they do not check.
 //   TALVO_TEST_HOST_QUIT_DELAY_MS   how long the host lives on after its last window went (10 s)
 //   TALVO_TEST_HOST_NO_CLIENT_MS    how long a host that no client reached waits for one (30 s)
+//   TALVO_TEST_PAGELOG_SLOW_CLOCK   the page log's rate is counted on a clock this many times slower, so that a
+//                                   test's burst of page lines falls in one counting second however slow the run
 UINT testSetting(const wchar_t* name)
 {
     wchar_t text[16] = {};
@@ -43,6 +46,8 @@ void applyTestSettings()
         WindowMgr::setLastWindowQuitDelayMs(ms);
     if (UINT ms = testSetting(L"TALVO_TEST_HOST_NO_CLIENT_MS"))
         TalvoHostModuleMgr::setNoClientLimitMs(ms);
+    if (UINT slower = testSetting(L"TALVO_TEST_PAGELOG_SLOW_CLOCK"))
+        PageLog::instance().setClock([slower] { return (uint64_t)GetTickCount64() / slower; });
 }
 #endif
 } // namespace

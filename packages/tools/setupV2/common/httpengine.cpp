@@ -40,10 +40,15 @@ public:
             CloseHandle(m_done);
     }
 
-    // On the worker: the whole request, then its handles are closed and the caller is woken.
+    // On the worker: the whole request, then its handles are closed and the caller is woken. A refused answer
+    // wakes the caller first: closing its request makes WinINet read away the rest of it (seconds for tens of
+    // megabytes), and the refusal is already known. An answer taken whole is closed first, so no worker is left
+    // inside WinINet when the caller goes on to end the program.
     void run()
     {
         bool result = _send() && _read();
+        if (m_overrun == Overrun::TooLarge)
+            _finish(result);
         if (m_request)
             InternetCloseHandle(m_request);
         if (m_connection)
@@ -51,9 +56,8 @@ public:
         std::lock_guard<std::mutex> lock(m_gate);
         if (m_ownsRoot)
             InternetCloseHandle(m_root);
-        m_result = result;
-        m_finished = true;
-        SetEvent(m_done);
+        if (!m_finished)
+            _finishLocked(result);
     }
 
     // On the caller: waits for the worker until the deadline. True when the worker finished (the result is
@@ -75,6 +79,17 @@ public:
     Overrun overrun() const { return m_overrun; }
 
 private:
+    void _finish(bool result)
+    {
+        std::lock_guard<std::mutex> lock(m_gate);
+        _finishLocked(result);
+    }
+    void _finishLocked(bool result)
+    {
+        m_result = result;
+        m_finished = true;
+        SetEvent(m_done);
+    }
     // Calls the sink unless the caller has moved on; false then, which ends the request.
     template <typename Call> bool _report(Call call)
     {

@@ -22,7 +22,7 @@ client_json = talvotest.hostlog.client_json
 
 class PageCommands(talvotest.TestCase):
     def run_script(self, case, page, texts, routes=None, hostargs="-singleprocess", script=None, ini=None,
-                   replace=None):
+                   replace=None, testbuild=False):
         prefix = self.prefix("pagecommands_" + case + hostargs)
         root = os.path.join(prefix.work, "pages")
         os.makedirs(root, exist_ok=True)
@@ -37,7 +37,8 @@ class PageCommands(talvotest.TestCase):
         with open(os.path.join(root, page), "w", encoding="utf-8") as f:
             f.write(text)
         paths = {k: os.path.join(prefix.work, k + ".txt") for k in ("log", "crash", "cef")}
-        host = os.path.join(BIN, "src/cef/talvohost/talvohost.exe")
+        # The test build reads the TALVO_TEST_* variables a case sets among its texts.
+        host = os.path.join(BIN, "src/cef/talvohost", "testbuild" if testbuild else "", "talvohost.exe")
         if ini:
             # A host of its own beside its h5.ini.
             folder = os.path.join(prefix.work, "inihost")
@@ -81,17 +82,19 @@ class PageCommands(talvotest.TestCase):
                                         '{"id":5002,"seq":1,"subscribe":true,"browser":1,"context":1}'),
             "PING": json.dumps({"Cmd": "fireEvent", "Args": ["talvo.event.mic.onusermove", "[7,8]"]}),
             "PONG": client_json("pong", "7"),
+            # The rate's second lasts ten minutes here: all 160 calls fall in it even on a slow machine.
+            "TALVO_TEST_PAGELOG_SLOW_CLOCK": "600",
         }
-        log, _ = self.run_script("pagelog", "pagelog.html", texts)
+        log, _ = self.run_script("pagelog", "pagelog.html", texts, testbuild=True)
         page = [(c, t) for c, t in log if c.startswith("Page")]
         lines = [t for c, t in page if not t.startswith("page log lines over the rate dropped: ")]
         dropped = [int(t.rsplit(" ", 1)[1]) for c, t in page if t.startswith("page log lines over the rate dropped: ")]
         print("%d page lines written, %d reported dropped" % (len(lines), sum(dropped)))
-        # Every call is either written or counted; a second holds at most 100 lines, so most of 160 calls made
-        # in a tight loop are dropped, and none of them starts a line of its own.
-        self.assertGreater(len(lines), 0)
-        self.assertLessEqual(len(lines) + sum(dropped), 160)
-        self.assertLess(len(lines), 160)
+        # Every call is either written or counted; one counting second holds 100 lines, so the last 60 of the
+        # 160 calls are dropped (counted, never reported, since no later line is written), and none of them
+        # starts a line of its own.
+        self.assertEqual(len(lines), 100)
+        self.assertEqual(sum(dropped), 0)
         for category, text in page:
             self.assertEqual(category, "Page  Forged")
             self.assertNotIn("\\r", text)
