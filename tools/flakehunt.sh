@@ -47,6 +47,7 @@ fi
 jobs=${jobs:-$ncores}
 out=${out:-$top/build/flakehunt/$(date +%Y%m%d-%H%M%S)}
 mkdir -p "$out"
+out=$(cd "$out" && pwd) # the rounds run in the build folder
 select=()
 [ -n "$regex" ] && select+=(-R "$regex")
 [ -n "$label" ] && select+=(-L "$label")

@@ -26,6 +26,10 @@ else
     export WINEARCH=win64 WINELOADER=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64
 fi
 
+# The lock is a flock on an open file, and flock belongs to the open file, not to the process: every program
+# started while it is held that kept descriptor 9 (Xvfb, a wineserver and the services it starts) would hold
+# it too, for as long as it lives, once the shell that took it ended without unlocking (a test runner ending a
+# test that timed out). Every later caller then waited for ever. Such programs are started with 9>&-.
 lock() { exec 9>"$root/.lock"; flock 9; }
 unlock() { flock -u 9; exec 9>&-; }
 
@@ -35,7 +39,7 @@ make_template() {
     [ -f "$template/.ready" ] && { unlock; return 0; }
     rm -rf "$template"
     # No Mono or Gecko prompts: the programs need neither.
-    WINEPREFIX="$template" WINEDLLOVERRIDES="mscoree,mshtml=" "$WINELOADER" wineboot -i >/dev/null 2>&1 || true
+    WINEPREFIX="$template" WINEDLLOVERRIDES="mscoree,mshtml=" "$WINELOADER" wineboot -i >/dev/null 2>&1 9>&- || true
     WINEPREFIX="$template" "$WINESERVER" -w
     cat > "$root/fonts.reg" <<'REG'
 REGEDIT4
@@ -60,7 +64,7 @@ REGEDIT4
 [HKEY_CURRENT_USER\Software\Wine\DllOverrides]
 "winemenubuilder.exe"=""
 REG
-    WINEPREFIX="$template" "$WINELOADER" regedit /S "$root/fonts.reg" >/dev/null 2>&1
+    WINEPREFIX="$template" "$WINELOADER" regedit /S "$root/fonts.reg" >/dev/null 2>&1 9>&-
     WINEPREFIX="$template" "$WINESERVER" -w
     [ -f "$template/system.reg" ] || { echo "wine-env: could not create the Wine prefix" >&2; exit 1; }
     # Wine links Desktop, Documents and the like to the host's home folder; programs under test create and
@@ -83,7 +87,7 @@ start_display() {
     fi
     for n in $(seq 90 200); do
         [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        setsid Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 < /dev/null &
+        setsid Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 < /dev/null 9>&- &
         pid=$!
         for _ in $(seq 1 50); do
             [ -e "/tmp/.X11-unix/X$n" ] && break
@@ -114,8 +118,8 @@ env)
     # program's output.
     shared=$(TALVO_DISPLAY= start_display)
     lock
-    if WINEPREFIX="$prefix" "$WINESERVER" -p </dev/null >/dev/null 2>&1; then
-        WINEPREFIX="$prefix" DISPLAY="$shared" "$WINELOADER" cmd /c exit </dev/null >/dev/null 2>&1 || true
+    if WINEPREFIX="$prefix" "$WINESERVER" -p </dev/null >/dev/null 2>&1 9>&-; then
+        WINEPREFIX="$prefix" DISPLAY="$shared" "$WINELOADER" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
     fi
     unlock
     echo "export WINEPREFIX='$prefix' DISPLAY='$d'" ;;

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""tools/wine-env.sh serialises its callers with a flock on <root>/.lock, and starts long-lived programs while it
+holds it: the shared Xvfb, a prefix's wineserver and the services that server starts. A flock belongs to the open
+file, so a program that kept the descriptor would hold the lock after the shell that took it was ended (a test
+runner ending a test that timed out), and every later caller would wait for ever. Checks that none of them keeps
+it, for the display (a scratch root of its own) and for a prefix's server (a clone in the build's root)."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+WINE_ENV = os.path.join(TOOLS, "wine-env.sh")
+
+
+def holders(lock):
+    """The processes that have `lock` open, as {pid: command line}."""
+    out = {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            fds = os.listdir("/proc/%s/fd" % pid)
+            if any(os.readlink("/proc/%s/fd/%s" % (pid, fd)) == lock for fd in fds):
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    out[int(pid)] = f.read().replace(b"\0", b" ").decode("utf-8", "replace")
+        except OSError:
+            continue  # ended meanwhile, or not ours to look at
+    return out
+
+
+def prefix_processes(prefix):
+    """The processes whose environment names `prefix` as their Wine prefix."""
+    found = set()
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                if b"WINEPREFIX=" + prefix.encode() + b"\0" in f.read():
+                    found.add(int(pid))
+        except OSError:
+            continue
+    return found
+
+
+class LockTest(unittest.TestCase):
+    def test_display_keeps_no_lock(self):
+        root = tempfile.mkdtemp(prefix="wine-env-lock-")
+        self.addCleanup(shutil.rmtree, root, True)
+        env = dict(os.environ, TALVO_WINE_ROOT=root)
+        env.pop("TALVO_DISPLAY", None)
+        display = subprocess.run([WINE_ENV, "display"], env=env, check=True, capture_output=True,
+                                 text=True).stdout.strip()
+        with open(os.path.join(root, "xvfb.pid")) as f:
+            xvfb = int(f.read())
+        self.addCleanup(lambda: subprocess.run([WINE_ENV, "stop"], env=env))
+        self.assertTrue(display.startswith(":"), display)
+        self.assertNotIn(xvfb, holders(os.path.join(root, ".lock")), "the Xvfb of %s" % display)
+
+    def test_prefix_server_keeps_no_lock(self):
+        root = os.environ["TALVO_WINE_ROOT"]  # its template is made once by the suite's set-up
+        prefix = os.path.join(root, "clones", "wine-env-lock-%d" % os.getpid())
+        env = dict(os.environ, TALVO_WINEPREFIX=prefix)
+        subprocess.run([WINE_ENV, "clone", prefix], env=env, check=True, stdout=subprocess.DEVNULL)
+        self.addCleanup(shutil.rmtree, prefix, True)
+        self.addCleanup(lambda: subprocess.run([WINE_ENV, "kill", prefix], env=env))
+        subprocess.run([WINE_ENV, "env"], env=env, check=True, stdout=subprocess.DEVNULL)
+        started = prefix_processes(prefix)
+        self.assertTrue(started, "a wineserver runs for %s" % prefix)
+        kept = {pid: cmd for pid, cmd in holders(os.path.join(root, ".lock")).items() if pid in started}
+        self.assertEqual(kept, {}, "programs of the prefix that keep the lock")
+
+
+if __name__ == "__main__":
+    sys.exit(unittest.main())
