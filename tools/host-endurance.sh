@@ -2,7 +2,9 @@
 # The host's long runs, too long for the suite: the test client's fuzzer at 20,000 frames for ten seeds (1, 7 and
 # 99 among them) with a disconnect of every page after each, then each bounds scenario with its long count (a
 # burst of 200,000 mouse messages, 10,000 unacknowledged frames, ...). Each run must end with the host answering
-# and ending when the client exits. Uses the build of tools/test.sh (build/).
+# and ending when the client exits; the host's memory, threads and handles (its entries in the system's handle
+# table: GetProcessHandleCount reads 0 under Wine) are printed after each seed and must stay near where they were
+# after the first. Uses the build of tools/test.sh (build/).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build"
@@ -17,12 +19,15 @@ script="$work/fuzz.hcs"
     echo 'start ${TALVOHOST}'
     echo 'connect 1'
     echo 'newtask 1 url="about:blank" param="0|0|200|100"'
+    echo 'alive'
+    echo 'usage-mark'
     for seed in 1 7 99 2 3 5 11 13 42 2024; do
         echo 'newtask 1 url="about:blank" param="0|0|200|100"'
         echo "fuzz 20000 $seed"
         echo "alive"
         echo "disconnect 0"
         echo "alive"
+        echo "usage-flat 48 8 64"
     done
     echo 'exit 0'
     echo 'wait-exit 0'

@@ -308,7 +308,7 @@ json 5 ${LOOP}
 alive
 expect 5 113 text ${LOOPED}
 alive
-usage-flat 40 4
+usage-flat 40 4 64
 exit 0
 wait-exit 0
 """
