@@ -125,14 +125,23 @@ LaunchBudget::LaunchBudget(unsigned burst, DWORD refillMs) : m_burst(burst), m_r
 {
 }
 
+namespace
+{
+// What a shared budget holds open; each may be null.
+void closeShared(void* view, HANDLE section, HANDLE lock)
+{
+    if (view)
+        UnmapViewOfFile(view);
+    if (section)
+        CloseHandle(section);
+    if (lock)
+        CloseHandle(lock);
+}
+} // namespace
+
 LaunchBudget::~LaunchBudget()
 {
-    if (m_state != &m_own)
-        UnmapViewOfFile(m_state);
-    if (m_section)
-        CloseHandle(m_section);
-    if (m_sharedLock)
-        CloseHandle(m_sharedLock);
+    closeShared(m_state != &m_own ? m_state : nullptr, m_section, m_sharedLock);
 }
 
 bool LaunchBudget::share(const std::wstring& name)
@@ -142,21 +151,11 @@ bool LaunchBudget::share(const std::wstring& name)
     void* view = section ? MapViewOfFile(section, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(State)) : nullptr;
     if (!view || !lock)
     {
-        if (view)
-            UnmapViewOfFile(view);
-        if (section)
-            CloseHandle(section);
-        if (lock)
-            CloseHandle(lock);
+        closeShared(view, section, lock);
         return false;
     }
     std::lock_guard<std::mutex> hold(m_lock);
-    if (m_state != &m_own)
-        UnmapViewOfFile(m_state);
-    if (m_section)
-        CloseHandle(m_section);
-    if (m_sharedLock)
-        CloseHandle(m_sharedLock);
+    closeShared(m_state != &m_own ? m_state : nullptr, m_section, m_sharedLock);
     m_section = section;
     m_sharedLock = lock;
     m_state = static_cast<State*>(view);
