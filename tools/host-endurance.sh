@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The host's long runs, too long for the suite: the test client's fuzzer at 20,000 frames for ten seeds (1, 7 and
-# 99 among them) with a disconnect of every page after each, then each bounds scenario with its long count (a
+# 99 among them) with a disconnect of every page after each, then page loops of client-answered commands and
+# of dataRequest calls the host answers (in both process modes), then each bounds scenario with its long count (a
 # burst of 200,000 mouse messages, 10,000 unacknowledged frames, ...). Each run must end with the host answering
-# and ending when the client exits. Uses the build of tools/test.sh (build/).
+# and ending when the client exits; the host's memory, threads and handles (its entries in the system's handle
+# table: GetProcessHandleCount reads 0 under Wine) are printed after each seed and must stay near where they were
+# after the first. Uses the build of tools/test.sh (build/).
+# TALVO_BUILD_DIR names another build tree of this source (a long run can go on while build/ is rebuilt).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build="$top/build"
+build="${TALVO_BUILD_DIR:-$top/build}"
 cmake --build "$build" --target hostclient hostbounds talvohost talvohost_testbuild talvoplatformsdk
 export TALVO_WINE_ROOT="$build/wine" TALVO_SOURCE_DIR="$top" TALVO_BINARY_DIR="$build"
 export TALVO_WINE_RUN="$top/tools/wine-run.sh" PYTHONPATH="$top/testing"
@@ -17,12 +21,15 @@ script="$work/fuzz.hcs"
     echo 'start ${TALVOHOST}'
     echo 'connect 1'
     echo 'newtask 1 url="about:blank" param="0|0|200|100"'
+    echo 'alive'
+    echo 'usage-mark'
     for seed in 1 7 99 2 3 5 11 13 42 2024; do
         echo 'newtask 1 url="about:blank" param="0|0|200|100"'
         echo "fuzz 20000 $seed"
         echo "alive"
         echo "disconnect 0"
         echo "alive"
+        echo "usage-flat 48 8 64"
     done
     echo 'exit 0'
     echo 'wait-exit 0'
@@ -34,7 +41,12 @@ APPLICATION_ROOT_PATH="$(win "$build/platform/talvoplatformsdk")" \
 ZUBASE_LOG_FILE="$(win "$work/fuzz-log.txt")" ZUBASE_LOG_LEVEL=1 \
     "$top/tools/with-display.sh" "$top/tools/wine-run.sh" "$build/testing/hostclient/hostclient.exe" \
     "$(win "$script")" || status=1
-for run in "frames 1000" "cursors 10000" "noread 5000" "nocef 200" "mouse 200000"; do
+for mode in loops loopsmulti; do
+    echo "== page $mode: 20,000 client-answered commands, then 300,000 dataRequest calls the host answers"
+    TALVO_LOOP_ROUNDS="20000 300000" TALVO_TEST_SAFETY_NET=1800 "$top/tools/with-display.sh" \
+        python3 "$top/src/cef/talvohost/tests/e2e/pagecommands_e2e.py" "PageCommands.test_$mode" || status=1
+done
+for run in "frames 10000" "cursors 10000" "noread 5000" "nocef 200" "mouse 200000"; do
     echo "== bounds $run"
     # shellcheck disable=SC2086
     "$top/tools/with-display.sh" python3 "$top/src/cef/talvohost/tests/e2e/bounds_e2e.py" $run || status=1

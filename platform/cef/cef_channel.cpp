@@ -80,19 +80,26 @@ bool send(const json& message)
     return writeAll(p.handle, &length, 4) && writeAll(p.handle, text.data(), length);
 }
 
+// One message from the pipe; false when the pipe closed or carried something that is no message length.
+bool readMessage(HANDLE h, json& message)
+{
+    constexpr uint32_t kMaxMessage = 64u << 20;
+    uint32_t length = 0;
+    if (!readAll(h, &length, 4) || length > kMaxMessage)
+        return false;
+    std::string text(length, '\0');
+    if (length && !readAll(h, text.data(), length))
+        return false;
+    message = json::parse(text, nullptr, false);
+    return true;
+}
+
 // Reads messages until the pipe closes; each goes to `thread` as a task.
 void readLoop(HANDLE h, CefThreadId thread)
 {
-    constexpr uint32_t kMaxMessage = 64u << 20;
-    for (;;)
+    json message;
+    while (readMessage(h, message))
     {
-        uint32_t length = 0;
-        if (!readAll(h, &length, 4) || length > kMaxMessage)
-            return;
-        std::string text(length, '\0');
-        if (length && !readAll(h, text.data(), length))
-            return;
-        json message = json::parse(text, nullptr, false);
         if (message.is_discarded())
             continue;
         if (thread == TID_UI)
@@ -150,7 +157,7 @@ void toBrowser(const json& message)
         send(message);
 }
 
-bool startRendererProcess(const CefSettings& settings, CefRefPtr<CefApp> app)
+bool startRendererProcess(const CefSettings& settings, CefRefPtr<CefApp> app, const json& extraInfo)
 {
     Pipe& p = pipe();
     wchar_t name[128];
@@ -207,9 +214,14 @@ bool startRendererProcess(const CefSettings& settings, CefRefPtr<CefApp> app)
         return false;
     }
     {
+        // The first message is the start of the renderer side, with what the browser process handed it.
         std::lock_guard<std::mutex> lock(p.writeLock);
         p.handle = server;
         p.child = pi.hProcess;
+        const std::string start = json{{"k", "start"}, {"extra", extraInfo}}.dump();
+        const uint32_t length = (uint32_t)start.size();
+        if (writeAll(server, &length, 4))
+            writeAll(server, start.data(), length);
     }
     p.reader = CreateThread(nullptr, 0, browserReader, server, 0, nullptr);
     return true;
@@ -270,8 +282,15 @@ int runRendererProcess(CefRefPtr<CefApp> app, CefRefPtr<CefCommandLine> commandL
     }
     process().singleProcess = false;
     journal("Renderer started");
-    CefPostTask(TID_RENDERER, CefCreateClosureTask([app] { rendererStart(app, json::array()); }));
-    readLoop(h, TID_RENDERER);
+    json start;
+    if (readMessage(h, start) && start.is_object() && start.value("k", "") == "start")
+    {
+        const json extra = start.value("extra", json::array());
+        CefPostTask(TID_RENDERER, CefCreateClosureTask([app, extra] { rendererStart(app, extra); }));
+        readLoop(h, TID_RENDERER);
+    }
+    else
+        journal("Renderer: the browser process did not start the renderer side");
     // The browser process is gone or done: let the renderer side finish what it has, then end.
     CefTestFlushThread(TID_RENDERER);
     {

@@ -325,7 +325,7 @@ bool CefInitialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<Ce
     else
     {
         setRendererThreadAllowed(false);
-        if (!startRendererProcess(settings, app))
+        if (!startRendererProcess(settings, app, extra))
             journal("RendererProcess failed to start");
     }
     startControlPipe();

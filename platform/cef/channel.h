@@ -20,8 +20,9 @@ void browserReceive(const json& message);
 
 // Renderer side start-up (on the renderer thread): OnRenderThreadCreated, OnWebKitInitialized.
 void rendererStart(CefRefPtr<CefApp> app, const json& extraInfo);
-// Multi-process browser side: starts the renderer sub-process and its pipe; false when it could not start.
-bool startRendererProcess(const CefSettings& settings, CefRefPtr<CefApp> app);
+// Multi-process browser side: starts the renderer sub-process and its pipe, and hands it `extraInfo` (what
+// OnRenderProcessThreadCreated gave, for OnRenderThreadCreated there); false when it could not start.
+bool startRendererProcess(const CefSettings& settings, CefRefPtr<CefApp> app, const json& extraInfo);
 void stopRendererProcess();
 // Runs a renderer sub-process until the browser process closes the pipe; its exit code.
 int runRendererProcess(CefRefPtr<CefApp> app, CefRefPtr<CefCommandLine> commandLine);

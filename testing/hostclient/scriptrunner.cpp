@@ -609,58 +609,6 @@ bool ScriptRunner::waitLog(const std::string& text, unsigned timeoutMs, const wc
     }
 }
 
-bool ScriptRunner::hostUsage(double& mb, long& threads)
-{
-    static const char hex[] = "0123456789abcdef";
-    std::string token;
-    for (unsigned i = 0; i < TalvoSdkWire::kTokenBytes; ++i)
-    {
-        token += hex[m_host.token()[i] >> 4];
-        token += hex[m_host.token()[i] & 15];
-    }
-    auto readAll = [](const std::wstring& path, std::string& out) {
-        HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                               0, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-            return false;
-        char buf[4096];
-        DWORD got = 0;
-        out.clear();
-        while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0)
-            out.append(buf, got);
-        CloseHandle(h);
-        return true;
-    };
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW(L"Z:\\proc\\*", &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return false;
-    bool ok = false;
-    do
-    {
-        const std::wstring name = found.cFileName;
-        if (name.empty() || name.find_first_not_of(L"0123456789") != std::wstring::npos)
-            continue;
-        std::string text;
-        if (!readAll(L"Z:\\proc\\" + name + L"\\cmdline", text))
-            continue;
-        std::string lower;
-        for (char c : text)
-            lower += (char)tolower((unsigned char)c);
-        if (lower.find(token) == std::string::npos || !readAll(L"Z:\\proc\\" + name + L"\\status", text))
-            continue;
-        size_t rss = text.find("VmRSS:"), th = text.find("Threads:");
-        if (rss == std::string::npos || th == std::string::npos)
-            continue;
-        mb = std::strtod(text.c_str() + rss + 6, nullptr) / 1024.0;
-        threads = std::strtol(text.c_str() + th + 8, nullptr, 10);
-        ok = true;
-        break;
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
-    return ok;
-}
-
 bool ScriptRunner::exec(size_t index)
 {
     const std::vector<std::string>& t = (*m_lines)[index].tokens;
@@ -789,25 +737,28 @@ bool ScriptRunner::exec(size_t index)
         return alive();
     if (cmd == "usage-mark" || cmd == "usage-flat")
     {
-        // usage-mark: the host's resident memory and threads now; usage-flat MB THREADS: at most that much growth
-        // since the mark. Wine gives no other process's figures, so they come from the Linux process whose command
-        // line holds this host's token.
-        double mb = 0;
-        long threads = 0;
-        if (!hostUsage(mb, threads))
+        // usage-mark: the host's resident memory, threads and handles now; usage-flat MB THREADS [HANDLES]: at
+        // most that much growth since the mark. Wine gives no other process's figures, so memory and threads come
+        // from the Linux process whose command line holds this host's token, handles from the system's table.
+        HostUsage now;
+        if (!readHostUsage(m_host, now))
             return fail(cmd + ": cannot read the host's figures");
-        printf("line %d: the host holds %.1f MB resident and %ld threads\n", m_lineNumber, mb, threads);
+        printf("line %d: the host holds %.1f MB resident, %ld threads, %ld handles and %ld file descriptors\n",
+               m_lineNumber, now.residentMb, now.threads, now.handles, now.unixFds);
         if (cmd == "usage-mark")
         {
-            m_markMb = mb;
-            m_markThreads = threads;
+            m_mark = now;
             return true;
         }
         if (!need(3))
-            return fail("usage-flat MB THREADS");
-        if (mb - m_markMb > (double)number(t[1]) || threads - m_markThreads > (long)number(t[2]))
-            return fail("the host grew from " + std::to_string(m_markMb) + " MB and " + std::to_string(m_markThreads) +
-                        " threads to " + std::to_string(mb) + " MB and " + std::to_string(threads) + " threads");
+            return fail("usage-flat MB THREADS [HANDLES]");
+        const bool handlesGrew = need(4) && now.handles - m_mark.handles > (long)number(t[3]);
+        if (now.residentMb - m_mark.residentMb > (double)number(t[1]) ||
+            now.threads - m_mark.threads > (long)number(t[2]) || handlesGrew)
+            return fail("the host grew from " + std::to_string(m_mark.residentMb) + " MB, " +
+                        std::to_string(m_mark.threads) + " threads and " + std::to_string(m_mark.handles) +
+                        " handles to " + std::to_string(now.residentMb) + " MB, " + std::to_string(now.threads) +
+                        " threads and " + std::to_string(now.handles) + " handles");
         return true;
     }
     if (cmd == "answer" || cmd == "answer-mode" || cmd == "release-answers")

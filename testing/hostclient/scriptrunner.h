@@ -7,6 +7,7 @@
 #include "clientmessages.h"
 #include "framesection.h"
 #include "hostprocess.h"
+#include "hostusage.h"
 #include "scriptlines.h"
 #include "sdkpipeclient.h"
 #include "testpage.h"
@@ -99,8 +100,5 @@ private:
     std::map<int32_t, Screen> m_screens;
     std::map<int32_t, std::unique_ptr<FrameSection>> m_sections;
     std::map<int32_t, std::unique_ptr<ClientWindow>> m_windows;
-    // The host's resident megabytes and threads, read from the Linux process that runs it.
-    bool hostUsage(double& mb, long& threads);
-    double m_markMb = 0;
-    long m_markThreads = 0;
+    HostUsage m_mark; // usage-mark
 };

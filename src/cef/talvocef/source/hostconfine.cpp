@@ -121,28 +121,72 @@ bool isSetupOrHost(const std::wstring& full)
 }
 } // namespace
 
-LaunchBudget::LaunchBudget(unsigned burst, DWORD refillMs) : m_burst(burst), m_refillMs(refillMs), m_left(burst)
+LaunchBudget::LaunchBudget(unsigned burst, DWORD refillMs) : m_burst(burst), m_refillMs(refillMs)
 {
+}
+
+namespace
+{
+// What a shared budget holds open; each may be null.
+void closeShared(void* view, HANDLE section, HANDLE lock)
+{
+    if (view)
+        UnmapViewOfFile(view);
+    if (section)
+        CloseHandle(section);
+    if (lock)
+        CloseHandle(lock);
+}
+} // namespace
+
+LaunchBudget::~LaunchBudget()
+{
+    closeShared(m_state != &m_own ? m_state : nullptr, m_section, m_sharedLock);
+}
+
+bool LaunchBudget::share(const std::wstring& name)
+{
+    HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(State), name.c_str());
+    HANDLE lock = CreateMutexW(nullptr, FALSE, (name + L"-lock").c_str());
+    void* view = section ? MapViewOfFile(section, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(State)) : nullptr;
+    if (!view || !lock)
+    {
+        closeShared(view, section, lock);
+        return false;
+    }
+    std::lock_guard<std::mutex> hold(m_lock);
+    closeShared(m_state != &m_own ? m_state : nullptr, m_section, m_sharedLock);
+    m_section = section;
+    m_sharedLock = lock;
+    m_state = static_cast<State*>(view);
+    return true;
 }
 
 bool LaunchBudget::take(DWORD now)
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    if (!m_started)
+    // A process that ended while holding the shared lock leaves it abandoned: the next taker owns it all the
+    // same and goes on from the count as it was left.
+    if (m_sharedLock)
+        WaitForSingleObject(m_sharedLock, INFINITE);
+    State& s = *m_state;
+    if (!s.started)
     {
-        m_started = true;
-        m_last = now;
+        s.started = 1;
+        s.last = now;
     }
-    const DWORD earned = (now - m_last) / m_refillMs; // tick counts wrap: the difference does not
+    const DWORD earned = (now - s.last) / m_refillMs; // tick counts wrap: the difference does not
     if (earned > 0)
     {
-        m_left = std::min<DWORD>(m_burst, m_left + earned);
-        m_last += earned * m_refillMs;
+        s.taken = s.taken > earned ? s.taken - earned : 0;
+        s.last += earned * m_refillMs;
     }
-    if (m_left == 0)
-        return false;
-    --m_left;
-    return true;
+    const bool allowed = s.taken < m_burst;
+    if (allowed)
+        ++s.taken;
+    if (m_sharedLock)
+        ReleaseMutex(m_sharedLock);
+    return allowed;
 }
 
 void setShellOpen(ShellOpen open)
@@ -153,8 +197,17 @@ void setShellOpen(ShellOpen open)
 void LaunchBudget::refill()
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    m_left = m_burst;
-    m_started = false;
+    if (m_sharedLock)
+        WaitForSingleObject(m_sharedLock, INFINITE);
+    *m_state = State{};
+    if (m_sharedLock)
+        ReleaseMutex(m_sharedLock);
+}
+
+void LaunchBudget::setRefillMs(DWORD refillMs)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_refillMs = refillMs;
 }
 
 LaunchBudget& shellBudget()
@@ -166,6 +219,16 @@ LaunchBudget& shellBudget()
 bool shellLaunchAllowed()
 {
     return shellBudget().take(GetTickCount());
+}
+
+std::wstring shellBudgetName(DWORD browserProcessId)
+{
+    return L"Local\\talvohost-shell-budget-" + std::to_wstring(browserProcessId);
+}
+
+bool shareShellBudget(DWORD browserProcessId)
+{
+    return shellBudget().share(shellBudgetName(browserProcessId));
 }
 
 bool shellOpen(const std::wstring& file, const std::wstring& parameters, int show)

@@ -25,31 +25,55 @@
 namespace hostconfine
 {
 // How often pages may make the shell start something (a pop-up, an external protocol, "openurl", "openfile"):
-// a few at once, then one more every few seconds. Any thread.
+// a few at once, then one more every few seconds. The count is the host's, not a process's: every process of the
+// host (the browser process and each renderer sub-process) can keep it in one named section with `share`, so
+// more renderers do not mean more launches. Any thread.
 class LaunchBudget
 {
 public:
     LaunchBudget(unsigned burst, DWORD refillMs);
+    ~LaunchBudget();
+    LaunchBudget(const LaunchBudget&) = delete;
+    LaunchBudget& operator=(const LaunchBudget&) = delete;
     // Whether a launch at tick `now` is within the budget; it is then counted.
     bool take(DWORD now);
     // The whole burst again (tests start from it).
     void refill();
+    // Another refill interval (tests that must see no refill, however slow the machine).
+    void setRefillMs(DWORD refillMs);
+    // From now on the count lives in the section `name` (and its lock `name` + "-lock"), with every process that
+    // shares the same name. False, and the count stays this process's own, when they cannot be opened.
+    bool share(const std::wstring& name);
 
 private:
+    // Zero is a full budget that has not been used yet: a fresh section reads so.
+    struct State
+    {
+        DWORD taken;
+        DWORD last;
+        DWORD started;
+    };
     std::mutex m_lock;
-    const DWORD m_burst, m_refillMs;
-    DWORD m_left;
-    DWORD m_last = 0;
-    bool m_started = false;
+    const DWORD m_burst;
+    DWORD m_refillMs;
+    State m_own = {};
+    State* m_state = &m_own;
+    HANDLE m_section = nullptr;
+    HANDLE m_sharedLock = nullptr;
 };
 const unsigned kShellBurst = 5;
 const DWORD kShellRefillMs = 3000;
 
-// The process's budget, and one launch taken from it (false once it is spent).
+// The host's budget, and one launch taken from it (false once it is spent).
 LaunchBudget& shellBudget();
 bool shellLaunchAllowed();
+// Makes this process take from the budget of the host whose browser process is `browserProcessId` (the browser
+// process passes its own id; a renderer sub-process the id the browser process handed it).
+bool shareShellBudget(DWORD browserProcessId);
+// The name of the section that holds the budget of the host whose browser process is `browserProcessId`.
+std::wstring shellBudgetName(DWORD browserProcessId);
 // The shell's "open" with no owner and no working folder: ShellExecuteW unless a test put a recorder here. False,
-// with nothing started, once the process's launch budget is spent.
+// with nothing started, once the host's launch budget is spent.
 typedef void (*ShellOpen)(const std::wstring& file, const std::wstring& parameters, int show);
 void setShellOpen(ShellOpen open);
 bool shellOpen(const std::wstring& file, const std::wstring& parameters, int show);

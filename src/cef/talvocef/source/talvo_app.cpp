@@ -2,6 +2,7 @@
 #include "talvo_renderdelegate.h"
 
 #include "ceftalvoutils.h"
+#include "hostconfine.h"
 #include "hostglobals.h"
 #include "logline.h"
 #include "talvo_handler.h"
@@ -42,6 +43,8 @@ int CefTalvoApp::initCefEnv()
     int code = CefExecuteProcess(args, this, nullptr);
     if (code >= 0)
         return code;
+    // The browser process keeps the host's shell-launch budget; its renderers are told whose it is.
+    hostconfine::shareShellBudget(GetCurrentProcessId());
     CefSettings settings;
     initCefSettings(settings);
     settings.no_sandbox = 1;
@@ -196,12 +199,16 @@ void CefTalvoApp::OnBeforeChildProcessLaunch(CefRefPtr<CefCommandLine> commandLi
 
 void CefTalvoApp::OnRenderProcessThreadCreated(CefRefPtr<CefListValue> extraInfo)
 {
+    // Entry 0: the browser process, whose shell-launch budget the renderer takes from (the delegates' follow).
+    extraInfo->SetInt(0, (int)GetCurrentProcessId());
     for (auto& d : m_browserDelegates)
         d->onRenderProcessThreadCreated(this, extraInfo);
 }
 
 void CefTalvoApp::OnRenderThreadCreated(CefRefPtr<CefListValue> extraInfo)
 {
+    if (extraInfo && extraInfo->GetSize() > 0 && extraInfo->GetType(0) == VTYPE_INT)
+        hostconfine::shareShellBudget((DWORD)extraInfo->GetInt(0));
     for (auto& d : m_renderDelegates)
         d->onRenderThreadCreated(this, extraInfo);
 }

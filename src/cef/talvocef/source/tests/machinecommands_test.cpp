@@ -12,6 +12,7 @@
 #include "pageorigin.h"
 #include "pagetestsupport.h"
 #include "windowmgr.h"
+#include "talvotest/files.h"
 #include "talvotest/process.h"
 #include "talvotest/scratch.h"
 #include "talvotest/wait.h"
@@ -401,6 +402,69 @@ TEST(LaunchBudget, GivesABurstThenOneLaunchPerRefill)
             ++given;
         EXPECT_EQ(given, 5) << start;
     }
+}
+
+// Run only as a child of the test below: a renderer sub-process of the host whose browser process is
+// HOSTCONFINE_BROWSER. Of HOSTCONFINE_TRIES launches of the helper program, exactly HOSTCONFINE_ALLOWED start it.
+TEST(SharedLaunchBudget, DISABLED_RendererProcess)
+{
+    auto number = [](const wchar_t* name) {
+        wchar_t text[32] = {};
+        GetEnvironmentVariableW(name, text, 32);
+        return (DWORD)wcstoul(text, nullptr, 10);
+    };
+    hostconfine::shellBudget().setRefillMs(INFINITE); // a slow machine gives no launch back meanwhile
+    ASSERT_TRUE(hostconfine::shareShellBudget(number(L"HOSTCONFINE_BROWSER")));
+    const std::wstring helper = selfFolder() + L"\\" + kHelper;
+    DWORD allowed = 0;
+    for (DWORD i = 0; i < number(L"HOSTCONFINE_TRIES"); ++i)
+        allowed += hostconfine::shellOpen(helper, L"", SW_HIDE);
+    EXPECT_EQ(allowed, number(L"HOSTCONFINE_ALLOWED"));
+}
+
+// The renderer sub-processes of one host take from the budget of its browser process: two renderers together
+// start no more than one host may, a third gets nothing, and neither does the browser process afterwards. The
+// helper program records every start it makes.
+TEST(SharedLaunchBudget, RendererProcessesOfOneHostTakeFromOneBudget)
+{
+    hostconfine::shellBudget().setRefillMs(INFINITE);
+    ASSERT_TRUE(hostconfine::shareShellBudget(GetCurrentProcessId())); // this process is the browser process
+    hostconfine::shellBudget().refill();
+    talvotest::ScratchFolder scratch{L"sharedbudget"};
+    const std::wstring record = scratch / L"started.txt";
+    struct Row
+    {
+        int tries, allowed;
+    };
+    const Row renderers[] = {{3, 3}, {5, (int)hostconfine::kShellBurst - 3}, {4, 0}};
+    for (const Row& row : renderers)
+    {
+        talvotest::ChildProcess renderer(
+            talvotest::selfPath(), L"--gtest_filter=SharedLaunchBudget.DISABLED_RendererProcess --gtest_also_run_disabled_tests",
+            {{L"HOSTCONFINE_BROWSER", std::to_wstring(GetCurrentProcessId())},
+             {L"HOSTCONFINE_TRIES", std::to_wstring(row.tries)},
+             {L"HOSTCONFINE_ALLOWED", std::to_wstring(row.allowed)},
+             {L"PAGECMDHELPER_STARTED", record}});
+        EXPECT_EQ(renderer.exitCode(), 0u) << row.tries << " tries, " << row.allowed << " allowed";
+    }
+    EXPECT_FALSE(hostconfine::shellLaunchAllowed()) << "the browser process shares the spent budget";
+    auto starts = [&] {
+        const std::string text = talvotest::readBytes(record);
+        return (size_t)std::count(text.begin(), text.end(), '\n');
+    };
+    // Every launch let through has started the helper once it recorded; the children have ended, so no launch
+    // is still to come.
+    EXPECT_TRUE(talvotest::waitUntil([&] { return starts() >= hostconfine::kShellBurst; }, "the helper's starts"));
+    EXPECT_EQ(starts(), (size_t)hostconfine::kShellBurst);
+    for (DWORD id : processesNamed(kHelper))
+        if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id))
+        {
+            TerminateProcess(h, 0);
+            WaitForSingleObject(h, INFINITE);
+            CloseHandle(h);
+        }
+    hostconfine::shellBudget().setRefillMs(hostconfine::kShellRefillMs);
+    hostconfine::shellBudget().refill();
 }
 
 TEST_F(MachineCommands, TheShellIsNotStartedWithoutLimit)

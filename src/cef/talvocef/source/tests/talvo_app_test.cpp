@@ -175,6 +175,34 @@ TEST(CefTalvoHandler, PopupsAndProtocolsShareTheShellsBudget)
     hostconfine::setShellOpen(nullptr);
 }
 
+// The browser process tells its renderers whose shell-launch budget they take from, and a renderer told so spends
+// that budget: the browser process's side of it sees the launches.
+TEST(CefTalvoApp, RenderersTakeFromTheBrowserProcessesShellBudget)
+{
+    CefRefPtr<CefTalvoApp> app = CefTalvoApp::getInstance();
+    CefRefPtr<CefListValue> handed = CefListValue::Create();
+    app->OnRenderProcessThreadCreated(handed);
+    ASSERT_EQ(handed->GetType(0), VTYPE_INT);
+    EXPECT_EQ((DWORD)handed->GetInt(0), GetCurrentProcessId());
+
+    const DWORD browser = GetCurrentProcessId() + 100000; // another host's browser process
+    hostconfine::LaunchBudget browserSide(hostconfine::kShellBurst, INFINITE);
+    ASSERT_TRUE(browserSide.share(hostconfine::shellBudgetName(browser)));
+    browserSide.refill();
+    hostconfine::shellBudget().setRefillMs(INFINITE);
+    handed->SetInt(0, (int)browser);
+    app->OnRenderThreadCreated(handed);
+    for (unsigned i = 0; i < hostconfine::kShellBurst - 1; ++i)
+        EXPECT_TRUE(hostconfine::shellLaunchAllowed());
+    EXPECT_TRUE(browserSide.take(GetTickCount()));
+    EXPECT_FALSE(browserSide.take(GetTickCount()));
+    EXPECT_FALSE(hostconfine::shellLaunchAllowed());
+
+    ASSERT_TRUE(hostconfine::shareShellBudget(GetCurrentProcessId()));
+    hostconfine::shellBudget().setRefillMs(hostconfine::kShellRefillMs);
+    hostconfine::shellBudget().refill();
+}
+
 TEST(CefTalvoHandler, ViewRectFollowsTheClientRectangleAndTheScale)
 {
     CefRefPtr<CefTalvoHandler> h = CefTalvoHandlerMgr::getInstance()->getHandler(42, true);

@@ -14,10 +14,12 @@
 //
 // Each run measures the host after a fifth of COUNT (for noread: once the host says it drops what it cannot
 // keep for the client; the queues and caches it may fill are full by then) and at
-// the end, prints both, and fails when memory grew by more than kMemorySlack or handles by more than
-// kHandleSlack. Then the client exits and the host must end. Exit code 0 when everything held.
+// the end, prints both, and fails when memory grew by more than kMemorySlack or handles (the host's entries in the
+// system's handle table, as GetProcessHandleCount reads 0 under Wine), the file descriptors of the Linux process
+// that runs it, or its window-system objects by more than kHandleSlack. Then the client exits and the host must end. Exit code 0 when everything held.
 #include "clientmessages.h"
 #include "hostprocess.h"
+#include "hostusage.h"
 #include "sdkpipeclient.h"
 #include "talvosdkwire.h"
 #include "talvotest/files.h"
@@ -33,25 +35,29 @@ namespace
 {
 const int32_t kProbeId = 99991;
 const size_t kMemorySlack = 24u << 20;
-const DWORD kHandleSlack = 64;
+const long kHandleSlack = 64;
 const DWORD kSafetyNetMs = 120000; // only a hang fails; a busy machine may be slow
 
 struct Figures
 {
     SIZE_T privateBytes = 0;
-    DWORD handles = 0;
+    long handles = -1;
+    long unixFds = -1;
     DWORD userObjects = 0;
     DWORD gdiObjects = 0;
 };
 
-Figures measure(HANDLE process)
+Figures measure(const HostProcess& host, HANDLE process)
 {
     Figures f;
     PROCESS_MEMORY_COUNTERS_EX memory = {};
     memory.cb = sizeof memory;
     if (GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory))
         f.privateBytes = memory.PrivateUsage ? memory.PrivateUsage : memory.WorkingSetSize;
-    GetProcessHandleCount(process, &f.handles);
+    HostUsage usage;
+    readHostUsage(host, usage);
+    f.handles = usage.handles;
+    f.unixFds = usage.unixFds;
     f.userObjects = GetGuiResources(process, GR_USEROBJECTS);
     f.gdiObjects = GetGuiResources(process, GR_GDIOBJECTS);
     return f;
@@ -59,8 +65,8 @@ Figures measure(HANDLE process)
 
 void print(const char* when, const Figures& f)
 {
-    printf("%-8s memory %8.1f MiB  handles %6lu  user objects %6lu  gdi objects %6lu\n", when,
-           f.privateBytes / 1048576.0, (unsigned long)f.handles, (unsigned long)f.userObjects,
+    printf("%-8s memory %8.1f MiB  handles %6ld  file descriptors %6ld  user objects %6lu  gdi objects %6lu\n",
+           when, f.privateBytes / 1048576.0, f.handles, f.unixFds, (unsigned long)f.userObjects,
            (unsigned long)f.gdiObjects);
     fflush(stdout);
 }
@@ -73,16 +79,22 @@ bool flat(const Figures& before, const Figures& after)
         printf("FAIL: memory grew by %.1f MiB\n", (after.privateBytes - before.privateBytes) / 1048576.0);
         ok = false;
     }
-    auto grew = [&ok](const char* what, DWORD a, DWORD b) {
+    auto grew = [&ok](const char* what, long a, long b) {
         if (b > a + kHandleSlack)
         {
-            printf("FAIL: %s grew from %lu to %lu\n", what, (unsigned long)a, (unsigned long)b);
+            printf("FAIL: %s grew from %ld to %ld\n", what, a, b);
             ok = false;
         }
     };
+    if (before.handles < 0 || after.handles < 0)
+    {
+        printf("FAIL: the host's handle count cannot be read\n");
+        ok = false;
+    }
     grew("handles", before.handles, after.handles);
-    grew("user objects", before.userObjects, after.userObjects);
-    grew("gdi objects", before.gdiObjects, after.gdiObjects);
+    grew("file descriptors", before.unixFds, after.unixFds);
+    grew("user objects", (long)before.userObjects, (long)after.userObjects);
+    grew("gdi objects", (long)before.gdiObjects, (long)after.gdiObjects);
     return ok;
 }
 
@@ -128,7 +140,8 @@ bool awaitMessage(SdkPipeClient& pipe, int32_t cid, uint32_t id)
 }
 
 // Receives `count` messages of id `id` (any client), measuring the host after a fifth of them.
-bool receiveMany(SdkPipeClient& pipe, uint32_t id, long count, HANDLE process, Figures& before)
+bool receiveMany(SdkPipeClient& pipe, uint32_t id, long count, const HostProcess& host, HANDLE process,
+                 Figures& before)
 {
     TransferFrame f;
     for (long got = 0; got < count;)
@@ -136,7 +149,7 @@ bool receiveMany(SdkPipeClient& pipe, uint32_t id, long count, HANDLE process, F
         if (!pipe.receive(kSafetyNetMs, f))
             return false;
         if (messageId(f) == id && ++got == count / 5)
-            before = measure(process);
+            before = measure(host, process);
     }
     return true;
 }
@@ -258,10 +271,10 @@ int wmain(int argc, wchar_t** argv)
         ULONGLONG end = GetTickCount64() + kSafetyNetMs;
         while (ok && !logShows("the client has not read for too long"))
             ok = link.send(navigate) && GetTickCount64() < end;
-        before = measure(process);
+        before = measure(host, process);
         for (long n = 0; n < count && ok; ++n)
             ok = link.send(navigate);
-        after = measure(process);
+        after = measure(host, process);
         // Reading again: everything the host kept comes, then the answer to a fresh connect.
         ok = ok && link.send(ClientMsg::frame(kProbeId, 1)) && link.readUntilAck(kProbeId);
         printf(ok ? "the host answers a connect once the client reads again\n" : "FAIL: no answer after reading again\n");
@@ -282,12 +295,12 @@ int wmain(int argc, wchar_t** argv)
         {
             for (int32_t id = 1; id <= 8; ++id)
                 pipe.sendFrame(101, newTask(id, page, 320, 240));
-            ok = receiveMany(pipe, 513, count, process, before);
+            ok = receiveMany(pipe, 513, count, host, process, before);
         }
         else if (scenario == L"cursors")
         {
             pipe.sendFrame(101, newTask(1, page, 200, 100));
-            ok = receiveMany(pipe, 514, count, process, before);
+            ok = receiveMany(pipe, 514, count, host, process, before);
         }
         else if (scenario == L"nocef")
         {
@@ -298,13 +311,13 @@ int wmain(int argc, wchar_t** argv)
             {
                 ok = alive(pipe) && GetTickCount64() < end;
                 if (n == count / 5)
-                    before = measure(process);
+                    before = measure(host, process);
             }
         }
         else if (scenario == L"mouse")
         {
             pipe.sendFrame(101, newTask(1, page, 320, 240));
-            before = measure(process);
+            before = measure(host, process);
             for (long n = 0; n < count && ok; ++n)
             {
                 uint32_t at = (uint32_t)((n % 300) | ((n % 200) << 16));
@@ -323,7 +336,7 @@ int wmain(int argc, wchar_t** argv)
         if (ok)
         {
             ok = alive(pipe);
-            after = measure(process);
+            after = measure(host, process);
         }
         pipe.sendExit(0);
     }

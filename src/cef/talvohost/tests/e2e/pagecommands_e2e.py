@@ -294,7 +294,8 @@ class PageCommands(talvotest.TestCase):
         # handles where they were after a first round, and the host answers the client throughout.
         user = json.dumps([0, 1, 2, 3, "name-v", 5, 6, "sign-v", True, 9, 10, 11], separators=(",", ":"))
         fire = lambda n, m: json.dumps({"Cmd": "fireEvent", "Args": ["talvo.event.mic.onusermove", "[%d,%d]" % (n, m)]})
-        rounds = 1000, 10000
+        # tools/host-endurance.sh asks for long loops ("CLIENT HOST" in TALVO_LOOP_ROUNDS).
+        rounds = tuple(int(n) for n in os.environ.get("TALVO_LOOP_ROUNDS", "1000 10000").split())
         texts = {"USER_RECORD": user, "READY": client_json("ready", "Loop"),
                  "WARM": fire(300, 3000), "WARMED": client_json("done", "300 3000"),
                  "LOOP": fire(*rounds), "LOOPED": client_json("done", "%d %d" % rounds)}
@@ -311,7 +312,7 @@ json 5 ${LOOP}
 alive
 expect 5 113 text ${LOOPED}
 alive
-usage-flat 40 4
+usage-flat 40 4 64
 exit 0
 wait-exit 0
 """
