@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class ZuWindow;
+
 // Base of the events made from window messages. Unless a target is set they go to the scene's top-level
 // frame window item.
 class ZuWinEventBase : public ZuSceneEvent
@@ -77,10 +79,14 @@ public:
     template <class Item> void setItem(Item* item) { m_item.reset(item); }
     int32_t show() const { return m_show; }
     void setShow(int32_t show) { m_show = show; }
+    // The native window the message came to, guarded: it reads null once a handler has deleted the window.
+    ZuWindow* window() const { return m_window.get(); }
+    template <class Window> void setWindow(Window* window) { m_window.reset(window); }
 
 private:
     ZuWindowHandle m_hwnd = nullptr;
     ZuGuardedPtr<ZuGraphicsItem> m_item;
+    ZuGuardedPtr<ZuWindow> m_window;
     int32_t m_show = 1;
 };
 
