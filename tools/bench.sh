@@ -11,6 +11,7 @@ export TALVO_WINE_RUN="$top/tools/wine-run.sh"
 while read -r kind rest; do
     [ -n "$kind" ] || continue
     echo "== $(basename "${rest%% *}")"
-    if [ "$kind" = exe ]; then "$top/tools/wine-run.sh" $rest; else (cd "$top/build" && eval "$rest"); fi
+    # Every program on an Xvfb of its own: windows of one never wait on another's, nor on a shared display.
+    if [ "$kind" = exe ]; then TALVO_OWN_DISPLAY=1 "$top/tools/wine-run.sh" $rest; else (cd "$top/build" && eval "$rest"); fi
 done < "$top/build/benchmarks.txt"
 "$top/tools/wine-env.sh" stop

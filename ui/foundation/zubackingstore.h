@@ -22,8 +22,7 @@
 #include "zuimage.h"
 #include "zusharedvector.h"
 #include "zustring.h"
-
-#include <windows.h>
+#include "zuwinhandles.h"
 
 #include <cstdint>
 
@@ -61,7 +60,7 @@ public:
 
     ZuIntSize size() const { return ZuIntSize(m_width, m_height); }
     /// The source of the window's BitBlt or UpdateLayeredWindow.
-    HDC memoryDC() const { return m_dc; }
+    ZuDeviceContext memoryDC() const { return m_dc; }
     /// The DIB's pixels: premultiplied BGRA, bottom-up rows of width * 4 bytes; null without a DIB.
     const uint32_t* pixels() const { return m_bits; }
     Gdiplus::GpGraphics* graphics() const;
@@ -91,9 +90,9 @@ protected:
 
     int m_width = 0;
     int m_height = 0;
-    HDC m_dc = nullptr;
-    HBITMAP m_dib = nullptr;
-    HGDIOBJ m_previous = nullptr;
+    ZuDeviceContext m_dc = nullptr;
+    ZuBitmapHandle m_dib = nullptr;
+    ZuGdiObjectHandle m_previous = nullptr;
     uint32_t* m_bits = nullptr;
     ZuSharedVector<uint32_t> m_saveStack;
 

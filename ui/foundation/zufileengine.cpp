@@ -4,6 +4,8 @@
 #include "zudevice.h"
 #include "zusingleton.h"
 
+#include <windows.h>
+
 namespace
 {
 void notImplemented()
@@ -27,7 +29,10 @@ ZuFileEngine::~ZuFileEngine() = default;
 
 // ---- ZuWin32FileEngine ----------------------------------------------------------------------------
 
-ZuWin32FileEngine::ZuWin32FileEngine(const ZuString& fileName) : ZuFileEngine(fileName) {}
+ZuWin32FileEngine::ZuWin32FileEngine(const ZuString& fileName)
+    : ZuFileEngine(fileName), m_handle(INVALID_HANDLE_VALUE)
+{
+}
 
 ZuWin32FileEngine::~ZuWin32FileEngine()
 {

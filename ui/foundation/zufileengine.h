@@ -14,8 +14,7 @@
 
 #include "zulist.h"
 #include "zustring.h"
-
-#include <windows.h>
+#include "zuwinhandles.h"
 
 #include <cstdint>
 
@@ -60,7 +59,7 @@ public:
     void close() override;
 
 private:
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
+    ZuKernelHandle m_handle; // INVALID_HANDLE_VALUE while closed
 };
 
 class ZuResourceFileEngine : public ZuFileEngine

@@ -1,5 +1,7 @@
 #include "zumodulepath.h"
 
+#include <windows.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <memory>

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "zustring.h"
-
-#include <windows.h>
+#include "zuwinhandles.h"
 
 // Paths of the program and its modules.
 
 // The full path of a module (null: the executable), at any length; the null string when it cannot be read.
-ZuString zuModuleFileName(HMODULE module);
+ZuString zuModuleFileName(ZuModuleHandle module);
 
 // The executable's path, read once per process and kept until exit (afterwards the null string).
 // The string belongs to the GUI thread: copy it there.

@@ -5,6 +5,7 @@
 #include "zugeometry.h"
 
 class ZuPainter;
+class ZuWindow;
 
 // Painting of an item: the exposed rectangle and the painter to draw with.
 class ZuPaintEvent : public ZuSceneEvent
@@ -39,10 +40,14 @@ public:
     template <class Item> void setItem(Item* item) { m_item.reset(item); }
     const ZuRealRect& rect() const { return m_rect; }
     void setRect(const ZuRealRect& rect) { m_rect = rect; }
+    // The native window the message came to, guarded: it reads null once a handler has deleted the window.
+    ZuWindow* window() const { return m_window.get(); }
+    template <class Window> void setWindow(Window* window) { m_window.reset(window); }
 
 private:
     ZuGuardedPtr<ZuGraphicsItem> m_item;
     ZuRealRect m_rect;
+    ZuGuardedPtr<ZuWindow> m_window;
 };
 
 #endif // ZUPAINTEVENTS_H

@@ -3,10 +3,11 @@
 
 #include "zuevent.h"
 #include "zugeometry.h"
-
-#include <windows.h>
+#include "zuwinhandles.h"
 
 #include <cstdint>
+
+class ZuWindow;
 
 // Base of the events made from window messages. Unless a target is set they go to the scene's top-level
 // frame window item.
@@ -30,8 +31,8 @@ public:
     // The size type is the message's wParam (0-4).
     ZuResizeEvent(int32_t sizeType, const ZuRealSize& windowSize, const ZuRealSize& clientSize);
 
-    HWND windowHandle() const { return m_hwnd; }
-    void setWindowHandle(HWND hwnd) { m_hwnd = hwnd; }
+    ZuWindowHandle windowHandle() const { return m_hwnd; }
+    void setWindowHandle(ZuWindowHandle hwnd) { m_hwnd = hwnd; }
     int32_t sizeType() const { return m_sizeType; }
     const ZuRealSize& windowSize() const { return m_windowSize; }
     const ZuRealSize& clientSize() const { return m_clientSize; }
@@ -42,7 +43,7 @@ public:
     void setWindowRect(const ZuIntRect& rect) { m_windowRect = rect; }
 
 private:
-    HWND m_hwnd = nullptr;
+    ZuWindowHandle m_hwnd = nullptr;
     int32_t m_sizeType = 0;
     ZuRealSize m_windowSize;
     ZuRealSize m_clientSize;
@@ -72,16 +73,20 @@ class ZuWinOnShowEvent : public ZuWinEventBase
 public:
     ZuWinOnShowEvent() = default;
 
-    HWND windowHandle() const { return m_hwnd; }
-    void setWindowHandle(HWND hwnd) { m_hwnd = hwnd; }
+    ZuWindowHandle windowHandle() const { return m_hwnd; }
+    void setWindowHandle(ZuWindowHandle hwnd) { m_hwnd = hwnd; }
     ZuGraphicsItem* item() const { return m_item.get(); }
     template <class Item> void setItem(Item* item) { m_item.reset(item); }
     int32_t show() const { return m_show; }
     void setShow(int32_t show) { m_show = show; }
+    // The native window the message came to, guarded: it reads null once a handler has deleted the window.
+    ZuWindow* window() const { return m_window.get(); }
+    template <class Window> void setWindow(Window* window) { m_window.reset(window); }
 
 private:
-    HWND m_hwnd = nullptr;
+    ZuWindowHandle m_hwnd = nullptr;
     ZuGuardedPtr<ZuGraphicsItem> m_item;
+    ZuGuardedPtr<ZuWindow> m_window;
     int32_t m_show = 1;
 };
 
@@ -92,11 +97,11 @@ class ZuWinEvent : public ZuWinEventBase
 public:
     ZuWinEvent() = default;
 
-    HWND windowHandle() const { return m_hwnd; }
-    void setWindowHandle(HWND hwnd) { m_hwnd = hwnd; }
+    ZuWindowHandle windowHandle() const { return m_hwnd; }
+    void setWindowHandle(ZuWindowHandle hwnd) { m_hwnd = hwnd; }
 
 private:
-    HWND m_hwnd = nullptr;
+    ZuWindowHandle m_hwnd = nullptr;
 };
 
 // WM_NCHITTEST: the point in every coordinate system and the hit-test code answered to Windows (HTCLIENT, 1,
@@ -137,7 +142,7 @@ private:
     ZuIntPoint m_viewPoint;
     ZuIntPoint m_scenePoint;
     ZuIntPoint m_itemPoint;
-    int32_t m_result = HTCLIENT;
+    int32_t m_result = 1; // HTCLIENT
     bool m_targetSearched = false;
 };
 
@@ -149,19 +154,19 @@ class ZuWinCommandEventBase : public ZuWinEventBase
 public:
     ZuWinCommandEventBase() = default;
 
-    WPARAM wParam() const { return m_wParam; }
-    void setWParam(WPARAM wParam) { m_wParam = wParam; }
-    LPARAM lParam() const { return m_lParam; }
-    void setLParam(LPARAM lParam) { m_lParam = lParam; }
-    LRESULT result() const { return m_result; }
-    void setResult(LRESULT result) { m_result = result; }
+    ZuWParam wParam() const { return m_wParam; }
+    void setWParam(ZuWParam wParam) { m_wParam = wParam; }
+    ZuLParam lParam() const { return m_lParam; }
+    void setLParam(ZuLParam lParam) { m_lParam = lParam; }
+    ZuLResult result() const { return m_result; }
+    void setResult(ZuLResult result) { m_result = result; }
     int32_t extra() const { return m_extra; }
     void setExtra(int32_t extra) { m_extra = extra; }
 
 private:
-    WPARAM m_wParam = 0;
-    LPARAM m_lParam = 0;
-    LRESULT m_result = 1;
+    ZuWParam m_wParam = 0;
+    ZuLParam m_lParam = 0;
+    ZuLResult m_result = 1;
     int32_t m_extra = 0;
 };
 
@@ -190,23 +195,23 @@ class ZuWindowEvent : public ZuWinEventBase
 public:
     ZuWindowEvent() = default;
 
-    HWND windowHandle() const { return m_hwnd; }
-    void setWindowHandle(HWND hwnd) { m_hwnd = hwnd; }
-    UINT message() const { return m_message; }
-    void setMessage(UINT message) { m_message = message; }
-    WPARAM wParam() const { return m_wParam; }
-    void setWParam(WPARAM wParam) { m_wParam = wParam; }
-    LPARAM lParam() const { return m_lParam; }
-    void setLParam(LPARAM lParam) { m_lParam = lParam; }
-    LRESULT result() const { return m_result; }
-    void setResult(LRESULT result) { m_result = result; }
+    ZuWindowHandle windowHandle() const { return m_hwnd; }
+    void setWindowHandle(ZuWindowHandle hwnd) { m_hwnd = hwnd; }
+    ZuMessageId message() const { return m_message; }
+    void setMessage(ZuMessageId message) { m_message = message; }
+    ZuWParam wParam() const { return m_wParam; }
+    void setWParam(ZuWParam wParam) { m_wParam = wParam; }
+    ZuLParam lParam() const { return m_lParam; }
+    void setLParam(ZuLParam lParam) { m_lParam = lParam; }
+    ZuLResult result() const { return m_result; }
+    void setResult(ZuLResult result) { m_result = result; }
 
 private:
-    HWND m_hwnd = nullptr;
-    UINT m_message = 0;
-    WPARAM m_wParam = 0;
-    LPARAM m_lParam = 0;
-    LRESULT m_result = 0;
+    ZuWindowHandle m_hwnd = nullptr;
+    ZuMessageId m_message = 0;
+    ZuWParam m_wParam = 0;
+    ZuLParam m_lParam = 0;
+    ZuLResult m_result = 0;
 };
 
 // A mouse message of the non-client area handed to the client side.

@@ -201,8 +201,10 @@ void ZuFrameWindow::show(int command)
     const bool made = nativeWindow() == nullptr;
     // A copy: the creation's own WM_SIZE rewrites the stored rectangle before the window is placed.
     const ZuIntRect rect = m_windowRect;
+    // A handler of the show may delete this frame window.
+    const ZuGuardedPtr<ZuFrameWindow> alive(this);
     m_view->showWindow(command, rect);
-    if (made && nativeWindow())
+    if (!alive.isNull() && made && nativeWindow())
         nativeWindow()->finalSignal().connect(this, &ZuFrameWindow::onNativeDestroyed);
 }
 

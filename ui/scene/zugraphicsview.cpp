@@ -80,8 +80,11 @@ int ZuGraphicsView::showWindow(int command, const ZuIntRect& rect)
         setWindow(new ZuWindow());
         m_flags |= OwnsWindow;
     }
+    // A handler of the show may delete the window's owner, and this view with it.
+    const ZuGuardedPtr<ZuGraphicsView> alive(this);
     const int result = m_window->show(command, rect);
-    syncRectsToWindow();
+    if (!alive.isNull())
+        syncRectsToWindow();
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "zumessageloop.h"
 
+#include <windows.h>
+
 #include <algorithm>
 
 void ZuMessageLoop::addMessageFilter(ZuMessageFilter* filter)
@@ -68,9 +70,9 @@ int ZuMessageLoop::run()
     }
 }
 
-ZuAppModule::ZuAppModule()
+ZuAppModule::ZuAppModule() : m_lock(new CRITICAL_SECTION)
 {
-    InitializeCriticalSection(&m_lock);
+    InitializeCriticalSection(m_lock);
 }
 
 ZuAppModule& ZuAppModule::module()
@@ -82,43 +84,48 @@ ZuAppModule& ZuAppModule::module()
 
 bool ZuAppModule::init(HINSTANCE instance)
 {
-    EnterCriticalSection(&m_lock);
+    EnterCriticalSection(m_lock);
     m_instance = instance;
     if (!m_loops)
         m_loops = new std::map<DWORD, ZuMessageLoop*>;
-    LeaveCriticalSection(&m_lock);
+    LeaveCriticalSection(m_lock);
     return true;
 }
 
 void ZuAppModule::term()
 {
-    EnterCriticalSection(&m_lock);
+    EnterCriticalSection(m_lock);
     delete m_loops;
     m_loops = nullptr;
-    LeaveCriticalSection(&m_lock);
+    LeaveCriticalSection(m_lock);
 }
 
 bool ZuAppModule::addMessageLoop(ZuMessageLoop* loop)
 {
-    EnterCriticalSection(&m_lock);
+    EnterCriticalSection(m_lock);
     bool added = false;
     if (m_loops)
         added = m_loops->emplace(GetCurrentThreadId(), loop).second;
-    LeaveCriticalSection(&m_lock);
+    LeaveCriticalSection(m_lock);
     return added;
 }
 
 bool ZuAppModule::removeMessageLoop()
 {
-    EnterCriticalSection(&m_lock);
+    EnterCriticalSection(m_lock);
     bool removed = m_loops && m_loops->erase(GetCurrentThreadId()) > 0;
-    LeaveCriticalSection(&m_lock);
+    LeaveCriticalSection(m_lock);
     return removed;
 }
 
-ZuMessageLoop* ZuAppModule::messageLoop(DWORD threadId)
+ZuMessageLoop* ZuAppModule::messageLoop()
 {
-    EnterCriticalSection(&m_lock);
+    return messageLoop(GetCurrentThreadId());
+}
+
+ZuMessageLoop* ZuAppModule::messageLoop(ZuThreadId threadId)
+{
+    EnterCriticalSection(m_lock);
     ZuMessageLoop* loop = nullptr;
     if (m_loops)
     {
@@ -126,6 +133,6 @@ ZuMessageLoop* ZuAppModule::messageLoop(DWORD threadId)
         if (it != m_loops->end())
             loop = it->second;
     }
-    LeaveCriticalSection(&m_lock);
+    LeaveCriticalSection(m_lock);
     return loop;
 }

@@ -10,7 +10,7 @@
 // The module's registry is keyed by the thread id and guarded by the module's critical section; a loop
 // belongs to the thread that runs it.
 
-#include <windows.h>
+#include "zuwinhandles.h"
 
 #include <map>
 #include <vector>
@@ -20,7 +20,7 @@ class ZuMessageFilter
 {
 public:
     virtual ~ZuMessageFilter() = default;
-    virtual bool preTranslateMessage(MSG* message) = 0;
+    virtual bool preTranslateMessage(ZuNativeMessage* message) = 0;
 };
 
 /// Called while the queue is empty; returns true to be called again before the next wait.
@@ -44,7 +44,7 @@ public:
 
 private:
     bool onIdle();
-    bool preTranslateMessage(MSG* message);
+    bool preTranslateMessage(ZuNativeMessage* message);
 
     std::vector<ZuMessageFilter*> m_filters;
     std::vector<ZuIdleHandler*> m_idleHandlers;
@@ -57,21 +57,23 @@ public:
     static ZuAppModule& module();
 
     /// Records the instance handle and makes the per-thread loop registry. True when it is ready.
-    bool init(HINSTANCE instance);
+    bool init(ZuModuleHandle instance);
     /// Frees the loop registry; registering loops fails afterwards until the next init.
     void term();
-    HINSTANCE instance() const { return m_instance; }
+    ZuModuleHandle instance() const { return m_instance; }
 
     bool addMessageLoop(ZuMessageLoop* loop);
     bool removeMessageLoop();
-    ZuMessageLoop* messageLoop(DWORD threadId = GetCurrentThreadId());
+    /// The loop registered by the calling thread, or by the given thread; null when there is none.
+    ZuMessageLoop* messageLoop();
+    ZuMessageLoop* messageLoop(ZuThreadId threadId);
 
 private:
     ZuAppModule();
 
-    CRITICAL_SECTION m_lock;
-    HINSTANCE m_instance = nullptr;
-    std::map<DWORD, ZuMessageLoop*>* m_loops = nullptr;
+    ZuCriticalSection* m_lock; // made with the module, which is never destroyed
+    ZuModuleHandle m_instance = nullptr;
+    std::map<ZuThreadId, ZuMessageLoop*>* m_loops = nullptr;
 };
 
 #endif // ZUMESSAGELOOP_H

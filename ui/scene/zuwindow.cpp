@@ -167,7 +167,9 @@ int ZuWindow::show(int command, const ZuIntRect& rect)
         return ShowWindow(nullptr, command);
     // The show may end in the window's destruction (a frame window closing itself), so the handle is read first.
     HWND hwnd = m_host->hwnd();
-    m_host->adapter()->onShow(command);
+    // A handler of the show event that deleted this window leaves nothing to show: it was never shown.
+    if (!m_host->adapter()->onShow(command))
+        return 0;
     const int result = ShowWindow(hwnd, command);
     // The window is on screen whole when show returns: one whole paint now, not when the queue gets to it.
     if (command != SW_HIDE && m_host && IsWindow(hwnd) && IsWindowVisible(hwnd))

@@ -78,14 +78,19 @@ void ZuWindowAdapter::detach()
     m_ncLeftPending = m_ncRightPending = false;
 }
 
-void ZuWindowAdapter::onShow(int command)
+bool ZuWindowAdapter::onShow(int command)
 {
     if (m_root)
     {
         ZuWinOnShowEvent event;
         event.setWindowHandle(m_hwnd);
+        event.setWindow(m_window);
         event.setShow(command);
+        const bool guarded = m_window != nullptr;
         send(&event);
+        // A handler that deleted the window took this adapter with it: nothing of it may be read any more.
+        if (guarded && !event.window())
+            return false;
     }
     if (m_hwnd && IsWindow(m_hwnd))
         m_layered = (GetWindowLongW(m_hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
@@ -93,6 +98,7 @@ void ZuWindowAdapter::onShow(int command)
     // window a fresh surface), and the view may have changed its size meanwhile.
     if (command != SW_HIDE)
         m_wholePending = true;
+    return true;
 }
 
 void ZuWindowAdapter::invalidate(const ZuIntRect& rect)
@@ -528,6 +534,7 @@ LRESULT ZuWindowAdapter::processMessage(UINT message, WPARAM wParam, LPARAM lPar
     case WM_ERASEBKGND:
     {
         ZuEraseBkgndEvent event;
+        event.setWindow(m_window);
         send(&event);
         *handled = true;
         return 1;

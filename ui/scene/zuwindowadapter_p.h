@@ -36,7 +36,8 @@ public:
     HWND hwnd() const { return m_hwnd; }
     bool isLayered() const { return m_layered; }
     /// Before ShowWindow: tells the root (the frame window may restyle the window), re-reads the style.
-    void onShow(int command);
+    /// False when a handler deleted the window (and this adapter with it): the caller must stop at once.
+    bool onShow(int command);
     /// Clears rect (inclusive) in the backing store and invalidates it; an empty rect means everything.
     void invalidate(const ZuIntRect& rect);
     /// Draws the root's scene into the backing store and shows it (dc and update may be null).

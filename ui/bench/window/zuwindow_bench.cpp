@@ -111,6 +111,8 @@ ZuFrameWindow* buildWindow()
 
 int main()
 {
+    // Each line is out as soon as it is known: a run on a busy machine shows how far it has come.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     ZuApplication app;
     ZuFont::setDefaultFamily(ZuString(L"SimSun"));
     ZuFrameWindow* frame = buildWindow();
@@ -160,6 +162,8 @@ int main()
         f.push_back(medianMs(fullRepaint, runs / 4));
         p.push_back(medianMs(onePixel, runs / 4));
         pump();
+        std::printf("round %d of 5: hover %.3f, full %.3f, one pixel %.3f ms\n", round + 1, h.back(), f.back(),
+                    p.back());
     }
     hover = *std::min_element(h.begin(), h.end());
     full = *std::min_element(f.begin(), f.end());

@@ -17,6 +17,7 @@
 #include "zukeyevents.h"
 #include "zumempool_p.h"
 #include "zumouseevents.h"
+#include "zupaintevents.h"
 #include "zuwidgetitem.h"
 #include "zuwindow.h"
 #include "zuwinevents.h"
@@ -95,9 +96,9 @@ LONG CALLBACK onFault(EXCEPTION_POINTERS* info)
     if (r->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && r->NumberParameters >= 2 &&
         inPages(reinterpret_cast<const void*>(r->ExceptionInformation[1])))
     {
-        std::fprintf(stderr, "\nFAILED: \"%s\" touched freed memory at %p (%s)\n", g_case,
+        std::fprintf(stderr, "\nFAILED: \"%s\" touched freed memory at %p (%s, by code at %p)\n", g_case,
                      reinterpret_cast<void*>(r->ExceptionInformation[1]),
-                     r->ExceptionInformation[0] ? "write" : "read");
+                     r->ExceptionInformation[0] ? "write" : "read", r->ExceptionAddress);
         std::fflush(stderr);
         TerminateProcess(GetCurrentProcess(), 3);
     }
@@ -192,6 +193,29 @@ void deleteFrame(ZuGraphicsItem*, ZuEvent*)
 {
     delete g_frame;
     g_frame = nullptr;
+}
+
+// Deletes the frame window through the window its event came with: the event's guarded window is the frame's
+// native window until then, and null afterwards.
+template <class Event> void deleteEventsWindow(ZuEvent* e)
+{
+    auto* event = zuCast<Event>(e);
+    ASSERT_NE(event, nullptr);
+    ASSERT_NE(g_frame, nullptr);
+    ASSERT_NE(event->window(), nullptr);
+    EXPECT_EQ(event->window(), g_frame->nativeWindow());
+    deleteFrame(nullptr, nullptr);
+    EXPECT_EQ(event->window(), nullptr);
+}
+
+void deleteFrameOnShow(ZuGraphicsItem*, ZuEvent* e)
+{
+    deleteEventsWindow<ZuWinOnShowEvent>(e);
+}
+
+void deleteFrameOnErase(ZuGraphicsView*, ZuEvent* e)
+{
+    deleteEventsWindow<ZuEraseBkgndEvent>(e);
 }
 
 void deleteView(ZuGraphicsView* view, ZuEvent*)
@@ -409,6 +433,28 @@ const Case kCases[] = {
          // Not HTCAPTION: that would start the system's move loop, which waits for a real release.
          SendMessageW(hwnd, WM_NCLBUTTONDOWN, HTNOWHERE, MAKELPARAM(w.left + 200, w.top + 20));
          SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(200, 20));
+         EXPECT_EQ(g_frame, nullptr);
+         EXPECT_FALSE(IsWindow(hwnd));
+         pumpPending();
+     }},
+    {"showing the window deletes it before it is shown",
+     [] {
+         frameWithWidget();
+         g_frame->eventHandler()->addEventCallback(ZuWinOnShowEvent::staticRttiClass(), &deleteFrameOnShow);
+         g_frame->show(SW_SHOWNOACTIVATE);
+         EXPECT_EQ(g_frame, nullptr);
+         pumpPending();
+     }},
+    {"erasing the background deletes the window in the middle of its paint",
+     [] {
+         frameWithWidget();
+         g_frame->show(SW_SHOWNOACTIVATE);
+         HWND hwnd = g_frame->nativeHandle();
+         ASSERT_NE(hwnd, nullptr);
+         // The erase event has no target item: the view's handler is the one that sees it.
+         static_cast<ZuDefaultViewEventHandler*>(g_frame->view()->eventHandler())
+             ->setEventCallback(ZuEraseBkgndEvent::staticRttiClass(), &deleteFrameOnErase);
+         RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ERASENOW | RDW_UPDATENOW);
          EXPECT_EQ(g_frame, nullptr);
          EXPECT_FALSE(IsWindow(hwnd));
          pumpPending();
