@@ -230,3 +230,22 @@ std::wstring formatString(const wchar_t* format, ...)
     va_end(args);
     return buffer;
 }
+
+std::wstring visibleText(const std::wstring& text)
+{
+    static const wchar_t kHex[] = L"0123456789abcdef";
+    std::wstring shown;
+    shown.reserve(text.size());
+    for (wchar_t c : text)
+    {
+        const unsigned code = unsigned(c);
+        if (code < 0x20 || (code >= 0x7f && code <= 0x9f))
+            shown += {L'\\', L'x', kHex[(code >> 4) & 0xf], kHex[code & 0xf]};
+        else if (code == 0x2028 || code == 0x2029)
+            shown += {L'\\', L'u', kHex[(code >> 12) & 0xf], kHex[(code >> 8) & 0xf], kHex[(code >> 4) & 0xf],
+                      kHex[code & 0xf]};
+        else
+            shown += c;
+    }
+    return shown;
+}

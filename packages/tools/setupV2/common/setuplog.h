@@ -66,3 +66,7 @@ void setupLog(const wchar_t* format, ...);
 void setupLogSetFileName(const wchar_t* name);
 // The same formatting into a wide string (at most CSetupLog::kLogMessageMax units).
 std::wstring formatString(const wchar_t* format, ...);
+// Outside text (a typed path, a command line) as it may go into a line: control characters (C0, DEL, C1) are
+// written as \xHH and the line and paragraph separators as \uHHHH, so the text stays on its line and every
+// character of it can be seen. Anything else, '\' too, is kept as it is.
+std::wstring visibleText(const std::wstring& text);

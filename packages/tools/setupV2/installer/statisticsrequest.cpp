@@ -1,10 +1,12 @@
 #include "statisticsrequest.h"
 
 #include "md5.h"
+#include "setuplog.h"
 #include "synchttpsock.h"
 #include "textconv.h"
 #include "talvo_build_config.h"
 
+#include <atomic>
 #include <ctime>
 
 namespace statistics
@@ -22,11 +24,32 @@ std::wstring jsonMember(const wchar_t* name, const std::wstring& value)
 }
 } // namespace
 
+namespace
+{
+// Set once a statistics request of this process has missed its deadline (the server does not answer in time);
+// read and written by the UI and the extraction thread.
+std::atomic<bool> g_deadlineMissed{false};
+std::atomic<bool> g_skipLogged{false};
+} // namespace
+
 bool send(const std::wstring& url)
 {
+    // A server that let one request run out its deadline would hold each later one as long: they are not sent,
+    // so the wizard's steps and the program's exit wait for it at most once.
+    if (g_deadlineMissed.load())
+    {
+        if (!g_skipLogged.exchange(true))
+            setupLog(L"statistics::send, an earlier statistics request got no answer within its deadline: the "
+                     L"statistics requests that follow in this run are not sent.");
+        return false;
+    }
     CSyncHttpSock sock;
     sock.SetLimits(statisticsDeadlineMs(), kHttpDefaultMaxAnswerBytes);
-    return sock.Send(url);
+    if (sock.Send(url))
+        return true;
+    if (sock.GetLastErrorCode() == ERROR_INTERNET_TIMEOUT)
+        g_deadlineMissed = true;
+    return false;
 }
 
 std::wstring timeText()

@@ -22,7 +22,8 @@ constexpr unsigned long kOptionsDeadlineMs = 3000;
 constexpr unsigned long kOptionsMaxBytes = 256 * 1024;
 
 // Sends one statistics request (a GET whose answer is dropped) within the statistics deadline; false when it
-// failed (already logged by the HTTP client).
+// failed (already logged by the HTTP client). Once a request of this process has had no answer within its
+// deadline, the later ones are not sent and fail at once (logged once).
 bool send(const std::wstring& url);
 
 // The current time in seconds since 1970 (UTC), cut to a signed 32-bit integer, in decimal.

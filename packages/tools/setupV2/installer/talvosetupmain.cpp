@@ -32,7 +32,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int)
     setupLogSetFileName(L"setupV2.log");
     setupLog(
         L"\n\n--------------------------------- Setup start, command line is %s ----------------------------",
-        commandLine ? commandLine : L"");
+        visibleText(commandLine ? commandLine : L"").c_str());
     int result = 0;
     {
         ZuApplication application;

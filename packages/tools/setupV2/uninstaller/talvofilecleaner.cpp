@@ -104,6 +104,7 @@ void TalvoFileCleaner::execute()
         _deleteDirectory(m_path);
     else
         _deleteRecordedFiles();
+    _deleteRerunEntries();
     setupLog(L"End delete files.");
     DWORD error = 0;
     RemoveResult removed = removeEntry(m_path, m_path, &error);
@@ -258,6 +259,8 @@ void TalvoFileCleaner::_deleteDirectory(const std::wstring& folder)
         if (name == L"." || name == L"..")
             continue;
         const std::wstring path = joinPath(folder, name);
+        if (_isRerunEntry(path))
+            continue;
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
             !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
         {
@@ -298,10 +301,8 @@ void TalvoFileCleaner::_deleteRecordedFiles()
              L"the %d recorded files and the version folder are deleted.",
              int(m_recorded.size()));
     for (const std::wstring& path : m_recorded)
-        if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        if (!_isRerunEntry(path) && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
             _deleteEntry(path);
-    if (GetFileAttributesW(InstallRecord::pathIn(m_path).c_str()) != INVALID_FILE_ATTRIBUTES)
-        _deleteEntry(InstallRecord::pathIn(m_path));
     const std::wstring version = joinPath(m_path, uninstallproduct::kVersion);
     if (isRealFolder(version, m_path))
     {
@@ -319,6 +320,54 @@ void TalvoFileCleaner::_deleteRecordedFiles()
             _removeIfEmpty(folder);
         }
     }
+}
+
+bool TalvoFileCleaner::_isRerunEntry(const std::wstring& path) const
+{
+    return samePathIgnoringAsciiCase(path, joinPath(m_path, uninstallproduct::kUninstallExe)) ||
+           samePathIgnoringAsciiCase(path, InstallRecord::pathIn(m_path));
+}
+
+bool TalvoFileCleaner::_onlyRerunEntriesLeft() const
+{
+    if (m_failures > 0)
+        return false;
+    // In a folder that held other things before the install, those stay; every failure to delete something
+    // installed has been counted. A folder the installer made must hold nothing else.
+    if (!m_wholeTree)
+        return true;
+    WIN32_FIND_DATAW entry = {};
+    HANDLE find = FindFirstFileW(joinPath(m_path, L"*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return true;
+    bool onlyThem = true;
+    do
+    {
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L".." && !_isRerunEntry(joinPath(m_path, name)))
+            onlyThem = false;
+    } while (onlyThem && FindNextFileW(find, &entry));
+    FindClose(find);
+    return onlyThem;
+}
+
+void TalvoFileCleaner::_deleteRerunEntries()
+{
+    const std::wstring entries[] = {joinPath(m_path, uninstallproduct::kUninstallExe), InstallRecord::pathIn(m_path)};
+    if (!_onlyRerunEntriesLeft())
+    {
+        // The uninstall entry and the shortcuts stay as well: the user can run the uninstall again.
+        for (const std::wstring& path : entries)
+            if (entryListed(path))
+                setupLog(L"TalvoFileCleaner::execute, keep %ls: not everything could be deleted, and the uninstall "
+                         L"can be run again.",
+                         path.c_str());
+        ++m_failures;
+        return;
+    }
+    for (const std::wstring& path : entries)
+        if (entryListed(path))
+            _deleteEntry(path);
 }
 
 void TalvoFileCleaner::_removeMadeParents()

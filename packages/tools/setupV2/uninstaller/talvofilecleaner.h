@@ -60,6 +60,11 @@ private:
     void _deleteRecordedFiles();
     void _removeIfEmpty(const std::wstring& folder);
     void _removeMadeParents();
+    // The uninstaller and the record go last, and only when everything else installed is gone: after an
+    // incomplete run they stay, so the uninstall can be run again and still knows what to delete.
+    bool _isRerunEntry(const std::wstring& path) const;
+    bool _onlyRerunEntriesLeft() const;
+    void _deleteRerunEntries();
     void _notifyProgress(const std::wstring& item);
 
     std::wstring m_path;

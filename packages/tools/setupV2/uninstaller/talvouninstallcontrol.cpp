@@ -1,10 +1,12 @@
 #include "talvouninstallcontrol.h"
 
+#include "installrecord.h"
 #include "setuplock.h"
 #include "setuplog.h"
 #include "talvoleftovers.h"
 #include "talvouninstallcore.h"
 #include "talvouninstallui.h"
+#include "uninstallproduct.h"
 #include "zuapplication.h"
 #include "zuargumentlist.h"
 
@@ -109,14 +111,7 @@ void TalvoUninstallControl::uninstall()
         m_core->setPath(path);
         m_core->setSilence(true);
         m_core->startClean(false);
-        if (m_core->cleanOutcome() != TalvoFileCleaner::Refused &&
-            m_core->cleanOutcome() != TalvoFileCleaner::NotRun)
-        {
-            m_core->_cleanRegistry();
-            m_core->_cleanShortcuts();
-        }
-        if (m_core->cleanOutcome() == TalvoFileCleaner::Removed)
-            removeSetupLeftovers(m_core->path());
+        _finishClean();
         ZuApplication::quit();
         break;
     default:
@@ -159,16 +154,28 @@ void TalvoUninstallControl::onProgress(const std::wstring& item, int count, int 
     m_ui->onProgress(item, count, total);
 }
 
-void TalvoUninstallControl::onFinished()
+void TalvoUninstallControl::_finishClean()
 {
-    // A refused folder leaves the registration of the real install in place.
-    if (m_core->cleanOutcome() != TalvoFileCleaner::Refused)
+    // The registration and the shortcuts go only with the files. A refused folder leaves those of the real
+    // install in place; after an incomplete run they stay with what is left (and with the uninstaller, which
+    // the cleaner keeps), so the user can still find the uninstall and run it again.
+    if (m_core->cleanOutcome() == TalvoFileCleaner::Removed)
     {
         m_core->_cleanRegistry();
         m_core->_cleanShortcuts();
-    }
-    if (m_core->cleanOutcome() == TalvoFileCleaner::Removed)
         removeSetupLeftovers(m_core->path());
+    }
+    else if (m_core->cleanOutcome() == TalvoFileCleaner::Incomplete)
+    {
+        setupLog(L"TalvoUninstallControl::uninstall, the uninstall is incomplete: the registry entries and "
+                 L"shortcuts of %ls stay.",
+                 m_core->path().c_str());
+    }
+}
+
+void TalvoUninstallControl::onFinished()
+{
+    _finishClean();
     const int outcome = outcomeOf(m_core->cleanOutcome());
     m_ui->onFinished(outcome, _outcomeText(outcome, m_core->path()));
 }
@@ -205,7 +212,10 @@ std::wstring TalvoUninstallControl::_outcomeText(int outcome, const std::wstring
         do
         {
             const std::wstring name = entry.cFileName;
-            if (name != L"." && name != L"..")
+            // The uninstaller and its record are kept on purpose, for the next try: not among what failed.
+            const bool kept = _wcsicmp(name.c_str(), uninstallproduct::kUninstallExe) == 0 ||
+                              _wcsicmp(name.c_str(), InstallRecord::kFileName) == 0;
+            if (name != L"." && name != L".." && !kept)
                 left.push_back(name);
         } while (FindNextFileW(find, &entry));
         FindClose(find);

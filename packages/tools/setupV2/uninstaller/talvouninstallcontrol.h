@@ -83,6 +83,8 @@ public:
 
 private:
     void _initPath();
+    // After the delete: the registration, the shortcuts and the setup data go only with the files.
+    void _finishClean();
 
     TalvoUninstallCore* m_core;
     IUninstallUI* m_ui;

@@ -4,6 +4,7 @@
 #include "setuplog.h"
 #include "nofollow.h"
 #include "setuppaths.h"
+#include "shortcutfile.h"
 #include "talvorunningchecker.h"
 #include "uninstallproduct.h"
 
@@ -25,35 +26,10 @@ std::wstring shellFolder(int csidl)
     return found ? std::wstring(path) : std::wstring();
 }
 
-// A path as a value or a shortcut gives it: outer blanks and one pair of quotes taken off.
-std::wstring unquoted(std::wstring path)
-{
-    trimBlanks(path);
-    if (path.size() >= 2 && path.front() == L'"')
-    {
-        size_t close = path.find(L'"', 1);
-        path = path.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1);
-    }
-    return path;
-}
-
-// Whether `path` lies inside `folder` (at any depth). Both are made full first, so ".." or '/' in a value
-// cannot make a path outside the folder look like one inside it.
-bool liesIn(const std::wstring& path, const std::wstring& folder)
-{
-    const std::wstring value = unquoted(path);
-    if (value.size() < 3 || value[1] != L':')
-        return false;
-    const std::wstring full = fullPathNoSeparator(value);
-    const std::wstring base = fullPathNoSeparator(folder) + L"\\";
-    return full.size() > base.size() &&
-           CompareStringOrdinal(full.c_str(), int(base.size()), base.c_str(), int(base.size()), TRUE) == CSTR_EQUAL;
-}
-
 // Whether `path` is exactly the program `name` directly in `folder`.
 bool isProgramIn(const std::wstring& path, const std::wstring& folder, const wchar_t* name)
 {
-    const std::wstring value = unquoted(path);
+    const std::wstring value = unquotedPath(path);
     return value.size() >= 3 && value[1] == L':' && samePlace(value, folder + name);
 }
 
@@ -66,34 +42,6 @@ std::wstring stringValue(HKEY root, const std::wstring& key, const wchar_t* name
     return value;
 }
 
-// The target and the icon of a shortcut file, read back through the shell; false when it cannot be read.
-bool readShortcut(const std::wstring& file, std::wstring* target, std::wstring* icon)
-{
-    bool read = false;
-    IShellLinkW* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                reinterpret_cast<void**>(&link))))
-        return false;
-    IPersistFile* persist = nullptr;
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))))
-    {
-        if (SUCCEEDED(persist->Load(file.c_str(), STGM_READ)))
-        {
-            wchar_t path[MAX_PATH] = {};
-            if (SUCCEEDED(link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH)))
-                *target = path;
-            wchar_t iconPath[MAX_PATH] = {};
-            int index = 0;
-            if (SUCCEEDED(link->GetIconLocation(iconPath, MAX_PATH, &index)))
-                *icon = iconPath;
-            read = true;
-        }
-        persist->Release();
-    }
-    link->Release();
-    return read;
-}
-
 // Deletes a shortcut of the product only when it points at the install folder (its target or its icon lies
 // there): a shortcut of the same name that leads elsewhere (another install, something of the user's) stays.
 void deleteShortcut(const std::wstring& folder, const std::wstring& name, const std::wstring& installFolder)
@@ -101,9 +49,7 @@ void deleteShortcut(const std::wstring& folder, const std::wstring& name, const 
     const std::wstring file = folder + L"\\" + name + L".lnk";
     if (!entryListed(file))
         return;
-    std::wstring target, icon;
-    const bool read = readShortcut(file, &target, &icon);
-    if (read && (liesIn(target, installFolder) || liesIn(icon, installFolder)))
+    if (shortcutPointsInto(file, installFolder))
     {
         DeleteFileW(file.c_str());
         return;
@@ -255,7 +201,7 @@ void TalvoUninstallCore::_cleanRegistry()
     }
     const std::wstring installDir =
         stringValue(HKEY_CURRENT_USER, uninstallproduct::kProductKey, uninstallproduct::kInstallDirValue);
-    if (!installDir.empty() && samePlace(unquoted(installDir), m_path))
+    if (!installDir.empty() && samePlace(unquotedPath(installDir), m_path))
         RegDeleteKeyW(HKEY_CURRENT_USER, uninstallproduct::kProductKey);
     else if (!installDir.empty())
         setupLog(L"TalvoUninstallCore::_cleanRegistry, keep the product key: its install folder is %ls.",

@@ -180,6 +180,28 @@ TEST(SetupLog, LongMessageIsCutAndKeepsItsLineEnd)
     EXPECT_EQ(messages[2], L"with newline");
 }
 
+TEST(SetupLog, OutsideTextStaysOnItsLineWithEveryCharacterVisible)
+{
+    const struct
+    {
+        std::wstring text;
+        std::wstring shown;
+    } cases[] = {
+        {L"C:\\Games\\Talvo", L"C:\\Games\\Talvo"}, // separators and plain text as they are
+        {L"C:\\a\r\nb\x1b[2Jc\tq\x7f", L"C:\\a\\x0d\\x0ab\\x1b[2Jc\\x09q\\x7f"},
+        {std::wstring(L"a\0b", 3), L"a\\x00b"},                          // a NUL does not end the text
+        {L"x\x85y\x9f\xa0z", L"x\\x85y\\x9f\xa0z"},                  // C1 controls; a no-break space is text
+        {L"p\x2028q\x2029", L"p\\u2028q\\u2029"},                    // line and paragraph separators
+        {L"安装\\目录", L"安装\\目录"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(visibleText(c.text), c.shown) << "case " << (&c - cases);
+
+    size_t mark = processLog().count();
+    setupLog(L"path %s refused", visibleText(cases[1].text).c_str());
+    EXPECT_EQ(processLog().messagesSince(mark), std::vector<std::wstring>{L"path " + cases[1].shown + L" refused"});
+}
+
 TEST(SetupLog, FileStreamFailuresAreLoggedExactly)
 {
     size_t mark = processLog().count();

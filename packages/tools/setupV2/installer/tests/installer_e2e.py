@@ -197,6 +197,19 @@ def invalid_path(p, server):
     check(not os.path.exists(p.host("C:\\a*b")) and not os.path.exists(p.host("C:\\windows\\Talvo.exe")),
           "nothing written")
     check(p.reg_values(PRODUCT_KEY) is None and not server.requests(), "no registry value, no request")
+    # Control characters in the path (a carriage return, an escape sequence) are logged visibly, on one line. (A
+    # line feed or a tab would end the argument: the command line is split there.)
+    path, shown = "C:\\a\rb\x1b[2Jc\x7f", "C:\\a\\x0db\\x1b[2Jc\\x7f"
+    mark = len(p.log_lines())
+    rc, _ = run_installer(p, server, "-silence", path)
+    check(rc == -3, "a path with control characters: exit code %d" % rc)
+    lines = p.log_lines()[mark:]
+    refused = "TalvoSetupControl::_silenceInstall, the install path %s is refused: it holds a character a path " \
+              "cannot hold." % shown
+    check(refused in lines, "the refused path is logged escaped: %r" % lines)
+    check(any(l.startswith("\n\n----") and shown in l for l in lines), "so is the command line: %r" % lines)
+    raw = [l for l in lines if any(ord(c) < 0x20 or 0x7f <= ord(c) <= 0x9f for c in l.lstrip("\n"))]
+    check(not raw, "no line carries a control character: %r" % raw)
 
 
 def running_client(p, server):
@@ -265,8 +278,18 @@ def reinstall_older(p, server):
         '  <VersionInfo talvoPath="..\\outside"/>\n  <VersionInfo talvoPath=""/>\n  <VersionInfo/>\n'
         '  <VersionInfo talvoPath="."/>\n  <VersionInfo talvoPath="C:\\Games\\outside"/>\n</LauncherInfo>\n')
     desktop = p.shell_folder("Desktop")
-    for name in ["ruv", "Pennow-神秘聊天室", "Lopalopa游戏"]:
+    for name in ["ruv", "Pennow-神秘聊天室"]:
         shutil.copyfile(host(desktop + "\\Talvo语音.lnk"), host(desktop + "\\%s.lnk" % name))
+    # A retired shortcut's name on a shortcut of the user's that leads elsewhere: it is not the client's.
+    foreign = desktop + "\\Lopalopa游戏.lnk"
+    with open(host(desktop + "\\Talvo语音.lnk"), "rb") as f:
+        link = f.read()
+    for old, new in [("TalvoT", "Other1")]:
+        link = link.replace(old.encode("ascii"), new.encode("ascii")).replace(old.encode("utf-16-le"),
+                                                                           new.encode("utf-16-le"))
+    with open(host(foreign), "wb") as f:
+        f.write(link)
+    check(p.link(foreign)["target"] == "C:\\Games\\Other1\\Talvo.exe", "the foreign shortcut: %r" % p.link(foreign))
     open(host(I + "talvoaudio.dll"), "w").write("a former file")
     open(host(I + "oem.txt"), "w").write("oem")
     data = p.setup_folder() + "\\" + p.path_key(I)
@@ -284,8 +307,11 @@ def reinstall_older(p, server):
     check(os.path.isfile(host(I + "keep\\file.dll")), "a folder Launcher.xml does not name stays")
     check(os.path.isfile(host("C:\\Games\\outside\\precious.txt")), "nothing outside the install folder is removed")
     check_payload(p, I)
-    for name in ["ruv", "Pennow-神秘聊天室", "Lopalopa游戏"]:
+    for name in ["ruv", "Pennow-神秘聊天室"]:
         check(not os.path.exists(host(desktop + "\\%s.lnk" % name)), "desktop shortcut %s removed" % name)
+    check(p.link(foreign)["target"] == "C:\\Games\\Other1\\Talvo.exe", "the user's shortcut stays as it was")
+    check("TalvoSetupCore::_createShortcuts, keep %s: it does not point into an install of the client."
+          % foreign in p.log_lines(), "the kept shortcut is logged")
     feature = p.link(desktop + "\\Starhollow.lnk")
     check(feature["icon"] == I + VERSION + "\\image\\starhollow.ico" and feature["iconIndex"] == 0,
           "the feature shortcut replaces ruv: %r" % feature)

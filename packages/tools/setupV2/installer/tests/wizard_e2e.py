@@ -20,6 +20,7 @@ from talvotest.screen import Screen, breaks_in_row, near
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import installer_e2e as silent  # noqa: E402  (the silent install's checks)
+from setupicons import check_icon  # noqa: E402
 
 BIN = os.environ.get("TALVO_INSTALLER_BIN", "")
 VERSION = os.environ.get("TALVO_PRODUCT_VERSION", "8.51.0.1")
@@ -400,6 +401,45 @@ def protected_path(p, server):
     check_nothing_installed(p, server, "C:\\a")
 
 
+def long_path_folders():
+    """A folder path of exactly 300 characters (folder names of 9 letters and digits), too long for the files
+    to install."""
+    path = "C:\\Long"
+    n = 0
+    while len(path) < 300:
+        path += "\\f%08d" % n
+        n += 1
+    path = path[:300]
+    return path if path[-1] not in "\\ ." else path[:299] + "x"
+
+
+def long_path(p, server):
+    """A 300-character folder typed key by key into the path field: the field keeps every character (the refusal
+    logs the whole path it read from the field), and the install is refused with the folder prompt; nothing is
+    written."""
+    path = long_path_folders()
+    check(len(path) == 300, "the typed path has 300 characters: %d" % len(path))
+    w = Wizard(p, server)
+    w.page0()
+    win = w.type_path(path, "page0-long-path")
+    # The click queues behind the last key, so the check reads the field with every key in it.
+    w.click(INSTALL_BUTTON, win)
+    _, _, cancel = w.prompt("page0-long-path-refused", with_ok=False)
+    refused = "TalvoMainWindow::onNextClicked, the install path %s is refused: it is too long for the files to " \
+              "install." % path
+    check(refused in p.log_lines(), "the whole 300-character path reached the check:\n%s"
+          % "\n".join(l for l in p.log_lines() if "refused" in l))
+    w.screen.click(*cancel)
+    w.prompt_gone("page0-long-path-closed", win)
+    check(w.window(EXPANDED), "the wizard stays on its first page")
+    check(not os.path.exists(p.host("C:\\Long")), "nothing written on the way to the folder")
+    w.click(CLOSE_BUTTON, win)
+    _, ok, _ = w.prompt("page0-quit-question", with_ok=True)
+    w.screen.click(*ok)
+    check(w.ended() == -2, "ends with nothing installed")
+    check_nothing_installed(p, server, "C:\\Long")
+
+
 def start_client_in(p, folder, ignore_quit=False):
     """The client stand-in running as <folder>\\Talvo.exe of an earlier install (its record beside it: a folder
     with the client's files and no record is not installed into); returns the process once its window is up."""
@@ -483,6 +523,7 @@ def second_installer(p, server):
     shot = second.screen.wait_pixels("check-window-already-running", lambda s: bluish(s.pixel(*ok)),
                                      "the check window's OK button")
     check_button_skin(shot, ok, "the check window's OK button")
+    check_icon(second.screen, box, "check-window-icon", "install")
     second.screen.click(*ok)
     check(second.ended() == -1, "the second installer ends with -1")
     in_order(p.log_lines(), ["TalvoSetupUI::onShowSetupExist, post message MSG_SETUP_EXIST to check window."])
@@ -501,6 +542,7 @@ def silent_package(p, server):
     label = (box.x + SHADOW + 90, box.y + SHADOW + 40)
     w.screen.wait_pixels("finished-box", lambda s: any(bluish(s.pixel(label[0] + dx, label[1])) for dx in range(60)),
                          "the finished box's text")
+    check_icon(w.screen, box, "finished-box-icon", "install")
     w.screen.click(box.x + SHADOW + 294 - 15, box.y + SHADOW + 15)
     check(w.ended() == 0, "the silent package ends with 0 once the box is closed")
     check(p.reg_values(silent.PRODUCT_KEY)["InstallIdentification"] == "abc", "channel id abc")
@@ -528,6 +570,10 @@ def failed_extraction(p, server):
     check_nothing_installed(p, server, TARGET)
     in_order(p.log_lines(), ["TalvoSetupControl::onDecompressFinish, fail.",
                              "TalvoSetupUI::onQuitSetup, post message MSG_QUIT_SETUP to main window."])
+
+
+SKIPPED = ("statistics::send, an earlier statistics request got no answer within its deadline: the statistics "
+           "requests that follow in this run are not sent.")
 
 
 def unresponsive_servers(p, _server):
@@ -559,14 +605,27 @@ def unresponsive_servers(p, _server):
                   "TalvoMainWindow::reportData2 post failed! event is 20014635",
                   "TalvoMainWindow::reportData2 post failed! event is 20014637", "Quit application, exit code is 0"])
         failed = [l for l in lines if " post failed" in l]
-        check(not why or lines.count(why) == len(failed) + 1, "every request ended by its deadline or cap: %s" % lines)
+        skipped = [l for l in lines if l == SKIPPED]
+        if why == silent.WAITED:
+            # The first statistics request runs out its deadline; the later ones of the run are not sent, so the
+            # finish page and the exit wait for the server once, not once per request.
+            check(lines.count(why) == 2 and len(skipped) == 1, "the options list and one statistics request "
+                  "waited, the rest were not sent: %s" % lines)
+            in_order(lines, ["TalvoMainWindow::reportInstallFinished post failed", SKIPPED,
+                             "TalvoMainWindow::reportData2 post failed! event is 20014635"])
+            if server:
+                check(len(server.requests()) == 2, "the server saw the options list and one statistics request: %r"
+                      % server.requests())
+        else:
+            check(not why or lines.count(why) == len(failed) + 1, "every request ended by its cap: %s" % lines)
+            check(not skipped, "no deadline was missed, every request was sent: %s" % lines)
     finally:
         if server:
             server.stop()
 
 
 SCENARIOS = {f.__name__: f for f in [wizard_install, cancel_at_path, protected_path, running_client, cancel_running,
-                                      second_installer, silent_package, failed_extraction]}
+                                      second_installer, silent_package, failed_extraction, long_path]}
 SCENARIOS.update({"unresponsive_" + name: unresponsive_servers for name in silent.UNRESPONSIVE})
 NO_OPTIONS = {"running_client": {"body": "<html>not a list</html>"}}
 

@@ -186,6 +186,9 @@ TEST_F(FileCleanerTest, RunsTheClientsProgramsEndsItsProcessesAndDeletesTheFolde
     EXPECT_FALSE(TestFolder::exists(install + L"8.51.0.1"));
     EXPECT_TRUE(TestFolder::exists(readOnly)) << "a read-only file is not made writable";
     EXPECT_TRUE(TestFolder::exists(install));
+    // What runs the uninstall again stays while anything else installed does.
+    EXPECT_TRUE(TestFolder::exists(install + L"Uninstall.exe"));
+    EXPECT_TRUE(TestFolder::exists(install + L"TalvoInstall.record"));
 
     const std::wstring installstat = install + L"8.51.0.1\\installstat.exe";
     const std::wstring talvorun = install + L"8.51.0.1\\talvorun.exe";
@@ -198,6 +201,10 @@ TEST_F(FileCleanerTest, RunsTheClientsProgramsEndsItsProcessesAndDeletesTheFolde
              L"Begin delete files, directory is " + install,
              L"delete file " + install + L"data\\deep\\b.txt success",
              L"delete file " + install + L"readonly.txt fail, last error is 5",
+             L"TalvoFileCleaner::execute, keep " + install +
+                 L"Uninstall.exe: not everything could be deleted, and the uninstall can be run again.",
+             L"TalvoFileCleaner::execute, keep " + install +
+                 L"TalvoInstall.record: not everything could be deleted, and the uninstall can be run again.",
              std::wstring(L"End delete files."),
              L"RemoveDirectory " + install + L" fail, last error is 145",
          })
@@ -220,10 +227,9 @@ TEST_F(FileCleanerTest, RunsTheClientsProgramsEndsItsProcessesAndDeletesTheFolde
     EXPECT_EQ(fileNotices, 2) << "failed deletions are reported too";
     EXPECT_EQ(listener.finished(), 1);
 
-    // Once the file is writable and the process gone, a second run removes the folder.
+    // Once the file is writable and the process gone, a second run (on the kept record) removes the folder.
     SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
     nested.end();
-    writeRecord();
     EXPECT_EQ(runCleaner(install, &listener), TalvoFileCleaner::Removed);
     EXPECT_FALSE(TestFolder::exists(install));
     EXPECT_EQ(listener.finished(), 2);

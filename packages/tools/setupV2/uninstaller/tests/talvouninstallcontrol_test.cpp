@@ -142,6 +142,10 @@ TEST(UninstallOutcomeText, TellsWhatWasLeftAndWhere)
         folder.write(name);
     const std::wstring one = folder.folder(L"one");
     folder.write(L"one\\notes.txt");
+    // Left beside what the cleaner keeps on purpose for the next try (not listed as failed).
+    const std::wstring kept = folder.folder(L"kept");
+    for (const wchar_t* name : {L"kept\\Uninstall.exe", L"kept\\TalvoInstall.record", L"kept\\held.dll"})
+        folder.write(name);
     const std::wstring deep = L"C:\\" + std::wstring(70, L'x') + L"\\Talvo";
     const std::wstring refused = L"未卸载：此文件夹不是Talvo的安装文件夹，未做任何更改。\n";
     const std::wstring incomplete = L"卸载未完成，以下内容未能删除：\n";
@@ -157,6 +161,7 @@ TEST(UninstallOutcomeText, TellsWhatWasLeftAndWhere)
         {"one file left", UninstallIncomplete, one + L"\\", incomplete + one + L"\\\nnotes.txt"},
         {"more left than shown", UninstallIncomplete, some, incomplete + some + L"\na.txt、b.txt、c.txt 等4项"},
         {"only the folder left", UninstallIncomplete, empty, incomplete + empty},
+        {"the kept uninstaller is not listed", UninstallIncomplete, kept, incomplete + kept + L"\nheld.dll"},
         {"a long path is cut at its start", UninstallRefused, deep, refused + L"…" + deep.substr(deep.size() - 63)},
     };
     for (const Case& c : cases)

@@ -8,7 +8,7 @@ usage: uninstall_e2e.py SCENARIO     (see SCENARIOS at the end; exit 0 passed, 1
 
 Environment (set by CTest): TALVO_WINE_ROOT, TALVO_SOURCE_DIR, TALVO_WINE_RUN, TALVO_INSTALLER (test build of
 TalvoSetup.exe), TALVO_UNINSTALLER (the built Uninstall.exe), TALVO_PRODUCT_VERSION,
-TALVO_REGISTER_NAME, TALVO_BINARY_DIR, DISPLAY."""
+TALVO_REGISTER_NAME, TALVO_BINARY_DIR, TALVO_HOLDFILE (installer/tests/holdfile.cpp), DISPLAY."""
 import os
 import re
 import subprocess
@@ -16,10 +16,14 @@ import sys
 import time
 
 from talvotest import Failure, check, exit_code, files_equal, in_order, run_scenario, wait_until
-from talvotest.screen import Screen, breaks_in_row, near
+from talvotest.screen import Screen, breaks_in_row
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "installer", "tests"))
+from setupicons import check_icon  # noqa: E402  (the setup programs' icons, shared with the installer's tests)
 
 INSTALLER = os.environ.get("TALVO_INSTALLER", "")
 UNINSTALLER = os.environ.get("TALVO_UNINSTALLER", "")
+HOLDFILE = os.environ.get("TALVO_HOLDFILE", "")
 VERSION = os.environ.get("TALVO_PRODUCT_VERSION", "8.51.0.1")
 REGNAME = os.environ.get("TALVO_REGISTER_NAME", "Talvo8")
 TARGET = "C:\\Games\\TalvoT"
@@ -167,23 +171,6 @@ class Run:
             retry_row, question_row = text_in(shot, 56, 68), text_in(shot, 86, 98)
             return (retry_row > 20) if mode == 1 else (retry_row == 0 and question_row > 20)
         return self.screen.wait_pixels(name, shows, "the prompt in mode %d" % mode)
-
-
-def check_icon(screen, win, name, mark):
-    """The window's icon is the program's own drawing (16 units a side): a blue rounded square whose white mark
-    is a downward arrow ("install": white on the shaft at (8, 5.5), blue left of the arrow at (5.5, 10)) or a bin
-    ("uninstall": blue between lid and body at (8, 5.5), white on the body at (5.5, 10)); its corners are clear."""
-    icon = wait_until(lambda: screen.icon(win, name), "the icon of the %s window" % name)
-    u = icon.width / 16.0
-    check(icon.width == icon.height and icon.width >= 32, "a 32-pixel icon or larger: %dx%d" % (icon.width,
-                                                                                                  icon.height))
-    white, blue = (255, 255, 255), (66, 147, 210)
-    shaft, body = icon.pixel(int(8 * u), int(5.5 * u)), icon.pixel(int(5.5 * u), int(10 * u))
-    expected = (white, blue) if mark == "install" else (blue, white)
-    check(near(shaft[:3], expected[0], 8) and near(body[:3], expected[1], 8) and shaft[3] == body[3] == 255,
-          "the %s mark at known pixels: %r, %r (%s)" % (mark, shaft, body, icon.path))
-    check(near(icon.pixel(int(2 * u), int(8 * u))[:3], blue, 8), "the blue square (%s)" % icon.path)
-    check(icon.pixel(0, 0)[3] == 0, "a clear corner (%s)" % icon.path)
 
 
 def check_program_runs(run, copy_folder):
@@ -461,7 +448,8 @@ def link_and_readonly(p, server):
                  "Uninstall end, exit code is 2."]:
         check(log.count(line) == 1, "logged once: %r\n%s" % (line, "\n".join(log)))
     left = sorted(os.listdir(p.host(TARGET)))
-    check(left == ["emptylink", "linked", "notes.txt"], "only the links and the read-only file remain: %r" % left)
+    check(left == ["TalvoInstall.record", "Uninstall.exe", "emptylink", "linked", "notes.txt"],
+          "only the links, the read-only file and what runs the uninstall again remain: %r" % left)
 
 
 def listing(p):
@@ -547,8 +535,8 @@ def silent_outcomes(p, server):
     check(exit_code(rc) == 2, "the files left give the first process exit code 2: %d\n%s" % (rc, out))
     check(run.ends()[2:] == ["Uninstall end, exit code is 2."] * 2, "both runs end with 2: %r" % run.ends())
     left = sorted(os.listdir(p.host(TARGET)))
-    check(left == ["Uninstall.exe", "notes.txt"], "the read-only file is left, and the uninstaller is back for "
-          "another try: %r" % left)
+    check(left == ["TalvoInstall.record", "Uninstall.exe", "notes.txt"], "the read-only file is left, and the "
+          "uninstaller is back with its record for another try: %r" % left)
     check(files_equal(p.host(I + "Uninstall.exe"), UNINSTALLER), "the uninstaller put back is the program")
 
 
@@ -567,6 +555,7 @@ def windowed_outcomes(p, server):
         run.press(PROMPT, "ok")
         check(exit_code(first.wait(timeout=60)) == 0, "the first process ends with 0 once the copy runs")
         run.check_end(outcome, shot)
+        check_icon(run.screen, run.wait_window(PROGRESS), shot + "-icon", "uninstall")
         run.press(PROGRESS, "ok")
         run.wait_window(PROGRESS, "gone")
         runs += 2
@@ -574,13 +563,86 @@ def windowed_outcomes(p, server):
         check(ends[-2:] == ["Uninstall end, exit code is 0.", "Uninstall end, exit code is %d." % outcome],
               "the copy ends with %d: %r" % (outcome, ends))
     check(sorted(os.listdir(p.host(stray))) == ["Uninstall.exe", "save.dat"], "the stray folder is untouched")
-    check(sorted(os.listdir(p.host(TARGET))) == ["notes.txt"], "only the read-only file is left: %r"
-          % sorted(os.listdir(p.host(TARGET))))
+    check(sorted(os.listdir(p.host(TARGET))) == ["TalvoInstall.record", "Uninstall.exe", "notes.txt"],
+          "only the read-only file and what runs the uninstall again are left: %r" % sorted(os.listdir(p.host(TARGET))))
+
+
+def hold(p, path):
+    """A process (not of the install folder) holding `path` open so that it cannot be deleted, once it does."""
+    ready = os.path.join(p.work, "held.ready")
+    if os.path.exists(ready):
+        os.remove(ready)
+    holder = p.start(HOLDFILE, path, p.windows(ready))
+    wait_until(lambda: os.path.exists(ready) or holder.poll() is not None, "the file to be held")
+    check(os.path.exists(ready), "the file is held (exit %r)" % holder.poll())
+    return holder
+
+
+def check_kept_for_rerun(run, held, mark):
+    """After an incomplete uninstall the product can still be found and uninstalled again: the registration, the
+    Run value and the shortcuts stay, and so do the uninstaller and its record beside what was left."""
+    p = run.p
+    check(p.reg_values(PRODUCT_KEY) is not None and p.reg_values(PRODUCT_KEY).get("InstallDir") == I,
+          "the product key stays: %r" % p.reg_values(PRODUCT_KEY))
+    check((p.reg_values(UNINSTALL_KEY) or {}).get("UninstallString") == I + "Uninstall.exe",
+          "the uninstall entry stays: %r" % p.reg_values(UNINSTALL_KEY))
+    check((p.reg_values(RUN_KEY) or {}).get("Talvo") == I + "Talvo.exe", "the Run value stays")
+    for link in [p.shell_folder("Desktop") + "\\Talvo语音.lnk", p.shell_folder("Programs") + "\\Kestrova\\卸载Talvo语音.lnk",
+                 p.shell_folder("StartMenu") + "\\Talvo语音.lnk"]:
+        check(os.path.exists(p.host(link)), "the shortcut stays: " + link)
+    check(files_equal(p.host(I + "Uninstall.exe"), UNINSTALLER), "the uninstaller stays in the install folder")
+    check(os.path.isfile(p.host(I + "TalvoInstall.record")), "the install record stays")
+    check(os.path.isfile(p.host(held)), "the held file is left")
+    check(not os.path.exists(p.host(I + "Talvo.exe")), "the rest is deleted")
+    # (The silent start's own program is not in the folder while its copy deletes: it is moved back after.)
+    for line in ["TalvoFileCleaner::execute, keep %sTalvoInstall.record: not everything could be deleted, and the "
+                 "uninstall can be run again." % I,
+                 "TalvoUninstallControl::uninstall, the uninstall is incomplete: the registry entries and shortcuts "
+                 "of %s stay." % I]:
+        check(run.log()[mark:].count(line) == 1, "logged once: %r\n%s" % (line, "\n".join(run.log()[mark:])))
+
+
+def held_open(p, server):
+    """A file of the install held open by another program cannot be deleted: the uninstall, silent or windowed,
+    ends incomplete (exit 2, the failure picture) and keeps what lets the user find it and run it again; once the
+    file is free, the kept uninstaller removes everything."""
+    held = I + "talvowizard.exe"
+    for form in ["silent", "windowed"]:
+        run = Run(p, server)
+        p.set_reg(RUN_KEY, "Talvo", I + "Talvo.exe")
+        holder = hold(p, held)
+        mark, ended = len(run.log()), len(run.ends())
+        try:
+            if form == "silent":
+                rc, out = p.run(I + "Uninstall.exe", "-silence")
+                check(exit_code(rc) == 2, "%s: the held file gives exit code 2: %d\n%s" % (form, rc, out))
+                check(run.ends()[-2:] == ["Uninstall end, exit code is 2."] * 2, "both runs end with 2: %r"
+                      % run.ends())
+            else:
+                first = p.start(I + "Uninstall.exe")
+                run.wait_mode(0, "prompt-held")
+                run.press(PROMPT, "ok")
+                check(exit_code(first.wait(timeout=60)) == 0, "the first process ends with 0 once the copy runs")
+                run.check_end(2, "progress-held")
+                run.press(PROGRESS, "ok")
+                run.wait_window(PROGRESS, "gone")
+                ends = run.wait_ends(ended + 2)
+                check(ends[-1] == "Uninstall end, exit code is 2.", "the copy ends with 2: %r" % ends)
+            check("delete file %s fail, last error is 32" % held in run.log()[mark:], "%s: the held file is logged"
+                  % form)
+            check_kept_for_rerun(run, held, mark)
+        finally:
+            holder.kill()
+            holder.wait(timeout=30)
+        rc, out = p.run(I + "Uninstall.exe", "-silence")
+        check(exit_code(rc) == 0, "%s: the kept uninstaller removes the rest: %d\n%s" % (form, rc, out))
+        check_removed(run, windowed=False)
+        check("Talvo" not in (p.reg_values(RUN_KEY) or {}), "the Run value goes with the rest")
 
 
 SCENARIOS = {f.__name__: f for f in [silent, silent_delete, windowed, cancel_confirm, windowed_retry, cancel_retry,
                                       bad_path, link_and_readonly, silent_outcomes, windowed_outcomes, leftovers,
-                                      installer_icons]}
+                                      installer_icons, held_open]}
 
 
 if __name__ == "__main__":

@@ -1,0 +1,64 @@
+#include "shortcutfile.h"
+
+#include "nofollow.h"
+#include "setuppaths.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+std::wstring unquotedPath(std::wstring path)
+{
+    trimBlanks(path);
+    if (path.size() >= 2 && path.front() == L'"')
+    {
+        size_t close = path.find(L'"', 1);
+        path = path.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1);
+    }
+    return path;
+}
+
+bool pathLiesIn(const std::wstring& path, const std::wstring& folder)
+{
+    const std::wstring value = unquotedPath(path);
+    if (folder.empty() || value.size() < 3 || value[1] != L':')
+        return false;
+    const std::wstring full = fullPathNoSeparator(value);
+    const std::wstring base = fullPathNoSeparator(folder) + L"\\";
+    return full.size() > base.size() &&
+           CompareStringOrdinal(full.c_str(), int(base.size()), base.c_str(), int(base.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool readShortcut(const std::wstring& file, std::wstring* target, std::wstring* icon)
+{
+    bool read = false;
+    IShellLinkW* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&link))))
+        return false;
+    IPersistFile* persist = nullptr;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))))
+    {
+        if (SUCCEEDED(persist->Load(file.c_str(), STGM_READ)))
+        {
+            wchar_t path[MAX_PATH] = {};
+            if (SUCCEEDED(link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH)))
+                *target = path;
+            wchar_t iconPath[MAX_PATH] = {};
+            int index = 0;
+            if (SUCCEEDED(link->GetIconLocation(iconPath, MAX_PATH, &index)))
+                *icon = iconPath;
+            read = true;
+        }
+        persist->Release();
+    }
+    link->Release();
+    return read;
+}
+
+bool shortcutPointsInto(const std::wstring& file, const std::wstring& folder)
+{
+    std::wstring target, icon;
+    return readShortcut(file, &target, &icon) && (pathLiesIn(target, folder) || pathLiesIn(icon, folder));
+}
