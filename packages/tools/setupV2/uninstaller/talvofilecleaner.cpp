@@ -50,7 +50,7 @@ void TalvoFileCleaner::setPath(const std::wstring& installFolder)
         setupLog(L"TalvoFileCleaner::setPath, path is empty.");
         return;
     }
-    setupLog(L"TalvoFileCleaner::setPath, path is %ls.", installFolder.c_str());
+    setupLog(L"TalvoFileCleaner::setPath, path is %ls.", visibleText(installFolder).c_str());
     m_path = installFolder;
 }
 
@@ -72,7 +72,7 @@ void TalvoFileCleaner::execute()
     TalvoInstallFolderGuard::Verdict verdict = TalvoInstallFolderGuard::check(m_path);
     if (verdict != TalvoInstallFolderGuard::Allowed)
     {
-        setupLog(L"TalvoFileCleaner::execute, refuse to delete %ls: %ls.", m_path.c_str(),
+        setupLog(L"TalvoFileCleaner::execute, refuse to delete %ls: %ls.", visibleText(m_path).c_str(),
                  TalvoInstallFolderGuard::reasonText(verdict));
         m_outcome = Refused;
         if (m_listener)

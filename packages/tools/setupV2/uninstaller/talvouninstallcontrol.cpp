@@ -71,7 +71,7 @@ void TalvoUninstallControl::_initPath()
     GetModuleFileNameW(nullptr, module, MAX_PATH);
     std::wstring folder = module;
     folder = folder.substr(0, folder.find_last_of(L'\\') + 1);
-    setupLog(L"TalvoUninstallControl::_initPath, current path is : %ls", folder.c_str());
+    setupLog(L"TalvoUninstallControl::_initPath, current path is : %ls", visibleText(folder).c_str());
     m_core->setPath(folder);
 }
 
@@ -119,7 +119,7 @@ void TalvoUninstallControl::uninstall()
         {
             // A silent run never shows a window: with its folder gone there is nothing to ask and nothing to do.
             setupLog(L"TalvoUninstallControl::uninstall, silent delete of %ls: the folder does not exist.",
-                     path.c_str());
+                     visibleText(path).c_str());
             m_silentPathMissing = true;
             ZuApplication::quit();
             break;

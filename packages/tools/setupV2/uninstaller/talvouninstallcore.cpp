@@ -77,7 +77,7 @@ TalvoUninstallCore::~TalvoUninstallCore()
 
 void TalvoUninstallCore::setPath(const std::wstring& path)
 {
-    setupLog(L"TalvoUninstallCore::setPath, path is %ls", path.c_str());
+    setupLog(L"TalvoUninstallCore::setPath, path is %ls", visibleText(path).c_str());
     m_path = path;
     if (m_path.empty() || m_path.back() != L'\\')
         m_path += L'\\';
@@ -149,7 +149,7 @@ bool TalvoUninstallCore::prepareUninstall()
     }
 
     const std::wstring parameters = copyParameters(m_silence, m_path);
-    setupLog(L"para is %ls", parameters.c_str());
+    setupLog(L"para is %ls", visibleText(parameters).c_str());
     if (m_copyProcess)
         CloseHandle(m_copyProcess);
     m_copyProcess = startExeFile(copy, parameters, 0);

@@ -12,7 +12,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
     // The uninstaller's file streams report no failures of their own (its callers log what matters).
     CFileStream::setFailureLogging(false);
     setupLogSetFileName(L"unistV2.log");
-    setupLog(L"\r\n\r\nUninstall start, command line is %ls", commandLine ? commandLine : L"");
+    setupLog(L"\r\n\r\nUninstall start, command line is %ls", visibleText(commandLine ? commandLine : L"").c_str());
 
     int exitCode = 0;
     {

@@ -395,13 +395,17 @@ def bad_path(p, server):
     with open(marker, "w") as f:
         f.write("keep")
     neither = "it is neither the registered install folder nor a folder holding the install record"
-    for folder, reason in [(other, neither), ("C:\\", "it is a protected folder"),
-                           (profile, "it is a protected folder")]:
+    refusal = "TalvoFileCleaner::execute, refuse to delete %s: %s."
+    # A folder given with a control character is logged with it made visible, on one line.
+    for folder, line in [(other, refusal % (other + "\\", neither)),
+                         ("C:\\", refusal % ("C:\\", "it is a protected folder")),
+                         (profile, refusal % (profile + "\\", "it is a protected folder")),
+                         ("C:\\Games\\Ot\x1bher", "TalvoUninstallControl::uninstall, silent delete of "
+                                                     "C:\\Games\\Ot\\x1bher: the folder does not exist.")]:
         rc, out = p.run(UNINSTALLER, "-silencedelete", "-path", folder)
-        check(exit_code(rc) == 1, "%s: exit code %d\n%s" % (folder, rc, out))
-        shown = folder if folder.endswith("\\") else folder + "\\"
-        check(run.log().count("TalvoFileCleaner::execute, refuse to delete %s: %s." % (shown, reason)) == 1,
-              "%s: the refusal is logged:\n%s" % (folder, "\n".join(run.log())))
+        check(exit_code(rc) == 1, "%r: exit code %d\n%s" % (folder, rc, out))
+        check(run.log().count(line) == 1, "%r: the refusal is logged:\n%s" % (folder, "\n".join(run.log())))
+    check(not any("\x1b" in line for line in run.log()), "no log line carries the control character")
     check(os.path.isfile(p.host(other + "\\save.dat")) and os.path.isfile(marker), "nothing was deleted")
     check_untouched(run)
 
@@ -411,7 +415,7 @@ def bad_path(p, server):
     run.press(PROGRESS, "ok")
     check(refused.wait(timeout=30) == 1, "the windowed refusal ends with 1")
     check_untouched(run)
-    check(run.ends() == ["Uninstall end, exit code is 1."] * 4, "every refusal ends with 1: %r" % run.ends())
+    check(run.ends() == ["Uninstall end, exit code is 1."] * 5, "every refusal ends with 1: %r" % run.ends())
 
     os.remove(p.host(I + "Talvo.exe"))
     rc, out = p.run(UNINSTALLER, "-silencedelete", "-path", TARGET)
