@@ -400,21 +400,21 @@ bool CefParseURL(const CefString& url, CefURLParts& parts)
     out.port = port;
     const std::string path = parsePath(pathText, file);
     out.path = path;
-    std::string spec = scheme + "://";
+    std::string whole = scheme + "://";
     if (!username.empty() || !password.empty())
-        spec += username + (password.empty() ? "" : ":" + password) + "@";
-    spec += host + (port.empty() ? "" : ":" + port) + path;
+        whole += username + (password.empty() ? "" : ":" + password) + "@";
+    whole += host + (port.empty() ? "" : ":" + port) + path;
     if (hasQuery)
     {
         out.query = encode(query, kQuerySet);
-        spec += "?" + out.query.ToString();
+        whole += "?" + out.query.ToString();
     }
     if (hasFragment)
     {
         out.fragment = encode(fragment, kFragmentSet);
-        spec += "#" + out.fragment.ToString();
+        whole += "#" + out.fragment.ToString();
     }
-    out.spec = spec;
+    out.spec = whole;
     parts = out;
     return true;
 }
