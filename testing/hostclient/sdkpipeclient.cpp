@@ -61,9 +61,9 @@ bool SdkPipeClient::readExact(void* buffer, DWORD size, DWORD timeoutMs)
     return TalvoSdkWire::readExact(m_pipe, m_readEvent, buffer, size, timeoutMs, &m_stopping);
 }
 
-bool SdkPipeClient::connectRaw(DWORD hostPid, DWORD timeoutMs)
+bool SdkPipeClient::connectRaw(DWORD hostPid, DWORD timeoutMs, HANDLE hostProcess)
 {
-    return open(hostPid, timeoutMs, nullptr);
+    return open(hostPid, timeoutMs, hostProcess);
 }
 
 bool SdkPipeClient::connect(DWORD hostPid, const uint8_t token[16], DWORD timeoutMs, HANDLE hostProcess)

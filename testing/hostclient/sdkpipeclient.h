@@ -32,8 +32,10 @@ public:
     // given, still runs) at most `timeoutMs`. Then sends the token and waits for the welcome.
     // Returns false with a reason in error().
     bool connect(DWORD hostPid, const uint8_t token[16], DWORD timeoutMs, HANDLE hostProcess = nullptr);
-    // Opens the pipe and sends a token without waiting for a welcome (for peers that should be refused).
-    bool connectRaw(DWORD hostPid, DWORD timeoutMs);
+    // Opens the pipe only, waiting for it as connect does (for peers that speak the wire themselves).
+    bool connectRaw(DWORD hostPid, DWORD timeoutMs, HANDLE hostProcess = nullptr);
+    // The pipe, for such a peer's own reads and writes; it stays this client's to close.
+    HANDLE pipe() const { return m_pipe; }
     bool sendRaw(const std::string& bytes);
     bool sendFrame(uint32_t type, const std::string& data);
     bool sendExit(int exitCode);

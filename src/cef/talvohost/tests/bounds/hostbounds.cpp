@@ -175,22 +175,15 @@ bool logShows(const std::string& text)
 // The client's end of the pipe without a reader thread: what the host sends stays in the pipe until read.
 struct RawLink
 {
+    SdkPipeClient opened; // only opens the pipe (and closes it): no reader thread
     HANDLE pipe = INVALID_HANDLE_VALUE;
     HANDLE readEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE writeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     bool open(const HostProcess& host)
     {
-        std::wstring name = std::wstring(TalvoSdkWire::kPipePrefix) + std::to_wstring(host.pid());
-        for (DWORD waited = 0; waited < kSafetyNetMs && host.running(); waited += 50)
-        {
-            pipe = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_OVERLAPPED, nullptr);
-            if (pipe != INVALID_HANDLE_VALUE)
-                break;
-            Sleep(50); // the host has not made its pipe yet
-        }
-        if (pipe == INVALID_HANDLE_VALUE)
+        if (!opened.connectRaw(host.pid(), kSafetyNetMs, host.handle()))
             return false;
+        pipe = opened.pipe();
         std::string hello = header(TalvoSdkWire::kHello, TalvoSdkWire::kTokenBytes) +
                             std::string(reinterpret_cast<const char*>(host.token()), TalvoSdkWire::kTokenBytes);
         uint8_t welcome[8];
