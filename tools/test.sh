@@ -4,13 +4,14 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/configure.sh"
 cmake --build "$top/build"
-# The product is a 32-bit program: where the tests run the 64-bit build, the 32-bit build is still compiled so
-# that nothing pointer-size dependent slips in (TALVO_SKIP_I686=1 skips it).
+# The product is a 32-bit program: where the tests run the 64-bit build, the three programs are still compiled
+# as 32-bit ones (with every library they link) so that nothing pointer-size dependent slips in; the tests and
+# benchmarks are left to the 64-bit tree, which halves this step on a small CI machine (TALVO_SKIP_I686=1 skips it).
 if [ "$("$top/tools/detect-arch.sh")" != i686 ] && [ "${TALVO_SKIP_I686:-0}" != 1 ]; then
     if [ ! -f "$top/build-i686/build.ninja" ]; then
         cmake -S "$top" -B "$top/build-i686" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" >/dev/null
     fi
-    cmake --build "$top/build-i686"
+    cmake --build "$top/build-i686" --target talvohost TalvoSetup Uninstall
 fi
 cd "$top/build"
 log=$(mktemp -d)

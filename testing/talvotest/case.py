@@ -5,7 +5,7 @@ import sys
 import time
 import unittest
 
-from . import setuplog
+from . import setuplog, winethreads
 from .prefix import Prefix
 from .server import StatServer
 
@@ -16,13 +16,14 @@ SAFETY_NET = float(os.environ.get("TALVO_TEST_SAFETY_NET", "120"))
 
 def wait_until(condition, what, interval=0.05):
     """Waits until condition() is true and returns its value; raises AssertionError naming `what` when it is still
-    false after the safety net."""
+    false after the safety net, after printing where the threads of the test's programs stand."""
     deadline = time.monotonic() + SAFETY_NET
     while True:
         value = condition()
         if value:
             return value
         if time.monotonic() > deadline:
+            winethreads.dump()
             raise AssertionError("still waiting for %s after the safety net of %d s" % (what, SAFETY_NET))
         time.sleep(interval)
 

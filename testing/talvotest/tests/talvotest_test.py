@@ -9,7 +9,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 import talvotest  # noqa: E402
-from talvotest import case, hostlog, screen, setuplog  # noqa: E402
+from talvotest import case, hostlog, screen, setuplog, winethreads  # noqa: E402
 
 
 def log_bytes(*messages, mark=True):
@@ -94,6 +94,27 @@ class WaitTest(unittest.TestCase):
         self.addCleanup(setattr, case, "SAFETY_NET", saved)
         with self.assertRaisesRegex(AssertionError, "still waiting for nothing"):
             case.wait_until(lambda: False, "nothing")
+
+    def test_a_wait_that_runs_out_shows_the_threads_of_the_programs_under_test_only(self):
+        bt = [
+            "Backtracing for thread 0038 in process 0030 (C:\\windows\\system32\\services.exe):",
+            "Backtrace:",
+            "=>0 0x0000017000ebe4 in ntdll (+0xebe4)",
+            "  1 0x0000007b075550 WaitForMultipleObjectsEx+0xc8() in kernelbase",
+            "",
+            "Backtracing for thread 0104 in process 0100 (Z:\\b\\TalvoSetup.exe):",
+            "Backtrace:",
+        ] + ["  %d 0x1 frame%d() in TalvoSetup" % (i, i) for i in range(winethreads.FRAMES_PER_THREAD + 5)] + [
+            "Backtracing for thread 0108 in process 0100 (Z:\\b\\TalvoSetup.exe):",
+            "=>0 0x1 GdipCreateFontFromLogfontW+0x10() in gdiplus",
+        ]
+        kept = winethreads.ours(bt)
+        self.assertEqual(kept[0], "thread 0104 of process 0100 (Z:\\b\\TalvoSetup.exe):")
+        self.assertEqual(kept[1:3], ["  0 0x1 frame0() in TalvoSetup", "  1 0x1 frame1() in TalvoSetup"])
+        self.assertEqual(kept[winethreads.FRAMES_PER_THREAD + 1], "  ...")
+        self.assertEqual(kept[-2:], ["thread 0108 of process 0100 (Z:\\b\\TalvoSetup.exe):",
+                                     "  =>0 0x1 GdipCreateFontFromLogfontW+0x10() in gdiplus"])
+        self.assertFalse([line for line in kept if "services" in line or "kernelbase" in line])
 
 
 if __name__ == "__main__":
