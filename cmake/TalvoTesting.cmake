@@ -4,9 +4,11 @@
 set(TALVO_WINE_ROOT ${CMAKE_BINARY_DIR}/wine)
 set(TALVO_TEST_ENV "TALVO_WINE_ROOT=${TALVO_WINE_ROOT}" "WINEDEBUG=-all" "TALVO_ARCH=${CMAKE_SYSTEM_PROCESSOR}")
 
-add_test(NAME wine_setup COMMAND sh -c "${CMAKE_SOURCE_DIR}/tools/wine-env.sh prefix && ${CMAKE_SOURCE_DIR}/tools/wine-env.sh display")
+# The fixtures name their CTest ($PPID of the shell): a second CTest run in this build tree that ends first then
+# leaves this run's Wine servers and display alone.
+add_test(NAME wine_setup COMMAND sh -c "${CMAKE_SOURCE_DIR}/tools/wine-env.sh prefix && ${CMAKE_SOURCE_DIR}/tools/wine-env.sh display && ${CMAKE_SOURCE_DIR}/tools/wine-env.sh begin $PPID")
 set_tests_properties(wine_setup PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${TALVO_TEST_ENV}" TIMEOUT 600)
-add_test(NAME wine_cleanup COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-env.sh stop)
+add_test(NAME wine_cleanup COMMAND sh -c "${CMAKE_SOURCE_DIR}/tools/wine-env.sh stop $PPID")
 set_tests_properties(wine_cleanup PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${TALVO_TEST_ENV}")
 
 # talvo_test_properties(<test> [TIMEOUT s]): the environment and fixture every test needs.

@@ -6,7 +6,9 @@
 #   wine-env.sh clone DEST          copy the template prefix to DEST (system files hard-linked; registry and users copied)
 #   wine-env.sh env                 print the exports that run programs in the template prefix and display
 #   wine-env.sh kill PREFIX         end the wineserver of one prefix (and every program running in it)
-#   wine-env.sh stop                stop our Xvfb and the wineservers of our prefixes
+#   wine-env.sh begin RUNNER        note that the test run of process RUNNER (a CTest) uses this root
+#   wine-env.sh stop [RUNNER]       stop our Xvfb and the wineservers of our prefixes, unless another test run
+#                                   noted by begin still uses them (RUNNER is the caller's own run)
 #
 # Which wineserver serves a prefix is decided here only (WINESERVER below); every caller goes through this.
 #
@@ -145,12 +147,26 @@ kill)
     WINEPREFIX="$2" "$WINESERVER" -k 2>/dev/null || true
     # Waits for the server to be gone (a prefix removed next must not be written to as it saves).
     WINEPREFIX="$2" timeout 60 "$WINESERVER" -w 2>/dev/null || true ;;
+begin)
+    case "${2:-}" in ''|*[!0-9]*) echo "wine-env: begin wants the test runner's process id" >&2; exit 2 ;; esac
+    mkdir -p "$root/runs"; : > "$root/runs/$2" ;;
 stop)
+    # Two test runs in one build tree share its Wine root: the first to end must not end the servers and the
+    # display of the other's running tests. A run whose runner has died counts no more.
+    [ -n "${2:-}" ] && rm -f "$root/runs/$2"
+    for run in "$root"/runs/*; do
+        [ -e "$run" ] || continue
+        if kill -0 "$(basename "$run")" 2>/dev/null; then
+            echo "wine-env: another test run (process $(basename "$run")) still uses $root: left running" >&2
+            exit 0
+        fi
+        rm -f "$run"
+    done
     # Only real prefixes (a clone's ".work" folder beside it is none): a wineserver started for a folder that
     # is no prefix would make one there.
     for p in "$root"/prefix "$root"/clones/*; do
         if [ -f "$p/system.reg" ]; then WINEPREFIX="$p" "$WINESERVER" -k 2>/dev/null || true; fi
     done
     if [ -f "$root/xvfb.pid" ]; then kill "$(cat "$root/xvfb.pid")" 2>/dev/null || true; rm -f "$root/xvfb.pid" "$root/display"; fi ;;
-*) echo "usage: wine-env.sh prefix|display|env|clone DEST|kill PREFIX|stop" >&2; exit 2 ;;
+*) echo "usage: wine-env.sh prefix|display|env|clone DEST|kill PREFIX|begin RUNNER|stop [RUNNER]" >&2; exit 2 ;;
 esac

@@ -9,6 +9,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -42,6 +43,20 @@ def prefix_processes(prefix):
     return found
 
 
+def ends(pid, safety_net=60):
+    """Whether the process ends (stop signals it and does not wait) within the safety net."""
+    deadline = time.monotonic() + safety_net
+    while time.monotonic() < deadline:
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+                    return True
+        except OSError:
+            return True
+        time.sleep(0.05)
+    return False
+
+
 class LockTest(unittest.TestCase):
     def test_display_keeps_no_lock(self):
         root = tempfile.mkdtemp(prefix="wine-env-lock-")
@@ -55,6 +70,29 @@ class LockTest(unittest.TestCase):
         self.addCleanup(lambda: subprocess.run([WINE_ENV, "stop"], env=env))
         self.assertTrue(display.startswith(":"), display)
         self.assertNotIn(xvfb, holders(os.path.join(root, ".lock")), "the Xvfb of %s" % display)
+
+    def test_stop_leaves_what_another_test_run_still_uses(self):
+        # Two CTest runs in one build tree: the first to end leaves the other's display (and servers) running;
+        # once the other's runner has gone too, stop ends them.
+        root = tempfile.mkdtemp(prefix="wine-env-runs-")
+        self.addCleanup(shutil.rmtree, root, True)
+        env = dict(os.environ, TALVO_WINE_ROOT=root)
+        env.pop("TALVO_DISPLAY", None)
+        subprocess.run([WINE_ENV, "display"], env=env, check=True, stdout=subprocess.DEVNULL)
+        self.addCleanup(lambda: subprocess.run([WINE_ENV, "stop"], env=env))
+        with open(os.path.join(root, "xvfb.pid")) as f:
+            xvfb = int(f.read())
+        other = subprocess.Popen(["sleep", "600"])
+        self.addCleanup(other.kill)
+        for runner in (os.getpid(), other.pid):
+            subprocess.run([WINE_ENV, "begin", str(runner)], env=env, check=True)
+        subprocess.run([WINE_ENV, "stop", str(os.getpid())], env=env, check=True, stderr=subprocess.DEVNULL)
+        self.assertTrue(os.path.exists("/proc/%d" % xvfb), "the other run's display was ended")
+        other.kill()
+        other.wait()
+        subprocess.run([WINE_ENV, "stop"], env=env, check=True)
+        self.assertTrue(ends(xvfb), "the display was left running")
+        self.assertEqual(os.listdir(os.path.join(root, "runs")), [])
 
     def test_prefix_server_keeps_no_lock(self):
         root = os.environ["TALVO_WINE_ROOT"]  # its template is made once by the suite's set-up
