@@ -34,6 +34,10 @@ endfunction()
 function(talvo_add_gtest name)
     cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
+    # A test program's own code is compiled without optimisation: the code under test comes optimised from the
+    # libraries it links, and optimising the test cases' assertion macros took most of the build on a small
+    # machine.
+    target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-O0>)
     target_link_libraries(${name} PRIVATE ${T_LIBS} talvotest gtest_main gtest)
     add_test(NAME ${name} COMMAND ${name} ${T_ARGS})
     talvo_test_properties(${name} TIMEOUT ${T_TIMEOUT})

@@ -331,6 +331,8 @@ namespace
 struct Poisoned : ZuGraphicsItem
 {
     using ZuGraphicsItem::ZuGraphicsItem;
+    // The pair of the delete below: the object's memory comes from and goes back to the framework's allocator.
+    static void* operator new(std::size_t size) { return ZuRttiObject::operator new(size); }
     static void operator delete(void* p, std::size_t size) noexcept
     {
         std::memset(p, 0xDD, size);
