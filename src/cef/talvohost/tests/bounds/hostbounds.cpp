@@ -12,8 +12,8 @@
 //            times and until the host's log says the container gave up asking CEF
 //   mouse    COUNT mouse moves for a page in one burst, a click after every 1000, then a connect
 //
-// Each run measures the host after a fifth of COUNT (for noread: once the host says it drops what it cannot
-// keep for the client; the queues and caches it may fill are full by then) and at
+// Each run measures the host after a fifth of COUNT (for noread: a fifth of COUNT after the host said it drops
+// what it cannot keep for the client; the queues and caches it may fill are full by then) and at
 // the end, prints both, and fails when memory grew by more than kMemorySlack or handles (the host's entries in the
 // system's handle table, as GetProcessHandleCount reads 0 under Wine), the file descriptors of the Linux process
 // that runs it, or its window-system objects by more than kHandleSlack. Then the client exits and the host must end. Exit code 0 when everything held.
@@ -260,13 +260,18 @@ int wmain(int argc, wchar_t** argv)
         w.u32(0).u32(0).u32(0).wtext(padded).wtext(L"").wtext(L"");
         const std::string navigate = ClientMsg::frame(1, 117, w.bytes());
         // First until what the host may keep for the client is full (its log says it drops the rest), then
-        // COUNT more.
+        // COUNT more. The navigations in flight (read from the pipe, loading, replaced) take a few hundred to
+        // reach their most, so the host is measured after a fifth of them.
         ULONGLONG end = GetTickCount64() + kSafetyNetMs;
         while (ok && !logShows("the client has not read for too long"))
             ok = link.send(navigate) && GetTickCount64() < end;
         before = measure(host, process);
         for (long n = 0; n < count && ok; ++n)
+        {
             ok = link.send(navigate);
+            if (n + 1 == count / 5)
+                before = measure(host, process);
+        }
         after = measure(host, process);
         // Reading again: everything the host kept comes, then the answer to a fresh connect.
         ok = ok && link.send(ClientMsg::frame(kProbeId, 1)) && link.readUntilAck(kProbeId);
