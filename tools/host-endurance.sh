@@ -41,9 +41,9 @@ APPLICATION_ROOT_PATH="$(win "$build/platform/talvoplatformsdk")" \
 ZUBASE_LOG_FILE="$(win "$work/fuzz-log.txt")" ZUBASE_LOG_LEVEL=1 \
     "$top/tools/with-display.sh" "$top/tools/wine-run.sh" "$build/testing/hostclient/hostclient.exe" \
     "$(win "$script")" || status=1
-# A client-answered call takes 4 to 9 ms and one the host answers about 1 ms on a loaded machine (six cores, load
-# 18): each mode takes about 200 s, the loop itself (one wait of the client) under 200 s, so both stay well inside
-# the safety net and the driver's limit for the client (900 s) when the machine is busier still.
+# A client-answered call takes 4 to 9 ms and one the host answers about 1 ms on a loaded machine, several times
+# that on a very busy one: the driver runs the loops in parts of 1,000 and 10,000 calls, each awaited with the
+# safety net (a part takes under a minute even then), so a busy machine only makes the run longer.
 for mode in loops loopsmulti; do
     echo "== page $mode: 10,000 client-answered commands, then 100,000 dataRequest calls the host answers"
     TALVO_LOOP_ROUNDS="10000 100000" TALVO_TEST_SAFETY_NET=600 "$top/tools/with-display.sh" \

@@ -382,7 +382,8 @@ int wmain(int argc, wchar_t** argv)
                 if (made == count / 5)
                     before = measure(host, process);
             }
-            printf("%ld calls with a sparse list refused\n", count);
+            if (ok)
+                printf("%ld calls with a sparse list refused\n", count);
         }
         else
         {
