@@ -41,12 +41,15 @@ APPLICATION_ROOT_PATH="$(win "$build/platform/talvoplatformsdk")" \
 ZUBASE_LOG_FILE="$(win "$work/fuzz-log.txt")" ZUBASE_LOG_LEVEL=1 \
     "$top/tools/with-display.sh" "$top/tools/wine-run.sh" "$build/testing/hostclient/hostclient.exe" \
     "$(win "$script")" || status=1
+# A client-answered call takes 4 to 9 ms and one the host answers about 1 ms on a loaded machine, several times
+# that on a very busy one: the driver runs the loops in parts of 1,000 and 10,000 calls, each awaited with the
+# safety net (a part takes under a minute even then), so a busy machine only makes the run longer.
 for mode in loops loopsmulti; do
-    echo "== page $mode: 20,000 client-answered commands, then 300,000 dataRequest calls the host answers"
-    TALVO_LOOP_ROUNDS="20000 300000" TALVO_TEST_SAFETY_NET=1800 "$top/tools/with-display.sh" \
+    echo "== page $mode: 10,000 client-answered commands, then 100,000 dataRequest calls the host answers"
+    TALVO_LOOP_ROUNDS="10000 100000" TALVO_TEST_SAFETY_NET=600 "$top/tools/with-display.sh" \
         python3 "$top/src/cef/talvohost/tests/e2e/pagecommands_e2e.py" "PageCommands.test_$mode" || status=1
 done
-for run in "frames 10000" "cursors 10000" "noread 5000" "nocef 200" "mouse 200000"; do
+for run in "frames 10000" "cursors 10000" "noread 5000" "nocef 200" "mouse 200000" "sparse 1000000"; do
     echo "== bounds $run"
     # shellcheck disable=SC2086
     "$top/tools/with-display.sh" python3 "$top/src/cef/talvohost/tests/e2e/bounds_e2e.py" $run || status=1

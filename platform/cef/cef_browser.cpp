@@ -583,7 +583,8 @@ private:
     HWND m_window = nullptr;
     bool m_clocked = false; // ticked by the frame clock
     std::string m_url;
-    std::vector<std::string> m_history;
+    static constexpr size_t kMaxHistoryEntries = 50;
+    std::vector<std::string> m_history; // the newest kMaxHistoryEntries addresses loaded
     size_t m_historyAt = 0;
     int m_seq = 0;
     bool m_loading = false;
@@ -749,6 +750,10 @@ void BrowserImpl::navigate(const std::string& requested, bool addToHistory)
         if (!m_history.empty())
             m_history.resize(m_historyAt + 1);
         m_history.push_back(url);
+        // As in browsers, the oldest entries go once the list is full, so a page that navigates for ever does
+        // not keep every address it went through.
+        if (m_history.size() > kMaxHistoryEntries)
+            m_history.erase(m_history.begin(), m_history.end() - (std::ptrdiff_t)kMaxHistoryEntries);
         m_historyAt = m_history.size() - 1;
     }
     m_url = url;

@@ -287,10 +287,12 @@ void SdkLink::enqueue(Item item)
     bool wake;
     {
         std::unique_lock<std::mutex> lock(m_queueLock);
-        // The exit always gets in: it is the last item the pipe thread queues.
+        // The exit always gets in: it is the last item the pipe thread queues. A frame gets in while less than
+        // kMaxInBytes wait, so a frame of any allowed size can.
         if (!item.exit)
-            m_queueRoom.wait(lock, [this] { return m_queue.size() < kMaxInFrames; });
+            m_queueRoom.wait(lock, [this] { return m_queue.size() < kMaxInFrames && m_queueBytes < kMaxInBytes; });
         wake = m_queue.empty();
+        m_queueBytes += item.data.size();
         m_queue.push_back(std::move(item));
     }
     if (wake)
@@ -316,6 +318,7 @@ void SdkLink::deliverNext()
             }
             item = std::move(m_queue.front());
             m_queue.pop_front();
+            m_queueBytes -= item.data.size();
         }
         m_queueRoom.notify_one();
         if (item.exit)

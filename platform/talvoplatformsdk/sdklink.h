@@ -8,8 +8,8 @@
 //
 // Both queues are bounded, so a client that stops reading, or floods the host, cannot make the host's memory
 // grow without end: Send refuses with ITransfer::kBusy while kMaxOutBytes or kMaxOutFrames wait for the client, and the pipe
-// thread stops reading while kMaxInFrames wait for the main thread (the client's writes then wait in the
-// pipe). The main thread takes at most kDeliverBatch frames at a time before its message loop runs again.
+// thread stops reading while kMaxInBytes or kMaxInFrames wait for the main thread (the client's writes then wait
+// in the pipe). The main thread takes at most kDeliverBatch frames at a time before its message loop runs again.
 #pragma once
 
 #include "talvoplatformsdk.h"
@@ -27,6 +27,7 @@ class SdkLink
 public:
     static constexpr size_t kMaxOutBytes = 8u << 20;
     static constexpr size_t kMaxOutFrames = 65536;
+    static constexpr size_t kMaxInBytes = 8u << 20;
     static constexpr size_t kMaxInFrames = 4096;
     static constexpr int kDeliverBatch = 256;
 
@@ -76,6 +77,7 @@ private:
     std::mutex m_queueLock;
     std::condition_variable m_queueRoom; // the pipe thread waits here while the queue is full
     std::deque<Item> m_queue;
+    size_t m_queueBytes = 0; // the frames' bytes in m_queue
     // Frames waiting for the writer thread, under a slim lock: posting one costs no system call.
     SRWLOCK m_outLock = SRWLOCK_INIT;
     CONDITION_VARIABLE m_outReady = CONDITION_VARIABLE_INIT;

@@ -5,7 +5,7 @@ import sys
 import time
 import unittest
 
-from . import setuplog, winethreads
+from . import hangreport, setuplog
 from .prefix import Prefix
 from .server import StatServer
 
@@ -23,7 +23,7 @@ def wait_until(condition, what, interval=0.05):
         if value:
             return value
         if time.monotonic() > deadline:
-            winethreads.dump()
+            hangreport.dump()
             raise AssertionError("still waiting for %s after the safety net of %d s" % (what, SAFETY_NET))
         time.sleep(interval)
 

@@ -11,7 +11,7 @@ import tempfile
 import time
 import urllib.parse
 
-from . import setuplog, shelllink, winethreads
+from . import hangreport, setuplog, shelllink
 
 
 class Prefix:
@@ -27,7 +27,7 @@ class Prefix:
         self.work = os.path.join(self.root, "clones", name + ".work")
         if fresh:
             self._clone()
-        winethreads.track(self.path)
+        hangreport.track(self.path)
         self.user = os.path.basename([u for u in glob.glob(os.path.join(self.path, "drive_c", "users", "*"))
                                       if os.path.basename(u) != "Public"][0])
         self.env = dict(os.environ)
@@ -111,7 +111,7 @@ class Prefix:
 
     def stop(self):
         """Ends the prefix's wineserver and every program still running in it."""
-        winethreads.untrack(self.path)
+        hangreport.untrack(self.path)
         subprocess.run([os.path.join(self.source, "tools", "wine-env.sh"), "kill", self.path],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 

@@ -9,7 +9,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 import talvotest  # noqa: E402
-from talvotest import case, hostlog, screen, setuplog, winethreads  # noqa: E402
+from talvotest import case, hangreport, hostlog, screen, setuplog  # noqa: E402
 
 
 def log_bytes(*messages, mark=True):
@@ -104,14 +104,14 @@ class WaitTest(unittest.TestCase):
             "",
             "Backtracing for thread 0104 in process 0100 (Z:\\b\\TalvoSetup.exe):",
             "Backtrace:",
-        ] + ["  %d 0x1 frame%d() in TalvoSetup" % (i, i) for i in range(winethreads.FRAMES_PER_THREAD + 5)] + [
+        ] + ["  %d 0x1 frame%d() in TalvoSetup" % (i, i) for i in range(hangreport.FRAMES_PER_THREAD + 5)] + [
             "Backtracing for thread 0108 in process 0100 (Z:\\b\\TalvoSetup.exe):",
             "=>0 0x1 GdipCreateFontFromLogfontW+0x10() in gdiplus",
         ]
-        kept = winethreads.ours(bt)
+        kept = hangreport.ours(bt)
         self.assertEqual(kept[0], "thread 0104 of process 0100 (Z:\\b\\TalvoSetup.exe):")
         self.assertEqual(kept[1:3], ["  0 0x1 frame0() in TalvoSetup", "  1 0x1 frame1() in TalvoSetup"])
-        self.assertEqual(kept[winethreads.FRAMES_PER_THREAD + 1], "  ...")
+        self.assertEqual(kept[hangreport.FRAMES_PER_THREAD + 1], "  ...")
         self.assertEqual(kept[-2:], ["thread 0108 of process 0100 (Z:\\b\\TalvoSetup.exe):",
                                      "  =>0 0x1 GdipCreateFontFromLogfontW+0x10() in gdiplus"])
         self.assertFalse([line for line in kept if "services" in line or "kernelbase" in line])

@@ -11,9 +11,11 @@
 //   nocef    a CEF that never gets ready (TALVO_CEF_NO_CONTEXT=1) while the client asks for a connect, COUNT
 //            times and until the host's log says the container gave up asking CEF
 //   mouse    COUNT mouse moves for a page in one burst, a click after every 1000, then a connect
+//   sparse   a page that calls a command taking a list COUNT times, each time with a sparse array whose length
+//            says millions or billions (every call refused before a list is made)
 //
-// Each run measures the host after a fifth of COUNT (for noread: once the host says it drops what it cannot
-// keep for the client; the queues and caches it may fill are full by then) and at
+// Each run measures the host after a fifth of COUNT (for noread: a fifth of COUNT after the host said it drops
+// what it cannot keep for the client; the queues and caches it may fill are full by then) and at
 // the end, prints both, and fails when memory grew by more than kMemorySlack or handles (the host's entries in the
 // system's handle table, as GetProcessHandleCount reads 0 under Wine), the file descriptors of the Linux process
 // that runs it, or its window-system objects by more than kHandleSlack. Then the client exits and the host must end. Exit code 0 when everything held.
@@ -27,6 +29,7 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -154,6 +157,34 @@ bool receiveMany(SdkPipeClient& pipe, uint32_t id, long count, const HostProcess
     return true;
 }
 
+// A script for the page of client `id` to run.
+std::string executeJs(int32_t id, const std::string& code)
+{
+    ClientMsg::Writer w;
+    w.text(std::string("\0\0", 2) + "{\"Cmd\":\"executeJs\",\"Args\":[\"" + code + "\"]}");
+    return ClientMsg::frame(id, 113, w.bytes());
+}
+
+// Waits for the page of client `cid` to send `command` to the client and gives its argument (a plain text);
+// what comes before it is dropped.
+bool awaitPageCommand(SdkPipeClient& pipe, int32_t cid, const std::string& command, std::string& argument)
+{
+    const std::string head = "{\"Cmd\":\"" + command + "\",\"Args\":[\"", tail = "\"]}";
+    TransferFrame f;
+    while (pipe.receive(kSafetyNetMs, f))
+    {
+        std::string text;
+        if (messageId(f) == 113 && clientOf(f) == cid && ClientMsg::Reader(f.data, 8).text(text) &&
+            text.size() >= head.size() + tail.size() && text.compare(0, head.size(), head) == 0)
+        {
+            argument = text.substr(head.size(), text.size() - head.size() - tail.size());
+            return true;
+        }
+    }
+    printf("FAIL: the page did not send %s\n", command.c_str());
+    return false;
+}
+
 bool alive(SdkPipeClient& pipe)
 {
     if (!pipe.sendFrame(101, ClientMsg::frame(kProbeId, 1)) || !awaitMessage(pipe, kProbeId, 2))
@@ -260,13 +291,18 @@ int wmain(int argc, wchar_t** argv)
         w.u32(0).u32(0).u32(0).wtext(padded).wtext(L"").wtext(L"");
         const std::string navigate = ClientMsg::frame(1, 117, w.bytes());
         // First until what the host may keep for the client is full (its log says it drops the rest), then
-        // COUNT more.
+        // COUNT more. The navigations in flight (read from the pipe, loading, replaced) take a few hundred to
+        // reach their most, so the host is measured after a fifth of them.
         ULONGLONG end = GetTickCount64() + kSafetyNetMs;
         while (ok && !logShows("the client has not read for too long"))
             ok = link.send(navigate) && GetTickCount64() < end;
         before = measure(host, process);
         for (long n = 0; n < count && ok; ++n)
+        {
             ok = link.send(navigate);
+            if (n + 1 == count / 5)
+                before = measure(host, process);
+        }
         after = measure(host, process);
         // Reading again: everything the host kept comes, then the answer to a fresh connect.
         ok = ok && link.send(ClientMsg::frame(kProbeId, 1)) && link.readUntilAck(kProbeId);
@@ -320,6 +356,34 @@ int wmain(int argc, wchar_t** argv)
                          pipe.sendFrame(101, windowMessage(1, WM_LBUTTONUP, 0, at));
             }
             printf("%ld mouse moves sent\n", count);
+        }
+        else if (scenario == L"sparse")
+        {
+            pipe.sendFrame(101, newTask(1, page, 200, 100));
+            std::string said;
+            ok = awaitPageCommand(pipe, 1, "ready", said);
+            // In scripts of a bounded number of calls: one script stays far from the engine's limit of a
+            // script's run time on a loaded machine.
+            const long kCallsPerScript = 20000;
+            before = measure(host, process); // measured again after a fifth of COUNT
+            for (long made = 0; ok && made < count;)
+            {
+                const long calls = std::min(kCallsPerScript, (made < count / 5 ? count / 5 : count) - made);
+                // The page answers "CALLS REFUSED": every call must have been refused.
+                const std::string want = std::to_string(calls) + " " + std::to_string(calls);
+                ok = pipe.sendFrame(101, executeJs(1, "run(" + std::to_string(calls) + ")")) &&
+                     awaitPageCommand(pipe, 1, "done", said);
+                if (ok && said != want)
+                {
+                    printf("FAIL: the page said \"%s\", not \"%s\"\n", said.c_str(), want.c_str());
+                    ok = false;
+                }
+                made += calls;
+                if (made == count / 5)
+                    before = measure(host, process);
+            }
+            if (ok)
+                printf("%ld calls with a sparse list refused\n", count);
         }
         else
         {

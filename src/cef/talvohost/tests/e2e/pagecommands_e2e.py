@@ -22,7 +22,7 @@ client_json = talvotest.hostlog.client_json
 
 class PageCommands(talvotest.TestCase):
     def run_script(self, case, page, texts, routes=None, hostargs="-singleprocess", script=None, ini=None,
-                   replace=None, testbuild=False):
+                   replace=None, testbuild=False, limit=900):
         prefix = self.prefix("pagecommands_" + case + hostargs)
         root = os.path.join(prefix.work, "pages")
         os.makedirs(root, exist_ok=True)
@@ -64,7 +64,7 @@ class PageCommands(talvotest.TestCase):
         env.update(texts)
         client = os.path.join(BIN, "testing/hostclient/hostclient.exe")
         where = prefix.work if script is not None else HERE
-        rc, output = prefix.run(client, prefix.windows(os.path.join(where, case + ".hcs")), env=env, timeout=900)
+        rc, output = prefix.run(client, prefix.windows(os.path.join(where, case + ".hcs")), env=env, timeout=limit)
         print(output)
         log = log_records(paths["log"])
         journal = ""
@@ -294,11 +294,15 @@ class PageCommands(talvotest.TestCase):
         # handles where they were after a first round, and the host answers the client throughout.
         user = json.dumps([0, 1, 2, 3, "name-v", 5, 6, "sign-v", True, 9, 10, 11], separators=(",", ":"))
         fire = lambda n, m: json.dumps({"Cmd": "fireEvent", "Args": ["talvo.event.mic.onusermove", "[%d,%d]" % (n, m)]})
-        # tools/host-endurance.sh asks for long loops ("CLIENT HOST" in TALVO_LOOP_ROUNDS).
+        # tools/host-endurance.sh asks for long loops ("CLIENT HOST" in TALVO_LOOP_ROUNDS). They run in parts of at
+        # most the suite's size, each awaited with the safety net: on a busy machine a part takes several times
+        # longer, and the run only takes longer, while a hang still ends the part's wait.
         rounds = tuple(int(n) for n in os.environ.get("TALVO_LOOP_ROUNDS", "1000 10000").split())
+        parts = max(1, -(-rounds[0] // 1000), -(-rounds[1] // 10000))
+        part = (-(-rounds[0] // parts), -(-rounds[1] // parts))
         texts = {"USER_RECORD": user, "READY": client_json("ready", "Loop"),
                  "WARM": fire(300, 3000), "WARMED": client_json("done", "300 3000"),
-                 "LOOP": fire(*rounds), "LOOPED": client_json("done", "%d %d" % rounds)}
+                 "LOOP": fire(*part), "LOOPED": client_json("done", "%d %d" % part)}
         script = """start ${TALVOHOST} ${HOSTARGS}
 connect 5
 answer talvo.user.getuserinfo ${USER_RECORD}
@@ -308,15 +312,18 @@ expect 5 113 text ${READY}
 json 5 ${WARM}
 expect 5 113 text ${WARMED}
 usage-mark
-json 5 ${LOOP}
+""" + """json 5 ${LOOP}
 alive
 expect 5 113 text ${LOOPED}
-alive
+""" * parts + """alive
 usage-flat 40 4 64
 exit 0
 wait-exit 0
 """
-        self.run_script("loops" + hostargs, "loop.html", texts, hostargs=hostargs, script=script)
+        # The client gives up by itself when one of its waits outlasts the safety net; the limit on the whole run
+        # only catches a client that hangs, so it grows with the parts.
+        self.run_script("loops" + hostargs, "loop.html", texts, hostargs=hostargs, script=script,
+                        limit=max(900, (parts + 5) * talvotest.case.SAFETY_NET))
 
     def test_loops(self):
         self.loops("-singleprocess")

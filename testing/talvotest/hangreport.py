@@ -1,0 +1,171 @@
+"""What the programs under test were doing when a wait ran out: where each of their threads stands, which windows
+Wine has and which of them X shows, and the tail of their logs. A fault that happens once in a few hundred runs can
+then be read from the failed run's output instead of being guessed at."""
+import os
+import re
+import subprocess
+import sys
+import time
+
+# Logs older than the test are not its programs' (a prefix's users folder is copied from the template's).
+_STARTED = time.time()
+# The prefixes the running test owns (a test's own prefix, never the shared template that other tests run in).
+_prefixes = []
+
+HEADER = re.compile(r"^Backtracing for thread (\w+) in process (\w+) \((.*)\):$")
+FRAMES_PER_THREAD = 40
+
+
+def track(path):
+    _prefixes.append(path)
+
+
+def untrack(path):
+    if path in _prefixes:
+        _prefixes.remove(path)
+
+
+def ours(lines):
+    """The backtraces of `winedbg --command "bt all"` for the programs under test: Wine's own processes (services,
+    the desktop, device manager, ...) are left out, and each thread is cut to its innermost frames."""
+    kept, keep, frames = [], False, 0
+    for line in lines:
+        m = HEADER.match(line)
+        if m:
+            keep = not m.group(3).lower().startswith("c:\\windows\\")
+            frames = 0
+            if keep:
+                kept.append("thread %s of process %s (%s):" % m.groups())
+            continue
+        if not keep or not line.strip() or line.startswith("Backtrace:"):
+            continue
+        frames += 1
+        if frames <= FRAMES_PER_THREAD:
+            kept.append("  " + line.strip())
+        elif frames == FRAMES_PER_THREAD + 1:
+            kept.append("  ...")
+    return kept
+
+
+FRAME = re.compile(r"^(\s*(?:=>)?\s*\d+) 0x[0-9a-fA-F]+ in (\w+) \(\+0x([0-9a-fA-F]+)\)")
+
+
+def named(lines, programs):
+    """Frames inside our own programs, which Wine's debugger shows as a module offset only, named with the
+    function and source line the build's debug information gives (addr2line of the mingw toolchain)."""
+    wanted = {}
+    for i, line in enumerate(lines):
+        m = FRAME.match(line)
+        if m and m.group(2).lower() in programs:
+            wanted.setdefault(m.group(2).lower(), []).append((i, int(m.group(3), 16)))
+    lines = list(lines)
+    for module, frames in wanted.items():
+        exe = programs[module]
+        arch = os.environ.get("TALVO_ARCH", "x86_64")
+        try:
+            head = subprocess.run(["%s-w64-mingw32-objdump" % arch, "-p", exe], capture_output=True, text=True,
+                                  timeout=60).stdout
+            base = int(re.search(r"ImageBase\s+([0-9a-fA-F]+)", head).group(1), 16)
+            r = subprocess.run(["%s-w64-mingw32-addr2line" % arch, "-f", "-C", "-e", exe] +
+                               ["0x%x" % (base + off) for _, off in frames], capture_output=True, text=True,
+                               timeout=60)
+        except (OSError, AttributeError, subprocess.TimeoutExpired):
+            continue
+        out = r.stdout.splitlines()
+        for n, (i, _) in enumerate(frames):
+            if 2 * n + 1 < len(out):
+                where = out[2 * n + 1].split("/../")[-1]
+                lines[i] = "%s %s at %s" % (FRAME.match(lines[i]).group(1), out[2 * n], where)
+    return lines
+
+
+def programs_of(lines, prefix):
+    """The module names and host paths of the processes the backtraces name."""
+    found = {}
+    for line in lines:
+        m = HEADER.match(line)
+        if not m or m.group(3)[1:3] != ":\\":
+            continue
+        drive, rest = m.group(3)[0].lower(), m.group(3)[3:].replace("\\", "/")
+        path = os.path.join(os.path.realpath(os.path.join(prefix, "dosdevices", drive + ":")), rest)
+        found[os.path.splitext(os.path.basename(path))[0].lower()] = path
+    return found
+
+
+def _section(out, title, produce):
+    print("---- %s ----" % title, file=out, flush=True)
+    try:
+        lines = produce()
+    except subprocess.TimeoutExpired:
+        lines = ["(no answer within 180 s)"]
+    except OSError as e:
+        lines = ["(%s)" % e]
+    print("\n".join(lines) if lines else "(nothing)", file=out, flush=True)
+
+
+def _wine(prefix, *command):
+    r = subprocess.run([os.environ["TALVO_WINE_RUN"]] + list(command), capture_output=True, text=True,
+                       errors="replace", timeout=180, env=dict(os.environ, TALVO_WINEPREFIX=prefix))
+    return r.stdout.splitlines()
+
+
+def _threads(prefix):
+    raw = _wine(prefix, "winedbg", "--command", "bt all")
+    return ours(named(raw, programs_of(raw, prefix)))
+
+
+def _x_windows(display):
+    """The top-level X windows with a name, with their map state (a window Wine shows but X does not map is
+    invisible to a person and to the tests)."""
+    env = dict(os.environ, DISPLAY=display)
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, errors="replace",
+                          timeout=60, env=env).stdout.splitlines()
+    lines = []
+    for line in tree:
+        m = re.match(r"^\s+(0x[0-9a-f]+) (\".*?\"):.*?(\d+x\d+\+-?\d+\+-?\d+)", line)
+        if not m:
+            continue
+        info = subprocess.run(["xwininfo", "-id", m.group(1)], capture_output=True, text=True, errors="replace",
+                              timeout=60, env=env).stdout
+        state = re.search(r"Map State: (\w+)", info)
+        lines.append("%s %s %s %s" % (m.group(1), m.group(2), m.group(3), state.group(1) if state else "?"))
+    return lines
+
+
+def _log_tails(prefix, count=25):
+    """The last lines of the logs the test's programs wrote under the prefix's users (UTF-16 or UTF-8)."""
+    lines = []
+    for folder, _, files in os.walk(os.path.join(prefix, "drive_c", "users")):
+        for name in sorted(files):
+            if not name.lower().endswith(".log"):
+                continue
+            path = os.path.join(folder, name)
+            if os.path.getmtime(path) < _STARTED:
+                continue
+            with open(path, "rb") as f:
+                data = f.read()
+            text = data.decode("utf-16", "replace") if data[:2] == b"\xff\xfe" else data.decode("utf-8", "replace")
+            lines.append("%s:" % os.path.relpath(path, prefix))
+            lines += ["  " + line for line in text.splitlines()[-count:]]
+    return lines
+
+
+def dump(out=None):
+    """Prints what the programs in the test's own prefixes were doing (nothing where the test owns none)."""
+    out = out or sys.stdout
+    if not os.environ.get("TALVO_WINE_RUN"):
+        return
+    own = list(_prefixes)
+    if os.environ.get("TALVO_WINEPREFIX"):  # a test with a display of its own has a prefix of its own too
+        own.append(os.environ["TALVO_WINEPREFIX"])
+    for prefix in dict.fromkeys(own):
+        if not os.path.isdir(prefix):
+            continue
+        _section(out, "the threads of the programs in %s when the wait ran out" % prefix, lambda: _threads(prefix))
+        _section(out, "the windows Wine has in %s (handle, class, style, procedure, thread, title)" % prefix,
+                 lambda: _wine(prefix, "winedbg", "--command", "info wnd"))
+        _section(out, "the logs in %s" % prefix, lambda: _log_tails(prefix))
+    if os.environ.get("DISPLAY"):
+        _section(out, "the X windows of display %s (id, title, geometry, map state)" % os.environ["DISPLAY"],
+                 lambda: _x_windows(os.environ["DISPLAY"]))
+    print("---- end of the report ----", file=out, flush=True)
