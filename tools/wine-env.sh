@@ -153,6 +153,9 @@ begin)
 stop)
     # Two test runs in one build tree share its Wine root: the first to end must not end the servers and the
     # display of the other's running tests. A run whose runner has died counts no more.
+    # Who stopped the root, for a test that lost its programs to a stop it did not expect (they end with 0).
+    echo "$(date '+%F %T') stop by process $PPID: $(tr '\0' ' ' < "/proc/$PPID/cmdline" 2>/dev/null || true)" \
+        >> "$root/stops.log"
     [ -n "${2:-}" ] && rm -f "$root/runs/$2"
     for run in "$root"/runs/*; do
         [ -e "$run" ] || continue

@@ -165,6 +165,10 @@ def dump(out=None):
         _section(out, "the windows Wine has in %s (handle, class, style, procedure, thread, title)" % prefix,
                  lambda: _wine(prefix, "winedbg", "--command", "info wnd"))
         _section(out, "the logs in %s" % prefix, lambda: _log_tails(prefix))
+    stops = os.path.join(os.environ.get("TALVO_WINE_ROOT", ""), "stops.log")
+    if os.path.isfile(stops) and os.path.getmtime(stops) >= _STARTED:
+        # A stop of the whole Wine root during the test ends its programs with exit code 0.
+        _section(out, "stops of the Wine root during the test", lambda: open(stops).read().splitlines()[-5:])
     if os.environ.get("DISPLAY"):
         _section(out, "the X windows of display %s (id, title, geometry, map state)" % os.environ["DISPLAY"],
                  lambda: _x_windows(os.environ["DISPLAY"]))
