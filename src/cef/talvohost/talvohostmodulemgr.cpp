@@ -182,13 +182,15 @@ HWND createParentWindow(int32_t x, int32_t y, int32_t width, int32_t height)
     DWORD style = g_osVersionInfo.dwMajorVersion > 5
                       ? WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPSIBLINGS | WS_CLIPCHILDREN
                       : 0;
-    HWND parent = CreateWindowExW(0, kParentWindowClass, nullptr, style, x, y, width, height, nullptr, nullptr,
-                                  instance, nullptr);
+    // Made a tool window (no taskbar button) and with its client area at the page's size from the start:
+    // each later change of a top-level window's frame or size is a round trip to the display server.
+    const DWORD exStyle = WS_EX_TOOLWINDOW;
+    RECT outer = {0, 0, width, height};
+    AdjustWindowRectEx(&outer, style, FALSE, exStyle);
+    HWND parent = CreateWindowExW(exStyle, kParentWindowClass, nullptr, style, x, y, outer.right - outer.left,
+                                  outer.bottom - outer.top, nullptr, nullptr, instance, nullptr);
     if (!parent)
         return nullptr;
-    SetWindowLongPtrW(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&parentWindowProc));
-    LONG exStyle = GetWindowLongW(parent, GWL_EXSTYLE);
-    SetWindowLongW(parent, GWL_EXSTYLE, (exStyle & ~WS_EX_APPWINDOW) | WS_EX_TOOLWINDOW);
     return parent;
 }
 
@@ -230,12 +232,20 @@ void TalvoHostModuleMgr::createWindow(int32_t clientId, HWND parent, int32_t x, 
     // A second task message for the same page re-creates its host parent: the old one goes, the container
     // moves into the new one.
     HWND oldParent = window->parentHwnd();
+    // A new off-screen container of a client page is made inside its host parent at once; an existing one (a
+    // second task message) and an embedded page's are moved into their parent below.
+    bool madeInParent = false;
     if (!window->hwnd())
-        window->createWindow(x, y, width, height);
+    {
+        HWND inside = g_offScreen ? hostParent : nullptr;
+        window->createWindow(x, y, width, height, inside);
+        madeInParent = inside && window->hwnd();
+    }
     window->loadUrl(url);
     if (isHostedTask(clientId) && window->hwnd() && m_hosttaskmgr)
         m_hosttaskmgr->sendWindowHandle(clientId, window->hwnd());
-    if (HWND container = window->hwnd())
+    HWND container = window->hwnd();
+    if (container && !madeInParent)
     {
         SetWindowLongW(container, GWL_STYLE, WS_CHILD);
         SetParent(container, parent);
@@ -265,17 +275,19 @@ void TalvoHostModuleMgr::setClientSize(HWND parent, HWND container, int32_t x, i
                                        int32_t height)
 {
     int borderWidth = 0, borderHeight = 0;
-    // The frame is measured once more after the move: a frame whose size changed with the move (a tool
-    // window's caption is measured late on some systems) would otherwise leave the page a few pixels off.
+    // The window is moved only when it is not already in place (a new host parent is made so). The frame is
+    // measured once more after a move: a frame whose size changed with the move (a tool window's caption is
+    // measured late on some systems) would otherwise leave the page a few pixels off.
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         RECT outer = {}, client = {};
         GetWindowRect(parent, &outer);
         GetClientRect(parent, &client);
-        if (attempt == 1 && client.right - client.left == width && client.bottom - client.top == height)
-            break;
         borderWidth = (outer.right - outer.left) - (client.right - client.left);
         borderHeight = (outer.bottom - outer.top) - (client.bottom - client.top);
+        if (client.right - client.left == width && client.bottom - client.top == height &&
+            (attempt == 1 || (outer.left == x && outer.top == y)))
+            break;
         MoveWindow(parent, x, y, width + borderWidth, height + borderHeight, TRUE);
     }
     PostMessageW(container, WM_SIZE, 0, MAKELPARAM(width, height));

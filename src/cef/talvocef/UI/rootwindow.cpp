@@ -283,7 +283,7 @@ RootWindow::~RootWindow()
     m_browser = nullptr;
 }
 
-void RootWindow::createWindow(int x, int y, int width, int height)
+void RootWindow::createWindow(int x, int y, int width, int height, HWND parent)
 {
     cef_color_t color = m_handler ? m_handler->backgroundColor() : 0xFFFFFFFF;
     if (m_backgroundBrush && g_offScreen)
@@ -310,8 +310,14 @@ void RootWindow::createWindow(int x, int y, int width, int height)
     RECT bounds = {x, y, x + width, y + height};
     if (g_offScreen)
     {
-        m_hwnd = CreateWindowExW(0, kWindowClass, L"", WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
-                                 x, y, width, height, nullptr, nullptr, instance, nullptr);
+        RECT area = {};
+        if (parent && GetClientRect(parent, &area))
+            m_hwnd = CreateWindowExW(0, kWindowClass, L"", WS_CHILD, 0, 0, area.right, area.bottom, parent, nullptr,
+                                     instance, nullptr);
+        else
+            m_hwnd = CreateWindowExW(0, kWindowClass, L"",
+                                     WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, x, y, width,
+                                     height, nullptr, nullptr, instance, nullptr);
         FramelessWindowHelper::setBounds(bounds);
         registerDropTarget();
         if (m_handler)

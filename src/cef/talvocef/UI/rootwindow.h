@@ -54,7 +54,10 @@ public:
     RootWindow(int id, CefRefPtr<CefTalvoHandler> handler, bool transparent);
     ~RootWindow() override;
 
-    void createWindow(int x, int y, int width, int height);
+    // Off screen with a parent: the container is made as a child filling that parent's client area (a child
+    // window costs no window of the display server; a top-level one made and then re-parented costs one, and
+    // the re-parenting another round trip).
+    void createWindow(int x, int y, int width, int height, HWND parent = nullptr);
     bool createBrowser();
     // The browser will come from CEF without the container asking (developer tools): no own one is made.
     void expectBrowser()

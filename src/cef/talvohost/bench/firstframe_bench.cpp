@@ -1,9 +1,11 @@
 // firstframe_bench: the time from a client's new-task message to the page's first frame at the client, through
 // the host (talvohost with the CEF stand-in), against the stand-in alone creating the same windowless browser
 // for the same page in this bare program. Medians of several pages, side by side in one run. What the host adds
-// is its container window (one hidden window under Wine is an X11 window), the link's two messages (the new
-// task in, the paint message out: one round trip), and a new shared-memory section per task with the first
-// frame copied into it; the two lines below the figures show the first two.
+// is its hidden host parent window (one top-level window under Wine is an X11 window; the page's container is
+// a child of it), the link's two messages (the new task in, the paint message out: one round trip), and the
+// first frame copied into a shared-memory section; the lines below the figures show these. A new section costs
+// a first touch of every memory page of it; a page after another one takes the section that page left, so
+// only the first page pays for it.
 #include "clientmessages.h"
 #include "hostprocess.h"
 #include "include/cef_app.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -152,6 +155,29 @@ std::vector<double> windowCreation()
     return times;
 }
 
+// What the first copy of a frame into a new section costs, against a copy into one already written.
+std::vector<double> newSectionCopy()
+{
+    std::vector<double> times;
+    const DWORD bytes = kWidth * kHeight * 4;
+    std::vector<char> frame(bytes, 0x40);
+    for (int i = 0; i < kPages; ++i)
+    {
+        HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, bytes, nullptr);
+        void* view = section ? MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, bytes) : nullptr;
+        if (view)
+        {
+            double t0 = talvotest::benchMs();
+            memcpy(view, frame.data(), bytes);
+            times.push_back(talvotest::benchMs() - t0);
+            UnmapViewOfFile(view);
+        }
+        if (section)
+            CloseHandle(section);
+    }
+    return times;
+}
+
 int wmain()
 {
     std::string url = pageUrl();
@@ -159,12 +185,15 @@ int wmain()
     std::vector<double> host = throughTheHost(url, roundTrips);
     std::vector<double> alone = standInAlone(url);
     std::vector<double> window = windowCreation();
+    std::vector<double> section = newSectionCopy();
     double h = talvotest::median(host), a = talvotest::median(alone);
     printf("firstframe_bench: new task to first frame (640x480 windowless page, median of %d)\n", kPages);
     printf("  through the host:     %8.2f ms (%zu pages)\n", h, host.size());
     printf("  stand-in alone:       %8.2f ms (%zu pages)\n", a, alone.size());
     printf("  one hidden window:    %8.2f ms (part of the host's figure)\n", talvotest::median(window));
     printf("  link round trip:      %8.2f ms (part of the host's figure)\n", talvotest::median(roundTrips));
+    printf("  copy into new section:%8.2f ms (the first page's only: later pages take the one a page left)\n",
+           talvotest::median(section));
     if (h > 0 && a > 0)
         printf("  the host adds:        %8.1f %%  (goal: at most 20 %%)\n", (h - a) * 100.0 / a);
     return host.size() == (size_t)kPages && alone.size() == (size_t)kPages ? 0 : 1;
