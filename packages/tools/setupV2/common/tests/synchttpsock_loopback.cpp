@@ -108,6 +108,14 @@ std::vector<std::wstring> threads()
             continue;
         std::wstring name = L"?";
         HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID);
+        // A thread of an earlier request that ended between the snapshot and now is no thread left behind.
+        DWORD code = STILL_ACTIVE;
+        if (!thread || (GetExitCodeThread(thread, &code) && code != STILL_ACTIVE))
+        {
+            if (thread)
+                CloseHandle(thread);
+            continue;
+        }
         void* start = nullptr;
         HMODULE module = nullptr;
         wchar_t path[MAX_PATH] = {};
@@ -116,8 +124,7 @@ std::vector<std::wstring> threads()
                                static_cast<LPCWSTR>(start), &module) &&
             GetModuleFileNameW(module, path, MAX_PATH))
             name = path;
-        if (thread)
-            CloseHandle(thread);
+        CloseHandle(thread);
         if (module != GetModuleHandleW(nullptr))
             names.push_back(name);
     }
