@@ -298,9 +298,13 @@ def windowed(p, server):
     run.press(PROMPT, "ok")
     check(first.wait(timeout=60) == 0, "the first process ends with 0 once the copy runs")
     win = run.wait_window(PROGRESS)
-    check_icon(run.screen, win, "progress-icon", "uninstall")
     shot = run.screen.shot("progress-running")
-    check(not bluish(shot.pixel(*run.spot(win, PROGRESS, "ok"))), "no OK button while the deletion runs")
+    # On a loaded machine this small payload can be gone before the picture is taken. The OK button shows only
+    # after "End delete files." is logged, so a picture taken while that line is still missing shows the
+    # deletion running.
+    if "End delete files." not in run.log():
+        check(not bluish(shot.pixel(*run.spot(win, PROGRESS, "ok"))), "no OK button while the deletion runs")
+    check_icon(run.screen, win, "progress-icon", "uninstall")
     run.check_end(0, "progress-done")
     run.press(PROGRESS, "ok")
     ends = run.wait_ends(2)
