@@ -73,29 +73,12 @@ bool ZuAxHostTask::canTakeFrame(uint32_t bytes) const
     return !(grows && mayBeInUse && m_retired.size() >= kMaxRetiredSections);
 }
 
-std::unique_ptr<SharedMemory> ZuAxHostTask::giveUpSection()
-{
-    if (!m_sharedMemory || !m_sharedMemory->usable())
-        return nullptr;
-    m_sectionAdopted = false;
-    return std::move(m_sharedMemory);
-}
-
-void ZuAxHostTask::adoptSection(std::unique_ptr<SharedMemory> section)
-{
-    if (m_sharedMemory || !section || !section->usable())
-        return;
-    m_sharedMemory = std::move(section);
-    m_sectionAdopted = true;
-}
-
 SharedMemory* ZuAxHostTask::sectionFor(uint32_t bytes)
 {
     if (!canTakeFrame(bytes))
         return nullptr;
     if (!m_sharedMemory || m_sharedMemory->size() < bytes)
     {
-        m_sectionAdopted = false;
         if (m_sharedMemory && m_sharedMemory->usable() && m_framesSent > m_framesAcknowledged)
             m_retired.push_back(RetiredSection{std::move(m_sharedMemory), m_framesSent});
         m_sharedMemory.reset(new SharedMemory(bytes));
@@ -110,10 +93,7 @@ void ZuAxHostTask::mergeCefPaintBuffer(const char* buffer, int32_t width, int32_
     if (!buffer || !frameBytes(width, height, n))
         return;
     if (SharedMemory* section = sectionFor(n))
-    {
         memcpy(section->view(), buffer, n);
-        m_sectionAdopted = false;
-    }
 }
 
 void ZuAxHostTask::mergeCefPaintBufferEx(const char* buffer, const std::vector<AxRect>& rects, int32_t width,
@@ -126,12 +106,6 @@ void ZuAxHostTask::mergeCefPaintBufferEx(const char* buffer, const std::vector<A
     SharedMemory* section = sectionFor(n);
     if (!section)
         return;
-    if (m_sectionAdopted)
-    {
-        memcpy(section->view(), buffer, n);
-        m_sectionAdopted = false;
-        return;
-    }
     const size_t stride = (size_t)width * 4;
     for (const AxRect& r : rects)
     {

@@ -82,13 +82,6 @@ public:
     int32_t cacheHeight() const { return m_cacheHeight; }
     const char* cacheData() const { return m_cacheFrame.data(); }
 
-    // The section of a page that goes is handed to the next new page: its memory is already in place, where
-    // the first frame into a new section pays for every page of it (several milliseconds for a 640x480 frame
-    // under Wine). A page takes one only before it has a section of its own; the first frame into it is copied
-    // whole, so nothing of the earlier page shows outside that frame's dirty rectangles.
-    std::unique_ptr<SharedMemory> giveUpSection();
-    void adoptSection(std::unique_ptr<SharedMemory> section);
-
     // True when width or height differs by more than 50 pixels from the last frame; remembers this size.
     bool bigSizeChange(int32_t width, int32_t height);
 
@@ -104,7 +97,6 @@ private:
     uint64_t m_clientKey = 0;
     std::wstring m_url;
     std::unique_ptr<SharedMemory> m_sharedMemory;
-    bool m_sectionAdopted = false; // an earlier page's section no frame of this page was copied into yet
     struct RetiredSection
     {
         std::unique_ptr<SharedMemory> section;

@@ -83,7 +83,7 @@ void ZuAxHostTaskMgr::removeClient(int32_t connectionId, uint32_t clientId)
             int32_t id = (int32_t)(uint32_t)it->first;
             if (id != 0 && m_observer)
                 m_observer->onRemoveTaskMsg(id);
-            deleteTask(it->second);
+            delete it->second;
             it = m_tasks.erase(it);
         }
     }
@@ -92,7 +92,7 @@ void ZuAxHostTaskMgr::removeClient(int32_t connectionId, uint32_t clientId)
         auto it = m_tasks.find(key(0, clientId));
         if (it != m_tasks.end())
         {
-            deleteTask(it->second);
+            delete it->second;
             m_tasks.erase(it);
         }
     }
@@ -102,16 +102,6 @@ void ZuAxHostTaskMgr::removeClient(int32_t connectionId, uint32_t clientId)
         m_clientCursors.erase((int32_t)clientId);
     pruneCursorCopies();
     stopTimerWhenIdle();
-}
-
-void ZuAxHostTaskMgr::deleteTask(ZuAxHostTask* task)
-{
-    if (!task)
-        return;
-    std::unique_ptr<SharedMemory> section = task->giveUpSection();
-    if (section && section->size() <= kMaxSpareSectionBytes)
-        m_spareSection = std::move(section);
-    delete task;
 }
 
 void ZuAxHostTaskMgr::stopTimerWhenIdle()
@@ -194,7 +184,6 @@ void ZuAxHostTaskMgr::onData(int32_t connectionId, uint32_t clientId, const std:
             uint64_t k = key(0, clientId);
             ZuAxHostTask* task = createTask(msg, k);
             task->setParentWindow(parent);
-            task->adoptSection(std::move(m_spareSection));
             m_tasks[k] = task;
         }
         if (m_observer)

@@ -74,11 +74,6 @@ private:
     void stopTimerWhenIdle();
 
     std::map<uint64_t, ZuAxHostTask*> m_tasks; // owns the tasks; an entry may hold null (connected, no page)
-    // The section of the last page that went, for the next new page (one at most, and none above
-    // kMaxSpareSectionBytes: a page's size is the client's to choose).
-    static constexpr uint32_t kMaxSpareSectionBytes = 16u << 20;
-    std::unique_ptr<SharedMemory> m_spareSection;
-    void deleteTask(ZuAxHostTask* task);
     IAxHostTaskObserver* m_observer = nullptr;
     IConnectPort* m_port = nullptr;
     // Cursor copies: one per CEF cursor that some client shows now or showed just before (the client may

@@ -3,9 +3,9 @@
 // for the same page in this bare program. Medians of several pages, side by side in one run. What the host adds
 // is its hidden host parent window (one top-level window under Wine is an X11 window; the page's container is
 // a child of it), the link's two messages (the new task in, the paint message out: one round trip), and the
-// first frame copied into a shared-memory section; the lines below the figures show these. A new section costs
-// a first touch of every memory page of it; a page after another one takes the section that page left, so
-// only the first page pays for it.
+// first frame copied into the page's new shared-memory section (a first touch of every memory page of it); the
+// lines below the figures show these. A section is never handed from one page to another: a client still
+// mapping the page that went would see the next one.
 #include "clientmessages.h"
 #include "hostprocess.h"
 #include "include/cef_app.h"
@@ -192,8 +192,7 @@ int wmain()
     printf("  stand-in alone:       %8.2f ms (%zu pages)\n", a, alone.size());
     printf("  one hidden window:    %8.2f ms (part of the host's figure)\n", talvotest::median(window));
     printf("  link round trip:      %8.2f ms (part of the host's figure)\n", talvotest::median(roundTrips));
-    printf("  copy into new section:%8.2f ms (the first page's only: later pages take the one a page left)\n",
-           talvotest::median(section));
+    printf("  copy into new section:%8.2f ms (part of the host's figure)\n", talvotest::median(section));
     if (h > 0 && a > 0)
         printf("  the host adds:        %8.1f %%  (goal: at most 20 %%)\n", (h - a) * 100.0 / a);
     return host.size() == (size_t)kPages && alone.size() == (size_t)kPages ? 0 : 1;

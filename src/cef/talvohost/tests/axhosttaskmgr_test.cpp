@@ -351,42 +351,6 @@ TEST_F(TaskFixture, AGrownSectionStaysOpenUntilTheClientAcknowledgedAFrameInTheN
     EXPECT_EQ(task->retiredSections(), 0u);
 }
 
-TEST_F(TaskFixture, APageThatGoesLeavesItsSectionToTheNextNewPage)
-{
-    newTask(5);
-    TestFrame a(100, 100, 1), b(100, 100, 2);
-    paint(5, a, a.all());
-    HANDLE first = mgr.findTask(5)->getMappingHandle();
-    mgr.removeClient(0, 5);
-    newTask(6);
-    // Only a corner is dirty: the rest of the section must not show the page that went.
-    paint(6, b, {rect(0, 0, 10, 10)});
-    EXPECT_EQ(mgr.findTask(6)->getMappingHandle(), first);
-    EXPECT_TRUE(sectionHolds(6, b));
-    EXPECT_EQ(readPaint(port.take().back()).rects, (std::vector<AxRect>{rect(0, 0, 10, 10)}));
-    TestFrame c(100, 100, 3);
-    ack(6);
-    paint(6, c, {rect(0, 0, 10, 10)});
-    const uint32_t* px = reinterpret_cast<const uint32_t*>(mgr.findTask(6)->sectionView());
-    EXPECT_EQ(px[5 * 100 + 5], c.pixels[5 * 100 + 5]);
-    EXPECT_EQ(px[50 * 100 + 50], b.pixels[50 * 100 + 50]) << "later frames copy their dirty areas only";
-
-    // A page bigger than the spare section gets a section of its own size; a page too big to keep leaves none.
-    mgr.removeClient(0, 6);
-    newTask(7);
-    TestFrame big(200, 100, 4);
-    paint(7, big, big.all());
-    EXPECT_NE(mgr.findTask(7)->getMappingHandle(), first);
-    EXPECT_TRUE(sectionHolds(7, big));
-    TestFrame huge(2048, 2049, 5);
-    ack(7);
-    paint(7, huge, huge.all());
-    mgr.removeClient(0, 7);
-    newTask(8);
-    paint(8, a, a.all());
-    EXPECT_EQ(mgr.findTask(8)->getBufferSize(), 100u * 100 * 4) << "a fresh section, not the 16 MiB one";
-}
-
 TEST_F(TaskFixture, FrameSizesAreComputedIn64BitsAndCapped)
 {
     struct Case
