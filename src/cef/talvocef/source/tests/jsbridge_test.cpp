@@ -491,7 +491,8 @@ function anyValue(depth) {
 }
 var answered = 0, thrown = 0, results = 0, odd = [];
 var known = /^(Invalid arguments; |need object parameter$|NULL parameterval$)/;
-for (var n = 0; n < 100000; n++) {
+function fuzz(calls) {
+for (var n = 0; n < calls; n++) {
   var request = {};
   var shape = rnd(10);
   if (shape != 0) request.command = rnd(3) == 0 ? [1, 2, 5, 201, 304, 317, 318, 321, 3458, 5002, 1000, 99999][rnd(12)] : anyValue(0);
@@ -509,6 +510,11 @@ for (var n = 0; n < 100000; n++) {
     else if (odd.length < 5) odd.push('unknown error ' + e.message);
   }
 }
+}
+)JS";
+        // The calls go in scripts of 10,000: the engine stops a script that runs for over 30 s, which all 100,000
+        // in one script may on a loaded machine.
+        const char* last = R"JS(
 // Parameters that refer to themselves many times are sent on cut short, not walked for ever.
 var cyc = {volume: 1}; cyc.a = cyc; cyc.b = cyc; cyc.c = [cyc, cyc, cyc];
 var rc = dataRequest({command: 'talvo.audio.setmicvolume', parameters: cyc});
@@ -517,6 +523,9 @@ answered + ' ' + (results > 1000) + ' ' + (thrown > 1000) + ' ' + typeof rc.ret 
         CefRefPtr<CefV8Value> out;
         CefRefPtr<CefV8Exception> error;
         ASSERT_TRUE(context->Eval(script, out, error)) << (error ? error->GetMessage().ToString() : "");
+        for (int part = 0; part < 10; ++part)
+            ASSERT_TRUE(context->Eval("fuzz(10000)", out, error)) << (error ? error->GetMessage().ToString() : "");
+        ASSERT_TRUE(context->Eval(last, out, error)) << (error ? error->GetMessage().ToString() : "");
         EXPECT_EQ(out->GetStringValue().ToString(), "100000 true true number ");
     });
     g_replyTimeoutMs = bound;
