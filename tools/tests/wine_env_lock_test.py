@@ -5,11 +5,11 @@ file, so a program that kept the descriptor would hold the lock after the shell 
 runner ending a test that timed out), and every later caller would wait for ever. Checks that none of them keeps
 it, for the display (a scratch root of its own) and for a prefix's server (a clone in the build's root)."""
 import os
+import select
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -44,17 +44,16 @@ def prefix_processes(prefix):
 
 
 def ends(pid, safety_net=60):
-    """Whether the process ends (stop signals it and does not wait) within the safety net."""
-    deadline = time.monotonic() + safety_net
-    while time.monotonic() < deadline:
-        try:
-            with open("/proc/%d/stat" % pid) as f:
-                if f.read().rsplit(")", 1)[1].split()[0] == "Z":
-                    return True
-        except OSError:
-            return True
-        time.sleep(0.05)
-    return False
+    """Whether the process ends (stop signals it and does not wait) within the safety net: a descriptor of the
+    process becomes readable when it has ended."""
+    try:
+        fd = os.pidfd_open(pid)
+    except ProcessLookupError:
+        return True  # already gone
+    try:
+        return bool(select.select([fd], [], [], safety_net)[0])
+    finally:
+        os.close(fd)
 
 
 class LockTest(unittest.TestCase):

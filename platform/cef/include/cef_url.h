@@ -9,7 +9,7 @@
 
 struct CefURLParts
 {
-    CefString spec;     // the whole URL as the browser writes it back
+    CefString spec;     // the whole URL as the browser writes it back (the field name is CEF's own)
     CefString scheme;   // lower case, without ':'
     CefString username; // percent-encoded
     CefString password; // percent-encoded

@@ -8,7 +8,7 @@ namespace
 struct Row
 {
     const char* text;
-    const char* spec; // nullptr: no URL
+    const char* whole; // the whole URL written back; nullptr: no URL
     const char* host;
     const char* port;
 };
@@ -76,13 +76,13 @@ TEST(CefParseURL, ReadsUrlsAsTheBrowserDoes)
         CefURLParts parts;
         parts.spec = "unchanged";
         const bool parsed = CefParseURL(row.text, parts);
-        EXPECT_EQ(parsed, row.spec != nullptr) << row.text;
-        if (!row.spec)
+        EXPECT_EQ(parsed, row.whole != nullptr) << row.text;
+        if (!row.whole)
         {
             EXPECT_EQ(parts.spec.ToString(), "unchanged") << row.text;
             continue;
         }
-        EXPECT_EQ(parts.spec.ToString(), row.spec) << row.text;
+        EXPECT_EQ(parts.spec.ToString(), row.whole) << row.text;
         EXPECT_EQ(parts.host.ToString(), row.host) << row.text;
         EXPECT_EQ(parts.port.ToString(), row.port) << row.text;
     }

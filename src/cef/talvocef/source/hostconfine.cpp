@@ -324,11 +324,11 @@ std::wstring openableUrl(const std::wstring& url)
     if (!CefParseURL(url, parts) || parts.scheme.ToWString() != L"mailto" || parts.path.empty())
         return L"";
     // The mail program gets the address on its command line: nothing in it may end or split the argument.
-    const std::wstring spec = parts.spec.ToWString();
-    for (wchar_t c : spec)
+    const std::wstring address = parts.spec.ToWString();
+    for (wchar_t c : address)
         if (c <= L' ' || c == L'"')
             return L"";
-    return spec;
+    return address;
 }
 
 std::wstring openablePath(const std::wstring& path)
