@@ -103,6 +103,18 @@ start_display() {
     echo "wine-env: no free display for Xvfb" >&2; exit 1
 }
 
+# Starts the desktop keeper (testing/desktopkeeper) in a prefix whose server has just started and waits for its
+# "ready" (or why not). It keeps the pipe it says that on, which nobody reads after that, and no output of ours:
+# it lives as long as the server, and a test runner waits for every holder of a test's output.
+keep_desktop() {
+    local keeper="${TALVO_DESKTOP_KEEPER:-$(dirname "$root")/testing/desktopkeeper/desktopkeeper.exe}" fd line=
+    [ -f "$keeper" ] || return 0
+    exec {fd}< <(WINEPREFIX="$1" DISPLAY="$2" exec "$WINELOADER" "$keeper" </dev/null 2>/dev/null 9>&-)
+    read -r -t 120 -u "$fd" line || true
+    exec {fd}<&-
+    [ "$line" = ready ] || echo "wine-env: the desktop of $1 did not come up: ${line:-no answer}" >&2
+}
+
 case "${1:-}" in
 prefix) make_template; echo "$template" ;;
 env)
@@ -113,15 +125,18 @@ env)
     d=$(start_display)
     # One persistent wineserver a prefix, detached from the caller's output (a test runner waits for
     # every holder of its pipes); a second start while one runs exits at once.
-    # Wine's services (services.exe, explorer.exe, ...) inherit the output of the program that starts them,
-    # so a fresh server gets them started here by a program of no output.
-    # They live on the shared display even for a test with a display of its own: the desktop process
-    # (explorer.exe) ends when its display goes, and the next program would start it again holding that
-    # program's output.
+    # Wine's services (services.exe, ...) inherit the output of the program that starts them, so a fresh
+    # server gets them started here by a program of no output.
+    # The desktop process (explorer.exe /desktop) is started here too, by the desktop keeper, which waits for it
+    # and keeps the desktop open while the server runs: left to Wine, every program that finds no desktop starts
+    # one and gives it ten seconds, and on a loaded machine a later one left the program without any window.
+    # Both live on the shared display even for a test with a display of its own: the desktop process ends when
+    # its display goes.
     shared=$(TALVO_DISPLAY= start_display)
     lock
     if WINEPREFIX="$prefix" "$WINESERVER" -p </dev/null >/dev/null 2>&1 9>&-; then
         WINEPREFIX="$prefix" DISPLAY="$shared" "$WINELOADER" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
+        keep_desktop "$prefix" "$shared"
     fi
     unlock
     echo "export WINEPREFIX='$prefix' DISPLAY='$d'" ;;

@@ -138,7 +138,7 @@ class Prefix:
 
     def set_reg(self, key, name, value):
         rc, out = self.run("reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f")
-        assert rc == 0, out
+        assert rc == 0, "reg add %s /v %s ended with %d:\n%s" % (key, name, rc, out)
 
     # ---- files ----
     def log_lines(self, name="setupV2.log"):

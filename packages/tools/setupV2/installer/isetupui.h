@@ -11,7 +11,8 @@ class ISetupUI
 {
 public:
     virtual ~ISetupUI() = default;
-    virtual void showCheckWindow() = 0;
+    // False when the window could not be made (the system gave the process no desktop): nothing shows.
+    virtual bool showCheckWindow() = 0;
     virtual void showSetupMainUI(const std::wstring& path) = 0;
     virtual void setControl(ISetupControl* control) = 0;
     virtual void onShowTalvoRunning() = 0;

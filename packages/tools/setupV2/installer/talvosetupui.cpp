@@ -39,12 +39,13 @@ TalvoSetupUI::~TalvoSetupUI()
     delete m_finishedBox;
 }
 
-void TalvoSetupUI::showCheckWindow()
+bool TalvoSetupUI::showCheckWindow()
 {
     m_checkWindowItem = new TalvoCheckWindow();
     m_checkWindowItem->setSetupUi(this, m_control);
     m_checkWindowItem->show(SW_SHOWNORMAL);
     m_checkWindow = m_checkWindowItem->nativeHandle();
+    return m_checkWindow != nullptr;
 }
 
 void TalvoSetupUI::showSetupMainUI(const std::wstring& path)

@@ -24,7 +24,7 @@ public:
     static TalvoSetupUI* instance();
     static void destroyInstance();
 
-    void showCheckWindow() override;
+    bool showCheckWindow() override;
     void showSetupMainUI(const std::wstring& path) override;
     void setControl(ISetupControl* control) override;
     void onShowTalvoRunning() override;

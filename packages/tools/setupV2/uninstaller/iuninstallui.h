@@ -10,10 +10,12 @@ class IUninstallUI
 {
 public:
     virtual ~IUninstallUI() = default;
-    virtual void showPromptUI() = 0;
+    // The show operations answer false when the window could not be made (the system gave the process no
+    // desktop): nothing shows.
+    virtual bool showPromptUI() = 0;
     virtual void onShowRetryUI() = 0;
     virtual void onClosePrompt() = 0;
-    virtual void showUninstallUI() = 0;
+    virtual bool showUninstallUI() = 0;
     virtual void onProgress(const std::wstring& item, int count, int total) = 0;
     // The deletion has ended with `outcome` (UninstallRemoved, UninstallRefusedFolder or UninstallLeftFiles);
     // `detail` tells what was left and where (empty when everything went).

@@ -104,7 +104,17 @@ void TalvoUninstallControl::uninstall()
         break;
     case 2:
         m_core->setPath(path);
-        m_ui->showUninstallUI();
+        if (!m_ui->showUninstallUI())
+        {
+            // The user has confirmed the uninstall: with no window to show it in, it runs as a silent one does.
+            setupLog(L"TalvoUninstallControl::uninstall, the progress window could not be created: the deletion "
+                     L"runs without it.");
+            m_core->setSilence(true);
+            m_core->startClean(false);
+            _finishClean();
+            ZuApplication::quit();
+            break;
+        }
         m_core->startClean(true);
         break;
     case 3:
@@ -125,7 +135,13 @@ void TalvoUninstallControl::uninstall()
             break;
         }
         _initPath();
-        m_ui->showPromptUI();
+        // Without its window the prompt would wait, unseen, for an answer that cannot come.
+        if (!m_ui->showPromptUI())
+        {
+            setupLog(L"TalvoUninstallControl::uninstall, the prompt window could not be created: nothing is done.");
+            m_noWindow = true;
+            ZuApplication::quit();
+        }
         break;
     }
 }
@@ -244,6 +260,8 @@ int TalvoUninstallControl::exitCode() const
         return UninstallCopyFailed;
     if (m_silentPathMissing)
         return UninstallRefused;
+    if (m_noWindow)
+        return UninstallNoWindow;
     if (m_runModel == 1)
         return m_copyExitCode;
     // The windowed start hands its work to the copy, or the user cancelled before anything was done.

@@ -36,7 +36,8 @@ enum UninstallExitCode
     UninstallIncomplete = 2,     // entries of the install folder, or the folder itself, remain
     UninstallCopyFailed = 3,     // the self-copy could not be made or started
     UninstallBusy = 4,           // an installer or another uninstaller is at work: nothing was changed
-    UninstallCopyUnfinished = 5  // the silent start's copy did not end within kCopyWaitMs; it goes on
+    UninstallCopyUnfinished = 5, // the silent start's copy did not end within kCopyWaitMs; it goes on
+    UninstallNoWindow = 6        // the prompt could not be shown (no desktop): nothing was changed
 };
 
 // The silent start's longest wait for its copy: far beyond the copy's own bounded steps (two client
@@ -91,6 +92,7 @@ private:
     int m_runModel = 0;
     bool m_copyFailed = false;
     bool m_silentPathMissing = false;
+    bool m_noWindow = false; // the prompt could not be shown
     bool m_busy = false;
     bool m_handedOver = false; // the windowed start has started its copy
     int m_copyExitCode = UninstallSucceeded;

@@ -11,13 +11,14 @@ TalvoUninstallUI::~TalvoUninstallUI()
     delete m_promptWindow;
 }
 
-void TalvoUninstallUI::showPromptUI()
+bool TalvoUninstallUI::showPromptUI()
 {
     m_promptWindow = new UninstPromptWindow;
     m_promptWindow->setControl(m_control);
     // The native window exists from the first show on.
     m_promptWindow->show(SW_SHOWNORMAL);
     m_promptHandle = m_promptWindow->nativeHandle();
+    return m_promptHandle != nullptr;
 }
 
 namespace
@@ -41,11 +42,12 @@ void TalvoUninstallUI::onClosePrompt()
     postTo(m_promptHandle, MSG_CLOSE_PROMPT);
 }
 
-void TalvoUninstallUI::showUninstallUI()
+bool TalvoUninstallUI::showUninstallUI()
 {
     m_progressWindow = new UninstMainWindow;
     m_progressWindow->show(SW_SHOWNORMAL);
     m_progressHandle = m_progressWindow->nativeHandle();
+    return m_progressHandle != nullptr;
 }
 
 void TalvoUninstallUI::onProgress(const std::wstring&, int count, int total)

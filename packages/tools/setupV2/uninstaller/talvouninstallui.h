@@ -21,10 +21,10 @@ public:
     TalvoUninstallUI(const TalvoUninstallUI&) = delete;
     TalvoUninstallUI& operator=(const TalvoUninstallUI&) = delete;
 
-    void showPromptUI() override;
+    bool showPromptUI() override;
     void onShowRetryUI() override;
     void onClosePrompt() override;
-    void showUninstallUI() override;
+    bool showUninstallUI() override;
     void onProgress(const std::wstring& item, int count, int total) override;
     void onFinished(int outcome, const std::wstring& detail) override;
     void setControl(IUninstallControl* control) override;

@@ -431,9 +431,20 @@ def unresponsive_servers(p, _server):
                 server.stop()
 
 
+def no_desktop(p, server):
+    """With no desktop (Wine without its desktop process) the wizard's first window cannot be made: the installer
+    logs it and ends with -6 instead of waiting unseen, and installs nothing."""
+    rc, out = run_installer(p, server, env={"WINEDLLOVERRIDES": "winemenubuilder.exe=d;explorer.exe=d"})
+    check(rc == -6, "exit code -6, not %d\n%s" % (rc, out))
+    in_order(p.log_lines(), ["Async check environment.",
+                             "TalvoSetupControl::_asyncCheckEnvironment, the check window could not be created: the "
+                             "installer ends.", "Quit application, exit code is -6"])
+    check(not os.path.exists(p.host("C:\\Program Files\\kestrova\\talvo")), "nothing installed")
+
+
 SCENARIOS = {f.__name__: f for f in [silent_install, default_path, drive_root, second_installer, invalid_path,
                                       running_client, bad_archive, locked_file, reinstall_older, unsafe_item,
-                                      disk_full, unresponsive_servers, switched_paths]}
+                                      disk_full, unresponsive_servers, switched_paths, no_desktop]}
 
 
 if __name__ == "__main__":

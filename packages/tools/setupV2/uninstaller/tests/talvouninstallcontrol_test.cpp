@@ -84,10 +84,10 @@ namespace
 struct RecordingUI : IUninstallUI
 {
     int closes = 0;
-    void showPromptUI() override {}
+    bool showPromptUI() override { return true; }
     void onShowRetryUI() override {}
     void onClosePrompt() override { ++closes; }
-    void showUninstallUI() override {}
+    bool showUninstallUI() override { return true; }
     void onProgress(const std::wstring&, int, int) override {}
     void onFinished(int, const std::wstring&) override {}
     void setControl(IUninstallControl*) override {}

@@ -277,6 +277,29 @@ def silent_delete(p, server):
     check_removed(run, windowed=False)
 
 
+# Wine without its desktop process: a program of the prefix gets no desktop, so no window can be made.
+NO_DESKTOP = {"WINEDLLOVERRIDES": "winemenubuilder.exe=d;explorer.exe=d"}
+
+
+def no_desktop(p, server):
+    """With no desktop no window can be made, and nothing waits unseen: the windowed start logs it and ends with 6,
+    nothing changed; the copy's delete run, which the user confirmed, removes the client without its window."""
+    run = Run(p, server)
+    # A server of its own without the desktop process (the running one keeps the desktop it has).
+    p.stop()
+    rc, out = p.run(I + "Uninstall.exe", env=NO_DESKTOP)
+    check(exit_code(rc) == 6, "the windowed start ends with 6, not %d\n%s" % (rc, out))
+    in_order(run.log(), ["TalvoUninstallControl::uninstall, the prompt window could not be created: nothing is done.",
+                         "Uninstall end, exit code is 6."])
+    check(os.path.isfile(p.host(I + "Talvo.exe")) and run.copies() == [], "nothing was changed")
+    rc, out = p.run(UNINSTALLER, "-delete", "-path", TARGET, env=NO_DESKTOP)
+    check(exit_code(rc) == 0, "the delete run ends with 0, not %d\n%s" % (rc, out))
+    in_order(run.log(), ["TalvoUninstallControl::uninstall, run model is 2.",
+                         "TalvoUninstallControl::uninstall, the progress window could not be created: the deletion "
+                         "runs without it.", "End delete files.", "Uninstall end, exit code is 0."])
+    check_removed(run, windowed=False)
+
+
 def windowed(p, server):
     """Uninstall.exe without switches: the prompt; OK; the copy shows the progress and removes the client, its
     registration and its shortcuts; OK ends it."""
@@ -650,7 +673,7 @@ def held_open(p, server):
 
 SCENARIOS = {f.__name__: f for f in [silent, silent_delete, windowed, cancel_confirm, windowed_retry, cancel_retry,
                                       bad_path, link_and_readonly, silent_outcomes, windowed_outcomes, leftovers,
-                                      installer_icons, held_open]}
+                                      installer_icons, held_open, no_desktop]}
 
 
 if __name__ == "__main__":
