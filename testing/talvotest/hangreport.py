@@ -27,12 +27,14 @@ def untrack(path):
 
 def ours(lines):
     """The backtraces of `winedbg --command "bt all"` for the programs under test: Wine's own processes (services,
-    the desktop, device manager, ...) are left out, and each thread is cut to its innermost frames."""
+    the desktop, device manager, ...) and the desktop keeper are left out, and each thread is cut to its innermost
+    frames."""
     kept, keep, frames = [], False, 0
     for line in lines:
         m = HEADER.match(line)
         if m:
-            keep = not m.group(3).lower().startswith("c:\\windows\\")
+            program = m.group(3).lower()
+            keep = not program.startswith("c:\\windows\\") and not program.endswith("\\desktopkeeper.exe")
             frames = 0
             if keep:
                 kept.append("thread %s of process %s (%s):" % m.groups())

@@ -102,6 +102,8 @@ class WaitTest(unittest.TestCase):
             "=>0 0x0000017000ebe4 in ntdll (+0xebe4)",
             "  1 0x0000007b075550 WaitForMultipleObjectsEx+0xc8() in kernelbase",
             "",
+            "Backtracing for thread 0048 in process 0044 (Z:\\b\\testing\\desktopkeeper\\desktopkeeper.exe):",
+            "=>0 0x0000017000ebe4 in ntdll (+0xebe4)",
             "Backtracing for thread 0104 in process 0100 (Z:\\b\\TalvoSetup.exe):",
             "Backtrace:",
         ] + ["  %d 0x1 frame%d() in TalvoSetup" % (i, i) for i in range(hangreport.FRAMES_PER_THREAD + 5)] + [
@@ -114,7 +116,7 @@ class WaitTest(unittest.TestCase):
         self.assertEqual(kept[hangreport.FRAMES_PER_THREAD + 1], "  ...")
         self.assertEqual(kept[-2:], ["thread 0108 of process 0100 (Z:\\b\\TalvoSetup.exe):",
                                      "  =>0 0x1 GdipCreateFontFromLogfontW+0x10() in gdiplus"])
-        self.assertFalse([line for line in kept if "services" in line or "kernelbase" in line])
+        self.assertFalse([line for line in kept if "services" in line or "kernelbase" in line or "keeper" in line])
 
 
 if __name__ == "__main__":
