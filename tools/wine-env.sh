@@ -127,16 +127,17 @@ env)
     # every holder of its pipes); a second start while one runs exits at once.
     # Wine's services (services.exe, ...) inherit the output of the program that starts them, so a fresh
     # server gets them started here by a program of no output.
+    # They live on the shared display even for a test with a display of its own.
     # The desktop process (explorer.exe /desktop) is started here too, by the desktop keeper, which waits for it
     # and keeps the desktop open while the server runs: left to Wine, every program that finds no desktop starts
     # one and gives it ten seconds, and on a loaded machine a later one left the program without any window.
-    # Both live on the shared display even for a test with a display of its own: the desktop process ends when
-    # its display goes.
+    # It is on the caller's display: the desktop process grabs the pointer for the prefix's programs (a window
+    # dragged or sized by the mouse), and a grab on another display left their move loops waiting for ever.
     shared=$(TALVO_DISPLAY= start_display)
     lock
     if WINEPREFIX="$prefix" "$WINESERVER" -p </dev/null >/dev/null 2>&1 9>&-; then
         WINEPREFIX="$prefix" DISPLAY="$shared" "$WINELOADER" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
-        keep_desktop "$prefix" "$shared"
+        keep_desktop "$prefix" "$d"
     fi
     unlock
     echo "export WINEPREFIX='$prefix' DISPLAY='$d'" ;;
