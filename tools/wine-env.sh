@@ -112,6 +112,8 @@ keep_desktop() {
     exec {fd}< <(WINEPREFIX="$1" DISPLAY="$2" exec "$WINELOADER" "$keeper" </dev/null 2>/dev/null 9>&-)
     read -r -t 120 -u "$fd" line || true
     exec {fd}<&-
+    # Kept for a test that lost its windows: when each prefix's desktop came up, and why not.
+    echo "$(date '+%F %T') $1: ${line:-no answer}" >> "$root/desktops.log"
     [ "$line" = ready ] || echo "wine-env: the desktop of $1 did not come up: ${line:-no answer}" >&2
 }
 
