@@ -416,9 +416,9 @@ def unresponsive_servers(p, _server):
                 server.start()
             address = server.url("") if server else "http://127.0.0.1:%d" % free_port()
             mark = len(p.log_lines())
-            rc, _ = run_installer(p, None, "-silence", TARGET, env={
+            rc, out = run_installer(p, None, "-silence", TARGET, env={
                 "TALVO_TEST_STAT_SERVER": address, "TALVO_TEST_STAT_DEADLINE_MS": str(deadline)})
-            check(rc == 0, "%s: exit code %d" % (name, rc))
+            check(rc == 0, "%s: exit code %d\n%s\nlog:\n%s" % (name, rc, out, "\n".join(p.log_lines()[mark:])))
             lines = p.log_lines()[mark:]
             expected = ([why] if why else []) + ["TalvoMainWindow::reportInstallFinished post failed",
                                                  "Quit application, exit code is 0"]
