@@ -140,6 +140,15 @@ env)
     if WINEPREFIX="$prefix" "$WINESERVER" -p </dev/null >/dev/null 2>&1 9>&-; then
         WINEPREFIX="$prefix" DISPLAY="$shared" "$WINELOADER" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
         keep_desktop "$prefix" "$d"
+    else
+        # 2: the prefix's server runs already. Anything else leaves the program to start a server of Wine's
+        # default kind, which ends the prefix's programs once it has been idle: said where a failed test shows it.
+        status=$?
+        if [ "$status" -ne 2 ]; then
+            echo "$(date '+%F %T') $prefix: no persistent server (wineserver -p ended with $status)" \
+                >> "$root/desktops.log"
+            echo "wine-env: no persistent server for $prefix (wineserver -p ended with $status)" >&2
+        fi
     fi
     unlock
     echo "export WINEPREFIX='$prefix' DISPLAY='$d'" ;;
@@ -162,6 +171,9 @@ clone)
     echo "$dest" ;;
 kill)
     [ -f "$2/system.reg" ] || { echo "wine-env: $2 is not a Wine prefix" >&2; exit 2; }
+    # Who ended a prefix's server: its programs end with exit code 1 and say nothing.
+    echo "$(date '+%F %T') kill $2 by process $PPID: $(tr '\0' ' ' < "/proc/$PPID/cmdline" 2>/dev/null || true)" \
+        >> "$root/kills.log"
     WINEPREFIX="$2" "$WINESERVER" -k 2>/dev/null || true
     # Waits for the server to be gone (a prefix removed next must not be written to as it saves).
     WINEPREFIX="$2" timeout 60 "$WINESERVER" -w 2>/dev/null || true ;;

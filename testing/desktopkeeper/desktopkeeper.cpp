@@ -11,6 +11,7 @@
 // "ready" once the desktop is up, or why not (and then ends with 1).
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -55,7 +56,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     PROCESS_INFORMATION process = {};
     if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
     {
-        say("explorer.exe /desktop did not start\n");
+        // The error tells a server shutting down (1115) from a process that could not be made.
+        char line[80];
+        std::snprintf(line, sizeof(line), "explorer.exe /desktop did not start (error %lu)\n", GetLastError());
+        say(line);
         return 1;
     }
     CloseHandle(process.hThread);

@@ -101,7 +101,36 @@ class Prefix:
             r = subprocess.run([self.wine_run, program, *args], env=e, cwd=cwd or self.work, timeout=timeout,
                                stdout=out, stderr=subprocess.STDOUT)
             out.seek(0)
-            return r.returncode, out.read().decode("utf-8", "replace")
+            return r.returncode, out.read().decode("utf-8", "replace") + self._server_note()
+
+    def server(self):
+        """The wineserver that serves this prefix as (process id, persistent), or None when none runs. Wine names a
+        server's folder after the device and inode of its prefix, and the server works in it."""
+        try:
+            st = os.stat(self.path)
+        except OSError:
+            return None
+        folder = "/server-%x-%x" % (st.st_dev, st.st_ino)
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                if not os.readlink("/proc/%s/cwd" % pid).endswith(folder):
+                    continue
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    command = f.read().split(b"\0")
+            except OSError:
+                continue  # ended meanwhile, or not ours to look at
+            if os.path.basename(command[0]).startswith(b"wineserver"):
+                return int(pid), b"-p" in command[1:]
+        return None
+
+    def _server_note(self):
+        """A line for the output when the prefix's server is not the persistent one tools/wine-env.sh starts. Such a
+        server begins to shut down once the prefix has been three seconds without a program, and ends any program
+        that starts before it is gone with exit code 1; with Wine's messages off nothing else says so."""
+        server = self.server()
+        if server and not server[1]:
+            return "\n(the prefix's wineserver, process %d, is not persistent)\n" % server[0]
+        return ""
 
     def start(self, program, *args, env=None):
         e = dict(self.env)

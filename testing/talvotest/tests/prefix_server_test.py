@@ -1,0 +1,40 @@
+#!/usr/bin/env python3
+"""A prefix's programs run on the persistent wineserver tools/wine-env.sh starts. A server of Wine's default kind
+begins to shut down once the prefix has been three seconds without a program and ends any program that starts
+meanwhile with exit code 1, printing nothing with Wine's messages off: `Prefix.run` says so in the output."""
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+import talvotest  # noqa: E402
+from talvotest import wait_until  # noqa: E402
+
+
+class PrefixServerTest(talvotest.TestCase):
+    def test_the_prefix_runs_on_a_persistent_server_of_its_own(self):
+        p = self.prefix("prefix_server_own")
+        self.assertEqual(p.run("cmd", "/c", "exit"), (0, ""))
+        server = p.server()
+        self.assertTrue(server and server[1], "the prefix's server is persistent: %r" % (server,))
+
+    def test_a_server_that_is_not_persistent_is_named_in_the_output(self):
+        p = self.prefix("prefix_server_transient")
+        # A program started by Wine's loader itself, not through tools/wine-env.sh, starts a server of Wine's
+        # default kind; it keeps the server up while it runs.
+        out = subprocess.run([os.path.join(os.environ["TALVO_SOURCE_DIR"], "tools", "wine-env.sh"), "env"],
+                             capture_output=True, text=True, check=True).stdout
+        loader = next(part.split("=", 1)[1] for part in out.split() if part.startswith("WINELOADER="))
+        first = subprocess.Popen([loader, "cmd", "/c", "ping -n 300 127.0.0.1 >nul"],
+                                 env=dict(p.env, WINEPREFIX=p.path), stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        self.addCleanup(first.wait)
+        self.addCleanup(first.kill)
+        server = wait_until(p.server, "the prefix's server")
+        self.assertFalse(server[1], "a server started by the loader is not persistent")
+        self.assertEqual(p.run("cmd", "/c", "exit"),
+                         (0, "\n(the prefix's wineserver, process %d, is not persistent)\n" % server[0]))
+
+
+if __name__ == "__main__":
+    talvotest.main()
