@@ -54,6 +54,7 @@ public:
         if (m_connection)
             InternetCloseHandle(m_connection);
         std::lock_guard<std::mutex> lock(m_gate);
+        m_handlesClosed = true;
         if (m_ownsRoot)
             InternetCloseHandle(m_root);
         if (!m_finished)
@@ -61,20 +62,25 @@ public:
     }
 
     // On the caller: waits for the worker until the deadline. True when the worker finished (the result is
-    // then result()); false when it was abandoned, and the root handle with it.
+    // then result()); false when it was abandoned. A worker that has not closed its handles yet (abandoned, or
+    // still closing after a refused answer) is handed the root handle too (rootHandedOver): closing the root
+    // under them would free their handle values for the caller's next request to take, and the worker's late
+    // close would then end that request's handle instead.
     bool wait()
     {
         ULONGLONG now = GetTickCount64();
         DWORD left = now < m_deadline ? DWORD(m_deadline - now) : 0;
-        if (m_done && WaitForSingleObject(m_done, left) == WAIT_OBJECT_0)
-            return true;
+        const bool woken = m_done && WaitForSingleObject(m_done, left) == WAIT_OBJECT_0;
         std::lock_guard<std::mutex> lock(m_gate);
-        if (m_finished)
+        if (!m_handlesClosed)
+            m_ownsRoot = true;
+        if (woken || m_finished)
             return true;
         m_abandoned = true;
-        m_ownsRoot = true;
         return false;
     }
+    // After wait: the worker closes the root handle itself once its own handles are closed.
+    bool rootHandedOver() const { return m_ownsRoot; }
     bool result() const { return m_result; }
     Overrun overrun() const { return m_overrun; }
 
@@ -265,6 +271,7 @@ private:
     std::mutex m_gate;
     bool m_abandoned = false; // the caller moved on: no sink call from here on
     bool m_ownsRoot = false;  // the worker closes the root handle when it ends
+    bool m_handlesClosed = false; // the worker has closed its request and connection handles
     bool m_finished = false;
     bool m_result = false;
 };
@@ -358,11 +365,13 @@ bool CHttpEngine::Request(const std::wstring& url, const std::wstring& headers, 
                 overrun = run->overrun();
             }
             else
+                _error(HttpStageDeadline, ERROR_INTERNET_TIMEOUT);
+            if (run->rootHandedOver())
             {
-                // The worker ends by itself once its blocked call returns, and closes the root then.
+                // The worker ends by itself once its last call returns, and closes the root then; the next
+                // request opens a new one.
                 m_root = nullptr;
                 m_timeoutMs = 0;
-                _error(HttpStageDeadline, ERROR_INTERNET_TIMEOUT);
             }
             if (overrun == Overrun::Deadline)
                 setupLog(L"CHttpEngine::Request, no complete answer within %u ms.", (unsigned)m_deadlineMs);

@@ -58,6 +58,9 @@ constexpr uint32_t kHttpDefaultMaxAnswerBytes = 256 * 1024;
 //                                                  └─ still blocked: abandoned. It tells the sink nothing more,
 //                                                     closes its handles (the root too, handed over) and ends.
 //
+// A refused answer wakes the caller before the worker has closed its handles: the root is handed over then too,
+// unless they are closed already. An engine whose root was handed over is no longer open (IsOpen); Open makes a
+// new root.
 // Sink calls other than OnComplete come from the worker, one at a time, while the caller waits.
 class CHttpEngine
 {

@@ -277,9 +277,15 @@ TEST_F(Loopback, AnswersOverTheCapAreRefused)
         CSyncHttpSock sock;
         sock.SetLimits(120000, c.cap);
         CMemBuffer buffer;
-        EXPECT_EQ(sock.Download2Mem(url(c.path), &buffer, 120000), c.ok);
+        // What the client saw, for a request that ends otherwise than expected.
+        auto seen = [&sock, &buffer] {
+            return testing::Message() << "error " << sock.GetLastErrorCode() << ", status " << sock.GetHttpStatus()
+                                      << ", length " << sock.GetContentLength() << ", " << buffer.GetSize()
+                                      << " bytes kept";
+        };
+        EXPECT_EQ(sock.Download2Mem(url(c.path), &buffer, 120000), c.ok) << seen();
         EXPECT_LE(buffer.GetSize(), c.cap);
-        EXPECT_EQ(sock.Send(url(c.path)), c.ok);
+        EXPECT_EQ(sock.Send(url(c.path)), c.ok) << seen();
         std::vector<std::wstring> expected;
         if (!c.ok)
         {
