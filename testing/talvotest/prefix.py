@@ -105,7 +105,8 @@ class Prefix:
 
     def server(self):
         """The wineserver that serves this prefix as (process id, persistent), or None when none runs. Wine names a
-        server's folder after the device and inode of its prefix, and the server works in it."""
+        server's folder after the device and inode of its prefix, and the server works in it, in a session of its
+        own (the process that started it goes there too, but only until the server is ready)."""
         try:
             st = os.stat(self.path)
         except OSError:
@@ -117,9 +118,11 @@ class Prefix:
                     continue
                 with open("/proc/%s/cmdline" % pid, "rb") as f:
                     command = f.read().split(b"\0")
-            except OSError:
+                with open("/proc/%s/stat" % pid) as f:
+                    session = int(f.read().rsplit(")", 1)[1].split()[3])
+            except (OSError, IndexError, ValueError):
                 continue  # ended meanwhile, or not ours to look at
-            if os.path.basename(command[0]).startswith(b"wineserver"):
+            if os.path.basename(command[0]).startswith(b"wineserver") and session == int(pid):
                 return int(pid), b"-p" in command[1:]
         return None
 

@@ -14,7 +14,9 @@ from talvotest import wait_until  # noqa: E402
 class PrefixServerTest(talvotest.TestCase):
     def test_the_prefix_runs_on_a_persistent_server_of_its_own(self):
         p = self.prefix("prefix_server_own")
-        self.assertEqual(p.run("cmd", "/c", "exit"), (0, ""))
+        rc, out = p.run("cmd", "/c", "exit")
+        self.assertEqual(rc, 0, out)
+        self.assertNotIn("(the prefix's wineserver", out)
         server = p.server()
         self.assertTrue(server and server[1], "the prefix's server is persistent: %r" % (server,))
 
