@@ -96,7 +96,10 @@ start_display() {
             kill -0 "$pid" 2>/dev/null || break
             sleep 0.1
         done
-        if kill -0 "$pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
+        # The lock file names the server that won the number: another root's Xvfb may have taken it at the same
+        # moment, its socket then being there while ours is about to end.
+        if kill -0 "$pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ] \
+            && [ "$(tr -d ' \n' < "/tmp/.X$n-lock" 2>/dev/null)" = "$pid" ]; then
             echo ":$n" > "$root/display"; echo "$pid" > "$root/xvfb.pid"; unlock; echo ":$n"; return 0
         fi
     done
