@@ -34,6 +34,8 @@ fi
 # test that timed out). Every later caller then waited for ever. Such programs are started with 9>&-.
 lock() { exec 9>"$root/.lock"; flock 9; }
 unlock() { flock -u 9; exec 9>&-; }
+# The command line of the script's caller, for the logs that say who stopped or ended a server.
+caller() { tr '\0' ' ' < "/proc/$PPID/cmdline" 2>/dev/null || true; }
 
 make_template() {
     [ -f "$template/.ready" ] && return 0
@@ -175,8 +177,7 @@ clone)
 kill)
     [ -f "$2/system.reg" ] || { echo "wine-env: $2 is not a Wine prefix" >&2; exit 2; }
     # Who ended a prefix's server: its programs end with exit code 1 and say nothing.
-    echo "$(date '+%F %T') kill $2 by process $PPID: $(tr '\0' ' ' < "/proc/$PPID/cmdline" 2>/dev/null || true)" \
-        >> "$root/kills.log"
+    echo "$(date '+%F %T') kill $2 by process $PPID: $(caller)" >> "$root/kills.log"
     WINEPREFIX="$2" "$WINESERVER" -k 2>/dev/null || true
     # Waits for the server to be gone (a prefix removed next must not be written to as it saves).
     WINEPREFIX="$2" timeout 60 "$WINESERVER" -w 2>/dev/null || true ;;
@@ -187,8 +188,7 @@ stop)
     # Two test runs in one build tree share its Wine root: the first to end must not end the servers and the
     # display of the other's running tests. A run whose runner has died counts no more.
     # Who stopped the root, for a test that lost its programs to a stop it did not expect (they end with 0).
-    echo "$(date '+%F %T') stop by process $PPID: $(tr '\0' ' ' < "/proc/$PPID/cmdline" 2>/dev/null || true)" \
-        >> "$root/stops.log"
+    echo "$(date '+%F %T') stop by process $PPID: $(caller)" >> "$root/stops.log"
     [ -n "${2:-}" ] && rm -f "$root/runs/$2"
     for run in "$root"/runs/*; do
         [ -e "$run" ] || continue
