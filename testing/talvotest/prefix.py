@@ -136,10 +136,21 @@ class Prefix:
         return ""
 
     def start(self, program, *args, env=None):
+        """Starts a program and returns its Popen; what it prints is kept for ended() (in a file, as in run())."""
         e = dict(self.env)
         e.update(env or {})
-        return subprocess.Popen([self.wine_run, program, *args], env=e, cwd=self.work, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
+        with tempfile.NamedTemporaryFile(dir=self.work, prefix="started-", suffix=".out", delete=False) as out:
+            proc = subprocess.Popen([self.wine_run, program, *args], env=e, cwd=self.work, stdout=out,
+                                    stderr=subprocess.STDOUT)
+        proc.output_path = out.name
+        return proc
+
+    def ended(self, proc):
+        """What a started program that is gone left to say: its exit code, its output and the server's note. A test
+        waiting for a window of a program that has ended says this at once instead of waiting out the safety net."""
+        with open(proc.output_path, "rb") as f:
+            out = f.read().decode("utf-8", "replace")
+        return "it ended with exit code %d, printing %r%s" % (proc.returncode, out, self._server_note())
 
     def stop(self):
         """Ends the prefix's wineserver and every program still running in it."""

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A prefix's programs run on the persistent wineserver tools/wine-env.sh starts. A server of Wine's default kind
 begins to shut down once the prefix has been three seconds without a program and ends any program that starts
-meanwhile with exit code 1, printing nothing with Wine's messages off: `Prefix.run` says so in the output."""
+meanwhile with exit code 1, printing nothing with Wine's messages off: `Prefix.run` says so in the output. A
+started program that is gone before a test saw what it waited for is named with its exit code and output."""
 import os
 import subprocess
 import sys
@@ -36,6 +37,12 @@ class PrefixServerTest(talvotest.TestCase):
         self.assertFalse(server[1], "a server started by the loader is not persistent")
         self.assertEqual(p.run("cmd", "/c", "exit"),
                          (0, "\n(the prefix's wineserver, process %d, is not persistent)\n" % server[0]))
+
+    def test_a_started_program_that_ended_says_its_exit_code_and_output(self):
+        p = self.prefix("prefix_started_ended")
+        proc = p.start("cmd", "/c", "echo gone early& exit 3")
+        proc.wait(timeout=120)
+        self.assertEqual(p.ended(proc), "it ended with exit code 3, printing 'gone early\\r\\n'")
 
 
 if __name__ == "__main__":

@@ -131,7 +131,10 @@ class Wizard:
         return None
 
     def wait(self, height=None, what="the wizard"):
-        return wait_until(lambda: self.window(height), what)
+        win = wait_until(lambda: self.window(height) or self.proc.poll() is not None, what)
+        if win is True:
+            raise Failure("%s never came: %s" % (what, self.p.ended(self.proc)))
+        return win
 
     def at(self, spot, win=None):
         win = win or self.wait()
