@@ -117,20 +117,25 @@ def _threads(prefix):
 
 
 def _x_windows(display):
-    """The top-level X windows with a name, with their map state (a window Wine shows but X does not map is
-    invisible to a person and to the tests)."""
+    """The top-level X windows, bottom to top: every named one with its map state (a window Wine shows but X does
+    not map is invisible to a person and to the tests), and any unnamed one that is mapped (it may lie over a
+    window and hide it). The depth tells Wine's layered windows (32) from the rest."""
     env = dict(os.environ, DISPLAY=display)
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, errors="replace",
+    tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, errors="replace",
                           timeout=60, env=env).stdout.splitlines()
-    lines = []
+    lines = ["(bottom to top)"]
     for line in tree:
-        m = re.match(r"^\s+(0x[0-9a-f]+) (\".*?\"):.*?(\d+x\d+\+-?\d+\+-?\d+)", line)
+        m = re.match(r"^\s+(0x[0-9a-f]+) (\".*?\"|\(has no name\)):.*?(\d+x\d+\+-?\d+\+-?\d+)", line)
         if not m:
             continue
         info = subprocess.run(["xwininfo", "-id", m.group(1)], capture_output=True, text=True, errors="replace",
                               timeout=60, env=env).stdout
         state = re.search(r"Map State: (\w+)", info)
-        lines.append("%s %s %s %s" % (m.group(1), m.group(2), m.group(3), state.group(1) if state else "?"))
+        depth = re.search(r"Depth: (\d+)", info)
+        if m.group(2).startswith("(") and not (state and state.group(1) == "IsViewable"):
+            continue
+        lines.append("%s %s %s %s depth %s" % (m.group(1), m.group(2), m.group(3), state.group(1) if state else "?",
+                                               depth.group(1) if depth else "?"))
     return lines
 
 
