@@ -218,8 +218,19 @@ class Screen:
             wait_until(look, what, interval=0.2)
         except AssertionError:
             self.shot(name + "-not-seen")  # what the screen showed instead, for the person reading it
+            self.window_shots(name + "-not-seen")
             raise
         return self.shot(name)
+
+    def window_shots(self, name):
+        """Each visible named window's own picture, as <name>-window-<id>.png. The X server keeps a layered window's
+        picture apart and puts it on the screen itself: a window drawn in its picture but not on the screen is the
+        server's fault, one blank in both never got the program's drawing."""
+        for wid in self.xdo("search", "--onlyvisible", "--name", ".", check=False).split():
+            path = os.path.join(self.folder, "%s-window-%s.png" % (name, wid))
+            if subprocess.run(["import", "-display", self.display, "-window", wid, path], env=self.env,
+                              capture_output=True).returncode == 0:
+                print("screenshot: " + path, flush=True)
 
 
 def near(color, expected, tolerance=40):
