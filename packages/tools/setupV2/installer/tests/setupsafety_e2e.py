@@ -95,6 +95,11 @@ def install(p, server, path, installer=INSTALLER, env=None):
     e = {"TALVO_TEST_STAT_SERVER": server.address}
     e.update(env or {})
     rc, out = p.run(installer, "-silence", path, env=e)
+    # Seen only when the test fails: how each run ended, what it printed (the server's note among it) and its log's
+    # last lines, so that an exit code nobody expected says whether the installer chose it.
+    log = p.host(p.setup_folder() + "\\setupV2.log")
+    last = p.log_lines()[-2:] if os.path.exists(log) else []
+    print("install %r: exit code %d, printing %r, log ending %r" % (path[:60], code(rc), out, last), flush=True)
     return code(rc)
 
 
