@@ -109,20 +109,14 @@ void TalvoUninstallControl::uninstall()
             // The user has confirmed the uninstall: with no window to show it in, it runs as a silent one does.
             setupLog(L"TalvoUninstallControl::uninstall, the progress window could not be created: the deletion "
                      L"runs without it.");
-            m_core->setSilence(true);
-            m_core->startClean(false);
-            _finishClean();
-            ZuApplication::quit();
+            _deleteWithoutWindow();
             break;
         }
         m_core->startClean(true);
         break;
     case 3:
         m_core->setPath(path);
-        m_core->setSilence(true);
-        m_core->startClean(false);
-        _finishClean();
-        ZuApplication::quit();
+        _deleteWithoutWindow();
         break;
     default:
         if (ZuArgumentList(ZuString(GetCommandLineW())).contains(ZuString(L"-silencedelete")))
@@ -168,6 +162,14 @@ void TalvoUninstallControl::onProgress(const std::wstring& item, int count, int 
     // Paces the delete thread so that it cannot flood the UI thread's queue.
     Sleep(1);
     m_ui->onProgress(item, count, total);
+}
+
+void TalvoUninstallControl::_deleteWithoutWindow()
+{
+    m_core->setSilence(true);
+    m_core->startClean(false);
+    _finishClean();
+    ZuApplication::quit();
 }
 
 void TalvoUninstallControl::_finishClean()

@@ -86,6 +86,8 @@ private:
     void _initPath();
     // After the delete: the registration, the shortcuts and the setup data go only with the files.
     void _finishClean();
+    // The delete as a silent run does it, in this thread, then the end of the run.
+    void _deleteWithoutWindow();
 
     TalvoUninstallCore* m_core;
     IUninstallUI* m_ui;
