@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """A prefix's programs run on the persistent wineserver tools/wine-env.sh starts. A server of Wine's default kind
 begins to shut down once the prefix has been three seconds without a program and ends any program that starts
-meanwhile with exit code 1, printing nothing with Wine's messages off: `Prefix.run` says so in the output. A
-started program that is gone before a test saw what it waited for is named with its exit code and output."""
+meanwhile with exit code 1, printing nothing with Wine's messages off: `Prefix.run` says so in the output, and a
+driver that runs Wine programs itself gets the persistent server with its environment. A started program that is
+gone before a test saw what it waited for is named with its exit code and output."""
 import os
 import subprocess
 import sys
@@ -10,6 +11,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 import talvotest  # noqa: E402
 from talvotest import wait_until  # noqa: E402
+from talvotest.wineenv import wine_env  # noqa: E402
 
 
 class PrefixServerTest(talvotest.TestCase):
@@ -37,6 +39,17 @@ class PrefixServerTest(talvotest.TestCase):
         self.assertFalse(server[1], "a server started by the loader is not persistent")
         self.assertEqual(p.run("cmd", "/c", "exit"),
                          (0, "\n(the prefix's wineserver, process %d, is not persistent)\n" % server[0]))
+
+    def test_a_drivers_own_environment_runs_on_the_prefixs_persistent_server(self):
+        p = self.prefix("prefix_server_driver")
+        env = wine_env(os.environ["TALVO_SOURCE_DIR"], p.path, p.env)
+        self.assertEqual(env["WINEPREFIX"], p.path)
+        server = p.server()
+        self.assertTrue(server and server[1], "the prefix's server is persistent: %r" % (server,))
+        r = subprocess.run([env["WINELOADER"], "cmd", "/c", "exit 5"], env=env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=120)
+        self.assertEqual(r.returncode, 5)
+        self.assertEqual(p.server(), server)
 
     def test_a_started_program_that_ended_says_its_exit_code_and_output(self):
         p = self.prefix("prefix_started_ended")

@@ -11,6 +11,8 @@ import subprocess
 import sys
 import time
 
+from talvotest.wineenv import wine_env
+
 exe = sys.argv[1]
 top = os.environ["TALVO_SOURCE_DIR"]
 build = os.environ["TALVO_BINARY_DIR"]
@@ -34,14 +36,7 @@ env = dict(os.environ, DISPLAY=display)
 prefix = os.path.join(out, "prefix")
 subprocess.run([os.path.join(top, "tools", "wine-env.sh"), "clone", prefix], check=True, env=env,
                stdout=subprocess.DEVNULL)
-wine_env = subprocess.run([os.path.join(top, "tools", "wine-env.sh"), "env"], capture_output=True, text=True,
-                          env=env, check=True).stdout
-for part in wine_env.replace("export ", "").split():
-    k, _, v = part.partition("=")
-    if k in ("WINEARCH", "WINELOADER", "WINESERVER", "WINEDEBUG"):
-        env[k] = v.strip("'")
-env["WINEPREFIX"] = prefix
-env["DISPLAY"] = display
+env = wine_env(top, prefix, env)
 
 
 def lines():

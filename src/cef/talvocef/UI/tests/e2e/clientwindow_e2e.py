@@ -16,6 +16,7 @@ import subprocess
 import sys
 import time
 
+from talvotest.wineenv import wine_env  # noqa: E402
 from hostwindowchecks import SAFETY_NET, check, failures, read, seen_within, wait_for, win  # noqa: E402
 
 CASE = sys.argv[1]
@@ -32,21 +33,21 @@ RED, GREEN, BLUE, BLACK = (0xC0, 0x10, 0x20), (0x20, 0xA0, 0x40), (0x20, 0x40, 0
 def main():
     shutil.rmtree(OUT, ignore_errors=True)
     os.makedirs(OUT)
-    env = dict(os.environ)
-    for part in subprocess.run([os.path.join(SRC, "tools", "wine-env.sh"), "env"], capture_output=True, text=True,
-                               env=env, check=True).stdout.replace("export ", "").split():
-        k, _, v = part.partition("=")
-        if k in ("WINEARCH", "WINELOADER", "WINESERVER", "WINEDEBUG", "WINEPREFIX"):
-            env[k] = v.strip("'")
+    prefix = None
     if SCALE != 1.0:
         prefix = os.path.join(OUT, "prefix")
-        subprocess.run([os.path.join(SRC, "tools", "wine-env.sh"), "clone", prefix], check=True, env=env,
+        subprocess.run([os.path.join(SRC, "tools", "wine-env.sh"), "clone", prefix], check=True,
                        stdout=subprocess.DEVNULL)
-        env["WINEPREFIX"] = prefix
+    env = wine_env(SRC, prefix)
+    if prefix:
         for key in (r"HKCU\Control Panel\Desktop", r"HKCC\Software\Fonts"):
             subprocess.run([env["WINELOADER"], "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
                             str(int(96 * SCALE)), "/f"], env=env, check=True, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
+        # The prefix's desktop came up at the old scale: the prefix starts again, everything in it at the new one.
+        subprocess.run([os.path.join(SRC, "tools", "wine-env.sh"), "kill", prefix], check=True,
+                       stdout=subprocess.DEVNULL)
+        env = wine_env(SRC, prefix)
 
     # The host in a folder of its own, with the h5.ini that asks for the system's device scale.
     hostdir = os.path.join(OUT, "host")

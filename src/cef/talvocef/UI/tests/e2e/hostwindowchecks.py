@@ -6,6 +6,8 @@ import os
 import subprocess
 import time
 
+import talvotest.wineenv
+
 SAFETY_NET = float(os.environ.get("TALVO_TEST_SAFETY_NET", "120"))
 STARTED = time.time()
 failures = []
@@ -71,19 +73,12 @@ def wine_env(src, out):
     later moves and Escape never reached it and the loop waited for good (4 runs at once on one prefix: 7 of 8
     hung; each in its own prefix: none). The display runner (tools/with-display.sh) already gives the test a
     prefix of its own; run without it, the test clones one. End it with kill_prefix."""
-    env = dict(os.environ)
-    for part in subprocess.run([os.path.join(src, "tools", "wine-env.sh"), "env"], capture_output=True, text=True,
-                               env=env, check=True).stdout.replace("export ", "").split():
-        k, _, v = part.partition("=")
-        if k in ("WINEARCH", "WINELOADER", "WINESERVER", "WINEDEBUG"):
-            env[k] = v.strip("'")
     prefix = os.environ.get("TALVO_WINEPREFIX")
     if not prefix:
         prefix = os.path.join(out, "prefix")
-        subprocess.run([os.path.join(src, "tools", "wine-env.sh"), "clone", prefix], check=True, env=env,
+        subprocess.run([os.path.join(src, "tools", "wine-env.sh"), "clone", prefix], check=True,
                        stdout=subprocess.DEVNULL)
-    env["WINEPREFIX"] = prefix
-    return env, prefix
+    return talvotest.wineenv.wine_env(src, prefix), prefix
 
 
 def kill_prefix(src, env, prefix):

@@ -18,6 +18,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.environ["TALVO_SOURCE_DIR"], "testing"))
 from talvotest.screen import Screen, near  # noqa: E402
+from talvotest.wineenv import wine_env  # noqa: E402
 
 from hostwindowchecks import Driver, check, failures, read, wait_for, win  # noqa: E402
 
@@ -31,12 +32,7 @@ COPY, MOVE, LINK = 1, 2, 4
 
 def main():
     os.makedirs(OUT, exist_ok=True)
-    env = dict(os.environ)
-    for part in subprocess.run([os.path.join(os.environ["TALVO_SOURCE_DIR"], "tools", "wine-env.sh"), "env"],
-                               capture_output=True, text=True, env=env, check=True).stdout.replace("export ", "").split():
-        k, _, v = part.partition("=")
-        if k in ("WINEARCH", "WINELOADER", "WINESERVER", "WINEDEBUG", "WINEPREFIX"):
-            env[k] = v.strip("'")
+    env = wine_env(os.environ["TALVO_SOURCE_DIR"])
     journal = os.path.join(OUT, "cef.txt")
     if os.path.exists(journal):
         os.remove(journal)
