@@ -108,6 +108,24 @@ start_display() {
     echo "wine-env: no free display for Xvfb" >&2; exit 1
 }
 
+# For a desktop that did not come up: the prefix's Wine processes and where each of their threads stands (the
+# desktop process and the keeper among them), in a file of its own under $root/desktop-failures; prints its path.
+desktop_report() {
+    local file pid
+    mkdir -p "$root/desktop-failures"
+    file="$root/desktop-failures/$(date +%Y%m%d-%H%M%S)-$(basename "$1").txt"
+    {
+        echo "---- the processes of $1 ----"
+        for pid in $(pgrep -f -- 'wine|\.exe' || true); do
+            tr '\0' '\n' 2>/dev/null < "/proc/$pid/environ" | grep -qxF "WINEPREFIX=$1" \
+                && ps -o pid=,ppid=,stat=,etime=,args= -p "$pid"
+        done
+        echo "---- their threads ----"
+        WINEPREFIX="$1" DISPLAY="$2" timeout 60 "$WINELOADER" winedbg --command "bt all" </dev/null 2>&1 9>&-
+    } > "$file" 2>&1 || true
+    echo "$file"
+}
+
 # Starts the desktop keeper (testing/desktopkeeper) in a prefix whose server has just started and waits for its
 # "ready" (or why not). It keeps the pipe it says that on, which nobody reads after that, and no output of ours:
 # it lives as long as the server, and a test runner waits for every holder of a test's output.
@@ -117,8 +135,13 @@ keep_desktop() {
     exec {fd}< <(WINEPREFIX="$1" DISPLAY="$2" exec "$WINELOADER" "$keeper" </dev/null 2>/dev/null 9>&-)
     read -r -t 120 -u "$fd" line || true
     exec {fd}<&-
+    # A desktop process that could not be started says why; one that started and never got ready does not.
+    case "$line" in
+    ready | "explorer.exe /desktop did not start"*) ;;
+    *) line="${line:-no answer} (where its programs stood: $(desktop_report "$1" "$2"))" ;;
+    esac
     # Kept for a test that lost its windows: when each prefix's desktop came up, and why not.
-    echo "$(date '+%F %T') $1: ${line:-no answer}" >> "$root/desktops.log"
+    echo "$(date '+%F %T') $1: $line" >> "$root/desktops.log"
     [ "$line" = ready ] || echo "wine-env: the desktop of $1 did not come up: ${line:-no answer}" >&2
 }
 
