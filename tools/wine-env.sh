@@ -132,16 +132,18 @@ desktop_report() {
 keep_desktop() {
     local keeper="${TALVO_DESKTOP_KEEPER:-$(dirname "$root")/testing/desktopkeeper/desktopkeeper.exe}" fd line=
     [ -f "$keeper" ] || return 0
+    local began=$SECONDS
     exec {fd}< <(WINEPREFIX="$1" DISPLAY="$2" exec "$WINELOADER" "$keeper" </dev/null 2>/dev/null 9>&-)
     read -r -t 120 -u "$fd" line || true
     exec {fd}<&-
+    local took=$((SECONDS - began))
     # A desktop process that could not be started says why; one that started and never got ready does not.
     case "$line" in
     ready | "explorer.exe /desktop did not start"*) ;;
     *) line="${line:-no answer} (where its programs stood: $(desktop_report "$1" "$2"))" ;;
     esac
-    # Kept for a test that lost its windows: when each prefix's desktop came up, and why not.
-    echo "$(date '+%F %T') $1: $line" >> "$root/desktops.log"
+    # Kept for a test that lost its windows: when each prefix's desktop came up, how long it took, and why not.
+    echo "$(date '+%F %T') $1: $line after $took s" >> "$root/desktops.log"
     [ "$line" = ready ] || echo "wine-env: the desktop of $1 did not come up: ${line:-no answer}" >&2
 }
 
