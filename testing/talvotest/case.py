@@ -61,6 +61,8 @@ def run_scenario(scenarios, tag):
         scenarios[name](p, server)
     except Failure as f:
         print("FAILED %s: %s" % (name, f))
+        # A check on an exit code or a file says what went wrong; the programs' logs say why.
+        print("\n".join(["---- the logs in %s ----" % p.path] + hangreport.log_tails(p.path, 15)))
         return 1
     finally:
         server.close()

@@ -139,7 +139,7 @@ def _x_windows(display):
     return lines
 
 
-def _log_tails(prefix, count=25):
+def log_tails(prefix, count=25):
     """The last lines of the logs the test's programs wrote under the prefix's users (UTF-16 or UTF-8)."""
     lines = []
     for folder, _, files in os.walk(os.path.join(prefix, "drive_c", "users")):
@@ -171,7 +171,7 @@ def dump(out=None):
         _section(out, "the threads of the programs in %s when the wait ran out" % prefix, lambda: _threads(prefix))
         _section(out, "the windows Wine has in %s (handle, class, style, procedure, thread, title)" % prefix,
                  lambda: _wine(prefix, "winedbg", "--command", "info wnd"))
-        _section(out, "the logs in %s" % prefix, lambda: _log_tails(prefix))
+        _section(out, "the logs in %s" % prefix, lambda: log_tails(prefix))
     stops = os.path.join(os.environ.get("TALVO_WINE_ROOT", ""), "stops.log")
     if os.path.isfile(stops) and os.path.getmtime(stops) >= _STARTED:
         # A stop of the whole Wine root during the test ends its programs with exit code 0.
