@@ -33,6 +33,9 @@ fi
 # it too, for as long as it lives, once the shell that took it ended without unlocking (a test runner ending a
 # test that timed out). Every later caller then waited for ever. Such programs are started with 9>&-.
 lock() { exec 9>"$root/.lock"; flock 9; }
+# A prefix's own lock, held while its server and desktop start: a second caller for that prefix waits until they
+# are up, while callers for other prefixes go on (a desktop may take minutes on a loaded machine).
+lock_prefix() { mkdir -p "$1"; exec 9>"$1/.env-lock"; flock 9; }
 unlock() { flock -u 9; exec 9>&-; }
 # The command line of the script's caller, for the logs that say who stopped or ended a server.
 caller() { tr '\0' ' ' < "/proc/$PPID/cmdline" 2>/dev/null || true; }
@@ -166,7 +169,7 @@ env)
     # It is on the caller's display: the desktop process grabs the pointer for the prefix's programs (a window
     # dragged or sized by the mouse), and a grab on another display left their move loops waiting for ever.
     shared=$(TALVO_DISPLAY= start_display)
-    lock
+    lock_prefix "$prefix"
     if WINEPREFIX="$prefix" "$WINESERVER" -p </dev/null >/dev/null 2>&1 9>&-; then
         WINEPREFIX="$prefix" DISPLAY="$shared" "$WINELOADER" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
         keep_desktop "$prefix" "$d"
@@ -190,7 +193,7 @@ clone)
     # their logs) are real copies, so that nothing a clone writes reaches the template or another clone.
     # The users' Temp folders come empty: programs running in the template write and remove files there
     # while a clone is made, and a file gone halfway through the copy failed the clone.
-    find "$template" -mindepth 1 -maxdepth 1 ! -name drive_c -exec cp -al -t "$dest/" {} +
+    find "$template" -mindepth 1 -maxdepth 1 ! -name drive_c ! -name .env-lock -exec cp -al -t "$dest/" {} +
     find "$template/drive_c" -mindepth 1 -maxdepth 1 ! -name users -exec cp -al -t "$dest/drive_c/" {} +
     # Programs running in the template also write their logs under the users' folders as they are copied:
     # tar then says "file changed as we read it" and ends with status 1, which is no failure of the clone.

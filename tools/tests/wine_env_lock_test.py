@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""tools/wine-env.sh serialises its callers with a flock on <root>/.lock, and starts long-lived programs while it
-holds it: the shared Xvfb, a prefix's wineserver and the services that server starts. A flock belongs to the open
-file, so a program that kept the descriptor would hold the lock after the shell that took it was ended (a test
-runner ending a test that timed out), and every later caller would wait for ever. Checks that none of them keeps
-it, for the display (a scratch root of its own) and for a prefix's server (a clone in the build's root)."""
+"""tools/wine-env.sh serialises its callers with flocks, on <root>/.lock and on a prefix's own .env-lock, and starts
+long-lived programs while it holds them: the shared Xvfb, a prefix's wineserver and the services that server starts.
+A flock belongs to the open file, so a program that kept the descriptor would hold the lock after the shell that
+took it was ended (a test runner ending a test that timed out), and every later caller would wait for ever. Checks
+that none of them keeps it, for the display (a scratch root of its own) and for a prefix's server (a clone in the
+build's root), and that the clone does not share its lock with the template it was made from."""
 import os
 import select
 import shutil
@@ -103,8 +104,13 @@ class LockTest(unittest.TestCase):
         subprocess.run([WINE_ENV, "env"], env=env, check=True, stdout=subprocess.DEVNULL)
         started = prefix_processes(prefix)
         self.assertTrue(started, "a wineserver runs for %s" % prefix)
-        kept = {pid: cmd for pid, cmd in holders(os.path.join(root, ".lock")).items() if pid in started}
-        self.assertEqual(kept, {}, "programs of the prefix that keep the lock")
+        for lock in (os.path.join(root, ".lock"), os.path.join(prefix, ".env-lock")):
+            kept = {pid: cmd for pid, cmd in holders(lock).items() if pid in started}
+            self.assertEqual(kept, {}, "programs of the prefix that keep %s" % lock)
+        template = os.path.join(root, "prefix", ".env-lock")
+        if os.path.exists(template):
+            self.assertNotEqual(os.stat(template).st_ino, os.stat(os.path.join(prefix, ".env-lock")).st_ino,
+                                "the clone's lock is the template's")
 
 
 if __name__ == "__main__":
