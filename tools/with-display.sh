@@ -12,8 +12,10 @@ set -euo pipefail
 number=
 for _ in $(seq 1 20); do
     n=$((1000 + (RANDOM * 32768 + RANDOM) % 58000))
-    # Xvfb writes the display number on its standard output once it accepts clients.
-    exec {xvfb}< <(exec Xvfb ":$n" -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null </dev/null)
+    # Xvfb writes the display number on its standard output once it accepts clients. Without -noreset it resets
+    # whenever its last client leaves, and a client connecting meanwhile is turned away: a Wine program then ends
+    # at once with exit code 1, saying nothing (its display driver's message is among Wine's silenced ones).
+    exec {xvfb}< <(exec Xvfb ":$n" -noreset -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null </dev/null)
     pid=$!
     if read -r -u "$xvfb" number && [ -n "$number" ]; then break; fi
     number=
