@@ -136,11 +136,19 @@ desktop_report() {
 keep_desktop() {
     local keeper="${TALVO_DESKTOP_KEEPER:-$(dirname "$root")/testing/desktopkeeper/desktopkeeper.exe}" fd line=
     [ -f "$keeper" ] || return 0
-    local began=$SECONDS
-    exec {fd}< <(WINEPREFIX="$1" DISPLAY="$2" exec "$WINELOADER" "$keeper" </dev/null 2>/dev/null 9>&-)
-    read -r -t 120 -u "$fd" line || true
+    local began=$SECONDS pid status=0
+    # What Wine itself prints goes to a file of the prefix (the keeper holds it for as long as it lives).
+    exec {fd}< <(WINEPREFIX="$1" DISPLAY="$2" exec "$WINELOADER" "$keeper" </dev/null 2>"$1/.keeper-err" 9>&-)
+    pid=$!
+    read -r -t 120 -u "$fd" line || status=$?
     exec {fd}<&-
     local took=$((SECONDS - began))
+    # A keeper that ended without a word (status 1: the end of its output) is asked for its exit code.
+    if [ "$status" -eq 1 ] && [ -z "$line" ]; then
+        status=0
+        wait "$pid" || status=$?
+        line="the keeper ended with exit code $status, printing '$(head -c 300 "$1/.keeper-err" | tr '\n' ' ')'"
+    fi
     # A desktop process that could not be started says why; one that started and never got ready does not.
     case "$line" in
     ready | "explorer.exe /desktop did not start"*) ;;
@@ -194,7 +202,8 @@ clone)
     # their logs) are real copies, so that nothing a clone writes reaches the template or another clone.
     # The users' Temp folders come empty: programs running in the template write and remove files there
     # while a clone is made, and a file gone halfway through the copy failed the clone.
-    find "$template" -mindepth 1 -maxdepth 1 ! -name drive_c ! -name .env-lock -exec cp -al -t "$dest/" {} +
+    find "$template" -mindepth 1 -maxdepth 1 ! -name drive_c ! -name .env-lock ! -name .keeper-err \
+        -exec cp -al -t "$dest/" {} +
     find "$template/drive_c" -mindepth 1 -maxdepth 1 ! -name users -exec cp -al -t "$dest/drive_c/" {} +
     # Programs running in the template also write their logs under the users' folders as they are copied:
     # tar then says "file changed as we read it" and ends with status 1, which is no failure of the clone.
