@@ -5,11 +5,11 @@ connecting meanwhile is turned away: a Wine program turned away so ends at once 
 a mark one client puts there and the next client still finds shows that the display did not reset in between: on
 the shared display of tools/wine-env.sh (a scratch root of its own) and on a display of tools/with-display.sh."""
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
+
+from scratchroot import scratch_display
 
 TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -26,13 +26,7 @@ def mark_survives(display):
 
 class DisplayResetTest(unittest.TestCase):
     def test_the_shared_display_keeps_going_without_clients(self):
-        root = tempfile.mkdtemp(prefix="wine-env-display-")
-        self.addCleanup(shutil.rmtree, root, True)
-        env = dict(os.environ, TALVO_WINE_ROOT=root)
-        env.pop("TALVO_DISPLAY", None)
-        display = subprocess.run([os.path.join(TOOLS, "wine-env.sh"), "display"], env=env, check=True,
-                                 capture_output=True, text=True).stdout.strip()
-        self.addCleanup(lambda: subprocess.run([os.path.join(TOOLS, "wine-env.sh"), "stop"], env=env))
+        _, _, display = scratch_display(self, "wine-env-display")
         self.assertTrue(mark_survives(display), "%s reset when its last client left" % display)
 
     def test_a_display_of_its_own_keeps_going_without_clients(self):

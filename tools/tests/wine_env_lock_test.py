@@ -10,8 +10,9 @@ import select
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
+
+from scratchroot import scratch_display
 
 TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WINE_ENV = os.path.join(TOOLS, "wine-env.sh")
@@ -59,27 +60,16 @@ def ends(pid, safety_net=60):
 
 class LockTest(unittest.TestCase):
     def test_display_keeps_no_lock(self):
-        root = tempfile.mkdtemp(prefix="wine-env-lock-")
-        self.addCleanup(shutil.rmtree, root, True)
-        env = dict(os.environ, TALVO_WINE_ROOT=root)
-        env.pop("TALVO_DISPLAY", None)
-        display = subprocess.run([WINE_ENV, "display"], env=env, check=True, capture_output=True,
-                                 text=True).stdout.strip()
+        root, env, display = scratch_display(self, "wine-env-lock")
         with open(os.path.join(root, "xvfb.pid")) as f:
             xvfb = int(f.read())
-        self.addCleanup(lambda: subprocess.run([WINE_ENV, "stop"], env=env))
         self.assertTrue(display.startswith(":"), display)
         self.assertNotIn(xvfb, holders(os.path.join(root, ".lock")), "the Xvfb of %s" % display)
 
     def test_stop_leaves_what_another_test_run_still_uses(self):
         # Two CTest runs in one build tree: the first to end leaves the other's display (and servers) running;
         # once the other's runner has gone too, stop ends them.
-        root = tempfile.mkdtemp(prefix="wine-env-runs-")
-        self.addCleanup(shutil.rmtree, root, True)
-        env = dict(os.environ, TALVO_WINE_ROOT=root)
-        env.pop("TALVO_DISPLAY", None)
-        subprocess.run([WINE_ENV, "display"], env=env, check=True, stdout=subprocess.DEVNULL)
-        self.addCleanup(lambda: subprocess.run([WINE_ENV, "stop"], env=env))
+        root, env, _ = scratch_display(self, "wine-env-runs")
         with open(os.path.join(root, "xvfb.pid")) as f:
             xvfb = int(f.read())
         other = subprocess.Popen(["sleep", "600"])
