@@ -42,17 +42,20 @@ install_missing gcc mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix 
 
 # Then the road: Wine's 32-bit loader where the kernel runs 32-bit programs, else the 64-bit target under
 # wine64 (the 32-bit build is compiled beside it). Never wine64 on the 32-bit road.
+# On both, Wine's preloader: it reserves Windows' fixed addresses before anything else is mapped. Without it the
+# loader's randomized heap now and then lies on the page every process maps at 0x7ffe0000, and that process ends
+# at once with exit code 1, silently (its parent's CreateProcess fails with ERROR_INTERNAL_ERROR, 1359).
 arch=$("$top/tools/detect-arch.sh")
 if [ "$arch" = i686 ]; then
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
         dpkg --add-architecture i386
         update=1
     fi
-    install_missing wine wine32:i386
+    install_missing wine wine32:i386 wine32-preloader:i386
     # Mesa's software renderer for the OpenGL renderer of 32-bit programs under Wine.
     install_missing libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386
 else
-    install_missing g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64
+    install_missing g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 wine64-preloader
     install_missing libgl1 libglx-mesa0 libgl1-mesa-dri
 fi
 echo "bootstrap: the $arch road" >&2
