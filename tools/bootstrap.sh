@@ -20,6 +20,9 @@ install_missing() {
     if [ ${#missing[@]} -gt 0 ]; then
         echo "bootstrap: installing ${missing[*]}" >&2
         apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+        # The downloaded packages (some 1.7 GB on a fresh machine) are no use once installed, and the build and
+        # the tests need the room on a small disk.
+        apt-get clean
     fi
 }
 

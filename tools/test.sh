@@ -2,6 +2,13 @@
 # Builds everything and runs every test (unit tests under Wine, end-to-end drivers). CTest's summary closes.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+# A fresh build with a whole test run takes about 4 GB beside the source (build trees, the template Wine prefix,
+# the prefixes of the tests running at the time). Short of it, installs fail with "not enough space" far into
+# the run, which this line then explains.
+free=$(df -Pm "$top" | awk 'NR == 2 { print $4 }')
+if [ "${free:-0}" -lt 4096 ]; then
+    echo "test.sh: only $free MB free on the disk of $top; a fresh build and test run need about 4 GB" >&2
+fi
 "$top/tools/configure.sh"
 cmake --build "$top/build"
 # The product is a 32-bit program: where the tests run the 64-bit build, the three programs are still compiled

@@ -68,17 +68,30 @@ def run_scenario(scenarios, tag):
         server.close()
         p.stop()
     print("passed %s" % name)
+    p.remove()
     return 0
 
 
 class TestCase(unittest.TestCase):
-    """Each test gets self.prefix(name) and self.stat_server() on demand; both end with the test."""
+    """Each test gets self.prefix(name) and self.stat_server() on demand; both end with the test. The prefixes of
+    a test that passed are removed after it; a failed test's are left for its logs."""
 
     maxDiff = None
+
+    def run(self, result=None):
+        self._prefixes = []
+        problems = lambda r: len(r.failures) + len(r.errors) + len(r.unexpectedSuccesses) if r else 0
+        before = problems(result)
+        result = super().run(result)
+        if result is not None and problems(result) == before:
+            for p in self._prefixes:
+                p.remove()
+        return result
 
     def prefix(self, name=None):
         p = Prefix(name or self.id().split(".")[-1])
         self.addCleanup(p.stop)
+        self._prefixes.append(p)
         return p
 
     def stat_server(self, port=0):

@@ -158,6 +158,14 @@ class Prefix:
         subprocess.run([os.path.join(self.source, "tools", "wine-env.sh"), "kill", self.path],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
+    def remove(self):
+        """Ends the prefix's programs and removes the prefix with its work folder. For a test that passed: its
+        installs weigh up to a few hundred MB, and a whole run kept some 3 GB of them on a disk that may be small.
+        A failed test's prefix is left for its logs."""
+        self.stop()
+        shutil.rmtree(self.path, ignore_errors=True)
+        shutil.rmtree(self.work, ignore_errors=True)
+
     # ---- registry ----
     def reg_values(self, key):
         """The values of a registry key as a dict (string data), or None when the key is missing."""

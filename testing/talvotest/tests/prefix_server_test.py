@@ -7,6 +7,7 @@ gone before a test saw what it waited for is named with its exit code and output
 import os
 import subprocess
 import sys
+import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 import talvotest  # noqa: E402
@@ -56,6 +57,31 @@ class PrefixServerTest(talvotest.TestCase):
         proc = p.start("cmd", "/c", "echo gone early& exit 3")
         proc.wait(timeout=120)
         self.assertEqual(p.ended(proc), "it ended with exit code 3, printing 'gone early\\r\\n'")
+
+    def test_a_passed_tests_prefixes_go_and_a_failed_tests_stay(self):
+        class Inner(talvotest.TestCase):
+            def test_passes(self):
+                self.assertEqual(self.prefix("prefix_gone_passed").run("cmd", "/c", "exit")[0], 0)
+
+            def test_fails(self):
+                self.prefix("prefix_kept_failed")
+                self.fail("on purpose")
+
+            def test_errs(self):
+                self.prefix("prefix_kept_error")
+                raise OSError("on purpose")
+
+        result = unittest.TestResult()
+        unittest.defaultTestLoader.loadTestsFromTestCase(Inner).run(result)
+        self.assertEqual((result.testsRun, len(result.failures), len(result.errors)), (3, 1, 1))
+        clones = os.path.join(os.environ["TALVO_WINE_ROOT"], "clones")
+        for name in ("prefix_kept_failed", "prefix_kept_error"):
+            self.addCleanup(talvotest.Prefix(name, fresh=False).remove)
+        self.assertEqual({name: os.path.exists(os.path.join(clones, name)) for name in
+                          ("prefix_gone_passed", "prefix_gone_passed.work", "prefix_kept_failed",
+                           "prefix_kept_error")},
+                         {"prefix_gone_passed": False, "prefix_gone_passed.work": False,
+                          "prefix_kept_failed": True, "prefix_kept_error": True})
 
 
 if __name__ == "__main__":

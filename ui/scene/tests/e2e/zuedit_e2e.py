@@ -243,4 +243,5 @@ finally:
 print("\n".join("log: " + l for l in lines()[-5:]))
 if failures:
     sys.exit("zuedit_e2e: %d checks failed" % len(failures))
+prefix.remove()
 print("zuedit_e2e: all checks passed")

@@ -59,4 +59,5 @@ finally:
     if prog.poll() is None:
         prog.kill()
     p.stop()
+p.remove()
 print("zufirstpaint_e2e: all checks passed")

@@ -636,9 +636,11 @@ NO_OPTIONS = {"running_client": {"body": "<html>not a list</html>"}}
 def main():
     p = Prefix("wizard_" + SCENARIO)
     server = Server(options=OPTIONS, options_answer=NO_OPTIONS.get(SCENARIO))
+    passed = False
     try:
         SCENARIOS[SCENARIO](p, server)
         print("PASS " + SCENARIO)
+        passed = True
         return 0
     except (Failure, AssertionError) as e:
         print("FAILED %s: %s" % (SCENARIO, e))
@@ -648,6 +650,8 @@ def main():
     finally:
         server.close()
         p.stop()
+        if passed:
+            p.remove()
 
 
 if __name__ == "__main__":

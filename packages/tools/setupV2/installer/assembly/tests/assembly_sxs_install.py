@@ -62,5 +62,7 @@ finally:
     prefix.stop()
     shutil.rmtree(work, ignore_errors=True)
 
+if not failures:
+    prefix.remove()
 print("assembly_sxs_install:", "FAILED" if failures else "passed")
 sys.exit(1 if failures else 0)
