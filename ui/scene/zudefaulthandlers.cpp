@@ -306,30 +306,43 @@ void ZuDefaultViewEventHandler::fillItemsUnderPointer(ZuMouseEvent* event)
     m_itemsUnderPointer = scene()->itemsAtPoint(event->scenePoint());
 }
 
+bool ZuDefaultViewEventHandler::sendHoverEvent(ZuGraphicsItem* item, ZuSceneEvent* event)
+{
+    // The handlers may delete the view (the window with it) or give it another handler, and this handler
+    // and its chain are gone then.
+    const ZuGuardedPtr<ZuGraphicsView> view(owner());
+    view->sendEventTo(item, event);
+    return view && view->eventHandler() == this;
+}
+
 void ZuDefaultViewEventHandler::recomputeHover(ZuMouseEvent* event)
 {
     ZuGraphicsScene* s = scene();
     if (!s || s->activeItem())
         return;
     fillItemsUnderPointer(event);
-    ZuGraphicsItem* innermost = zuFindItemWithFlags(m_itemsUnderPointer, ZuGraphicsItem::ItemAcceptsHover);
-    if (innermost && !innermost->testItemFlag(ZuGraphicsItem::ItemAcceptsHover))
-        innermost = nullptr;
-    ZuGraphicsItem* common = nullptr;
+    ZuGraphicsItem* found = zuFindItemWithFlags(m_itemsUnderPointer, ZuGraphicsItem::ItemAcceptsHover);
+    if (found && !found->testItemFlag(ZuGraphicsItem::ItemAcceptsHover))
+        found = nullptr;
+    ZuGraphicsItem* nearest = nullptr;
     int k = -1;
-    if (innermost && !m_hoverChain.isEmpty())
+    if (found && !m_hoverChain.isEmpty())
     {
-        common = innermost->nearestCommonAncestor(m_hoverChain.at(m_hoverChain.count() - 1));
-        while (common && !common->testItemFlag(ZuGraphicsItem::ItemAcceptsHover))
-            common = common->parent();
-        if (common)
+        nearest = found->nearestCommonAncestor(m_hoverChain.at(m_hoverChain.count() - 1));
+        while (nearest && !nearest->testItemFlag(ZuGraphicsItem::ItemAcceptsHover))
+            nearest = nearest->parent();
+        if (nearest)
         {
-            if (common->rootItem() != innermost->rootItem())
-                common = nullptr;
+            if (nearest->rootItem() != found->rootItem())
+                nearest = nullptr;
             else
-                k = m_hoverChain.indexOf(common);
+                k = m_hoverChain.indexOf(nearest);
         }
     }
+    // Leave handlers may delete the items still to be entered: they are held guarded. (The chain itself loses
+    // every item deleted meanwhile, through the scene's notification.)
+    const ZuGuardedPtr<ZuGraphicsItem> innermost(found);
+    const ZuGuardedPtr<ZuGraphicsItem> common(nearest);
     while (m_hoverChain.count() > k + 1)
     {
         ZuGraphicsItem* item = m_hoverChain.at(m_hoverChain.count() - 1);
@@ -337,24 +350,33 @@ void ZuDefaultViewEventHandler::recomputeHover(ZuMouseEvent* event)
         if (item->testItemFlag(ZuGraphicsItem::ItemAcceptsHover))
         {
             ZuHoverLeaveEvent leave;
-            owner()->sendEventTo(item, &leave);
+            if (!sendHoverEvent(item, &leave))
+                return;
         }
     }
-    ZuItemList entering;
-    for (ZuGraphicsItem* p = innermost; p && p != common; p = p->parent())
-        entering.insert(0, p);
-    for (ZuGraphicsItem* item : entering.constVector())
+    // An item to enter, or the ancestor the entering stops at, that went meanwhile leaves nothing to enter now:
+    // the next pointer event finds what is under the pointer afresh.
+    if (innermost.isNull() || (nearest && common.isNull()))
+        return;
+    std::vector<ZuGuardedPtr<ZuGraphicsItem>> entering;
+    for (ZuGraphicsItem* p = innermost.get(); p && p != common.get(); p = p->parent())
+        entering.insert(entering.begin(), ZuGuardedPtr<ZuGraphicsItem>(p));
+    for (const ZuGuardedPtr<ZuGraphicsItem>& item : entering)
     {
-        m_hoverChain.append(item);
+        // Deleted by an enter handler of an item further out, and every item further in with it.
+        if (item.isNull())
+            return;
+        m_hoverChain.append(item.get());
         if (item->testItemFlag(ZuGraphicsItem::ItemAcceptsHover))
         {
             ZuHoverEnterEvent enter;
-            owner()->sendEventTo(item, &enter);
+            if (!sendHoverEvent(item.get(), &enter))
+                return;
         }
     }
 }
 
-void ZuDefaultViewEventHandler::leaveHovered()
+bool ZuDefaultViewEventHandler::leaveHovered()
 {
     while (m_hoverChain.count() > 1)
     {
@@ -363,9 +385,11 @@ void ZuDefaultViewEventHandler::leaveHovered()
         if (item->testItemFlag(ZuGraphicsItem::ItemAcceptsHover))
         {
             ZuHoverLeaveEvent leave;
-            owner()->sendEventTo(item, &leave);
+            if (!sendHoverEvent(item, &leave))
+                return false;
         }
     }
+    return true;
 }
 
 void ZuDefaultViewEventHandler::focusOnPress(ZuMouseEvent* event)
@@ -410,7 +434,8 @@ void ZuDefaultViewEventHandler::resize(ZuEvent* e)
     const ZuRealRect rect(0, 0, event->clientSize().width, event->clientSize().height);
     owner()->setVisibleSceneRect(rect);
     owner()->setViewportRect(rect);
-    leaveHovered();
+    if (!leaveHovered())
+        return; // a leave handler deleted the view
     if (ZuGraphicsScene* s = scene())
         s->clearFocus();
 }

@@ -16,6 +16,7 @@
 #include "zugraphicsscene.h"
 
 class ZuMouseEvent;
+class ZuSceneEvent;
 
 class ZuDefaultSceneEventHandler : public ZuSceneEventHandler
 {
@@ -76,7 +77,12 @@ private:
     ZuGraphicsScene* scene() const;
     void fillItemsUnderPointer(ZuMouseEvent* event);
     void recomputeHover(ZuMouseEvent* event);
-    void leaveHovered();
+    // False when a leave handler deleted the view or replaced its handler: nothing of this handler may be
+    // used any more.
+    bool leaveHovered();
+    // Sends a hover event to the item through the view; false when the handlers deleted the view or replaced
+    // its handler.
+    bool sendHoverEvent(ZuGraphicsItem* item, ZuSceneEvent* event);
     void focusOnPress(ZuMouseEvent* event);
 
     ZuItemList m_itemsUnderPointer;

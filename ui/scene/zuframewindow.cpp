@@ -375,9 +375,18 @@ void ZuFrameWindow::onWinOnShow(ZuEvent* e)
         HWND hwnd = window->hwnd();
         window->setTitle(m_title);
         window->setIconId(static_cast<uint16_t>(m_iconId));
+        // Placing and centring send resize and move events, whose handlers may delete this frame window and
+        // its native window with it: then the show has nothing left to set up.
+        const ZuGuardedPtr<ZuFrameWindow> alive(this);
         window->setGeometry(m_windowRect);
+        if (!alive)
+            return;
         if (m_centreOnShow)
+        {
             window->centre(nullptr);
+            if (!alive)
+                return;
+        }
         if (m_windowKind == 1 || m_windowKind == 2)
         {
             LONG ex = GetWindowLongW(hwnd, GWL_EXSTYLE);

@@ -3,6 +3,7 @@
 #include "zuapplication.h"
 #include "zucursor.h"
 #include "zugraphicsview.h"
+#include "zuguardedptr.h"
 #include "zuhostwindow_p.h"
 
 #include <shellapi.h>
@@ -147,9 +148,14 @@ int ZuWindow::show(int command, const ZuIntRect& rect)
 {
     if (!m_host)
         return ShowWindow(nullptr, command);
+    // The creation, the placing and the showing send resize and move events whose handlers may delete this
+    // window (through the frame window that owns it): each step first makes sure it is still here.
+    const ZuGuardedPtr<ZuWindow> alive(this);
     if (!m_host->hwnd() || !IsWindow(m_host->hwnd()))
     {
         HWND hwnd = m_host->create();
+        if (!alive)
+            return 0;
         if (hwnd)
         {
             SetClassLongPtrW(hwnd, GCLP_HCURSOR, 0); // the framework sets cursors itself
@@ -157,12 +163,12 @@ int ZuWindow::show(int command, const ZuIntRect& rect)
             DragAcceptFiles(hwnd, TRUE);
             m_host->adapter()->attach(this, m_host->rootView(), hwnd);
             setGeometry(rect);
+            if (!alive)
+                return 0;
         }
-        // A creation that failed after WM_NCCREATE ended with WM_NCDESTROY, and the host is gone with it.
-        if (!m_host)
-            return ShowWindow(nullptr, command);
     }
-    // A creation that failed has already ended the host (its WM_NCDESTROY came): nothing is left to show.
+    // A creation that failed after WM_NCCREATE ended with WM_NCDESTROY, and the host is gone with it: nothing
+    // is left to show.
     if (!m_host)
         return ShowWindow(nullptr, command);
     // The show may end in the window's destruction (a frame window closing itself), so the handle is read first.
@@ -172,7 +178,7 @@ int ZuWindow::show(int command, const ZuIntRect& rect)
         return 0;
     const int result = ShowWindow(hwnd, command);
     // The window is on screen whole when show returns: one whole paint now, not when the queue gets to it.
-    if (command != SW_HIDE && m_host && IsWindow(hwnd) && IsWindowVisible(hwnd))
+    if (command != SW_HIDE && alive && m_host && IsWindow(hwnd) && IsWindowVisible(hwnd))
     {
         m_host->adapter()->invalidate(ZuIntRect(0, 0, -1, -1));
         UpdateWindow(hwnd);

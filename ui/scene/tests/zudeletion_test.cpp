@@ -14,6 +14,7 @@
 #include "zugraphicsscene.h"
 #include "zugraphicsview.h"
 #include "zuhostwindow_p.h"
+#include "zuhoverevents.h"
 #include "zukeyevents.h"
 #include "zumempool_p.h"
 #include "zumouseevents.h"
@@ -271,6 +272,57 @@ void clickThroughView(ZuGraphicsView* view, ZuGraphicsItem* item)
     view->sendEvent(&up);
 }
 
+// A resize or move handler that deletes the frame window at one step of its first show: at the first such
+// event, or once `g_deleteWhen` holds.
+bool (*g_deleteWhen)() = nullptr;
+
+void deleteFrameWhen(ZuGraphicsItem*, ZuEvent*)
+{
+    if (g_frame && (!g_deleteWhen || g_deleteWhen()))
+        deleteFrame(nullptr, nullptr);
+}
+
+// The steps of a first show, told apart by what the window already has: the size the frame asked for once it
+// is placed, the frame's title once the show applies the frame's settings.
+bool windowHasItsSize()
+{
+    RECT r = {};
+    return GetWindowRect(g_frame->nativeHandle(), &r) && r.right - r.left == 300 && r.bottom - r.top == 200;
+}
+
+bool windowHasItsTitle()
+{
+    wchar_t text[32] = {};
+    InternalGetWindowText(g_frame->nativeHandle(), text, 32);
+    return std::wstring(text) == L"shown";
+}
+
+void showDeletingOn(const ZuRttiClass* eventClass, bool (*when)())
+{
+    frameWithWidget();
+    // Away from where a new pop-up window starts (the corner), so that placing it moves it.
+    g_frame->setGeometryXYWH(20, 30, 300, 200);
+    g_frame->setTitle(ZuString("shown"));
+    g_deleteWhen = when;
+    g_frame->eventHandler()->addEventCallback(eventClass, &deleteFrameWhen);
+    g_frame->show(SW_SHOWNOACTIVATE);
+    g_deleteWhen = nullptr;
+    EXPECT_EQ(g_frame, nullptr);
+}
+
+// The pointer moved to a point of the frame window's view.
+void moveTo(int x, int y)
+{
+    ZuMouseMoveEvent move;
+    move.setViewPoint(ZuIntPoint(x, y));
+    g_frame->view()->sendEvent(&move);
+}
+
+const ZuItemList& hoverChain()
+{
+    return static_cast<ZuDefaultViewEventHandler*>(g_frame->view()->eventHandler())->hoverChain();
+}
+
 void pumpPending()
 {
     MSG m;
@@ -458,6 +510,88 @@ const Case kCases[] = {
          EXPECT_EQ(g_frame, nullptr);
          EXPECT_FALSE(IsWindow(hwnd));
          pumpPending();
+     }},
+    {"a resize handler deletes the window while its first show creates it",
+     [] { showDeletingOn(ZuResizeEvent::staticRttiClass(), nullptr); }},
+    {"a resize handler deletes the window while its first show gives it its size",
+     [] { showDeletingOn(ZuResizeEvent::staticRttiClass(), &windowHasItsSize); }},
+    {"a move handler deletes the window while its first show places it",
+     [] { showDeletingOn(ZuMoveEvent::staticRttiClass(), &windowHasItsSize); }},
+    {"a move handler deletes the window while its first show centres it",
+     [] { showDeletingOn(ZuMoveEvent::staticRttiClass(), &windowHasItsTitle); }},
+    {"a double click on the caption closes the window before its press",
+     [] {
+         frameWithWidget();
+         g_frame->show(SW_SHOWNOACTIVATE);
+         HWND hwnd = g_frame->nativeHandle();
+         ASSERT_NE(hwnd, nullptr);
+         g_frame->eventHandler()->addEventCallback(ZuMouseDbClickEvent::staticRttiClass(), &deleteFrame);
+         RECT w = {};
+         GetWindowRect(hwnd, &w);
+         // Not HTCAPTION: the default handling would maximise the window.
+         SendMessageW(hwnd, WM_NCLBUTTONDBLCLK, HTNOWHERE, MAKELPARAM(w.left + 200, w.top + 20));
+         EXPECT_EQ(g_frame, nullptr);
+         EXPECT_FALSE(IsWindow(hwnd));
+         EXPECT_EQ(GetCapture(), nullptr);
+         pumpPending();
+     }},
+    {"entering an item deletes the item inside it that the pointer is over",
+     [] {
+         ZuWidgetItem* outer = frameWithWidget();
+         auto* inner = new ZuWidgetItem(outer);
+         inner->setGeometry(ZuRealRect(10, 5, 20, 20));
+         g_victim = inner;
+         outer->eventHandler()->addEventCallback(ZuHoverEnterEvent::staticRttiClass(), &deleteVictim);
+         moveTo(60, 95);
+         EXPECT_EQ(g_victim, nullptr);
+         ASSERT_FALSE(hoverChain().isEmpty());
+         EXPECT_EQ(hoverChain().at(hoverChain().count() - 1), outer);
+         delete g_frame;
+         g_frame = nullptr;
+     }},
+    {"leaving an item deletes the item the pointer moved onto",
+     [] {
+         ZuWidgetItem* left = frameWithWidget();
+         auto* right = new ZuWidgetItem(g_frame);
+         right->setGeometry(ZuRealRect(140, 80, 60, 30));
+         moveTo(60, 95);
+         ASSERT_EQ(hoverChain().at(hoverChain().count() - 1), left);
+         g_victim = right;
+         left->eventHandler()->addEventCallback(ZuHoverLeaveEvent::staticRttiClass(), &deleteVictim);
+         moveTo(160, 95);
+         EXPECT_EQ(g_victim, nullptr);
+         EXPECT_FALSE(hoverChain().contains(left));
+         delete g_frame;
+         g_frame = nullptr;
+     }},
+    {"leaving an item deletes the window",
+     [] {
+         ZuWidgetItem* widget = frameWithWidget();
+         moveTo(60, 95);
+         ASSERT_EQ(hoverChain().at(hoverChain().count() - 1), widget);
+         widget->eventHandler()->addEventCallback(ZuHoverLeaveEvent::staticRttiClass(), &deleteFrame);
+         moveTo(200, 20);
+         EXPECT_EQ(g_frame, nullptr);
+     }},
+    {"entering an item deletes the window before the item inside it is entered",
+     [] {
+         ZuWidgetItem* outer = frameWithWidget();
+         auto* inner = new ZuWidgetItem(outer);
+         inner->setGeometry(ZuRealRect(10, 5, 20, 20));
+         inner->eventHandler()->addEventCallback(ZuHoverEnterEvent::staticRttiClass(), &countAfter);
+         outer->eventHandler()->addEventCallback(ZuHoverEnterEvent::staticRttiClass(), &deleteFrame);
+         moveTo(60, 95);
+         EXPECT_EQ(g_frame, nullptr);
+     }},
+    {"a resize leaves the hovered item, whose leave deletes the window",
+     [] {
+         ZuWidgetItem* widget = frameWithWidget();
+         moveTo(60, 95);
+         ASSERT_EQ(hoverChain().at(hoverChain().count() - 1), widget);
+         widget->eventHandler()->addEventCallback(ZuHoverLeaveEvent::staticRttiClass(), &deleteFrame);
+         ZuResizeEvent resize(SIZE_RESTORED, ZuRealSize(320, 240), ZuRealSize(320, 240));
+         g_frame->view()->sendEvent(&resize);
+         EXPECT_EQ(g_frame, nullptr);
      }},
 };
 
