@@ -114,6 +114,30 @@ TEST(ZuTimer, StartRulesAndGrowingIds)
     EXPECT_EQ(serviceWindow(), nullptr);
 }
 
+// A 0 ms timer (the deferred-delete queue and the animation driver start theirs so) runs at the system's
+// shortest period: it is running, fires again and again, and a second start at 0 leaves it alone.
+TEST(ZuTimer, AZeroIntervalTimerRunsAndKeepsFiring)
+{
+    ZuTimer timer;
+    Counter counter;
+    timer.timeout().connect(&counter, &Counter::tick);
+    timer.start(0);
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_EQ(timer.interval(), 0);
+    const int32_t id = timer.timerId();
+    EXPECT_GE(id, 1);
+    EXPECT_NE(serviceWindow(), nullptr);
+    timer.start(0);
+    EXPECT_EQ(timer.timerId(), id);
+    ASSERT_TRUE(zuPumpUntil([&] { return counter.m_ticks >= 3; }));
+    EXPECT_TRUE(timer.isActive());
+    timer.start(16); // another interval: a new system timer
+    EXPECT_EQ(timer.interval(), 16);
+    EXPECT_GT(timer.timerId(), id);
+    timer.stop();
+    EXPECT_EQ(serviceWindow(), nullptr);
+}
+
 TEST(ZuTimer, SlotThatStopsItsTimerAndStaleMessages)
 {
     ZuTimer timer;

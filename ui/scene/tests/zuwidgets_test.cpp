@@ -158,6 +158,43 @@ TEST(ZuPushButtonTest, SkinSizeAndTextOnlyLayout)
     EXPECT_EQ(button.textItem()->existingAnchors()->centerIn(), button.content());
 }
 
+// The window is resized while the button is held: the hover leaves it, the press does not. The button keeps
+// its pushed skin and its content one pixel down and right until the release.
+TEST(ZuPushButtonTest, KeepsItsPressedLookThroughAHoverLeave)
+{
+    ZuApplication app;
+    ZuFrameWindow frame;
+    ZuPushButton* button = new ZuPushButton(&frame);
+    button->setPosition(100, 100);
+    ZuGraphicsFrameItem* skin = button->background();
+    ZuAnchors* content = button->content()->anchors();
+    auto send = [&](ZuMouseEvent&& event, int x, int y) {
+        event.setViewPoint(ZuIntPoint(x, y));
+        event.setButton(ZuMouseEvent::LeftButton);
+        frame.view()->sendEvent(&event);
+    };
+    send(ZuMouseMoveEvent(), 110, 110);
+    ASSERT_NE(skin->frameState() & ZuGraphicsFrameItem::Hover, 0);
+    send(ZuMouseDownEvent(), 110, 110);
+    ASSERT_NE(skin->frameState() & ZuGraphicsFrameItem::Pressed, 0);
+
+    ZuResizeEvent resize(SIZE_RESTORED, ZuRealSize(640, 480), ZuRealSize(640, 480));
+    frame.view()->sendEvent(&resize);
+    EXPECT_EQ(skin->frameState() & ZuGraphicsFrameItem::Hover, 0); // the leave came
+    EXPECT_NE(skin->frameState() & ZuGraphicsFrameItem::Pressed, 0);
+    ASSERT_NE(skin->existingLayer(2), nullptr);
+    EXPECT_TRUE(skin->existingLayer(2)->isVisible());
+    EXPECT_EQ(content->leftMargin(), 1);
+    EXPECT_EQ(content->topMargin(), 1);
+
+    // Released away from the button: the release still reaches it and ends the pressed look.
+    send(ZuMouseUpEvent(), 400, 300);
+    EXPECT_EQ(skin->frameState() & ZuGraphicsFrameItem::Pressed, 0);
+    EXPECT_FALSE(skin->existingLayer(2)->isVisible());
+    EXPECT_EQ(content->leftMargin(), 0);
+    EXPECT_EQ(content->topMargin(), 0);
+}
+
 TEST(ZuLabelTest, RefitAddsThePaddings)
 {
     ZuLabel label;
