@@ -250,8 +250,9 @@ void ZuDefaultViewEventHandler::mouseDown(ZuEvent* event)
 {
     if (!owner())
         return;
-    recomputeHover(static_cast<ZuMouseEvent*>(event));
-    focusOnPress(static_cast<ZuMouseEvent*>(event));
+    // The hover handlers may delete the view, this handler with it: the focus is then nobody's to move.
+    if (recomputeHover(static_cast<ZuMouseEvent*>(event)))
+        focusOnPress(static_cast<ZuMouseEvent*>(event));
 }
 
 void ZuDefaultViewEventHandler::mouseUp(ZuEvent* event)
@@ -315,11 +316,11 @@ bool ZuDefaultViewEventHandler::sendHoverEvent(ZuGraphicsItem* item, ZuSceneEven
     return view && view->eventHandler() == this;
 }
 
-void ZuDefaultViewEventHandler::recomputeHover(ZuMouseEvent* event)
+bool ZuDefaultViewEventHandler::recomputeHover(ZuMouseEvent* event)
 {
     ZuGraphicsScene* s = scene();
     if (!s || s->activeItem())
-        return;
+        return true;
     fillItemsUnderPointer(event);
     ZuGraphicsItem* found = zuFindItemWithFlags(m_itemsUnderPointer, ZuGraphicsItem::ItemAcceptsHover);
     if (found && !found->testItemFlag(ZuGraphicsItem::ItemAcceptsHover))
@@ -351,13 +352,13 @@ void ZuDefaultViewEventHandler::recomputeHover(ZuMouseEvent* event)
         {
             ZuHoverLeaveEvent leave;
             if (!sendHoverEvent(item, &leave))
-                return;
+                return false;
         }
     }
     // An item to enter, or the ancestor the entering stops at, that went meanwhile leaves nothing to enter now:
     // the next pointer event finds what is under the pointer afresh.
     if (innermost.isNull() || (nearest && common.isNull()))
-        return;
+        return true;
     std::vector<ZuGuardedPtr<ZuGraphicsItem>> entering;
     for (ZuGraphicsItem* p = innermost.get(); p && p != common.get(); p = p->parent())
         entering.insert(entering.begin(), ZuGuardedPtr<ZuGraphicsItem>(p));
@@ -365,15 +366,16 @@ void ZuDefaultViewEventHandler::recomputeHover(ZuMouseEvent* event)
     {
         // Deleted by an enter handler of an item further out, and every item further in with it.
         if (item.isNull())
-            return;
+            return true;
         m_hoverChain.append(item.get());
         if (item->testItemFlag(ZuGraphicsItem::ItemAcceptsHover))
         {
             ZuHoverEnterEvent enter;
             if (!sendHoverEvent(item.get(), &enter))
-                return;
+                return false;
         }
     }
+    return true;
 }
 
 bool ZuDefaultViewEventHandler::leaveHovered()

@@ -76,9 +76,9 @@ public:
 private:
     ZuGraphicsScene* scene() const;
     void fillItemsUnderPointer(ZuMouseEvent* event);
-    void recomputeHover(ZuMouseEvent* event);
-    // False when a leave handler deleted the view or replaced its handler: nothing of this handler may be
-    // used any more.
+    // Both false when a hover handler deleted the view or replaced its handler: nothing of this handler may
+    // be used any more.
+    bool recomputeHover(ZuMouseEvent* event);
     bool leaveHovered();
     // Sends a hover event to the item through the view; false when the handlers deleted the view or replaced
     // its handler.

@@ -583,6 +583,16 @@ const Case kCases[] = {
          moveTo(60, 95);
          EXPECT_EQ(g_frame, nullptr);
      }},
+    {"a press enters the item under the pointer, whose enter deletes the window before the focus moves",
+     [] {
+         ZuWidgetItem* widget = frameWithWidget();
+         widget->eventHandler()->addEventCallback(ZuHoverEnterEvent::staticRttiClass(), &deleteFrame);
+         ZuMouseDownEvent down;
+         down.setViewPoint(ZuIntPoint(60, 95));
+         down.setButton(ZuMouseEvent::LeftButton);
+         g_frame->view()->sendEvent(&down);
+         EXPECT_EQ(g_frame, nullptr);
+     }},
     {"a resize leaves the hovered item, whose leave deletes the window",
      [] {
          ZuWidgetItem* widget = frameWithWidget();
