@@ -528,7 +528,7 @@ const Case kCases[] = {
          g_frame->eventHandler()->addEventCallback(ZuMouseDbClickEvent::staticRttiClass(), &deleteFrame);
          RECT w = {};
          GetWindowRect(hwnd, &w);
-         // Not HTCAPTION: the default handling would maximise the window.
+         // Not HTCAPTION, whose default handling maximises the window: only the framework's part is looked at.
          SendMessageW(hwnd, WM_NCLBUTTONDBLCLK, HTNOWHERE, MAKELPARAM(w.left + 200, w.top + 20));
          EXPECT_EQ(g_frame, nullptr);
          EXPECT_FALSE(IsWindow(hwnd));
