@@ -408,6 +408,8 @@ TEST(LaunchBudget, GivesABurstThenOneLaunchPerRefill)
 // HOSTCONFINE_BROWSER. Of HOSTCONFINE_TRIES launches of the helper program, exactly HOSTCONFINE_ALLOWED start it.
 TEST(SharedLaunchBudget, DISABLED_RendererProcess)
 {
+    if (!talvotest::inChildRun())
+        return;
     auto number = [](const wchar_t* name) {
         wchar_t text[32] = {};
         GetEnvironmentVariableW(name, text, 32);
@@ -439,13 +441,13 @@ TEST(SharedLaunchBudget, RendererProcessesOfOneHostTakeFromOneBudget)
     const Row renderers[] = {{3, 3}, {5, (int)hostconfine::kShellBurst - 3}, {4, 0}};
     for (const Row& row : renderers)
     {
-        talvotest::ChildProcess renderer(
-            talvotest::selfPath(), L"--gtest_filter=SharedLaunchBudget.DISABLED_RendererProcess --gtest_also_run_disabled_tests",
-            {{L"HOSTCONFINE_BROWSER", std::to_wstring(GetCurrentProcessId())},
-             {L"HOSTCONFINE_TRIES", std::to_wstring(row.tries)},
-             {L"HOSTCONFINE_ALLOWED", std::to_wstring(row.allowed)},
-             {L"PAGECMDHELPER_STARTED", record}});
-        EXPECT_EQ(renderer.exitCode(), 0u) << row.tries << " tries, " << row.allowed << " allowed";
+        EXPECT_EQ(talvotest::runSelf("SharedLaunchBudget.DISABLED_RendererProcess",
+                                     {{L"HOSTCONFINE_BROWSER", std::to_wstring(GetCurrentProcessId())},
+                                      {L"HOSTCONFINE_TRIES", std::to_wstring(row.tries)},
+                                      {L"HOSTCONFINE_ALLOWED", std::to_wstring(row.allowed)},
+                                      {L"PAGECMDHELPER_STARTED", record}}),
+                  0u)
+            << row.tries << " tries, " << row.allowed << " allowed";
     }
     EXPECT_FALSE(hostconfine::shellLaunchAllowed()) << "the browser process shares the spent budget";
     auto starts = [&] {
