@@ -28,6 +28,13 @@ def wait_until(condition, what, interval=0.05):
         time.sleep(interval)
 
 
+def wait_exit(proc, what):
+    """Waits until a started program (a Popen) has ended and returns its exit code; fails as wait_until does,
+    naming `what`, when it still runs after the safety net."""
+    wait_until(lambda: proc.poll() is not None, what)
+    return proc.returncode
+
+
 class Failure(AssertionError):
     """A driver's check that did not hold."""
 

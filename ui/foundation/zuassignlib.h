@@ -7,7 +7,8 @@
 // while the result starts with an alias, so aliases may stand on aliases. Aliases are case-sensitive and
 // at least two units long, so a drive letter is never one. The defaults "home", "bin", "root" and "zugui"
 // are added on the first resolution (or by ensureDefaults); clearAll forgets every alias, and the next
-// resolution adds the defaults again.
+// resolution adds the defaults again. A chain of aliases that comes back to one it used stops after as many
+// substitutions as the table holds aliases, and the text stands as it is then.
 //
 // Owning thread: the GUI thread. Only the creation of the instance is interlocked; the map has no lock.
 // The instance is destroyed at exit and never rebuilt; instance() then returns null.

@@ -7,6 +7,7 @@
 #include "talvotest/setuplog.h"
 #include "talvotest/wait.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -17,16 +18,6 @@
 
 using namespace talvotest;
 
-namespace
-{
-// Set in the environment of this program's own child runs: which child test is meant.
-const wchar_t kChild[] = L"TALVOTEST_CHILD";
-
-bool isChild(const wchar_t* role)
-{
-    return env(kChild) == role;
-}
-} // namespace
 
 TEST(ScratchFolder, HoldsFilesAndGoesWithThemButNeverFollowsALink)
 {
@@ -91,22 +82,46 @@ TEST(SetupLogReader, ReturnsTheMessagesWrittenSinceTheMark)
 
 TEST(ChildProcess, PassesItsEnvironmentAndReturnsTheExitCode)
 {
-    EXPECT_EQ(
-        runSelf("SupportChild.ExitsWithTheCodeItIsGiven", {{kChild, L"exit"}, {L"TALVOTEST_CODE", L"42"}}),
-        42u);
+    EXPECT_EQ(runSelf("SupportChild.ExitsWithTheCodeItIsGiven", {{L"TALVOTEST_CODE", L"42"}}), 42u);
     EXPECT_TRUE(env(L"TALVOTEST_CODE").empty()) << "the child's variables stay out of this process";
-    EXPECT_EQ(runSelf("SupportChild.*", {{kChild, L"none"}}), 0u) << "a child whose checks hold exits with 0";
+    EXPECT_EQ(runSelf("SupportChild.Passes"), 0u) << "a child whose checks hold exits with 0";
 
     ChildProcess missing(L"Z:\\no\\such\\program.exe");
     EXPECT_FALSE(missing.started());
     EXPECT_EQ(missing.exitCode(), kNoExitCode);
 }
 
+// An exit code of 0 is no proof that the child checked anything: the child's own record of the case it began
+// and how it ended must say so too.
+TEST(ChildRun, FailsTheParentUnlessTheChildRanItsCaseToTheEnd)
+{
+    struct Row
+    {
+        const char* testCase;
+        const char* failure;
+    };
+    const Row rows[] = {
+        {"SupportChild.NoSuchCase", "began no case"},
+        {"SupportChild.GatedOnItsOwnVariable", "began no case"},
+        {"SupportChild.Skip*", "began SupportChild.Skips and 0 more"},
+        {"SupportChild.Skips", "exited with 0 but its case ended as skipped"},
+        {"SupportChild.ExitsWithTheCodeItIsGiven", "exited with 0 but its case never ended"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.testCase);
+        EXPECT_NONFATAL_FAILURE(EXPECT_EQ(runSelf(row.testCase, {{L"TALVOTEST_CODE", L"0"}}), 0u), row.failure);
+    }
+    // A child that ends in the middle of its case with another code is the caller's to judge.
+    EXPECT_EQ(runSelf("SupportChild.ExitsWithTheCodeItIsGiven", {{L"TALVOTEST_CODE", L"5"}}), 5u);
+}
+
 TEST(ChildProcess, EndsAChildStillRunningAtTheEnd)
 {
     HANDLE handle = nullptr;
     {
-        ChildProcess child(selfPath(), L"--gtest_filter=SupportChild.WaitsForever", {{kChild, L"forever"}});
+        ChildRun run("SupportChild.WaitsForever");
+        const ChildProcess& child = run.process();
         ASSERT_TRUE(child.started());
         EXPECT_TRUE(child.waitStarted());
         EXPECT_TRUE(child.running());
@@ -160,9 +175,7 @@ TEST(Wait, GoesOnWhenTheConditionHoldsAndFailsLoudlyWhenItNeverDoes)
     }
 
     // With a short safety net, a wait for what never happens is a test failure (the child's exit code 1).
-    EXPECT_EQ(runSelf("SupportChild.WaitsForWhatNeverHappens",
-                      {{kChild, L"never"}, {L"TALVO_TEST_SAFETY_NET_MS", L"50"}}),
-              1u);
+    EXPECT_EQ(runSelf("SupportChild.WaitsForWhatNeverHappens", {{L"TALVO_TEST_SAFETY_NET_MS", L"50"}}), 1u);
 }
 
 TEST(GuardedBuffer, HoldsTheInputRightBeforeTheGuard)
@@ -186,7 +199,7 @@ TEST(GuardedBuffer, HoldsTheInputRightBeforeTheGuard)
 // kind and whether it was at the guard.
 TEST(GuardedBuffer, AReadOneBytePastTheInputFaults)
 {
-    EXPECT_EQ(runSelf("SupportChild.ReadsOneBytePastTheInput", {{kChild, L"guard"}}),
+    EXPECT_EQ(runSelf("SupportChild.ReadsOneBytePastTheInput"),
               DWORD(EXCEPTION_ACCESS_VIOLATION));
 }
 
@@ -194,21 +207,43 @@ TEST(GuardedBuffer, AReadOneBytePastTheInputFaults)
 
 TEST(SupportChild, ExitsWithTheCodeItIsGiven)
 {
-    if (!isChild(L"exit"))
+    if (!inChildRun())
         return;
     ExitProcess(wcstoul(env(L"TALVOTEST_CODE").c_str(), nullptr, 10));
 }
 
+TEST(SupportChild, Passes)
+{
+    if (!inChildRun())
+        return;
+    EXPECT_TRUE(true);
+}
+
+// A case that knows its child run by a variable of its own, not by the run's record.
+TEST(SupportChild, GatedOnItsOwnVariable)
+{
+    if (env(L"TALVOTEST_CODE").empty())
+        return;
+    EXPECT_TRUE(true);
+}
+
+TEST(SupportChild, Skips)
+{
+    if (!inChildRun())
+        return;
+    GTEST_SKIP() << "skipped in the child";
+}
+
 TEST(SupportChild, WaitsForever)
 {
-    if (!isChild(L"forever"))
+    if (!inChildRun())
         return;
     Sleep(INFINITE);
 }
 
 TEST(SupportChild, WaitsForWhatNeverHappens)
 {
-    if (!isChild(L"never"))
+    if (!inChildRun())
         return;
     waitUntil([] { return false; }, "nothing");
 }
@@ -229,7 +264,7 @@ LONG WINAPI reportFault(EXCEPTION_POINTERS* pointers)
 
 TEST(SupportChild, ReadsOneBytePastTheInput)
 {
-    if (!isChild(L"guard"))
+    if (!inChildRun())
         return;
     GuardedBuffer buffer(std::string("frame"));
     g_guard = buffer.guard();

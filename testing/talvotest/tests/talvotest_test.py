@@ -2,6 +2,7 @@
 """Checks the drivers' shared support itself: the setup log reader, the order check, the statistics server and
 the wait that fails loudly."""
 import os
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -94,6 +95,16 @@ class WaitTest(unittest.TestCase):
         self.addCleanup(setattr, case, "SAFETY_NET", saved)
         with self.assertRaisesRegex(AssertionError, "still waiting for nothing"):
             case.wait_until(lambda: False, "nothing")
+
+    def test_waits_for_a_program_to_end_and_fails_loudly_when_it_never_does(self):
+        self.assertEqual(case.wait_exit(subprocess.Popen(["sh", "-c", "exit 3"]), "the program"), 3)
+        saved, case.SAFETY_NET = case.SAFETY_NET, 0.1
+        self.addCleanup(setattr, case, "SAFETY_NET", saved)
+        forever = subprocess.Popen(["sleep", "infinity"])
+        self.addCleanup(forever.wait)
+        self.addCleanup(forever.kill)
+        with self.assertRaisesRegex(AssertionError, "still waiting for the end of sleep"):
+            case.wait_exit(forever, "the end of sleep")
 
     def test_a_wait_that_runs_out_shows_the_threads_of_the_programs_under_test_only(self):
         bt = [

@@ -1,4 +1,5 @@
 #include "zumempool_p.h"
+#include "talvotest/files.h"
 #include "talvotest/process.h"
 
 #include <gtest/gtest.h>
@@ -408,7 +409,8 @@ TEST(MemPoolSwitch, CommandLineSwitchesThePoolOff)
 // Runs this program again with extra arguments and the expected pool state; the child checks it.
 DWORD runChild(const std::wstring& arguments, const wchar_t* expectPool)
 {
-    return talvotest::runSelf("MemPoolChild.*", {{L"ZU_EXPECT_POOL", expectPool}}, arguments);
+    return talvotest::runSelf("MemPoolChild.PoolStateFollowsTheCommandLine", {{L"ZU_EXPECT_POOL", expectPool}},
+                              arguments);
 }
 
 TEST(MemPoolSwitch, AProcessStartedWithTheSwitchUsesTheHeap)
@@ -419,10 +421,11 @@ TEST(MemPoolSwitch, AProcessStartedWithTheSwitchUsesTheHeap)
 
 TEST(MemPoolChild, PoolStateFollowsTheCommandLine)
 {
-    wchar_t expect[8] = {};
-    if (!GetEnvironmentVariableW(L"ZU_EXPECT_POOL", expect, 8))
-        GTEST_SKIP() << "run by MemPoolSwitch only";
-    if (std::wstring(expect) == L"on")
+    if (!talvotest::inChildRun())
+        return; // run by MemPoolSwitch only
+    const std::wstring expect = talvotest::env(L"ZU_EXPECT_POOL");
+    ASSERT_TRUE(expect == L"on" || expect == L"off") << "the parent names the pool state it expects";
+    if (expect == L"on")
     {
         EXPECT_TRUE(ZuMemPool::isEnabled());
         void* p = mp_alloc(8);

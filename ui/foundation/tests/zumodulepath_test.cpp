@@ -95,14 +95,14 @@ TEST(ZuModulePathTest, APathLongerThanTheFixedBufferIsReadWhole)
 // handler that runs after the path's own (handlers run in reverse order of registration).
 TEST(ZuModulePathTest, ThePathIsNullOnceDestroyedAtExit)
 {
-    const DWORD code = talvotest::runSelf("ZuModulePathChild.NullAfterExit", {{L"ZU_CHECK_EXIT", L"1"}});
+    const DWORD code = talvotest::runSelf("ZuModulePathChild.NullAfterExit");
     EXPECT_EQ(code, 0u) << "7: the path was still there after exit, 8: it was never read";
 }
 
 TEST(ZuModulePathChild, NullAfterExit)
 {
-    if (!GetEnvironmentVariableW(L"ZU_CHECK_EXIT", nullptr, 0))
-        GTEST_SKIP() << "run by ThePathIsNullOnceDestroyedAtExit only";
+    if (!talvotest::inChildRun())
+        return; // run by ThePathIsNullOnceDestroyedAtExit only
     std::atexit(
         []
         {

@@ -82,9 +82,7 @@ bool registered(const char* name)
 // whatever order the other tests run in.
 TEST(ZuClassRegistry, ClassesRegisteredBeforeMain)
 {
-    EXPECT_EQ(
-        talvotest::runSelf("ZuClassRegistryChild.ClassesRegisteredBeforeMain", {{L"ZU_RTTI_CHILD", L"1"}}),
-        0u);
+    EXPECT_EQ(talvotest::runSelf("ZuClassRegistryChild.ClassesRegisteredBeforeMain"), 0u);
 }
 
 // The framework's class table: name, parent, class id (0: automatic) and whether the class is registered before
@@ -266,7 +264,7 @@ void expectRegistryIs(bool all)
 
 TEST(ZuClassRegistryChild, ClassesRegisteredBeforeMain)
 {
-    if (talvotest::env(L"ZU_RTTI_CHILD").empty())
+    if (!talvotest::inChildRun())
         return; // only in the fresh run
 
     EXPECT_EQ(std::size(kClassTable), 110u);

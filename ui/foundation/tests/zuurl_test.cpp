@@ -120,10 +120,13 @@ TEST_F(ZuUrlTest, ResolvesAliases)
 
 TEST_F(ZuUrlTest, AliasCycleStops)
 {
+    // As many substitutions as the table holds aliases (the four defaults and these two), then the text stands.
     setAssign(L"ping", L"pong:a");
     setAssign(L"pong", L"ping:b");
-    const std::wstring r = resolve(L"ping:x");
-    EXPECT_TRUE(r.rfind(L"ping:", 0) == 0 || r.rfind(L"pong:", 0) == 0) << r;
+    EXPECT_EQ(resolve(L"ping:x"), L"ping:b/a/b/a/b/a/x");
+    EXPECT_EQ(resolve(L"pong:x"), L"pong:a/b/a/b/a/b/x");
+    setAssign(L"self", L"self:c");
+    EXPECT_EQ(resolve(L"self:x"), L"self:c/c/c/c/c/c/c/x");
 }
 
 TEST_F(ZuUrlTest, SetAssignReplacesAndClearAllRestoresDefaults)

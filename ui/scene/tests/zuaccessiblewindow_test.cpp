@@ -42,7 +42,6 @@
 namespace
 {
 const wchar_t kTitle[] = L"Accessibility check";
-const wchar_t kChildSwitch[] = L"ZU_ACCESSIBLE_WINDOW";
 
 // ---- the window (child run) -------------------------------------------------------------------------------
 
@@ -112,7 +111,7 @@ public:
 
 TEST(AccessibleWindowChild, Serve)
 {
-    if (talvotest::env(kChildSwitch).empty())
+    if (!talvotest::inChildRun())
         return; // only in the child run
     ZuApplication app;
     ZuFont::setDefaultFamily(ZuString(L"SimSun"));
@@ -404,9 +403,8 @@ protected:
     void SetUp() override
     {
         CoInitialize(nullptr);
-        window = std::make_unique<talvotest::ChildProcess>(
-            talvotest::selfPath(), L"--gtest_filter=AccessibleWindowChild.*", talvotest::Environment{{kChildSwitch, L"1"}});
-        ASSERT_TRUE(window->started());
+        window = std::make_unique<talvotest::ChildRun>("AccessibleWindowChild.Serve");
+        ASSERT_TRUE(window->process().started());
         ASSERT_TRUE(talvotest::waitUntil(
             [this] {
                 hwnd = FindWindowW(L"DUI_HOST_WINDOW", kTitle);
@@ -466,7 +464,7 @@ protected:
         return std::wstring(L"<no status>");
     }
 
-    std::unique_ptr<talvotest::ChildProcess> window;
+    std::unique_ptr<talvotest::ChildRun> window;
     HWND hwnd = nullptr;
     RECT windowRect = {};
     Acc root;

@@ -1,6 +1,7 @@
 #include "../../foundation/tests/zutestpump.h"
 
 #include "zuclipboardwindow.h"
+#include "talvotest/process.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -57,25 +58,7 @@ std::wstring tempFile()
 // Runs the second process in mode with file; its exit code.
 DWORD runChild(const wchar_t* mode, const std::wstring& file)
 {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=ClipboardChild.Run";
-    SetEnvironmentVariableW(kChildMode, mode);
-    SetEnvironmentVariableW(kChildFile, file.c_str());
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
-    SetEnvironmentVariableW(kChildMode, nullptr);
-    SetEnvironmentVariableW(kChildFile, nullptr);
-    if (!started)
-        return 0xFFFFFFFF;
-    WaitForSingleObject(pi.hProcess, 120000);
-    DWORD code = 0xFFFFFFFE;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
+    return talvotest::runSelf("ClipboardChild.Run", {{kChildMode, mode}, {kChildFile, file}});
 }
 
 std::wstring textOf(const ZuString& s)
@@ -144,9 +127,9 @@ struct Recorder
 // The second process: reads the clipboard's Unicode text into the file, or puts the file's text on it.
 TEST(ClipboardChild, Run)
 {
+    if (!talvotest::inChildRun())
+        return; // only run as the second process
     const std::wstring mode = envOf(kChildMode);
-    if (mode.empty())
-        GTEST_SKIP() << "only run as the second process";
     const std::wstring file = envOf(kChildFile);
     ASSERT_TRUE(OpenClipboard(nullptr));
     if (mode == L"read")

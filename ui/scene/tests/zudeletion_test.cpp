@@ -627,12 +627,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZuDeletionDuringDelivery, testing::Range(0, int(
 // code 3 and names its case. (Run in a fresh copy of this program, as that copy does not survive it.)
 TEST(ZuPageHeap, AReadOfADeletedObjectFailsTheProgram)
 {
-    EXPECT_EQ(talvotest::runSelf("ZuPageHeapChild.ReadsADeletedItem", {{L"ZU_PAGE_HEAP_CHILD", L"1"}}), 3u);
+    EXPECT_EQ(talvotest::runSelf("ZuPageHeapChild.ReadsADeletedItem"), 3u);
 }
 
 TEST(ZuPageHeapChild, ReadsADeletedItem)
 {
-    if (talvotest::env(L"ZU_PAGE_HEAP_CHILD").empty())
+    if (!talvotest::inChildRun())
         return; // only in the copy
     onPageHeap("a deliberate read of a deleted item", [] {
         auto* item = new ZuGraphicsItem();

@@ -525,19 +525,20 @@ TEST_F(TaskFixture, AClientThatStopsAcknowledgingHoldsOnlyAFewOutgrownSections)
         TestFrame f(100 + 60 * n, 50, (uint32_t)n);
         paint(5, f, f.all());
         task = mgr.findTask(5);
-        ASSERT_LE(task->retiredSections(), ZuAxHostTask::kMaxRetiredSections);
+        ASSERT_LE(task->retiredSections(), 3u);
     }
-    EXPECT_EQ(port.take().size(), 1u + ZuAxHostTask::kMaxRetiredSections) << "then frames are held back";
+    // At most three outgrown sections wait (README): the first frame and three that outgrew it go out.
+    EXPECT_EQ(port.take().size(), 4u) << "then frames are held back";
     WStrings dropped;
     for (const std::wstring& line : capture.texts("TalvoAxhost"))
         if (line.rfind(L"frame dropped", 0) == 0)
             dropped.push_back(line);
-    ASSERT_EQ(dropped.size(), 10u - 1u - ZuAxHostTask::kMaxRetiredSections);
+    ASSERT_EQ(dropped.size(), 6u);
     EXPECT_EQ(dropped[0], L"frame dropped, clientId:5, sections the client has not acknowledged: 3");
     EXPECT_EQ(mgr.countCachedFrames(), 1) << "the newest waits";
 
     // The client catches up: the newest frame goes out from the cache, whole.
-    for (size_t n = 0; n <= ZuAxHostTask::kMaxRetiredSections; ++n)
+    for (size_t n = 0; n < 4; ++n)
         ack(5);
     EXPECT_EQ(task->retiredSections(), 0u);
     mgr.OnTimer(mgr.timerId());

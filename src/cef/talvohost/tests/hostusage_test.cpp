@@ -23,6 +23,8 @@ HANDLE openEvent(const std::wstring& name)
 // Run only as the child: says it is ready, then waits to be released.
 TEST(HostUsageChild, DISABLED_Parked)
 {
+    if (!talvotest::inChildRun())
+        return;
     wchar_t base[128] = {};
     ASSERT_GT(GetEnvironmentVariableW(kParkedVariable, base, 128), 0u);
     HANDLE ready = openEvent(std::wstring(base) + L"-ready"), release = openEvent(std::wstring(base) + L"-release");
@@ -36,9 +38,8 @@ TEST(HostUsage, CountsTheHandlesAnotherProcessHolds)
     const std::wstring base = L"hostusage-test-" + std::to_wstring(GetCurrentProcessId());
     HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, (base + L"-ready").c_str());
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, (base + L"-release").c_str());
-    talvotest::ChildProcess child(talvotest::selfPath(),
-                                  L"--gtest_filter=HostUsageChild.DISABLED_Parked --gtest_also_run_disabled_tests",
-                                  {{kParkedVariable, base}});
+    talvotest::ChildRun run("HostUsageChild.DISABLED_Parked", {{kParkedVariable, base}});
+    const talvotest::ChildProcess& child = run.process();
     HANDLE waits[] = {ready, child.handle()};
     ASSERT_EQ(WaitForMultipleObjects(2, waits, FALSE, INFINITE), WAIT_OBJECT_0) << "the child ended unready";
 
@@ -64,7 +65,7 @@ TEST(HostUsage, CountsTheHandlesAnotherProcessHolds)
 
     EXPECT_EQ(processHandleCount(0xFFFFFFF0u), 0) << "a process that does not exist holds none";
     SetEvent(release);
-    EXPECT_EQ(child.exitCode(), 0u);
+    EXPECT_EQ(run.exitCode(), 0u);
     CloseHandle(ready);
     CloseHandle(release);
 }

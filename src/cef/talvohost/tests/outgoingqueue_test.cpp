@@ -64,14 +64,15 @@ TEST(OutgoingQueue, WhatWaitsIsBoundedAndTheLossIsLoggedOnce)
     const std::string big(1u << 20, 'x');
     for (int i = 0; i < 40; ++i)
         queue.send(big);
-    EXPECT_LE(queue.pendingBytes(), OutgoingQueue::kMaxPendingBytes);
-    EXPECT_EQ(queue.pendingCount(), OutgoingQueue::kMaxPendingBytes / big.size());
+    // 16 MiB wait (README): sixteen of the forty.
+    EXPECT_EQ(queue.pendingBytes(), 16u << 20);
+    EXPECT_EQ(queue.pendingCount(), 16u);
     // The timer offers it again once the client reads.
     link.reading = true;
     MSG msg;
     while (queue.congested() && GetMessageW(&msg, nullptr, 0, 0) > 0)
         DispatchMessageW(&msg);
-    EXPECT_EQ(link.delivered.size(), OutgoingQueue::kMaxPendingBytes / big.size());
+    EXPECT_EQ(link.delivered.size(), 16u);
     EXPECT_EQ(capture.texts("TalvoAxhost"),
               (std::vector<std::wstring>{L"the client is not reading: messages wait in the host, frames are held back",
                                          L"the client has not read for too long: messages for it are dropped",

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,9 +68,42 @@ DWORD runProgram(const std::wstring& program, const std::wstring& arguments = L"
 DWORD runProgram(const std::wstring& program, const WholeCommandLine& commandLine,
                  const Environment& environment = {}, const std::wstring& folder = L"");
 
-// Runs this test program again with `arguments` and only the tests matching `gtestFilter`; its exit code,
-// 0 when every check of the child held. The child sees `environment`, by which it knows it is the child.
-DWORD runSelf(const std::string& gtestFilter, const Environment& environment = {},
+// A run of this test program as a child of itself, for a case that needs a process of its own: only the test
+// `testCase` (its full name, "Suite.Name", no pattern; a DISABLED_ one too) runs, with `arguments` and the
+// variables of `environment`. The case proves that it ran: it begins with
+//     if (!talvotest::inChildRun())
+//         return; // only in the child run
+// which holds only in such a run and notes the case's start (and, through GoogleTest, its end) in a record
+// the parent reads. An exit code of 0 from a child that never began its case (a name that matches nothing, a
+// case gated on something else) or that left it before its end (an exit from inside it, a skip) fails the
+// parent's test.
+class ChildRun
+{
+public:
+    ChildRun(const std::string& testCase, const Environment& environment = {},
+             const std::wstring& arguments = L"");
+    ~ChildRun();
+    ChildRun(const ChildRun&) = delete;
+    ChildRun& operator=(const ChildRun&) = delete;
+
+    const ChildProcess& process() const { return *m_process; }
+    // Waits for the end; the child's exit code, having failed the test unless the child began exactly its
+    // case and, when the code is 0, ran it to its end.
+    DWORD exitCode();
+
+private:
+    std::string m_case;
+    std::wstring m_record;
+    std::unique_ptr<ChildProcess> m_process;
+};
+
+// Runs `testCase` in a child run to its end (see ChildRun); its exit code, 0 when every check of the child
+// held.
+DWORD runSelf(const std::string& testCase, const Environment& environment = {},
               const std::wstring& arguments = L"");
+
+// In a test case: whether this program runs as a child started by ChildRun; when it does, the case is noted
+// as begun (and as ended when it ends).
+bool inChildRun();
 
 } // namespace talvotest

@@ -120,12 +120,24 @@ TEST(NoFollow, AFolderAboveTheBaseMayBeALink)
     EXPECT_EQ(removeEntry(base + L"\\inner\\x.txt", base), RemoveResult::Removed);
 }
 
-TEST(NoFollow, Junctions)
+// A folder link made here is never taken for a folder of its own, and removing it never reaches its target: a
+// junction is removed as itself; Wine makes no junctions (it cannot set a reparse point), and the folder link it
+// makes, a host link, cannot be removed as itself there, so it stays.
+TEST(NoFollow, AFolderLinkIsRemovedAsItselfOrKept)
 {
     Fixture f;
-    if (!hostlinks::makeJunction(f.top + L"\\junction", f.outside))
-        GTEST_SKIP() << "this system makes no junctions";
-    EXPECT_FALSE(isRealFolder(f.top + L"\\junction", f.top));
-    EXPECT_EQ(removeEntry(f.top + L"\\junction", f.top), RemoveResult::Removed);
+    const std::wstring link = f.top + L"\\junction";
+    const bool junction = hostlinks::makeJunction(link, f.outside);
+    if (!junction)
+    {
+        ASSERT_TRUE(hostlinks::makeHostLink(link, f.outside));
+    }
+    SCOPED_TRACE(junction ? "a junction" : "a host link");
+    EXPECT_FALSE(isRealFolder(link, f.top));
+    EXPECT_FALSE(isEntryItself(link + L"\\target.txt", f.top));
+    EXPECT_EQ(removeEntry(link, f.top), junction ? RemoveResult::Removed : RemoveResult::KeptLink);
     EXPECT_EQ(readBytes(f.outside + L"\\target.txt"), "target");
+    EXPECT_TRUE(exists(f.outside + L"\\empty"));
+    if (!junction)
+        hostlinks::removeHostLink(link);
 }

@@ -282,9 +282,10 @@ TEST(SetupLog, UnopenableFileLosesTheLineAndIsTriedAgain)
 // Child side of the two-process test: writes numbered lines through the process log.
 TEST(LogChild, WriteLines)
 {
+    if (!talvotest::inChildRun())
+        return; // run by SetupLog.TwoProcessesShareOneLog
     const char* setting = std::getenv("TALVO_LOG_CHILD");
-    if (!setting)
-        GTEST_SKIP() << "run by SetupLog.TwoProcessesShareOneLog";
+    ASSERT_NE(setting, nullptr);
     std::string text = setting; // name;tag;count;event
     size_t a = text.find(';'), b = text.find(';', a + 1), c = text.find(';', b + 1);
     std::wstring name = widen(text.substr(0, a));
@@ -318,14 +319,13 @@ TEST(SetupLog, TwoProcessesShareOneLogWithoutLosingLines)
     HANDLE ready = CreateSemaphoreW(nullptr, 0, 2, (event + L"-ready").c_str());
     ASSERT_TRUE(go && ready);
 
-    std::vector<std::unique_ptr<talvotest::ChildProcess>> children;
+    std::vector<std::unique_ptr<talvotest::ChildRun>> children;
     for (const wchar_t* tag : {L"A", L"B"})
     {
         std::wstring setting = name + L";" + tag + L";" + std::to_wstring(kCount) + L";" + event;
-        children.push_back(std::make_unique<talvotest::ChildProcess>(
-            talvotest::selfPath(), L"--gtest_filter=LogChild.WriteLines",
-            talvotest::Environment{{L"TALVO_LOG_CHILD", setting}}));
-        ASSERT_TRUE(children.back()->started());
+        children.push_back(std::make_unique<talvotest::ChildRun>(
+            "LogChild.WriteLines", talvotest::Environment{{L"TALVO_LOG_CHILD", setting}}));
+        ASSERT_TRUE(children.back()->process().started());
     }
     for (int i = 0; i < 2; ++i)
         EXPECT_TRUE(talvotest::waitForHandle(ready, "a child ready to write"));

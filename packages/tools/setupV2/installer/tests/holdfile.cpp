@@ -1,5 +1,6 @@
 // holdfile PATH READY: holds PATH open for reading with read sharing only (it can be neither written, moved nor
-// deleted meanwhile), writes the file READY, and keeps it so until it is ended (at most two minutes).
+// deleted meanwhile), writes the file READY, and keeps it so until it is ended: it never exits by itself, so a
+// test that finds it still running knows the file was held all along.
 // holdfile -lock READY: holds the setup programs' shared lock the same way.
 #include "setuplock.h"
 
@@ -22,8 +23,6 @@ int wmain(int argc, wchar_t** argv)
         return 1;
     HANDLE ready = CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     CloseHandle(ready);
-    Sleep(120000);
-    if (held)
-        CloseHandle(held);
+    Sleep(INFINITE);
     return 0;
 }

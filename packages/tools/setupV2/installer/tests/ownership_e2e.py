@@ -146,9 +146,11 @@ class Held:
         check(os.path.exists(self.ready), "holdfile holds its entry")
         return self
 
-    def __exit__(self, *_):
+    def __exit__(self, failure, *_):
+        exited = self.process.poll()
         self.process.kill()
         self.process.wait()
+        check(failure is not None or exited is None, "holdfile held its entry throughout (exit %r)" % exited)
 
 
 # ---- former files and oem.txt: only an earlier install's, and with the journal ---------------------------------

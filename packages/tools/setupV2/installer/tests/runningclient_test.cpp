@@ -106,7 +106,7 @@ TEST(FormerFiles, FormerFilesGoWithTheExtractionAndABusyOneStaysAside)
     writeBytes(busy + L".old", "an older one");
     writeBytes(root.path() + L"talvoaudio.dll", "idle former file");
     writeBytes(root.path() + L"keep.dll", "not a former file");
-    TestProcess running(busy, L"", {{L"TALVO_RECORD_SLEEP_MS", L"60000"}, {L"TALVO_RECORD_FILE", L""}});
+    TestProcess running(busy, L"", {{L"TALVO_RECORD_SLEEP_MS", L"forever"}, {L"TALVO_RECORD_FILE", L""}});
     ASSERT_TRUE(running.running());
 
     TalvoSetupDecompressor task;
@@ -122,5 +122,6 @@ TEST(FormerFiles, FormerFilesGoWithTheExtractionAndABusyOneStaysAside)
     EXPECT_EQ(GetFileAttributesW(busy.c_str()), INVALID_FILE_ATTRIBUTES) << "the running program is moved aside";
     EXPECT_EQ(readBytes(busy + L".old"), "an older one") << "a file of that name is not the installer's";
     EXPECT_EQ(readBytes(root.path() + L"keep.dll"), "not a former file");
+    EXPECT_TRUE(running.running()) << "the program was busy throughout";
     running.end();
 }

@@ -11,9 +11,8 @@ import random
 import shutil
 import subprocess
 import sys
-import time
 
-from talvotest import Prefix, check, exit_code as code, run_scenario
+from talvotest import Prefix, check, exit_code as code, run_scenario, wait_until
 
 BIN = os.environ.get("TALVO_INSTALLER_BIN", "")
 INSTALLER = os.path.join(BIN, "TalvoSetup.exe")
@@ -342,13 +341,12 @@ def locked_file(p, server):
         ready = os.path.join(p.work, "held")
         holder = p.start(HOLDFILE, I + "talvowizard.exe", p.windows(ready))
         try:
-            deadline = time.time() + 60
-            while not os.path.exists(ready) and time.time() < deadline:
-                time.sleep(0.1)
-            check(os.path.exists(ready), "the file is held")
+            wait_until(lambda: os.path.exists(ready) or holder.poll() is not None, "the file to be held")
+            check(os.path.exists(ready), "the file is held (exit %r)" % holder.poll())
             rc = install(p, server, I)
             check(rc == -5, "exit code %d" % rc)
             log_has(p, "CDiskOutputer::_tryToDecompressItem, write fail, file is %stalvowizard.exe, last error is 32" % I)
+            check(holder.poll() is None, "the file was held throughout (exit %r)" % holder.poll())
         finally:
             holder.kill()
             p.stop()

@@ -156,10 +156,11 @@ TEST_F(FileCleanerTest, RunsTheClientsProgramsEndsItsProcessesAndDeletesTheFolde
     SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
     copyStandin(L"talvorun.exe", L"sleeper.exe");
     copyStandin(L"talvorun.exe", L"sub\\sleeper.exe");
+    // Both run until something ends them: the direct one ending with 0 is the cleaner's doing.
     TestProcess direct(install + L"sleeper.exe", L"",
-                       {{L"TALVO_RECORD_SLEEP_MS", L"60000"}, {L"TALVO_RECORD_FILE", L""}});
+                       {{L"TALVO_RECORD_SLEEP_MS", L"forever"}, {L"TALVO_RECORD_FILE", L""}});
     TestProcess nested(install + L"sub\\sleeper.exe", L"",
-                       {{L"TALVO_RECORD_SLEEP_MS", L"60000"}, {L"TALVO_RECORD_FILE", L""}});
+                       {{L"TALVO_RECORD_SLEEP_MS", L"forever"}, {L"TALVO_RECORD_FILE", L""}});
     ASSERT_TRUE(direct.running() && nested.running());
 
     FakeUninstallListener listener;
@@ -178,7 +179,7 @@ TEST_F(FileCleanerTest, RunsTheClientsProgramsEndsItsProcessesAndDeletesTheFolde
     EXPECT_EQ(recordedMember(second, "cmdline"), "-unreg");
 
     // Only what runs directly from the install folder is ended.
-    EXPECT_TRUE(direct.waitExit());
+    EXPECT_EQ(direct.exitCode(), 0u) << "ended by the cleaner";
     EXPECT_TRUE(nested.running());
 
     EXPECT_FALSE(TestFolder::exists(install + L"Talvo.exe"));

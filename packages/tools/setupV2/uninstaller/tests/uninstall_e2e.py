@@ -11,11 +11,9 @@ TalvoSetup.exe), TALVO_UNINSTALLER (the built Uninstall.exe), TALVO_PRODUCT_VERS
 TALVO_REGISTER_NAME, TALVO_BINARY_DIR, TALVO_HOLDFILE (installer/tests/holdfile.cpp), DISPLAY."""
 import os
 import re
-import subprocess
 import sys
-import time
 
-from talvotest import Failure, check, exit_code, files_equal, in_order, run_scenario, wait_until
+from talvotest import check, exit_code, files_equal, in_order, run_scenario, wait_exit, wait_until
 from talvotest.screen import Screen, breaks_in_row
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "installer", "tests"))
@@ -75,11 +73,8 @@ class Run:
     def ends(self):
         return [l for l in self.log() if l.startswith("Uninstall end, exit code is ")]
 
-    def wait_ends(self, count, timeout=90):
-        deadline = time.time() + timeout
-        while len(self.ends()) < count and time.time() < deadline:
-            time.sleep(0.2)
-        check(len(self.ends()) >= count, "%d uninstall runs end:\n%s" % (count, "\n".join(self.log())))
+    def wait_ends(self, count):
+        wait_until(lambda: len(self.ends()) >= count, "the end of %d uninstall runs" % count)
         return self.ends()
 
     def uninstall_records(self, expected=2):
@@ -94,9 +89,7 @@ class Run:
         if os.path.exists(ready):
             os.remove(ready)
         client = self.p.start(I + "Talvo.exe", "-ignorequit", env={"TALVO_STANDIN_READY": self.p.windows(ready)})
-        deadline = time.time() + 120
-        while not os.path.exists(ready) and time.time() < deadline and client.poll() is None:
-            time.sleep(0.1)
+        wait_until(lambda: os.path.exists(ready) or client.poll() is not None, "the client stand-in ready")
         check(os.path.exists(ready), "the client stand-in runs (exit %r)" % client.poll())
         return client
 
@@ -258,10 +251,7 @@ def silent(p, server):
         "Uninstall end, exit code is 0.",
     ])
     check_program_runs(run, folder)
-    try:
-        client.wait(timeout=15)
-    except subprocess.TimeoutExpired:
-        raise Failure("the client running from the install folder is ended")
+    wait_exit(client, "the end of the client running from the install folder")
     check_removed(run, windowed=False)
 
 
@@ -319,7 +309,7 @@ def windowed(p, server):
     panel = shot.pixel(win.x + SHADOW + 5, win.y + SHADOW + 100)
     check(panel[0] == panel[1] == panel[2] > 150, "the prompt's white panel: %r" % (panel,))
     run.press(PROMPT, "ok")
-    check(first.wait(timeout=60) == 0, "the first process ends with 0 once the copy runs")
+    check(wait_exit(first, "the first") == 0, "the first process ends with 0 once the copy runs")
     win = run.wait_window(PROGRESS)
     shot = run.screen.shot("progress-running")
     # On a loaded machine this small payload can be gone before the picture is taken. The OK button shows only
@@ -354,7 +344,7 @@ def cancel_confirm(p, server):
         first = p.start(I + "Uninstall.exe")
         run.wait_window(PROMPT)
         run.press(PROMPT, button)
-        check(exit_code(first.wait(timeout=60)) == -2, "%s ends the uninstaller with -2 (no change)" % button)
+        check(exit_code(wait_exit(first, "the first")) == -2, "%s ends the uninstaller with -2 (no change)" % button)
         run.wait_window(PROMPT, "gone")
     check(run.ends() == ["Uninstall end, exit code is -2."] * 2, "two runs: %r" % run.ends())
     check(run.copies() == [], "no copy was made")
@@ -383,10 +373,10 @@ def windowed_retry(p, server):
         run.wait_mode(1, "prompt-retry-%d" % attempt)
         check(os.path.isfile(p.host(I + "Talvo.exe")) and run.copies() == [], "nothing happens while it runs")
     client.kill()
-    client.wait(timeout=15)
+    client.wait()
     run.press(PROMPT, "ok")
     run.wait_window(PROMPT, "gone")
-    check(first.wait(timeout=60) == 0, "the first process ends with 0")
+    check(wait_exit(first, "the first") == 0, "the first process ends with 0")
     run.wait_window(PROGRESS, "finished")
     run.press(PROGRESS, "ok")
     check(run.wait_ends(2) == ["Uninstall end, exit code is 0."] * 2, "both runs end with 0")
@@ -402,7 +392,7 @@ def cancel_retry(p, server):
     press_and_wait_retry(run)
     run.wait_mode(1, "prompt-retry")
     run.press(PROMPT, "cancel")
-    check(exit_code(first.wait(timeout=30)) == -2, "the uninstaller ends with -2 (no change)")
+    check(exit_code(wait_exit(first, "the uninstaller's end")) == -2, "the uninstaller ends with -2 (no change)")
     check(run.ends() == ["Uninstall end, exit code is -2."], "one run: %r" % run.ends())
     check(run.copies() == [], "no copy was made")
     check_untouched(run)
@@ -440,7 +430,7 @@ def bad_path(p, server):
     refused = p.start(UNINSTALLER, "-delete", "-path", other)
     run.check_end(1, "progress-refused")
     run.press(PROGRESS, "ok")
-    check(refused.wait(timeout=30) == 1, "the windowed refusal ends with 1")
+    check(wait_exit(refused, "the windowed refusal's end") == 1, "the windowed refusal ends with 1")
     check_untouched(run)
     check(run.ends() == ["Uninstall end, exit code is 1."] * 5, "every refusal ends with 1: %r" % run.ends())
 
@@ -528,7 +518,7 @@ def installer_icons(p, server):
     win = screen.wait_window("Talvo8 安装")
     check_icon(screen, win, "wizard-icon", "install")
     p.stop()
-    wizard.wait(timeout=60)
+    wait_exit(wizard, "the wizard's end")
 
 
 def make_readonly(p, path):
@@ -584,7 +574,7 @@ def windowed_outcomes(p, server):
         first = p.start(program)
         run.wait_mode(0, "prompt-%d" % outcome)
         run.press(PROMPT, "ok")
-        check(exit_code(first.wait(timeout=60)) == 0, "the first process ends with 0 once the copy runs")
+        check(exit_code(wait_exit(first, "the first")) == 0, "the first process ends with 0 once the copy runs")
         run.check_end(outcome, shot)
         check_icon(run.screen, run.wait_window(PROGRESS), shot + "-icon", "uninstall")
         run.press(PROGRESS, "ok")
@@ -653,7 +643,7 @@ def held_open(p, server):
                 first = p.start(I + "Uninstall.exe")
                 run.wait_mode(0, "prompt-held")
                 run.press(PROMPT, "ok")
-                check(exit_code(first.wait(timeout=60)) == 0, "the first process ends with 0 once the copy runs")
+                check(exit_code(wait_exit(first, "the first")) == 0, "the first process ends with 0 once the copy runs")
                 run.check_end(2, "progress-held")
                 run.press(PROGRESS, "ok")
                 run.wait_window(PROGRESS, "gone")
@@ -662,9 +652,10 @@ def held_open(p, server):
             check("delete file %s fail, last error is 32" % held in run.log()[mark:], "%s: the held file is logged"
                   % form)
             check_kept_for_rerun(run, held, mark)
+            check(holder.poll() is None, "%s: the file was held throughout (exit %r)" % (form, holder.poll()))
         finally:
             holder.kill()
-            holder.wait(timeout=30)
+            holder.wait()
         rc, out = p.run(I + "Uninstall.exe", "-silence")
         check(exit_code(rc) == 0, "%s: the kept uninstaller removes the rest: %d\n%s" % (form, rc, out))
         check_removed(run, windowed=False)

@@ -196,12 +196,12 @@ TEST(FramelessWindowHelper, StylesNeedATopLevelWindow)
 // leaves nothing behind for the cases after it.
 TEST(WindowMgr, AClosedWindowLeavesNoEntryAndIdZeroIsKeptToTheEnd)
 {
-    EXPECT_EQ(talvotest::runSelf("WindowMgrChild.*", {{L"HOSTWINDOWS_CHILD", L"1"}}), 0u);
+    EXPECT_EQ(talvotest::runSelf("WindowMgrChild.AClosedWindowLeavesNoEntryAndIdZeroIsKeptToTheEnd"), 0u);
 }
 
 TEST(WindowMgrChild, AClosedWindowLeavesNoEntryAndIdZeroIsKeptToTheEnd)
 {
-    if (talvotest::env(L"HOSTWINDOWS_CHILD").empty())
+    if (!talvotest::inChildRun())
         return; // only in the child run
     WindowMgr* mgr = WindowMgr::getInstance();
     ASSERT_EQ(mgr->count(), 0u);

@@ -298,37 +298,291 @@ TEST_F(Families, HttpAndWebsocket)
     });
 }
 
-// Every row of the families is served by its body: a missing parameters object where the row reads members,
-// the handler called under the command's own id otherwise, and "inner error" when the handler leaves nothing.
-TEST_F(Families, EveryRowReachesTheHandlerUnderItsOwnId)
+// Every command that hands its parameters on to the client (those of the families' tables, less the ones
+// that answer without a handler call or subscribe): its name, its id, whether it reads parameters, and its
+// refusal when they are missing (null: "need object parameter").
+struct Forwarded
 {
-    for (const clientcommands::Family* family : clientcommands::families())
-        for (size_t i = 0; i < family->count; ++i)
+    const char* name;
+    int id;
+    bool readsParameters;
+    const char* missingText;
+};
+const Forwarded kForwarded[] = {
+    {"talvo.inner.getvideolist", 51, true, nullptr},
+    {"talvo.inner.startsubscribevideo", 52, true, nullptr},
+    {"talvo.inner.stopsubscribevideo", 53, true, nullptr},
+    {"talvo.inner.startplayaudio", 54, true, nullptr},
+    {"talvo.inner.stopplayaudio", 55, true, nullptr},
+    {"talvo.inner.switchstream", 56, true, nullptr},
+    {"talvo.inner.setvideopos", 57, true, nullptr},
+    {"talvo.inner.setvideoclip", 58, true, nullptr},
+    {"talvo.inner.getdefaultuid", 59, true, nullptr},
+    {"talvo.inner.loginchannel", 60, true, nullptr},
+    {"talvo.inner.logoutchannel", 61, true, nullptr},
+    {"talvo.inner.showdirectwindow", 62, true, nullptr},
+    {"talvo.inner.opensoundbyuid", 63, true, nullptr},
+    {"talvo.inner.sendlocalvideofile", 64, true, nullptr},
+    {"talvo.inner.closedirectapp", 70, false, nullptr},
+    {"talvo.inner.rtmpstream", 71, true, nullptr},
+    {"talvo.user.getuserinfo", 3001, false, nullptr},
+    {"talvo.user.getuserinfobyuid", 3002, true, nullptr},
+    {"talvo.user.setusername", 3003, true, nullptr},
+    {"talvo.user.asyngetcurrentuserinfo", 3004, false, nullptr},
+    {"talvo.user.asyngetuserinfo", 3005, true, nullptr},
+    {"talvo.user.asynsetuserrole", 3006, true, nullptr},
+    {"talvo.user.asynismsgenable", 3007, true, nullptr},
+    {"talvo.user.asynisspeakenable", 3008, true, nullptr},
+    {"talvo.user.asynenablemsg", 3009, true, nullptr},
+    {"talvo.user.asyndisablemsg", 3010, true, nullptr},
+    {"talvo.user.asynenablespeak", 3011, true, nullptr},
+    {"talvo.user.asyndisablespeak", 3012, true, nullptr},
+    {"talvo.user.asynignorevoice", 3013, true, nullptr},
+    {"talvo.user.asynreceivevoice", 3014, true, nullptr},
+    {"talvo.user.asynshowuserinfoframe", 3015, true, nullptr},
+    {"talvo.user.asynshowuserownchannelinfoframe", 3016, true, nullptr},
+    {"talvo.user.asynrename", 3017, true, nullptr},
+    {"talvo.video.startpublicvideo", 3100, false, nullptr},
+    {"talvo.video.getcameralist", 3101, false, nullptr},
+    {"talvo.video.setvideopos", 3102, true, nullptr},
+    {"talvo.video.getpublishusers", 3103, false, nullptr},
+    {"talvo.video.startsubscribevideo", 3104, true, nullptr},
+    {"talvo.video.stopsubscribevideo", 3105, true, nullptr},
+    {"talvo.video.stoppublishvideo", 3106, false, nullptr},
+    {"talvo.video.setvideoconfig", 3107, true, nullptr},
+    {"talvo.video.setcameranumber", 3108, true, nullptr},
+    {"talvo.video.connectvideo", 3109, true, nullptr},
+    {"talvo.video.startvideorecord", 3110, true, nullptr},
+    {"talvo.video.stopvideorecord", 3111, false, nullptr},
+    {"talvo.video.setvideoclip", 3112, true, nullptr},
+    {"talvo.video.settoparea", 3113, true, nullptr},
+    {"talvo.video.removetoparea", 3114, true, nullptr},
+    {"talvo.video.setpluginconfigstring", 3115, true, nullptr},
+    {"talvo.video.setpluginconfigstringex", 3116, true, nullptr},
+    {"talvo.video.setstreammgrsceneid", 3117, true, nullptr},
+    {"talvo.video.setforceuseanchorstream", 3118, true, nullptr},
+    {"talvo.video.setstreammgrvideopublishsetting", 3119, true, nullptr},
+    {"talvo.video.switchclarirylevel", 3120, true, nullptr},
+    {"talvo.video.querystreamlineinfo", 3121, false, nullptr},
+    {"talvo.video.setpluginconfig", 3122, true, nullptr},
+    {"talvo.video.getvideosdkversion", 3123, false, nullptr},
+    {"talvo.video.setvideooutputmode", 3124, true, nullptr},
+    {"talvo.video.setstreammgrconfig", 3125, true, nullptr},
+    {"talvo.transfer.createservice", 3200, true, nullptr},
+    {"talvo.transfer.destroyservice", 3201, true, nullptr},
+    {"talvo.transfer.changeserviceid", 3202, true, nullptr},
+    {"talvo.transfer.sendservicedata", 3203, true, "NULL parameterval"},
+    {"talvo.transfer.send", 3204, true, "NULL parameterval"},
+    {"talvo.transfer.joinservicegroup", 3205, true, "NULL parameterval"},
+    {"talvo.transfer.leaveservicegroup", 3206, true, "NULL parameterval"},
+    {"talvo.transfer.openlinkd", 3207, true, "NULL parameterval"},
+    {"talvo.transfer.closelinkd", 3208, true, "NULL parameterval"},
+    {"talvo.transfer.sendlinkddata", 3209, true, "NULL parameterval"},
+    {"talvo.transfer.sendlinkddatatouid", 3210, true, "NULL parameterval"},
+    {"talvo.transfer.setvideovirtualappid", 3211, true, "NULL parameterval"},
+    {"talvo.channel.getcurrentchannelinfo", 3300, false, nullptr},
+    {"talvo.channel.getcurrentsubchannelinfo", 3301, false, nullptr},
+    {"talvo.channel.getchannelinfobyid", 3302, true, nullptr},
+    {"talvo.channel.getchanneltreeinfo", 3303, false, nullptr},
+    {"talvo.channel.getchanneltreelistbyid", 3304, true, nullptr},
+    {"talvo.channel.getchanneluserlistbyid", 3305, true, nullptr},
+    {"talvo.channel.joinchannel", 3306, true, nullptr},
+    {"talvo.channel.leavechannel", 3307, true, nullptr},
+    {"talvo.channel.getchannelstyle", 3308, false, nullptr},
+    {"talvo.channel.getuserdataofjoininfo", 3309, false, nullptr},
+    {"talvo.channel.asyngetusercount", 3310, true, nullptr},
+    {"talvo.channel.asyngetuserlist", 3311, true, nullptr},
+    {"talvo.channel.asynrequestuserlist", 3312, true, nullptr},
+    {"talvo.chat.publicchat", 3330, true, nullptr},
+    {"talvo.chat.publicchatto", 3331, true, nullptr},
+    {"talvo.chat.addmessageextraimage", 3332, true, nullptr},
+    {"talvo.chat.addmessageextraimageinfo", 3333, true, nullptr},
+    {"talvo.chat.removemessageextraimage", 3334, true, nullptr},
+    {"talvo.mic.getmiclist", 3400, false, nullptr},
+    {"talvo.mic.joinmiclist", 3401, false, nullptr},
+    {"talvo.mic.leavemiclist", 3402, false, nullptr},
+    {"talvo.mic.pullusertomiclist", 3403, true, nullptr},
+    {"talvo.mic.kickmiclistuser", 3404, true, nullptr},
+    {"talvo.mic.moveusertotop", 3405, true, nullptr},
+    {"talvo.mic.clearmiclist", 3406, false, nullptr},
+    {"talvo.mic.getlinkedmiclist", 3407, false, nullptr},
+    {"talvo.mic.linkmictothequeuehead", 3408, true, nullptr},
+    {"talvo.mic.removefromlinkedmiclist", 3409, true, nullptr},
+    {"talvo.mic.getmiclistmode", 3410, false, nullptr},
+    {"talvo.mic.setmiclistmode", 3411, true, nullptr},
+    {"talvo.mic.moveuponeposition", 3412, true, nullptr},
+    {"talvo.mic.movedownoneposition", 3413, true, nullptr},
+    {"talvo.mic.getfirstmicseconds", 3414, false, nullptr},
+    {"talvo.mic.doublefirstmicseconds", 3415, false, nullptr},
+    {"talvo.mic.enablejoinmiclist", 3416, false, nullptr},
+    {"talvo.mic.disablejoinmiclist", 3417, false, nullptr},
+    {"talvo.mic.controlmiclist", 3418, false, nullptr},
+    {"talvo.mic.releasemiclist", 3419, false, nullptr},
+    {"talvo.mic.isjoinmiclistenabled", 3420, false, nullptr},
+    {"talvo.mic.ismiclistcontrolled", 3421, false, nullptr},
+    {"talvo.mic.sendmiclistnotification", 3422, false, nullptr},
+    {"talvo.mic.getspeakinguserlist", 3423, false, nullptr},
+    {"talvo.audio.startrecord", 3450, true, nullptr},
+    {"talvo.audio.stoprecord", 3451, false, nullptr},
+    {"talvo.audio.openkaraoke", 3452, false, nullptr},
+    {"talvo.audio.closekaraoke", 3453, false, nullptr},
+    {"talvo.audio.enableaudiomixing", 3454, false, nullptr},
+    {"talvo.audio.disableaudiomixing", 3455, false, nullptr},
+    {"talvo.audio.setkaraokeplayerpath", 3456, true, nullptr},
+    {"talvo.audio.resetkaraokeplayerpath", 3457, true, nullptr},
+    {"talvo.audio.setmicvolume", 3458, true, nullptr},
+    {"talvo.audio.getmicvolume", 3459, false, nullptr},
+    {"talvo.audio.setlistenvolume", 3460, true, nullptr},
+    {"talvo.audio.getlistenvolume", 3461, false, nullptr},
+    {"talvo.audio.setmicgain", 3462, false, nullptr},
+    {"talvo.audio.unsetmicgain", 3463, false, nullptr},
+    {"talvo.audio.getmicgain", 3464, false, nullptr},
+    {"talvo.audio.setmicstate", 3465, true, nullptr},
+    {"talvo.audio.getmicstate", 3466, false, nullptr},
+    {"talvo.audio.setlistenstate", 3467, true, nullptr},
+    {"talvo.audio.getlistenstate", 3468, false, nullptr},
+    {"talvo.audio.enabledenoisemicrophone", 3469, true, nullptr},
+    {"talvo.audio.isdenoisemicrophoneenable", 3470, false, nullptr},
+    {"talvo.audio.enablevoicechange", 3471, true, nullptr},
+    {"talvo.audio.isvoicechangeenable", 3472, false, nullptr},
+    {"talvo.audio.enablevelunevoicechange", 3473, true, nullptr},
+    {"talvo.audio.isvelunevoicechangeenable", 3474, false, nullptr},
+    {"talvo.audio.setvelunevoicechangepreset", 3475, true, nullptr},
+    {"talvo.audio.setvelunevoicechangepitch", 3476, true, nullptr},
+    {"talvo.audio.setvelunevoicechangeformat", 3477, true, nullptr},
+    {"talvo.audio.getspeekwhitelist", 3478, false, nullptr},
+    {"talvo.audio.starttalking", 3479, false, nullptr},
+    {"talvo.audio.stoptalking", 3480, false, nullptr},
+    {"talvo.audio.istalking", 3481, false, nullptr},
+    {"talvo.audio.registeraudiocontroller", 3482, false, nullptr},
+    {"talvo.audio.unregisteraudiocontroller", 3483, false, nullptr},
+    {"talvo.audio.getplayerlist", 3484, false, nullptr},
+    {"talvo.audio.launchplayer", 3485, true, nullptr},
+    {"talvo.audio.openlocalmediafile", 3486, false, nullptr},
+    {"talvo.audio.ismicgain", 3487, false, nullptr},
+    {"talvo.audio.enableaec", 3488, true, nullptr},
+    {"talvo.audio.isenableaec", 3489, false, nullptr},
+    {"talvo.audio.enablereverb", 3490, true, nullptr},
+    {"talvo.audio.isenablereverb", 3491, false, nullptr},
+    {"talvo.audio.setspeakkey", 3492, true, nullptr},
+    {"talvo.audio.getspeakkey", 3493, false, nullptr},
+    {"talvo.audio.setspeakbutton", 3494, true, nullptr},
+    {"talvo.audio.getspeakbutton", 3495, false, nullptr},
+    {"talvo.audio.setspeaktype", 3496, true, nullptr},
+    {"talvo.audio.getspeaktype", 3497, false, nullptr},
+    {"talvo.im.chatto", 3500, true, nullptr},
+    {"talvo.im.isfriend", 3501, true, nullptr},
+    {"talvo.im.addfriend", 3502, true, nullptr},
+    {"talvo.im.openchannelgroup", 3503, true, nullptr},
+    {"talvo.im.addfriend2", 3504, true, nullptr},
+    {"talvo.im.getallbuddylist", 3505, false, nullptr},
+    {"talvo.im.getimuserinfo", 3506, true, nullptr},
+    {"talvo.im.getimuserinfoex2", 3507, true, nullptr},
+    {"talvo.im.strongkeyworldfilter", 3508, true, nullptr},
+    {"talvo.im.asynchatto", 3509, true, nullptr},
+    {"talvo.im.asynisfriend", 3510, true, nullptr},
+    {"talvo.im.asynaddfriend", 3511, true, nullptr},
+    {"talvo.im.asynopenchannelgroup", 3512, true, nullptr},
+    {"talvo.im.asyngetallbuddylist", 3513, false, nullptr},
+    {"talvo.im.asyngetimuserinfo", 3514, true, nullptr},
+    {"talvo.im.asyngetimuserinfoex2", 3515, true, nullptr},
+    {"talvo.security.gettoken", 3600, false, nullptr},
+    {"talvo.security.reportabuse", 3601, false, nullptr},
+    {"talvo.security.keywordfilter", 3602, true, nullptr},
+    {"talvo.security.videoregulatoryreport", 3603, true, nullptr},
+    {"talvo.security.videoregulatoryreport2", 3604, true, nullptr},
+    {"talvo.security.getnimboticket", 3605, true, nullptr},
+    {"talvo.security.getpassport", 3606, false, nullptr},
+    {"talvo.security.nimboopenurl", 3607, true, nullptr},
+    {"talvo.security.sendhttprequestwithnimboticket", 3608, true, nullptr},
+    {"talvo.version.getsdkversion", 3630, false, nullptr},
+    {"talvo.version.gettalvoversion", 3631, false, nullptr},
+    {"talvo.channelwindow.setwndminisize", 3660, true, nullptr},
+    {"talvo.channelwindow.settempleminisize", 3661, true, nullptr},
+    {"talvo.channelwindow.setleftareavisible", 3662, true, nullptr},
+    {"talvo.channelwindow.setwndrealsize", 3663, true, nullptr},
+    {"talvo.channelwindow.settemplesize", 3664, true, nullptr},
+    {"talvo.channelwindow.showaudiowizard", 3665, false, nullptr},
+    {"talvo.channelwindow.showtalvosettingframe", 3666, false, nullptr},
+    {"talvo.http.startrequest", 3670, true, nullptr},
+    {"talvo.report.activereport", 3680, false, nullptr},
+    {"talvo.report.channelactivereport", 3681, false, nullptr},
+    {"talvo.report.clickreport", 3682, true, nullptr},
+    {"talvo.report.tlvreport", 3683, true, nullptr},
+    {"talvo.report.httprealtimereport", 3684, true, nullptr},
+    {"talvo.report.httprealtimereport2", 3685, true, nullptr},
+    {"talvo.report.reportbysdk", 3686, true, nullptr},
+    {"talvo.report.reportextbysdk", 3687, true, nullptr},
+    {"talvo.msgcenter.getitemlist", 3690, false, nullptr},
+    {"talvo.msgcenter.openitem", 3691, true, nullptr},
+    {"talvo.msgcenter.ignoreitem", 3692, true, nullptr},
+    {"talvo.msgcenter.getaddbuddymsgitemlist", 3693, false, nullptr},
+    {"talvo.msgcenter.openaddbuddymsgitem", 3694, true, nullptr},
+    {"talvo.msgcenter.ignoreaddbuddymsgitem", 3695, true, nullptr},
+    {"talvo.props.asyninit", 3710, true, nullptr},
+    {"talvo.props.asyngetreceivedprops", 3711, true, nullptr},
+    {"talvo.props.asyngetmyprops", 3712, false, nullptr},
+    {"talvo.props.asynbuyprops", 3713, true, nullptr},
+    {"talvo.props.asyngetfreecurrency", 3714, true, nullptr},
+    {"talvo.props.asyngiveprops", 3715, true, nullptr},
+    {"talvo.props.asyngetappprops", 3716, false, nullptr},
+    {"talvo.props.asyngivepropsbycurrency", 3717, true, nullptr},
+    {"talvo.props.asyngetappprops2", 3718, true, nullptr},
+    {"talvo.channelh5.asynchanneltree", 3720, false, nullptr},
+    {"talvo.channelh5.asynscrollbar", 3721, true, nullptr},
+    {"talvo.channelh5.asynlightactive", 3722, true, nullptr},
+    {"talvo.channelh5.asynopenlink", 3723, true, nullptr},
+    {"talvo.channelh5.asynsubscribefield", 3724, true, nullptr},
+    {"talvo.channelh5.asynchannelinfo", 3725, true, nullptr},
+    {"talvo.channelh5.asyncreatesubchannel", 3726, true, nullptr},
+    {"talvo.channelh5.asyndestroysubchannel", 3727, true, nullptr},
+    {"talvo.channelh5.asynchangecursubsid", 3728, true, nullptr},
+    {"talvo.channelh5.asynenablevoice", 3729, true, nullptr},
+    {"talvo.channelh5.asynenabletext", 3730, true, nullptr},
+    {"talvo.channelh5.asynkickoutuser", 3731, true, nullptr},
+    {"talvo.channelh5.asynchangeuserrole", 3732, true, nullptr},
+    {"talvo.channelh5.asynchangechannelname", 3733, true, nullptr},
+    {"talvo.channelh5.asynchangechannelpassword", 3734, true, nullptr},
+    {"talvo.channelh5.asynchangechannelstyle", 3735, true, nullptr},
+    {"talvo.channelh5.asynchangememberlimit", 3736, true, nullptr},
+    {"talvo.channelh5.asynsettextstatus", 3737, true, nullptr},
+    {"talvo.channelh5.asynignorevoice", 3738, true, nullptr},
+    {"talvo.channelh5.asynignoretext", 3739, true, nullptr},
+    {"talvo.channelh5.asynsetvoicelist", 3740, true, nullptr},
+    {"talvo.channelh5.asynuserinfoh5", 3741, true, nullptr},
+};
+
+// Every such command, called by its name, is served by its row: a missing parameters object where the command
+// reads parameters, the handler called under the command's own id otherwise, and "inner error" when the handler
+// leaves nothing.
+TEST_F(Families, EveryForwardedCommandReachesTheHandlerUnderItsOwnId)
+{
+    for (const Forwarded& command : kForwarded)
+    {
+        SCOPED_TRACE(command.name);
+        const std::string id = std::to_string(command.id);
+        const std::string name = std::string("'") + command.name + "'";
+        g_answer = parseList("i0");
+        g_leaveNoResult = false;
+        g_calls.clear();
+        const std::string bare = run("dataRequest({command:" + name + "})");
+        if (!command.readsParameters)
         {
-            const clientcommands::Row& row = family->rows[i];
-            const std::string id = std::to_string(row.id);
-            g_answer = parseList("i0");
-            g_leaveNoResult = false;
-            g_calls.clear();
-            const std::string bare = run("dataRequest({command:" + id + "})");
-            if (row.params.empty())
-            {
-                EXPECT_EQ(g_calls, std::vector<std::string>{id + ":none"});
-                EXPECT_EQ(bare.rfind("{ret:i0", 0), 0u) << id << " " << bare;
-            }
-            else
-            {
-                EXPECT_TRUE(g_calls.empty()) << id;
-                EXPECT_EQ(bare, std::string("throw:") + (row.missingText ? row.missingText : "need object parameter"))
-                    << id;
-            }
-            g_calls.clear();
-            g_leaveNoResult = true;
-            EXPECT_EQ(run("dataRequest({command:" + id + ", parameters:{}})"),
-                      "{ret:i-1,errorstr:s\"inner error\"}")
-                << id;
-            EXPECT_EQ(g_calls.size(), 1u) << id;
+            EXPECT_EQ(g_calls, std::vector<std::string>{id + ":none"});
+            EXPECT_EQ(bare.rfind("{ret:i0", 0), 0u) << bare;
         }
+        else
+        {
+            EXPECT_TRUE(g_calls.empty());
+            EXPECT_EQ(bare, std::string("throw:") +
+                                (command.missingText ? command.missingText : "need object parameter"));
+        }
+        g_calls.clear();
+        g_leaveNoResult = true;
+        EXPECT_EQ(run("dataRequest({command:" + name + ", parameters:{}})"), "{ret:i-1,errorstr:s\"inner error\"}");
+        ASSERT_EQ(g_calls.size(), 1u);
+        EXPECT_EQ(g_calls[0].substr(0, g_calls[0].find(':')), id);
+    }
 }
 
 TEST_F(Families, PageLogAnswersAsTheInnerLogDoes)

@@ -163,7 +163,8 @@ TEST(CustomFilter, CopyGrowsByTheRuleAndStopsAtItsBound)
     std::string expected;
     size_t sizeAt3MiB = 0;
     uint32_t seed = 7;
-    const size_t total = CustomFilter::kCopyLimit + 3 * chunk + 17;
+    const size_t bound = 8u << 20; // the copy is kept up to 8 MiB (README)
+    const size_t total = bound + 3 * chunk + 17;
     for (size_t done = 0; done < total;)
     {
         size_t n = std::min(chunk, total - done);
@@ -174,19 +175,19 @@ TEST(CustomFilter, CopyGrowsByTheRuleAndStopsAtItsBound)
         ASSERT_EQ(read, n);
         ASSERT_EQ(written, n);
         ASSERT_EQ(memcmp(in.data(), out.data(), n), 0);
-        if (expected.size() < CustomFilter::kCopyLimit)
-            expected.append(in, 0, std::min(n, CustomFilter::kCopyLimit - expected.size()));
+        if (expected.size() < bound)
+            expected.append(in, 0, std::min(n, bound - expected.size()));
         done += n;
         if (done == 3u << 20)
             sizeAt3MiB = f->bufferSize();
-        ASSERT_LE(f->bufferSize(), CustomFilter::kCopyLimit);
+        ASSERT_LE(f->bufferSize(), bound);
     }
     // 1 MiB until it fills, then (1 MiB + 1 MiB - 64 KiB + 64 KiB) x 2 = 4 MiB.
     EXPECT_EQ(sizeAt3MiB, 4u << 20);
     EXPECT_EQ(f->offset(), total);
     EXPECT_FALSE(f->copyComplete());
     EXPECT_TRUE(f->copy() == expected);
-    EXPECT_EQ(f->bufferSize(), CustomFilter::kCopyLimit);
+    EXPECT_EQ(f->bufferSize(), bound);
 }
 
 TEST(CustomFilter, AnOutputSmallerThanTheChunkTakesWhatFits)

@@ -337,7 +337,10 @@ TEST_F(Page, SendCommandOfAPageWithoutAContainerIsDropped)
 {
     onRenderer([&] {
         // The extension's code is the one the pages run.
-        EXPECT_EQ(std::string(JsBridge::kExtensionCode).size(), 200u);
+        EXPECT_STREQ(JsBridge::kExtensionCode,
+                     "var external; if (!external) { external = {}; } (function() { external = { sendCommand: "
+                     "function(command1, command2) { native function sendCommand(); return sendCommand(command1, "
+                     "command2); } }; })();");
         // No UI thread in this test process: the hop cannot run, and nothing breaks.
         CefRefPtr<SendCommandHandler> handler(new SendCommandHandler);
         CefRefPtr<CefV8Value> retval;

@@ -408,6 +408,8 @@ TEST(LaunchBudget, GivesABurstThenOneLaunchPerRefill)
 // HOSTCONFINE_BROWSER. Of HOSTCONFINE_TRIES launches of the helper program, exactly HOSTCONFINE_ALLOWED start it.
 TEST(SharedLaunchBudget, DISABLED_RendererProcess)
 {
+    if (!talvotest::inChildRun())
+        return;
     auto number = [](const wchar_t* name) {
         wchar_t text[32] = {};
         GetEnvironmentVariableW(name, text, 32);
@@ -436,16 +438,17 @@ TEST(SharedLaunchBudget, RendererProcessesOfOneHostTakeFromOneBudget)
     {
         int tries, allowed;
     };
-    const Row renderers[] = {{3, 3}, {5, (int)hostconfine::kShellBurst - 3}, {4, 0}};
+    // A burst of five (README): three, then the two left, then none.
+    const Row renderers[] = {{3, 3}, {5, 2}, {4, 0}};
     for (const Row& row : renderers)
     {
-        talvotest::ChildProcess renderer(
-            talvotest::selfPath(), L"--gtest_filter=SharedLaunchBudget.DISABLED_RendererProcess --gtest_also_run_disabled_tests",
-            {{L"HOSTCONFINE_BROWSER", std::to_wstring(GetCurrentProcessId())},
-             {L"HOSTCONFINE_TRIES", std::to_wstring(row.tries)},
-             {L"HOSTCONFINE_ALLOWED", std::to_wstring(row.allowed)},
-             {L"PAGECMDHELPER_STARTED", record}});
-        EXPECT_EQ(renderer.exitCode(), 0u) << row.tries << " tries, " << row.allowed << " allowed";
+        EXPECT_EQ(talvotest::runSelf("SharedLaunchBudget.DISABLED_RendererProcess",
+                                     {{L"HOSTCONFINE_BROWSER", std::to_wstring(GetCurrentProcessId())},
+                                      {L"HOSTCONFINE_TRIES", std::to_wstring(row.tries)},
+                                      {L"HOSTCONFINE_ALLOWED", std::to_wstring(row.allowed)},
+                                      {L"PAGECMDHELPER_STARTED", record}}),
+                  0u)
+            << row.tries << " tries, " << row.allowed << " allowed";
     }
     EXPECT_FALSE(hostconfine::shellLaunchAllowed()) << "the browser process shares the spent budget";
     auto starts = [&] {
@@ -454,8 +457,8 @@ TEST(SharedLaunchBudget, RendererProcessesOfOneHostTakeFromOneBudget)
     };
     // Every launch let through has started the helper once it recorded; the children have ended, so no launch
     // is still to come.
-    EXPECT_TRUE(talvotest::waitUntil([&] { return starts() >= hostconfine::kShellBurst; }, "the helper's starts"));
-    EXPECT_EQ(starts(), (size_t)hostconfine::kShellBurst);
+    EXPECT_TRUE(talvotest::waitUntil([&] { return starts() >= 5; }, "the helper's starts"));
+    EXPECT_EQ(starts(), 5u);
     for (DWORD id : processesNamed(kHelper))
         if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id))
         {
@@ -472,7 +475,7 @@ TEST_F(MachineCommands, TheShellIsNotStartedWithoutLimit)
     int opened = 0;
     for (int i = 0; i < 50; ++i)
         opened += command("talvo.inner.openurl", "url:'http://a.example/" + std::to_string(i) + "'") == "{ret:i0}";
-    EXPECT_GE(opened, (int)hostconfine::kShellBurst);
+    EXPECT_GE(opened, 5) << "a burst of five (README)";
     EXPECT_LT(opened, 50);
     EXPECT_EQ(g_shell.size(), (size_t)opened);
 }

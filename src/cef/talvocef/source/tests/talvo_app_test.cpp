@@ -167,7 +167,7 @@ TEST(CefTalvoHandler, PopupsAndProtocolsShareTheShellsBudget)
         h->OnProtocolExecution(nullptr, "https://a.test/" + std::to_string(i), allow);
         allowed += allow;
     }
-    EXPECT_GE(g_shell.size() + allowed, hostconfine::kShellBurst);
+    EXPECT_GE(g_shell.size() + allowed, 5u) << "a burst of five (README)";
     EXPECT_LT(g_shell.size() + allowed, 100u);
     ASSERT_FALSE(g_shell.empty());
     EXPECT_EQ(g_shell[0], L"http://a.test/p0");
@@ -186,13 +186,13 @@ TEST(CefTalvoApp, RenderersTakeFromTheBrowserProcessesShellBudget)
     EXPECT_EQ((DWORD)handed->GetInt(0), GetCurrentProcessId());
 
     const DWORD browser = GetCurrentProcessId() + 100000; // another host's browser process
-    hostconfine::LaunchBudget browserSide(hostconfine::kShellBurst, INFINITE);
+    hostconfine::LaunchBudget browserSide(5, INFINITE); // a burst of five (README)
     ASSERT_TRUE(browserSide.share(hostconfine::shellBudgetName(browser)));
     browserSide.refill();
     hostconfine::shellBudget().setRefillMs(INFINITE);
     handed->SetInt(0, (int)browser);
     app->OnRenderThreadCreated(handed);
-    for (unsigned i = 0; i < hostconfine::kShellBurst - 1; ++i)
+    for (unsigned i = 0; i < 4; ++i)
         EXPECT_TRUE(hostconfine::shellLaunchAllowed());
     EXPECT_TRUE(browserSide.take(GetTickCount()));
     EXPECT_FALSE(browserSide.take(GetTickCount()));

@@ -254,34 +254,44 @@ class PageCommands(talvotest.TestCase):
             return out
 
         inner = {"ret": -1, "errorstr": "inner error"}
-        script = "start ${TALVOHOST} ${HOSTARGS}\nconnect 5\nconnect 6\n"
-        script += "".join("answer %s %s\n" % (name, q(json.dumps(reply, **compact)))
-                          for name, _, _, reply, _ in calls)
-        script += "newtask 5 url=${PAGE} param=\"0|0|320|240\"\n" + subscribed(5)
-        script += "expect 5 113 text %s\n" % q(client_json("ready", "Answers"))
-        script += "newtask 6 url=${PAGE} param=\"0|0|320|240\"\n" + subscribed(6)
-        script += "expect 6 113 text %s\n" % q(client_json("ready", "Answers"))
+        start = "start ${TALVOHOST} ${HOSTARGS}\n"
+        start_task = lambda cid: ("newtask %d url=${PAGE} param=\"0|0|320|240\"\n" % cid + subscribed(cid) +
+                                  "expect %d 113 text %s\n" % (cid, q(client_json("ready", "Answers"))))
+        answer_all = "".join("answer %s %s\n" % (name, q(json.dumps(reply, **compact)))
+                             for name, _, _, reply, _ in calls)
+        page_calls = json.dumps([[name, params] for name, _, params, _, _ in calls], **compact)
+        # The answers' content: the host waits for them as long as the tests' safety net, so however slow the round
+        # trip, a page gets what the client answered.
+        script = start + "connect 5\nconnect 6\n" + answer_all + start_task(5) + start_task(6)
         # Every reading command answers what the client answered.
         script += phase(1, len(calls))
-        # A silent client, a malformed answer: "inner error" once the bound has passed, never a made-up success.
-        script += "answer-mode silent\n" + phase(2, 2, inner)
+        # A malformed answer: "inner error" at once, never a made-up success.
         script += "answer-mode malformed\n" + phase(3, 2, inner)
-        # A late answer reaches no later call: the next call gets its own answer.
-        script += "answer-mode hold\n" + phase(4, 1, inner)
-        script += "release-answers\nanswer-mode answer\n" + phase(5, 1)
         # The events of client 5 reached only the page of task 5: task 6 hears its own first.
         script += "json 6 %s\n" % q(json.dumps({"Cmd": "fireEvent", "Args": ["talvo.event.mic.onusermove", "[9,0]"]}))
         script += "expect 6 113 text %s\n" % q(client_json("heard", "9"))
         script += "alive\nexit 0\nwait-exit 0\n"
-        page_calls = json.dumps([[name, params] for name, _, params, _, _ in calls], **compact)
         log, _ = self.run_script("answers" + hostargs, "answers.html", {}, hostargs=hostargs, script=script,
-                                 ini="[cfg]\nreplytimeout=400\n", replace={"@CALLS@": page_calls})
+                                 ini="[cfg]\nreplytimeout=%d\n" % (talvotest.case.SAFETY_NET * 1000),
+                                 replace={"@CALLS@": page_calls})
         text = "\n".join("%s|%s" % l for l in log)
-        self.assertIn("no answer from the client to talvo.user.getuserinfo", text)
         self.assertIn("malformed answer from the client to talvo.user.getuserinfo", text)
         # The client's records are not logged (the token, the ticket, the user's name).
         for secret in ("token-v", "nimboticket-v", "passport-v"):
             self.assertNotIn(secret, text)
+
+        # The bound itself, short here: a client that never answers, or answers only once the bound has passed,
+        # gives "inner error". The late answer reaches no later call: with the client silent again, the next call
+        # gets "inner error" too, not the late answer.
+        seq[0] = 0
+        script = start + "connect 5\n" + answer_all + start_task(5)
+        script += "answer-mode silent\n" + phase(2, 2, inner)
+        script += "answer-mode hold\n" + phase(4, 1, inner)
+        script += "release-answers\nanswer-mode silent\n" + phase(5, 1, inner)
+        script += "alive\nexit 0\nwait-exit 0\n"
+        log, _ = self.run_script("answertimeout" + hostargs, "answers.html", {}, hostargs=hostargs, script=script,
+                                 ini="[cfg]\nreplytimeout=400\n", replace={"@CALLS@": page_calls})
+        self.assertIn("no answer from the client to talvo.user.getuserinfo", "\n".join("%s|%s" % l for l in log))
 
     def test_answers(self):
         self.answers("-singleprocess")

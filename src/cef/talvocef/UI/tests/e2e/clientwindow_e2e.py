@@ -17,7 +17,7 @@ import sys
 import time
 
 from talvotest.wineenv import wine_env  # noqa: E402
-from hostwindowchecks import SAFETY_NET, check, failures, read, seen_within, wait_for, win  # noqa: E402
+from hostwindowchecks import SAFETY_NET, check, failures, read, wait_for, win  # noqa: E402
 
 CASE = sys.argv[1]
 SCALE = {"scale1": 1.0, "scale15": 1.5}[CASE]
@@ -140,16 +140,16 @@ def main():
               ["Console browser=%d dom mousedown %d %d 0 0" % ((task,) + want)] and
               dom == ["Console browser=%d dom click %d %d 0 0" % ((task,) + want)],
               "the page's own mousedown and click handlers see %s: %s" % (want, dom))
-        # A key press the system dropped (it goes where the pointer is, as the window gets the focus) is given
-        # again; the page must see it once it arrives.
-        for _ in range(3):
-            xdo("key", "b")
-            if seen_within(lambda: journal_lines("Input browser=%d type=keydown key=66" % task), 10):
-                break
-        wait_for(lambda: journal_lines("Input browser=%d type=keydown key=66" % task), "the key at the page")
-        check(True, "the key press reaches the page")
-        check(wait_for(lambda: journal_lines("Console browser=%d dom keydown" % task), "the page's key handler")
-              [0] == "Console browser=%d dom keydown 0 0 0 66" % task, "the page's keydown handler sees B")
+        # The client's window takes the keyboard focus as it handles a press, and that press has reached the page:
+        # the window has the focus, and one key press reaches the page once.
+        xdo("key", "b")
+        wait_for(lambda: journal_lines("Input browser=%d type=keyup key=66" % task), "the key's release at the page")
+        keys = [l for l in journal_lines("Input browser=%d type=key" % task) if l.endswith(" key=66")]
+        check(keys == ["Input browser=%d type=keydown key=66" % task, "Input browser=%d type=keyup key=66" % task],
+              "one press of B reaches the page, then its release: %s" % keys)
+        check(wait_for(lambda: journal_lines("Console browser=%d dom keydown 0 0 0 66" % task),
+                       "the page's key handler") == ["Console browser=%d dom keydown 0 0 0 66" % task],
+              "the page's keydown handler sees B once")
         open(steps[0], "w").close()
 
         # Navigation, reload, script and a new size.

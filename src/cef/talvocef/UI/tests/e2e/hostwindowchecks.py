@@ -41,17 +41,6 @@ def read(path):
         return ""
 
 
-def seen_within(cond, seconds):
-    """Whether the condition comes true within the time: for input that a loaded machine may lose, which the
-    test then gives again."""
-    end = time.time() + seconds
-    while time.time() < end:
-        if cond():
-            return True
-        time.sleep(0.03)
-    return False
-
-
 def wait_for(cond, what):
     """Waits for what the program, the journal or the screen reports; `what` may be a function giving the text."""
     end = time.time() + SAFETY_NET

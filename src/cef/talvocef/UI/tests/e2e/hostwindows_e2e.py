@@ -13,8 +13,8 @@ passes a click only to a window of the host or its client. Screenshots stay in t
 import os
 import sys
 
-from hostwindowchecks import Driver, Screen, check, drag, kill_prefix, outcome, read, seen_within, wait_for, win, \
-    wine_env, xdotool  # noqa: E402
+from hostwindowchecks import Driver, Screen, check, drag, kill_prefix, outcome, read, wait_for, win, wine_env, \
+    xdotool  # noqa: E402
 
 DRIVER = sys.argv[1]
 SRC = os.environ["TALVO_SOURCE_DIR"]
@@ -117,17 +117,17 @@ def main():
               ["Console browser=%d dom mousedown 120 90 0 0" % browser] and
               dom == ["Console browser=%d dom click 120 90 0 0" % browser],
               "the page's own mousedown and click handlers see (120, 90): %s" % dom)
-        # A key press the system dropped (it goes where the pointer is, as the window gets the focus) is given
-        # again; the page must see it once it arrives.
-        for _ in range(3):
-            xdo("key", "a")
-            if seen_within(lambda: journal_lines("Input browser=%d type=keydown key=65" % browser), 10):
-                break
-        wait_for(lambda: journal_lines("Input browser=%d type=keydown key=65" % browser), "the key at the page")
-        check(wait_for(lambda: journal_lines("Console browser=%d dom keydown" % browser), "the page's key handler")
-              [0] == "Console browser=%d dom keydown 0 0 0 65" % browser, "the page's keydown handler sees A")
-        check(bool(wait_for(lambda: journal_lines("Input browser=%d type=keyup key=65" % browser), "the release")),
-              "and its release")
+        # The click gives the window the keyboard focus; a key pressed before it has arrived would go to the
+        # window that had it. Once there, one press reaches the page once.
+        wait_for(lambda: d.ask("focus", "focus").split()[1] == hwnd, "the keyboard focus in the window")
+        xdo("key", "a")
+        wait_for(lambda: journal_lines("Input browser=%d type=keyup key=65" % browser), "the key's release at the page")
+        keys = [l for l in journal_lines("Input browser=%d type=key" % browser) if l.endswith(" key=65")]
+        check(keys == ["Input browser=%d type=keydown key=65" % browser, "Input browser=%d type=keyup key=65" % browser],
+              "one press of A reaches the page, then its release: %s" % keys)
+        check(wait_for(lambda: journal_lines("Console browser=%d dom keydown 0 0 0 65" % browser),
+                       "the page's key handler") == ["Console browser=%d dom keydown 0 0 0 65" % browser],
+              "the page's keydown handler sees A once")
 
         # ---- a hotkey runs its callback once; a callback that is not a function name is refused ----
         # Hot keys that would take what the user types into other programs are refused: a letter, a shifted
@@ -139,10 +139,7 @@ def main():
         for key in ("a", "shift+a", "1", "Return", "Tab", "shift+space", "F3"):
             xdo("key", key)
         xdo("key", "ctrl+F2")
-        for _ in range(3):
-            xdo("key", "ctrl+F1")
-            if seen_within(lambda: journal_lines("ExecuteJavaScript browser=%d onKey" % browser), 10):
-                break
+        xdo("key", "ctrl+F1")
         fired = wait_for(lambda: journal_lines("ExecuteJavaScript browser=%d onKey" % browser), "the hotkey")
         d.call(wid, "unregHotkey", '{"virtualKey":112,"scanCode":2}')
         xdo("key", "ctrl+F1")
