@@ -305,6 +305,20 @@ std::wstring installPathProblem(const std::wstring& path, size_t deepestItem)
         walked += L'\\';
     }
     std::wstring folder = installFolderOf(typed);
+    // One rule with the uninstaller, which never deletes through a link: a folder that is a link, or lies in one,
+    // could be installed but never removed. The deepest folder on the way that exists answers for all above it.
+    std::wstring existing;
+    for (size_t at = 3; at < folder.size();)
+    {
+        size_t slash = folder.find(L'\\', at);
+        std::wstring candidate = folder.substr(0, slash);
+        if (GetFileAttributesW(candidate.c_str()) == INVALID_FILE_ATTRIBUTES)
+            break;
+        existing = candidate;
+        at = slash + 1;
+    }
+    if (!existing.empty() && !isRealFolder(existing))
+        return L"it is a folder link or lies in one";
     if (folder.size() + deepestItem + 4 >= MAX_PATH)
         return L"it is too long for the files to install";
     if (rest.empty())

@@ -30,7 +30,8 @@ std::wstring getUpdateCachePath(const std::wstring& installPath);
 // (outer blanks trimmed) must hold no control character and be absolute on an existing drive ('/' counts as
 // '\'); a drive root passes (the installer adds its own folder to a root). Below the drive no component may
 // hold a character of hasInvalidPathChar, be blank, end in a blank or a dot, or be a reserved device name (CON,
-// PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension); no existing part of it may be a file; the
+// PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension); no existing part of it may be a file, nor a folder
+// link or a folder reached through one (the uninstaller would refuse the folder); the
 // install folder plus `deepestItem` characters (the longest item path below it) plus a ".old" suffix must stay
 // below MAX_PATH; and it must not be a protected folder (isProtectedFolder). Nothing is created.
 std::wstring installPathProblem(const std::wstring& path, size_t deepestItem = 0);

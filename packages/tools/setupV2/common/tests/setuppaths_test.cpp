@@ -169,7 +169,11 @@ TEST(SetupPaths, IsValidInstallPathTable)
 TEST(SetupPaths, InstallPathProblemsAreNamedAndAFileIsNoFolder)
 {
     std::wstring top = scratchFolder(L"pathcheck");
+    std::wstring target = scratchFolder(L"pathcheck-target");
     ASSERT_TRUE(writeBytes(top + L"\\file", "x"));
+    ASSERT_TRUE(CreateDirectoryW((target + L"\\sub").c_str(), nullptr));
+    ASSERT_TRUE(makeFolderLink(top + L"\\link", target)) << "no way to make a folder link here";
+    const wchar_t* const linked = L"it is a folder link or lies in one";
     const struct
     {
         std::wstring path;
@@ -178,6 +182,13 @@ TEST(SetupPaths, InstallPathProblemsAreNamedAndAFileIsNoFolder)
         {top + L"\\file", L"it is a file"},
         {top + L"\\file\\below", L"it is a file"},
         {top + L"\\new\\folder", L""},
+        // The uninstaller never deletes through a link: such a folder is never installed into.
+        {top + L"\\link", linked},
+        {top + L"\\link\\", linked},
+        {top + L"\\link\\sub", linked},
+        {top + L"\\link\\new\\folder", linked},
+        {top + L"\\\\link//sub", linked},
+        {target + L"\\sub", L""},
         {L"C:\\a*b", L"it holds a character a path cannot hold"},
         {L"C:\\a\\ \\b", L"it has a blank folder name"},
         {L"C:\\a. ", L"a folder name ends in a blank or a dot"},
@@ -190,7 +201,9 @@ TEST(SetupPaths, InstallPathProblemsAreNamedAndAFileIsNoFolder)
     for (const auto& row : rows)
         EXPECT_EQ(installPathProblem(row.path), row.problem) << row.path.substr(0, 80);
     EXPECT_FALSE(exists(top + L"\\new")); // the check creates nothing
+    EXPECT_FALSE(exists(target + L"\\new"));
     removeTree(top);
+    removeTree(target);
 }
 
 TEST(SetupPaths, InstallFolderOfATypedPath)

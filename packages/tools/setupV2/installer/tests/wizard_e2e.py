@@ -376,7 +376,8 @@ def cancel_at_path(p, server):
 
 
 def protected_path(p, server):
-    """A protected folder typed into the path page is refused with its message; nothing is written there."""
+    """A protected folder, or one below a folder link, typed into the path page is refused with its message;
+    nothing is written there."""
     # A folder of someone else's holding a file of the client's name is refused the same way.
     apps = p.host("C:\\Apps")
     os.makedirs(apps)
@@ -384,9 +385,12 @@ def protected_path(p, server):
         f.write("the user's own")
     w = Wizard(p, server)
     w.page0()
-    for path in ["C:\\windows", "C:\\users\\" + p.user + "\\Desktop", "C:\\a*b", "C:\\Apps"]:
+    for path in ["C:\\windows", "C:\\users\\" + p.user + "\\Desktop", "C:\\a*b", "C:\\Apps", "C:\\Linked\\Talvo"]:
         win = w.type_path(path)
         w.click(INSTALL_BUTTON, win)
+    # A folder below a folder link: the uninstaller could never remove it.
+    os.makedirs(p.host("C:\\Elsewhere"))
+    os.symlink(p.host("C:\\Elsewhere"), p.host("C:\\Linked"))
         _, ok, cancel = w.prompt("page0-path-refused", with_ok=False)
         w.screen.click(*cancel)
         w.prompt_gone("page0-path-refused-closed", win)
@@ -402,6 +406,7 @@ def protected_path(p, server):
     w.screen.click(*ok)
     check(w.ended() == -2, "ends with nothing installed")
     check_nothing_installed(p, server, "C:\\a")
+    check(not os.listdir(p.host("C:\\Elsewhere")), "nothing written through the link")
 
 
 def long_path_folders():
