@@ -335,11 +335,18 @@ bool isValidInstallPath(const std::wstring& path, size_t deepestItem)
 
 std::wstring installFolderOf(const std::wstring& path)
 {
-    std::wstring folder = path;
-    trimBlanks(folder);
-    for (wchar_t& c : folder)
+    std::wstring typed = path;
+    trimBlanks(typed);
+    // One spelling of a folder: '/' is '\', and a run of separators is one.
+    std::wstring folder;
+    for (wchar_t c : typed)
+    {
         if (c == L'/')
             c = L'\\';
+        if (c == L'\\' && !folder.empty() && folder.back() == L'\\')
+            continue;
+        folder += c;
+    }
     if (folder.empty() || folder.back() != L'\\')
         folder += L'\\';
     if (folder.size() == 3)

@@ -36,8 +36,9 @@ std::wstring getUpdateCachePath(const std::wstring& installPath);
 // below MAX_PATH; and it must not be a protected folder (isProtectedFolder). Nothing is created.
 std::wstring installPathProblem(const std::wstring& path, size_t deepestItem = 0);
 bool isValidInstallPath(const std::wstring& path, size_t deepestItem = 0);
-// The install folder a typed path stands for, with '/' written '\' and its closing '\': a drive root gets the
-// product folder ("D:" -> "D:\kestrova\talvo\"), any other path is used as it is ("D:/Games" -> "D:\Games\").
+// The install folder a typed path stands for, outer blanks trimmed, with '/' written '\', runs of separators
+// folded into one and its closing '\': a drive root gets the product folder ("D:" -> "D:\kestrova\talvo\"), any
+// other path is used as it is ("D:/Games" -> "D:\Games\", "D:\Games\\Dbl\\" -> "D:\Games\Dbl\").
 std::wstring installFolderOf(const std::wstring& path);
 // True for the folders the setup programs must never take as an install folder nor delete: a drive root,
 // the Windows folder and everything inside it, the Program Files folders, the folder holding the user

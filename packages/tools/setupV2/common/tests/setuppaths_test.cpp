@@ -206,12 +206,26 @@ TEST(SetupPaths, InstallPathProblemsAreNamedAndAFileIsNoFolder)
     removeTree(target);
 }
 
+// The folder is stored (registry, uninstall entry, shortcuts) in one spelling, however it was typed.
 TEST(SetupPaths, InstallFolderOfATypedPath)
 {
-    EXPECT_EQ(installFolderOf(L"D:\\"), L"D:\\kestrova\\talvo\\");
-    EXPECT_EQ(installFolderOf(L"D:"), L"D:\\kestrova\\talvo\\");
-    EXPECT_EQ(installFolderOf(L"D:\\Games"), L"D:\\Games\\");
-    EXPECT_EQ(installFolderOf(L"D:\\Games\\"), L"D:\\Games\\");
+    const struct
+    {
+        const wchar_t* typed;
+        const wchar_t* folder;
+    } rows[] = {
+        {L"D:\\", L"D:\\kestrova\\talvo\\"},
+        {L"D:", L"D:\\kestrova\\talvo\\"},
+        {L"D:\\\\", L"D:\\kestrova\\talvo\\"},
+        {L"D:\\Games", L"D:\\Games\\"},
+        {L"D:\\Games\\", L"D:\\Games\\"},
+        {L"C:\\Games\\\\Dbl\\\\", L"C:\\Games\\Dbl\\"},
+        {L"C:\\\\Games\\\\\\Dbl", L"C:\\Games\\Dbl\\"},
+        {L"C://Games/\\Mixed//", L"C:\\Games\\Mixed\\"},
+        {L" C:\\Games\\\\ ", L"C:\\Games\\"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(installFolderOf(row.typed), row.folder) << row.typed;
 }
 
 // A typed or switched path with a control character anywhere is refused as such, before its drive or folders
