@@ -373,7 +373,12 @@ void deleteDirectoryContents(const std::wstring& folder, const std::wstring& wit
 
 double getDiskFreeSpaceMB(const std::wstring& path)
 {
-    std::wstring root = path.substr(0, 3);
+    // The drive of the path as it is used: outer blanks go before the folder is made (" C:\Games" is on C:).
+    std::wstring typed = path;
+    trimBlanks(typed);
+    std::wstring root = typed.substr(0, 3);
+    if (root.size() == 3 && root[2] == L'/')
+        root[2] = L'\\';
     ULARGE_INTEGER freeToCaller, total, totalFree;
     if (!GetDiskFreeSpaceExW(root.c_str(), &freeToCaller, &total, &totalFree))
         return 0.0;

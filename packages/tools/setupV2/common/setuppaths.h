@@ -60,7 +60,8 @@ void trimBlanks(std::wstring& text);
 void deleteDirectoryContents(const std::wstring& folder);
 // The same for a folder inside `within`: no link is followed between `within` and the folder either.
 void deleteDirectoryContents(const std::wstring& folder, const std::wstring& within);
-// Bytes free to the caller on the drive of `path` (its first three characters) in MiB; 0 on failure.
+// Bytes free to the caller on the drive of `path` (the first three characters once its outer blanks are
+// trimmed, as the install does) in MiB; 0 on failure.
 double getDiskFreeSpaceMB(const std::wstring& path);
 // Renames/moves a file or folder, replacing an existing target file without asking. 0 on success,
 // otherwise the last error (1 when that is 0).

@@ -346,6 +346,9 @@ TEST(SetupPaths, DiskFreeSpace)
     EXPECT_GT(mb, 0.0);
     EXPECT_NEAR(mb, (double)freeToCaller.QuadPart / 1048576.0, 512.0);
     EXPECT_EQ(getDiskFreeSpaceMB(missingDrive() + L"x"), 0.0);
+    // The path as typed: its outer blanks are trimmed before the install uses it, and '/' is '\\'.
+    for (const wchar_t* typed : {L" C:\\Games", L"   C:\\Games\\Talvo  ", L"C:/Games", L" C:/"})
+        EXPECT_NEAR(getDiskFreeSpaceMB(typed), (double)freeToCaller.QuadPart / 1048576.0, 512.0) << typed;
 }
 
 TEST(SetupPaths, RenameFileReplacesAnExistingTarget)
