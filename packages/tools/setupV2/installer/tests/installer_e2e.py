@@ -235,11 +235,16 @@ def running_client(p, server):
 
 
 def bad_archive(p, server):
+    # A corrupt archive fails mid-way, a truncated one before its header can be read: either way nothing the run
+    # made stays, not even the folders made (with their access rights) before the archive was opened.
+    os.makedirs(p.host("C:\\Games"), exist_ok=True)
     for name in ["TalvoSetupCorrupt.exe", "TalvoSetupTruncated.exe"]:
-        rc, out = run_installer(p, server, "-silence", TARGET, installer=os.path.join(BIN, name))
+        rc, out = run_installer(p, server, "-silence", TARGET + "\\Deeper", installer=os.path.join(BIN, name))
         check(rc == -5, "%s: exit code %d\n%s" % (name, rc, out))
         in_order(p.log_lines(), ["TalvoSetupControl::onDecompressFinish, fail.", "Quit application, exit code is -5"])
         check(p.reg_values(PRODUCT_KEY) is None and not server.requests(), "no post-install steps after a failure")
+        check(os.listdir(p.host("C:\\Games")) == [], "%s: the folders made for the install are gone: %r"
+              % (name, os.listdir(p.host("C:\\Games"))))
 
 
 def locked_file(p, server):
