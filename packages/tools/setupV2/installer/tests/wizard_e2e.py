@@ -358,7 +358,8 @@ def wizard_install(p, server):
 
 
 def cancel_at_path(p, server):
-    """Closing the wizard on its first page asks first; No keeps it, Yes ends it with nothing installed."""
+    """Closing the wizard on its first page asks first; No keeps it, Yes ends it with nothing installed and no log,
+    whether or not the options list could be had."""
     w = Wizard(p, server)
     win = w.page0()
     w.click(CLOSE_BUTTON, win)
@@ -375,6 +376,8 @@ def cancel_at_path(p, server):
     check(not os.path.exists(p.host(p.setup_folder() + "\\setupV2.log")), "a wizard closed at once leaves no log")
 
 
+    # Where the options list was answered with 404, it was asked for (and its download failed) before the close.
+    check(any(r["path"] == "/talvo8/pgs.txt" for r in server.requests()), "the options list was asked for")
 def protected_path(p, server):
     """A protected folder, or one below a folder link, typed into the path page is refused with its message;
     nothing is written there."""
@@ -635,7 +638,10 @@ def unresponsive_servers(p, _server):
 SCENARIOS = {f.__name__: f for f in [wizard_install, cancel_at_path, protected_path, running_client, cancel_running,
                                       second_installer, silent_package, failed_extraction, long_path]}
 SCENARIOS.update({"unresponsive_" + name: unresponsive_servers for name in silent.UNRESPONSIVE})
-NO_OPTIONS = {"running_client": {"body": "<html>not a list</html>"}}
+# The options list cannot be had: the wizard closed at once leaves no log all the same.
+SCENARIOS["cancel_without_options"] = cancel_at_path
+NO_OPTIONS = {"running_client": {"body": "<html>not a list</html>"},
+              "cancel_without_options": {"status": 404, "body": "not found"}}
 
 
 def main():

@@ -170,6 +170,12 @@ class Run:
         def shows(shot):
             # The retry text starts 54 below the content's top, the question 84 below it.
             retry_row, question_row = text_in(shot, 56, 68), text_in(shot, 86, 98)
+            if mode == 2:
+                x, y = self.spot(win, PROMPT, "cancel")
+                panel = shot.pixel(win.x + SHADOW + 5, y)
+                no_cancel = all(max(abs(a - b) for a, b in zip(shot.pixel(x + dx, y), panel)) < 12
+                                for dx in range(-40, 41, 8))
+                return retry_row > 20 and no_cancel
             return (retry_row > 20) if mode == 1 else (retry_row == 0 and question_row > 20)
         return self.screen.wait_pixels(name, shows, "the prompt in mode %d" % mode)
 
@@ -305,6 +311,7 @@ def windowed(p, server):
     """Uninstall.exe without switches: the prompt; OK; the copy shows the progress and removes the client, its
     registration and its shortcuts; OK ends it."""
     run = Run(p, server)
+    used = use_the_product(p)
     p.set_reg(RUN_KEY, "Talvo", I + "Talvo.exe")
     desktop = p.host(p.shell_folder("Desktop"))
     for extra in ["Talvo游戏大厅.lnk", "TalvoStarhollow.lnk"]:
@@ -342,6 +349,9 @@ def windowed(p, server):
     ])
     in_order(run.log(), ["TalvoUninstallControl::uninstall, run model is 2.", "TalvoFileCleaner::execute begin.",
                          "End delete files.", "Clean finish, stop timer.", "Uninstall end, exit code is 0."])
+    check(not any(os.path.exists(u) for u in used), "the data folder, the update cache and the empty data folder go: "
+          "%r" % [u for u in used if os.path.exists(u)])
+    check(not os.path.exists(p.host(p.setup_folder() + "\\setupV2.log")), "the installer's log goes")
     check_program_runs(run, folder)
     check_removed(run, windowed=True)
     for extra in ["Talvo游戏大厅.lnk", "TalvoStarhollow.lnk"]:
@@ -498,16 +508,6 @@ def listing(p):
     return found
 
 
-def leftovers(p, server):
-    """After a complete uninstall nothing of the product is left: the files of the prefix listed before the
-    install and after the uninstall (and the restart that removes the uninstaller's running copy and its own log)
-    are the same. The folder above the install folder, made by the installer, goes as well."""
-    before = listing(p)
-    check(not os.path.exists(p.host("C:\\Games")), "the prefix has no C:\\Games before the install")
-    run = Run(p, server)
-    with open(p.host(I + "TalvoInstall.record"), "rb") as f:
-        check(b"\r\nMadeParents=1\r\n" in f.read(), "the record says the installer made C:\\Games")
-    data = p.host(p.setup_folder() + "\\" + p.path_key(I))
 def busy_windowed(p, server):
     """The windowed uninstaller started while the installer's wizard is open says so in a window (the busy notice,
     with OK only) instead of ending unseen; OK ends it with 4, and nothing of the install has changed."""
@@ -602,13 +602,28 @@ def use_the_product(p):
     return [data, cache, looked_at]
 
 
+def leftovers(p, server):
+    """After a complete uninstall nothing of the product is left: the files of the prefix listed before the
+    install and after the uninstall (and the restart that removes the uninstaller's running copy and its own log)
+    are the same. The folder above the install folder, made by the installer, goes as well, and so do the data
+    the client kept beside the install's own (its temp and update folders, the update cache)."""
+    before = listing(p)
+    check(not os.path.exists(p.host("C:\\Games")), "the prefix has no C:\\Games before the install")
+    run = Run(p, server)
+    with open(p.host(I + "TalvoInstall.record"), "rb") as f:
+        check(b"\r\nMadeParents=1\r\n" in f.read(), "the record says the installer made C:\\Games")
+    data = p.host(p.setup_folder() + "\\" + p.path_key(I))
     check(sorted(os.listdir(data)) == ["ProductInfo.txt", "lang.config"], "the install's data folder: %r"
           % sorted(os.listdir(data)))
+    used = use_the_product(p)
     rc, out = p.run(I + "Uninstall.exe", "-silence")
     check(exit_code(rc) == 0, "the uninstall ends with 0: %d\n%s" % (rc, out))
     check(run.ends() == ["Uninstall end, exit code is 0."] * 2, "both runs end with 0: %r" % run.ends())
     check(not os.path.exists(p.host("C:\\Games")), "the folder the installer made above the install folder is gone")
     check(not os.path.exists(data), "the install's data folder is gone")
+    check(not any(os.path.exists(u) for u in used), "the data folder, the update cache and the empty data folder go: "
+          "%r" % [u for u in used if os.path.exists(u)])
+    check(not any("belongs to another install" in l for l in run.log()), "no other install was seen: %r" % run.log())
     check(len(run.copies()) == 1, "the running copy stays until the next start of Windows: %r" % run.copies())
     rc, out = p.run("wineboot", "-r")
     check(exit_code(rc) == 0, "wineboot -r: %d\n%s" % (rc, out))
@@ -768,7 +783,7 @@ def held_open(p, server):
 
 SCENARIOS = {f.__name__: f for f in [silent, silent_delete, windowed, cancel_confirm, windowed_retry, cancel_retry,
                                       bad_path, link_and_readonly, silent_outcomes, windowed_outcomes, leftovers,
-                                      installer_icons, held_open, no_desktop]}
+                                      installer_icons, held_open, no_desktop, busy_windowed, unicode_folders]}
 
 
 if __name__ == "__main__":
