@@ -34,6 +34,9 @@ public:
             m_body.assign(static_cast<const char*>(body), bodyLength);
         m_done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     }
+
+    // Whether the thread that asked for the request was in an optional step of the log.
+    bool optional() const { return m_optional; }
     ~CHttpRequestRun()
     {
         if (m_done)
@@ -265,6 +268,7 @@ private:
     DWORD m_stepTimeoutMs;
     ULONGLONG m_deadline;
     uint32_t m_maxAnswerBytes;
+    const bool m_optional = SetupLogOptionalStep::active();
     Overrun m_overrun = Overrun::None; // written by the worker, read by the caller after it finished
     HANDLE m_done = nullptr;
 
@@ -279,7 +283,14 @@ private:
 DWORD WINAPI runRequest(void* handOver)
 {
     std::unique_ptr<std::shared_ptr<CHttpRequestRun>> run(static_cast<std::shared_ptr<CHttpRequestRun>*>(handOver));
-    (*run)->run();
+    // The request's lines count as its starter's would (an optional step's failures keep no log).
+    if ((*run)->optional())
+    {
+        SetupLogOptionalStep optional;
+        (*run)->run();
+    }
+    else
+        (*run)->run();
     return 0;
 }
 } // namespace

@@ -12,6 +12,8 @@ constexpr int kBufferUnits = CSetupLog::kLogMessageMax + 1;
 // Set while this thread writes the log: a failure message of the log's own file stream is dropped
 // instead of re-entering the log.
 thread_local bool t_inLog = false;
+// The optional steps the thread is in (SetupLogOptionalStep).
+thread_local int t_optionalSteps = 0;
 
 CSetupLog* g_processLog = nullptr;
 std::atomic<bool> g_processLogGone{false};
@@ -156,6 +158,21 @@ bool tellsOfFailure(const wchar_t* message, size_t length)
 
 } // namespace
 
+SetupLogOptionalStep::SetupLogOptionalStep()
+{
+    ++t_optionalSteps;
+}
+
+SetupLogOptionalStep::~SetupLogOptionalStep()
+{
+    --t_optionalSteps;
+}
+
+bool SetupLogOptionalStep::active()
+{
+    return t_optionalSteps > 0;
+}
+
 bool CSetupLog::DiscardIfUneventful()
 {
     std::lock_guard<std::mutex> guard(m_openLock);
@@ -175,7 +192,7 @@ void CSetupLog::WriteLine(const wchar_t* message)
     t_inLog = true;
 
     size_t length = message ? wcsnlen(message, kLogMessageMax) : 0;
-    if (length && tellsOfFailure(message, length))
+    if (length && t_optionalSteps == 0 && tellsOfFailure(message, length))
         m_failureLogged = true;
     while (length > 0 && (message[length - 1] == L'\n' || message[length - 1] == L'\r'))
         --length;

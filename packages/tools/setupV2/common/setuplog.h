@@ -60,6 +60,21 @@ private:
     HANDLE m_lock; // named after the file: taken around the first open's restart and each write
 };
 
+// While one lives on a thread, what that thread logs does not count as a failure for DiscardIfUneventful: a failed
+// step that is optional and changes nothing (the finish page's options list that could not be fetched) does not
+// keep the log of a run that otherwise did nothing. The lines are written all the same. A worker thread that does
+// part of such a step (an HTTP request's) enters one of its own when its starter was in one (active()).
+class SetupLogOptionalStep
+{
+public:
+    SetupLogOptionalStep();
+    ~SetupLogOptionalStep();
+    // Whether the calling thread is in an optional step.
+    static bool active();
+    SetupLogOptionalStep(const SetupLogOptionalStep&) = delete;
+    SetupLogOptionalStep& operator=(const SetupLogOptionalStep&) = delete;
+};
+
 // printf-style (wide format; "%s" takes a wide string) line into the process log.
 void setupLog(const wchar_t* format, ...);
 // Names the process log's file; each program's WinMain calls it before its first line.

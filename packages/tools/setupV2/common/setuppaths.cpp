@@ -305,6 +305,20 @@ std::wstring installPathProblem(const std::wstring& path, size_t deepestItem)
         walked += L'\\';
     }
     std::wstring folder = installFolderOf(typed);
+    // One rule with the uninstaller, which never deletes through a link: a folder that is a link, or lies in one,
+    // could be installed but never removed. The deepest folder on the way that exists answers for all above it.
+    std::wstring existing;
+    for (size_t at = 3; at < folder.size();)
+    {
+        size_t slash = folder.find(L'\\', at);
+        std::wstring candidate = folder.substr(0, slash);
+        if (GetFileAttributesW(candidate.c_str()) == INVALID_FILE_ATTRIBUTES)
+            break;
+        existing = candidate;
+        at = slash + 1;
+    }
+    if (!existing.empty() && !isRealFolder(existing))
+        return L"it is a folder link or lies in one";
     if (folder.size() + deepestItem + 4 >= MAX_PATH)
         return L"it is too long for the files to install";
     if (rest.empty())
@@ -321,11 +335,18 @@ bool isValidInstallPath(const std::wstring& path, size_t deepestItem)
 
 std::wstring installFolderOf(const std::wstring& path)
 {
-    std::wstring folder = path;
-    trimBlanks(folder);
-    for (wchar_t& c : folder)
+    std::wstring typed = path;
+    trimBlanks(typed);
+    // One spelling of a folder: '/' is '\', and a run of separators is one.
+    std::wstring folder;
+    for (wchar_t c : typed)
+    {
         if (c == L'/')
             c = L'\\';
+        if (c == L'\\' && !folder.empty() && folder.back() == L'\\')
+            continue;
+        folder += c;
+    }
     if (folder.empty() || folder.back() != L'\\')
         folder += L'\\';
     if (folder.size() == 3)
@@ -352,7 +373,12 @@ void deleteDirectoryContents(const std::wstring& folder, const std::wstring& wit
 
 double getDiskFreeSpaceMB(const std::wstring& path)
 {
-    std::wstring root = path.substr(0, 3);
+    // The drive of the path as it is used: outer blanks go before the folder is made (" C:\Games" is on C:).
+    std::wstring typed = path;
+    trimBlanks(typed);
+    std::wstring root = typed.substr(0, 3);
+    if (root.size() == 3 && root[2] == L'/')
+        root[2] = L'\\';
     ULARGE_INTEGER freeToCaller, total, totalFree;
     if (!GetDiskFreeSpaceExW(root.c_str(), &freeToCaller, &total, &totalFree))
         return 0.0;

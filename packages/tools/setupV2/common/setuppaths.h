@@ -30,13 +30,15 @@ std::wstring getUpdateCachePath(const std::wstring& installPath);
 // (outer blanks trimmed) must hold no control character and be absolute on an existing drive ('/' counts as
 // '\'); a drive root passes (the installer adds its own folder to a root). Below the drive no component may
 // hold a character of hasInvalidPathChar, be blank, end in a blank or a dot, or be a reserved device name (CON,
-// PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension); no existing part of it may be a file; the
+// PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension); no existing part of it may be a file, nor a folder
+// link or a folder reached through one (the uninstaller would refuse the folder); the
 // install folder plus `deepestItem` characters (the longest item path below it) plus a ".old" suffix must stay
 // below MAX_PATH; and it must not be a protected folder (isProtectedFolder). Nothing is created.
 std::wstring installPathProblem(const std::wstring& path, size_t deepestItem = 0);
 bool isValidInstallPath(const std::wstring& path, size_t deepestItem = 0);
-// The install folder a typed path stands for, with '/' written '\' and its closing '\': a drive root gets the
-// product folder ("D:" -> "D:\kestrova\talvo\"), any other path is used as it is ("D:/Games" -> "D:\Games\").
+// The install folder a typed path stands for, outer blanks trimmed, with '/' written '\', runs of separators
+// folded into one and its closing '\': a drive root gets the product folder ("D:" -> "D:\kestrova\talvo\"), any
+// other path is used as it is ("D:/Games" -> "D:\Games\", "D:\Games\\Dbl\\" -> "D:\Games\Dbl\").
 std::wstring installFolderOf(const std::wstring& path);
 // True for the folders the setup programs must never take as an install folder nor delete: a drive root,
 // the Windows folder and everything inside it, the Program Files folders, the folder holding the user
@@ -58,7 +60,8 @@ void trimBlanks(std::wstring& text);
 void deleteDirectoryContents(const std::wstring& folder);
 // The same for a folder inside `within`: no link is followed between `within` and the folder either.
 void deleteDirectoryContents(const std::wstring& folder, const std::wstring& within);
-// Bytes free to the caller on the drive of `path` (its first three characters) in MiB; 0 on failure.
+// Bytes free to the caller on the drive of `path` (the first three characters once its outer blanks are
+// trimmed, as the install does) in MiB; 0 on failure.
 double getDiskFreeSpaceMB(const std::wstring& path);
 // Renames/moves a file or folder, replacing an existing target file without asking. 0 on success,
 // otherwise the last error (1 when that is 0).

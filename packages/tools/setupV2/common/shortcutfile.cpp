@@ -30,7 +30,7 @@ bool pathLiesIn(const std::wstring& path, const std::wstring& folder)
            CompareStringOrdinal(full.c_str(), int(base.size()), base.c_str(), int(base.size()), TRUE) == CSTR_EQUAL;
 }
 
-bool readShortcut(const std::wstring& file, std::wstring* target, std::wstring* icon)
+bool readShortcut(const std::wstring& file, std::wstring* target, std::wstring* icon, std::wstring* item)
 {
     bool read = false;
     IShellLinkW* link = nullptr;
@@ -49,6 +49,15 @@ bool readShortcut(const std::wstring& file, std::wstring* target, std::wstring* 
             int index = 0;
             if (SUCCEEDED(link->GetIconLocation(iconPath, MAX_PATH, &index)))
                 *icon = iconPath;
+            // The item the link was made for, from its item list: that keeps every character of the name.
+            PIDLIST_ABSOLUTE items = nullptr;
+            if (item && SUCCEEDED(link->GetIDList(&items)) && items)
+            {
+                wchar_t itemPath[MAX_PATH] = {};
+                if (SHGetPathFromIDListW(items, itemPath))
+                    *item = itemPath;
+                CoTaskMemFree(items);
+            }
             read = true;
         }
         persist->Release();
@@ -59,6 +68,7 @@ bool readShortcut(const std::wstring& file, std::wstring* target, std::wstring* 
 
 bool shortcutPointsInto(const std::wstring& file, const std::wstring& folder)
 {
-    std::wstring target, icon;
-    return readShortcut(file, &target, &icon) && (pathLiesIn(target, folder) || pathLiesIn(icon, folder));
+    std::wstring target, icon, item;
+    return readShortcut(file, &target, &icon, &item) &&
+           (pathLiesIn(target, folder) || pathLiesIn(icon, folder) || pathLiesIn(item, folder));
 }

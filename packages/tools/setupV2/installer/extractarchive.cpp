@@ -88,8 +88,6 @@ bool extractArchive(MemArchiveStream* stream, IArchiveOutput* output, ICancelSou
     CSzArEx& db = archive.db;
     CLookToRead2& look = archive.look;
     SRes res = archive.open();
-    // A begin that fails half-way is undone by finish as well.
-    const bool began = res == SZ_OK;
     if (res == SZ_OK)
     {
         ArchiveSummary summary;
@@ -154,8 +152,9 @@ bool extractArchive(MemArchiveStream* stream, IArchiveOutput* output, ICancelSou
     ISzAlloc_Free(&g_alloc, name);
     if (res == SZ_OK && !output->verify())
         res = SZ_ERROR_FAIL;
-    if (began)
-        output->finish(res == SZ_OK);
+    // Whatever happened: a begin that failed half-way, and an archive whose header cannot be read, are undone
+    // as well (the folders made for this run before the archive was opened go with the rest).
+    output->finish(res == SZ_OK);
     return res == SZ_OK;
 }
 

@@ -32,6 +32,28 @@ std::atomic<bool> g_deadlineMissed{false};
 std::atomic<bool> g_skipLogged{false};
 } // namespace
 
+namespace
+{
+// The step whose requests the thread is sending, if any.
+thread_local StepBound* t_step = nullptr;
+} // namespace
+
+StepBound::StepBound() : m_start(GetTickCount64()), m_deadlineMs(statisticsDeadlineMs()), m_outer(t_step)
+{
+    t_step = this;
+}
+
+StepBound::~StepBound()
+{
+    t_step = m_outer;
+}
+
+unsigned long StepBound::leftMs() const
+{
+    const unsigned long long spent = GetTickCount64() - m_start;
+    return spent >= m_deadlineMs ? 0 : (unsigned long)(m_deadlineMs - spent);
+}
+
 bool send(const std::wstring& url)
 {
     // A server that let one request run out its deadline would hold each later one as long: they are not sent,
@@ -43,11 +65,28 @@ bool send(const std::wstring& url)
                      L"statistics requests that follow in this run are not sent.");
         return false;
     }
+    unsigned long deadline = statisticsDeadlineMs();
+    bool cut = false;
+    if (StepBound* step = t_step)
+    {
+        const unsigned long left = step->leftMs();
+        if (left == 0)
+        {
+            if (!step->m_skipLogged)
+                setupLog(L"statistics::send, this step's statistics requests have used up its deadline: the rest "
+                         L"of them are not sent.");
+            step->m_skipLogged = true;
+            return false;
+        }
+        cut = left < deadline;
+        if (cut)
+            deadline = left;
+    }
     CSyncHttpSock sock;
-    sock.SetLimits(statisticsDeadlineMs(), kHttpDefaultMaxAnswerBytes);
+    sock.SetLimits(deadline, kHttpDefaultMaxAnswerBytes);
     if (sock.Send(url))
         return true;
-    if (sock.GetLastErrorCode() == ERROR_INTERNET_TIMEOUT)
+    if (sock.GetLastErrorCode() == ERROR_INTERNET_TIMEOUT && !cut)
         g_deadlineMissed = true;
     return false;
 }

@@ -22,9 +22,33 @@ constexpr unsigned long kOptionsDeadlineMs = 3000;
 constexpr unsigned long kOptionsMaxBytes = 256 * 1024;
 
 // Sends one statistics request (a GET whose answer is dropped) within the statistics deadline; false when it
-// failed (already logged by the HTTP client). Once a request of this process has had no answer within its
-// deadline, the later ones are not sent and fail at once (logged once).
+// failed (already logged by the HTTP client). Once a request of this process has had its whole deadline and no
+// answer within it, the later ones are not sent and fail at once (logged once). Within a StepBound, a request
+// gets only what is left of its step's deadline.
 bool send(const std::wstring& url);
+
+// The statistics requests of one step of the wizard (the finish page's coming, the finishing) hold it at most one
+// statistics deadline together, however many there are: while a StepBound lives, each request its thread sends
+// gets what is left of the step's deadline, and once nothing is left, the step's later requests are not sent
+// (logged once). A request cut short this way says nothing about the server: later steps still send theirs.
+class StepBound
+{
+public:
+    StepBound();
+    ~StepBound();
+    StepBound(const StepBound&) = delete;
+    StepBound& operator=(const StepBound&) = delete;
+
+    // Milliseconds left of the step's deadline (0 once it has passed).
+    unsigned long leftMs() const;
+
+private:
+    friend bool send(const std::wstring& url);
+    unsigned long long m_start;
+    unsigned long m_deadlineMs;
+    bool m_skipLogged = false;
+    StepBound* m_outer;
+};
 
 // The current time in seconds since 1970 (UTC), cut to a signed 32-bit integer, in decimal.
 std::wstring timeText();

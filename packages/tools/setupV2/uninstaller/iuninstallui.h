@@ -14,6 +14,9 @@ public:
     // desktop): nothing shows.
     virtual bool showPromptUI() = 0;
     virtual void onShowRetryUI() = 0;
+    // The prompt window as the busy notice (another setup program holds the shared lock); the process ends when
+    // the user closes it.
+    virtual bool showBusyUI() = 0;
     virtual void onClosePrompt() = 0;
     virtual bool showUninstallUI() = 0;
     virtual void onProgress(const std::wstring& item, int count, int total) = 0;

@@ -1,5 +1,6 @@
 #include "talvoleftovers.h"
 
+#include "nofollow.h"
 #include "setuplog.h"
 #include "setuppaths.h"
 #include "uninstallproduct.h"
@@ -57,11 +58,19 @@ void removeSetupLeftovers(const std::wstring& installFolder)
     const std::wstring setup = product + L"setup\\";
     const std::wstring copies = setup + L"uninstall\\";
 
-    // This install's own data folder.
-    const std::wstring data = getSetupDataPath(installFolder);
-    deleteNow(data + uninstallproduct::kLanguageFile);
-    deleteNow(data + uninstallproduct::kProductInfoFile);
-    RemoveDirectoryW(withoutSlash(data).c_str());
+    // This install's own data folder and its update cache, with all they hold: the installer's and the client's
+    // files (the language setting, the product information, the journal note, the client's temp and update
+    // folders). Both are named by this install's path key; no link in them is followed.
+    for (const std::wstring& folder : {getSetupDataPath(installFolder), getUpdateCachePath(installFolder)})
+    {
+        if (GetFileAttributesW(withoutSlash(folder).c_str()) == INVALID_FILE_ATTRIBUTES)
+            continue;
+        deleteDirectoryContents(folder, product);
+        DWORD error = 0;
+        if (removeEntry(withoutSlash(folder), product, &error) != RemoveResult::Removed)
+            setupLog(L"removeSetupLeftovers, remove %ls fail, last error is %d", folder.c_str(), int(error));
+    }
+    RemoveDirectoryW((product + L"update").c_str()); // only when no other install keeps its cache there
 
     // The program itself, when it is a copy made by a self-copy, with what else that copy's folder holds (the
     // silent start's own program moved aside).
@@ -81,9 +90,11 @@ void removeSetupLeftovers(const std::wstring& installFolder)
         deleteAtBoot(withoutSlash(copyFolder));
     }
 
-    // The shared logs and folders: only when no other install of the product keeps its data here.
+    // The shared logs and folders: only when no other install of the product keeps its data here. An empty data
+    // folder keeps nothing (looking a folder up makes its data folder): it goes.
     for (const WIN32_FIND_DATAW& entry : entriesOf(setup))
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && std::wstring(entry.cFileName) != L"uninstall")
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && std::wstring(entry.cFileName) != L"uninstall" &&
+            !RemoveDirectoryW((setup + entry.cFileName).c_str()))
         {
             setupLog(L"removeSetupLeftovers, the setup logs stay: %ls%ls belongs to another install.", setup.c_str(),
                      entry.cFileName);

@@ -1,5 +1,6 @@
 // What is left of the product outside its install folder once an uninstall has removed that folder: the
-// per-install data (the language setting and the client's product information), the setup logs, the
+// per-install data folder with all it holds (the language setting, the client's product information and its
+// temp and update folders, the installer's notes), the install's update cache, the setup logs, the
 // uninstaller's own copy and the per-user data folders that are then empty.
 //
 // Files nobody holds go at once. This program's log and its running copy cannot go while it runs: they are

@@ -88,7 +88,10 @@ void TalvoUninstallControl::uninstall()
         setupLog(L"TalvoUninstallControl::uninstall, an installer or another uninstaller is running: nothing is "
                  L"done.");
         m_busy = true;
-        ZuApplication::quit();
+        // A user who asked for the uninstall is told why nothing happens; the process ends with the notice.
+        const bool windowed = m_runModel == 0 || m_runModel == 2;
+        if (!windowed || !m_ui->showBusyUI())
+            ZuApplication::quit();
         return;
     }
     switch (m_runModel)

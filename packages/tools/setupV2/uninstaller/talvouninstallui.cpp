@@ -21,6 +21,15 @@ bool TalvoUninstallUI::showPromptUI()
     return m_promptHandle != nullptr;
 }
 
+bool TalvoUninstallUI::showBusyUI()
+{
+    m_promptWindow = new UninstPromptWindow;
+    m_promptWindow->setMode(2);
+    m_promptWindow->show(SW_SHOWNORMAL);
+    m_promptHandle = m_promptWindow->nativeHandle();
+    return m_promptHandle != nullptr;
+}
+
 namespace
 {
 

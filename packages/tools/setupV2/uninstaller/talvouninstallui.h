@@ -23,6 +23,7 @@ public:
 
     bool showPromptUI() override;
     void onShowRetryUI() override;
+    bool showBusyUI() override;
     void onClosePrompt() override;
     bool showUninstallUI() override;
     void onProgress(const std::wstring& item, int count, int total) override;

@@ -77,8 +77,16 @@ void UninstPromptWindow::build()
     retry->setAccessibleName(ZuString(L"retryLabel"));
     setupkit::anchorTopLeft(retry, m_retryGroup, 53, 30);
 
+    m_busyGroup = setupkit::pixmap(m_content, nullptr);
+    m_busyGroup->anchors()->setFill(m_content);
+    ZuGraphicsSimpleTextItem* busy = setupkit::text(
+        m_busyGroup, ZuString(L"另一个安装或卸载程序正在运行，\n请等它结束后再卸载Talvo。"), 14, kPromptBlue);
+    busy->setAccessibleName(ZuString(L"busyLabel"));
+    setupkit::anchorTopLeft(busy, m_busyGroup, 68, 30);
+
     ZuPushButton* cancel =
         setupkit::textButton(this, ZuString(L"取消"), 0, kWhite, ZuIntRect(15, 0, 15, 0), 90, 30);
+    m_cancelButton = cancel;
     setupkit::setSkin(cancel, "uninstall:cancel_normal.png", "uninstall:cancel_hover.png", "uninstall:cancel_down.png");
     cancel->setAccessibleName(ZuString(L"cancelButton"));
     cancel->anchors()->setRight(ZuAnchorLine(this, ZuAnchors::AnchorRight));
@@ -111,10 +119,18 @@ void UninstPromptWindow::setMode(int mode)
     }
     m_confirmGroup->setVisible(mode == 0);
     m_retryGroup->setVisible(mode == 1);
+    m_busyGroup->setVisible(mode == 2);
+    // The busy notice only tells: there is nothing to cancel.
+    m_cancelButton->setVisible(mode != 2);
 }
 
 void UninstPromptWindow::onOkClicked(ZuRttiObject*, ZuEvent*)
 {
+    if (m_mode == 2)
+    {
+        close();
+        return;
+    }
     hideNative();
     if (m_control)
         m_control->startCheck();

@@ -1,7 +1,9 @@
 // The uninstaller's first window: asks whether to uninstall (mode 0) and, when the check finds the client
 // running, shows the retry notice (mode 1). OK hides it and starts the check; Cancel, the close button or the
 // system close end the uninstaller without changes; MSG_UNINSTALL_RETRY shows it again in mode 1 and
-// MSG_CLOSE_PROMPT closes it. A skinned frame window of 356 x 216; GUI thread; the UI bridge owns it.
+// MSG_CLOSE_PROMPT closes it. Mode 2 is the busy notice: another setup program is at work, so nothing can be
+// done now; its only button, OK, closes it as the close button does. A skinned frame window of 356 x 216; GUI
+// thread; the UI bridge owns it.
 #pragma once
 
 #include "zuframewindow.h"
@@ -29,6 +31,7 @@ public:
     ZuPushButton* okButton() const { return m_okButton; }
     ZuGraphicsPixmapItem* confirmGroup() const { return m_confirmGroup; }
     ZuGraphicsPixmapItem* retryGroup() const { return m_retryGroup; }
+    ZuGraphicsPixmapItem* busyGroup() const { return m_busyGroup; }
 
     void onOkClicked(ZuRttiObject*, ZuEvent*);
     void onMinimizeClicked(ZuRttiObject*, ZuEvent*);
@@ -41,8 +44,10 @@ private:
 
     IUninstallControl* m_control = nullptr;
     ZuPushButton* m_okButton = nullptr;
+    ZuPushButton* m_cancelButton = nullptr;
     ZuGraphicsItem* m_content = nullptr;
     int m_mode = 0;
     ZuGraphicsPixmapItem* m_confirmGroup = nullptr;
     ZuGraphicsPixmapItem* m_retryGroup = nullptr;
+    ZuGraphicsPixmapItem* m_busyGroup = nullptr;
 };

@@ -123,21 +123,31 @@ TEST(SetupLog, RestartRuleAtFirstOpen)
     }
 }
 
-// A log this object started goes again when nothing failed; one that told of a failure, or that other runs
-// had written before, stays.
+// A log this object started goes again when nothing failed, or only an optional step did; one that told of a
+// failure, or that other runs had written before, stays.
 TEST(SetupLog, AnUneventfulLogStartedHereCanBeDiscarded)
 {
+    enum Step
+    {
+        Plain,    // the line is written outside any optional step
+        Optional, // inside one
+        After     // after an optional step has ended
+    };
     struct Case
     {
         const char* what;
         bool existedBefore;
         const wchar_t* line;
+        Step step;
         bool removed;
     } cases[] = {
-        {"nothing failed", false, L"TalvoMainWindow::onClose, page 0", true},
-        {"a failure", false, L"runExeFile,Error in CreateProcess x, last error is 2.", false},
-        {"a failure in other words", false, L"TalvoSetupControl::onDecompressFinish, FAIL.", false},
-        {"earlier runs' lines", true, L"TalvoMainWindow::onClose, page 0", false},
+        {"nothing failed", false, L"TalvoMainWindow::onClose, page 0", Plain, true},
+        {"a failure", false, L"runExeFile,Error in CreateProcess x, last error is 2.", Plain, false},
+        {"a failure in other words", false, L"TalvoSetupControl::onDecompressFinish, FAIL.", Plain, false},
+        {"earlier runs' lines", true, L"TalvoMainWindow::onClose, page 0", Plain, false},
+        {"an optional step failed", false, L"end download setting url failed.", Optional, true},
+        {"a failure after an optional step", false, L"runExeFile,Error in CreateProcess x, last error is 2.", After,
+         false},
     };
     for (const Case& c : cases)
     {
@@ -152,7 +162,17 @@ TEST(SetupLog, AnUneventfulLogStartedHereCanBeDiscarded)
         }
         CSetupLog log;
         log.SetFileName(name);
-        log.WriteLine(c.line);
+        if (c.step == Plain)
+            log.WriteLine(c.line);
+        else
+        {
+            {
+                SetupLogOptionalStep optional;
+                log.WriteLine(c.step == Optional ? c.line : L"start to dwonload setting url");
+            }
+            if (c.step == After)
+                log.WriteLine(c.line);
+        }
         EXPECT_EQ(log.DiscardIfUneventful(), c.removed) << c.what;
         EXPECT_EQ(GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES, c.removed) << c.what;
         log.WriteLine(L"after the end");

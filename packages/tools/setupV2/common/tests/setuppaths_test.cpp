@@ -169,7 +169,11 @@ TEST(SetupPaths, IsValidInstallPathTable)
 TEST(SetupPaths, InstallPathProblemsAreNamedAndAFileIsNoFolder)
 {
     std::wstring top = scratchFolder(L"pathcheck");
+    std::wstring target = scratchFolder(L"pathcheck-target");
     ASSERT_TRUE(writeBytes(top + L"\\file", "x"));
+    ASSERT_TRUE(CreateDirectoryW((target + L"\\sub").c_str(), nullptr));
+    ASSERT_TRUE(makeFolderLink(top + L"\\link", target)) << "no way to make a folder link here";
+    const wchar_t* const linked = L"it is a folder link or lies in one";
     const struct
     {
         std::wstring path;
@@ -178,6 +182,13 @@ TEST(SetupPaths, InstallPathProblemsAreNamedAndAFileIsNoFolder)
         {top + L"\\file", L"it is a file"},
         {top + L"\\file\\below", L"it is a file"},
         {top + L"\\new\\folder", L""},
+        // The uninstaller never deletes through a link: such a folder is never installed into.
+        {top + L"\\link", linked},
+        {top + L"\\link\\", linked},
+        {top + L"\\link\\sub", linked},
+        {top + L"\\link\\new\\folder", linked},
+        {top + L"\\\\link//sub", linked},
+        {target + L"\\sub", L""},
         {L"C:\\a*b", L"it holds a character a path cannot hold"},
         {L"C:\\a\\ \\b", L"it has a blank folder name"},
         {L"C:\\a. ", L"a folder name ends in a blank or a dot"},
@@ -190,15 +201,31 @@ TEST(SetupPaths, InstallPathProblemsAreNamedAndAFileIsNoFolder)
     for (const auto& row : rows)
         EXPECT_EQ(installPathProblem(row.path), row.problem) << row.path.substr(0, 80);
     EXPECT_FALSE(exists(top + L"\\new")); // the check creates nothing
+    EXPECT_FALSE(exists(target + L"\\new"));
     removeTree(top);
+    removeTree(target);
 }
 
+// The folder is stored (registry, uninstall entry, shortcuts) in one spelling, however it was typed.
 TEST(SetupPaths, InstallFolderOfATypedPath)
 {
-    EXPECT_EQ(installFolderOf(L"D:\\"), L"D:\\kestrova\\talvo\\");
-    EXPECT_EQ(installFolderOf(L"D:"), L"D:\\kestrova\\talvo\\");
-    EXPECT_EQ(installFolderOf(L"D:\\Games"), L"D:\\Games\\");
-    EXPECT_EQ(installFolderOf(L"D:\\Games\\"), L"D:\\Games\\");
+    const struct
+    {
+        const wchar_t* typed;
+        const wchar_t* folder;
+    } rows[] = {
+        {L"D:\\", L"D:\\kestrova\\talvo\\"},
+        {L"D:", L"D:\\kestrova\\talvo\\"},
+        {L"D:\\\\", L"D:\\kestrova\\talvo\\"},
+        {L"D:\\Games", L"D:\\Games\\"},
+        {L"D:\\Games\\", L"D:\\Games\\"},
+        {L"C:\\Games\\\\Dbl\\\\", L"C:\\Games\\Dbl\\"},
+        {L"C:\\\\Games\\\\\\Dbl", L"C:\\Games\\Dbl\\"},
+        {L"C://Games/\\Mixed//", L"C:\\Games\\Mixed\\"},
+        {L" C:\\Games\\\\ ", L"C:\\Games\\"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(installFolderOf(row.typed), row.folder) << row.typed;
 }
 
 // A typed or switched path with a control character anywhere is refused as such, before its drive or folders
@@ -319,6 +346,9 @@ TEST(SetupPaths, DiskFreeSpace)
     EXPECT_GT(mb, 0.0);
     EXPECT_NEAR(mb, (double)freeToCaller.QuadPart / 1048576.0, 512.0);
     EXPECT_EQ(getDiskFreeSpaceMB(missingDrive() + L"x"), 0.0);
+    // The path as typed: its outer blanks are trimmed before the install uses it, and '/' is '\\'.
+    for (const wchar_t* typed : {L" C:\\Games", L"   C:\\Games\\Talvo  ", L"C:/Games", L" C:/"})
+        EXPECT_NEAR(getDiskFreeSpaceMB(typed), (double)freeToCaller.QuadPart / 1048576.0, 512.0) << typed;
 }
 
 TEST(SetupPaths, RenameFileReplacesAnExistingTarget)

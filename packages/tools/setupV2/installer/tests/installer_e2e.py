@@ -235,11 +235,16 @@ def running_client(p, server):
 
 
 def bad_archive(p, server):
+    # A corrupt archive fails mid-way, a truncated one before its header can be read: either way nothing the run
+    # made stays, not even the folders made (with their access rights) before the archive was opened.
+    os.makedirs(p.host("C:\\Games"), exist_ok=True)
     for name in ["TalvoSetupCorrupt.exe", "TalvoSetupTruncated.exe"]:
-        rc, out = run_installer(p, server, "-silence", TARGET, installer=os.path.join(BIN, name))
+        rc, out = run_installer(p, server, "-silence", TARGET + "\\Deeper", installer=os.path.join(BIN, name))
         check(rc == -5, "%s: exit code %d\n%s" % (name, rc, out))
         in_order(p.log_lines(), ["TalvoSetupControl::onDecompressFinish, fail.", "Quit application, exit code is -5"])
         check(p.reg_values(PRODUCT_KEY) is None and not server.requests(), "no post-install steps after a failure")
+        check(os.listdir(p.host("C:\\Games")) == [], "%s: the folders made for the install are gone: %r"
+              % (name, os.listdir(p.host("C:\\Games"))))
 
 
 def locked_file(p, server):
@@ -359,7 +364,8 @@ def disk_full(p, server):
 
 def switched_paths(p, server):
     """The folder switched on the command line: control characters and an overlong folder are refused (-3) before
-    anything is made; forward slashes name the folder with backslashes everywhere it is stored."""
+    anything is made; forward slashes and doubled separators name the folder with single backslashes everywhere it
+    is stored."""
     # Each has a blank, so that the command line quotes it whole (unquoted, a line break would end the word).
     refused = [(what, "C:\\Games\\New folder\\a%sb" % c) for what, c in
                [("tab", "\t"), ("line feed", "\n"), ("carriage return", "\r"), ("0x01", "\x01"), ("0x1F", "\x1f"),
@@ -376,14 +382,17 @@ def switched_paths(p, server):
     check(not os.path.isdir(games) or not os.listdir(games), "nothing made: %r" % games)
     check(p.reg_values(PRODUCT_KEY) is None and not server.requests(), "no registry value, no request")
 
-    rc, _ = run_installer(p, server, "-silence", "C:/Games/Fwd/Talvo")
-    check(rc == 0, "forward slashes: exit code %d" % rc)
-    folder = "C:\\Games\\Fwd\\Talvo\\"
-    check_payload(p, folder)
-    product = p.reg_values(PRODUCT_KEY)
-    check(product["InstallDir"] == folder and product["RootPath"] == folder, "product key: %r" % product)
-    check(p.reg_values(UNINSTALL_KEY)["UninstallString"] == folder + "Uninstall.exe", "uninstall entry")
-    in_order(p.log_lines(), ["TalvoSetupCore::_addACL success, path is " + folder, "Quit application, exit code is 0"])
+    # (switched, the folder stored): one spelling whatever separators were typed.
+    for switched, folder in [("C:/Games/Fwd/Talvo", "C:\\Games\\Fwd\\Talvo\\"),
+                             ("C:\\Games\\\\Dbl\\\\", "C:\\Games\\Dbl\\"),
+                             ("C://Games/\\Mixed//Talvo/", "C:\\Games\\Mixed\\Talvo\\")]:
+        rc, _ = run_installer(p, server, "-silence", switched)
+        check(rc == 0, "%s: exit code %d" % (switched, rc))
+        check_payload(p, folder)
+        product = p.reg_values(PRODUCT_KEY)
+        check(product["InstallDir"] == folder and product["RootPath"] == folder, "%s: product key: %r" % (switched, product))
+        check(p.reg_values(UNINSTALL_KEY)["UninstallString"] == folder + "Uninstall.exe", "%s: uninstall entry" % switched)
+        in_order(p.log_lines(), ["TalvoSetupCore::_addACL success, path is " + folder, "Quit application, exit code is 0"])
 
 
 # Statistics servers that hold a request, as the loopback server plays them: the answer, the request deadline the

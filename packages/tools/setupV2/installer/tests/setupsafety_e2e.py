@@ -115,6 +115,11 @@ def paths(p, server):
     write(p, u + "\\Desktop\\note.txt")
     write(p, "C:\\Games\\afile", "a file, not a folder")
     long_name = "C:\\Games\\" + "x" * 250
+    # A folder link, and a folder below one: the uninstaller never deletes through a link, so neither is installed
+    # into (it could never be removed).
+    os.makedirs(p.host("C:\\Elsewhere\\Talvo"))
+    os.symlink(p.host("C:\\Elsewhere"), p.host("C:\\Linked"))
+    linked = "it is a folder link or lies in one"
     cases = [  # (typed path, the reason logged)
         (u + "\\Documents", "it is a protected folder"),
         (u + "\\Desktop", "it is a protected folder"),
@@ -136,6 +141,9 @@ def paths(p, server):
         ("C:\\" + "y" * 30000, "it is too long for the files to install"),
         ("Games\\Talvo", "it is not an absolute path"),
         ("C:\\a*b", "it holds a character a path cannot hold"),
+        ("C:\\Linked", linked),
+        ("C:\\Linked\\Talvo", linked),
+        ("C:\\Linked\\New\\Talvo", linked),
     ]
     # The 32-bit Program Files folder exists only on a 64-bit system; on a 32-bit one it is an ordinary name.
     if os.path.isdir(p.host("C:\\Program Files (x86)")):

@@ -82,8 +82,10 @@ def bluish(c):
 class Server(LoopbackServer):
     """Statistics (every path: 200 and a GIF) and the options list at /talvo8/pgs.txt."""
 
-    def __init__(self, options=None, options_answer=None):
+    def __init__(self, options=None, options_answer=None, stat_delay=None):
         routes = {"*": {"body": "GIF89a", "content_type": "image/gif"}}
+        if stat_delay is not None:
+            routes["/c.gif"] = dict(routes["*"], delay=stat_delay)
         if options is not None:
             routes["/talvo8/pgs.txt"] = {"body": json.dumps(options, ensure_ascii=False)}
         if options_answer is not None:
@@ -358,7 +360,8 @@ def wizard_install(p, server):
 
 
 def cancel_at_path(p, server):
-    """Closing the wizard on its first page asks first; No keeps it, Yes ends it with nothing installed."""
+    """Closing the wizard on its first page asks first; No keeps it, Yes ends it with nothing installed and no log,
+    whether or not the options list could be had."""
     w = Wizard(p, server)
     win = w.page0()
     w.click(CLOSE_BUTTON, win)
@@ -373,18 +376,24 @@ def cancel_at_path(p, server):
     check(rc == -2, "closing before installing exits with -2, not %d" % rc)
     check_nothing_installed(p, server, "C:\\Program Files\\kestrova\\talvo")
     check(not os.path.exists(p.host(p.setup_folder() + "\\setupV2.log")), "a wizard closed at once leaves no log")
+    # Where the options list was answered with 404, it was asked for (and its download failed) before the close.
+    check(any(r["path"] == "/talvo8/pgs.txt" for r in server.requests()), "the options list was asked for")
 
 
 def protected_path(p, server):
-    """A protected folder typed into the path page is refused with its message; nothing is written there."""
+    """A protected folder, or one below a folder link, typed into the path page is refused with its message;
+    nothing is written there."""
     # A folder of someone else's holding a file of the client's name is refused the same way.
     apps = p.host("C:\\Apps")
     os.makedirs(apps)
     with open(os.path.join(apps, "Talvo.exe"), "w") as f:
         f.write("the user's own")
+    # A folder below a folder link: the uninstaller could never remove it.
+    os.makedirs(p.host("C:\\Elsewhere"))
+    os.symlink(p.host("C:\\Elsewhere"), p.host("C:\\Linked"))
     w = Wizard(p, server)
     w.page0()
-    for path in ["C:\\windows", "C:\\users\\" + p.user + "\\Desktop", "C:\\a*b", "C:\\Apps"]:
+    for path in ["C:\\windows", "C:\\users\\" + p.user + "\\Desktop", "C:\\a*b", "C:\\Apps", "C:\\Linked\\Talvo"]:
         win = w.type_path(path)
         w.click(INSTALL_BUTTON, win)
         _, ok, cancel = w.prompt("page0-path-refused", with_ok=False)
@@ -397,6 +406,7 @@ def protected_path(p, server):
     check(not os.path.exists(p.host("C:\\windows\\Talvo.exe")), "nothing written into the Windows folder")
     check(os.listdir(apps) == ["Talvo.exe"] and open(os.path.join(apps, "Talvo.exe")).read() == "the user's own",
           "the user's folder is untouched")
+    check(not os.listdir(p.host("C:\\Elsewhere")), "nothing written through the link")
     w.click(CLOSE_BUTTON, win)
     _, ok, _ = w.prompt("page0-quit-question", with_ok=True)
     w.screen.click(*ok)
@@ -627,10 +637,86 @@ def unresponsive_servers(p, _server):
             server.stop()
 
 
+def disk_space(p, server):
+    """The free space is that of the folder's drive as the install will use it: a folder on a drive with less room
+    than the install needs is answered with the 磁盘空间不足 prompt and nothing is written there; a folder typed
+    with a leading blank is on C: like any other and installs."""
+    import setupsafety_e2e as safety  # the small drive
+    t = safety.SmallDrive(p, (safety.unpacked_size() + 8 * 1024 * 1024) // 1024)
+    try:
+        t.fill_to(64 * 1024)
+        before = safety.tree(t.mount)
+        w = Wizard(p, server)
+        w.page0()
+        win = w.type_path("T:\\Talvo")
+        w.click(INSTALL_BUTTON, win)
+        _, _, cancel = w.prompt("page0-no-space", with_ok=False)
+        in_order(p.log_lines(), ["TalvoMainWindow::onNextClicked, current page is 0",
+                                 "TalvoMainWindow::_showPrompt, current page is 0, type is 1"])
+        w.screen.click(*cancel)
+        w.prompt_gone("page0-no-space-closed", win)
+        check(w.window(EXPANDED), "the wizard stays on its first page")
+        check(safety.tree(t.mount) == before, "nothing written on the small drive")
+        mark = len(p.log_lines())
+        win = w.type_path(" " + TARGET)
+        w.click(INSTALL_BUTTON, win)
+        # The finish page comes after "current page is 1"; a false space prompt shows on page 0 instead.
+        wait_until(lambda: any(l.endswith("current page is 1") or l.endswith("type is 1") for l in p.log_lines()[mark:]),
+                   "the finish page, or a prompt")
+        check(not any("type is 1" in l for l in p.log_lines()[mark:]), "no space prompt for the folder on C:: %s"
+              % p.log_lines()[mark:])
+        win = w.wait(EXPANDED, "the finish page")
+        finish = w.at(FINISH_BUTTON, win)
+        w.shot_when("page2-finish", lambda s: bluish(s.pixel(*finish)), "the finish button painted")
+        w.click(FINISH_BUTTON, win)
+        check(w.ended() == 0, "installed")
+        check(p.reg_values(silent.PRODUCT_KEY)["InstallDir"] == I, "installed into %s" % I)
+    finally:
+        p.stop()
+        t.close()
+
+
+STEP_USED_UP = ("statistics::send, this step's statistics requests have used up its deadline: the rest of them are "
+                "not sent.")
+
+
+def slow_statistics(p, _server):
+    """A statistics server that answers every request just inside its deadline (1.2 s of 2 s): the finish page's
+    coming and the finishing each send their counts until one deadline is used up, not one deadline per count
+    (the finish page's step has five, the finishing's four); each step says so once, and the install ends with 0."""
+    server = Server(options=OPTIONS, stat_delay=1.2)
+    try:
+        w = Wizard(p, server, env={"TALVO_TEST_STAT_DEADLINE_MS": "2000"})
+        win = w.page0()
+        w.click(INSTALL_BUTTON, win)
+        win = w.wait(EXPANDED, "the finish page")
+        finish = w.at(FINISH_BUTTON, win)
+        w.shot_when("page2-finish", lambda s: bluish(s.pixel(*finish)), "the finish button painted")
+        shown = [(e, m.get("act_type")) for e, m in server.stats() if e == 20014635 or m.get("act_type") == "101"]
+        # The first count is answered after 1.2 s; the second gets what is left and is cut short.
+        check(1 <= len(shown) <= 2, "the finish page's counts sent within one deadline: %r" % shown)
+        w.click(FINISH_BUTTON, win)
+        check(w.ended() == 0, "the wizard's install ends with 0")
+        finishing = [(e, m.get("act_type")) for e, m in server.stats()
+                     if e == 20014637 or (e == 20014357 and m.get("act_type") in ("102", "103", "104"))]
+        check(len(finishing) <= 2, "the finishing's counts sent within one deadline: %r" % finishing)
+        lines = p.log_lines()
+        check(lines.count(STEP_USED_UP) == (2 if finishing else 1), "each step with a count left unsent says so once: "
+              "%s" % "\n".join(l for l in lines if "statistics" in l or "post failed" in l))
+        in_order(lines, ["TalvoMainWindow::onNextClicked, current page is 1", STEP_USED_UP,
+                         "Quit application, exit code is 0"])
+    finally:
+        server.close()
+
+
 SCENARIOS = {f.__name__: f for f in [wizard_install, cancel_at_path, protected_path, running_client, cancel_running,
-                                      second_installer, silent_package, failed_extraction, long_path]}
+                                      second_installer, silent_package, failed_extraction, long_path,
+                                      slow_statistics, disk_space]}
 SCENARIOS.update({"unresponsive_" + name: unresponsive_servers for name in silent.UNRESPONSIVE})
-NO_OPTIONS = {"running_client": {"body": "<html>not a list</html>"}}
+# The options list cannot be had: the wizard closed at once leaves no log all the same.
+SCENARIOS["cancel_without_options"] = cancel_at_path
+NO_OPTIONS = {"running_client": {"body": "<html>not a list</html>"},
+              "cancel_without_options": {"status": 404, "body": "not found"}}
 
 
 def main():

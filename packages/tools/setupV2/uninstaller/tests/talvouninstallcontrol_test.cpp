@@ -86,6 +86,7 @@ struct RecordingUI : IUninstallUI
     int closes = 0;
     bool showPromptUI() override { return true; }
     void onShowRetryUI() override {}
+    bool showBusyUI() override { return true; }
     void onClosePrompt() override { ++closes; }
     bool showUninstallUI() override { return true; }
     void onProgress(const std::wstring&, int, int) override {}

@@ -108,6 +108,29 @@ TEST(UninstallUI, PromptConfirmsRetriesAndCloses)
     EXPECT_EQ(application.exec(), 0) << "with no window open the loop ends at once";
 }
 
+// Another setup program is at work: the notice says so, has nothing to cancel, and its OK only closes it.
+TEST(UninstallUI, BusyNoticeTellsAndCloses)
+{
+    ZuApplication application;
+    CountingControl control;
+    TalvoUninstallUI ui;
+    ui.setControl(&control);
+    ASSERT_TRUE(ui.showBusyUI());
+    UninstPromptWindow* window = ui.promptWindow();
+    ASSERT_TRUE(window->nativeHandle());
+    EXPECT_TRUE(IsWindowVisible(window->nativeHandle()));
+    EXPECT_TRUE(window->busyGroup()->isVisible());
+    EXPECT_FALSE(window->confirmGroup()->isVisible());
+    EXPECT_FALSE(window->retryGroup()->isVisible());
+    EXPECT_TRUE(window->okButton()->isVisible());
+    EXPECT_EQ(textOf(window->okButton()), L"确定");
+
+    click(window->okButton());
+    ASSERT_TRUE(talvotest::pumpUntil([&] { return !window->nativeHandle(); }, "the notice closes"));
+    EXPECT_EQ(control.checks, 0) << "nothing is started";
+    EXPECT_TRUE(application.windows().isEmpty());
+}
+
 TEST(UninstallUI, ProgressNeverMovesBackAndEndsFull)
 {
     static SetupLogReader log(L"talvouninstallui_test.log");

@@ -151,7 +151,8 @@ class Run:
         self.screen.click(*self.spot(win, which, button))
 
     def wait_mode(self, mode, name):
-        """Waits until the prompt shows mode 0 (the question) or 1 (the retry notice), read from the rows of its
+        """Waits until the prompt shows mode 0 (the question), 1 (the retry notice) or 2 (the busy notice: its text
+        where the retry notice's starts, and no cancel button, only the panel behind it), read from the rows of its
         text on screenshots; the last one is saved as `name`."""
         win = self.wait_window(PROMPT)
 
@@ -162,6 +163,12 @@ class Run:
         def shows(shot):
             # The retry text starts 54 below the content's top, the question 84 below it.
             retry_row, question_row = text_in(shot, 56, 68), text_in(shot, 86, 98)
+            if mode == 2:
+                x, y = self.spot(win, PROMPT, "cancel")
+                panel = shot.pixel(win.x + SHADOW + 5, y)
+                no_cancel = all(max(abs(a - b) for a, b in zip(shot.pixel(x + dx, y), panel)) < 12
+                                for dx in range(-40, 41, 8))
+                return retry_row > 20 and no_cancel
             return (retry_row > 20) if mode == 1 else (retry_row == 0 and question_row > 20)
         return self.screen.wait_pixels(name, shows, "the prompt in mode %d" % mode)
 
@@ -294,6 +301,7 @@ def windowed(p, server):
     """Uninstall.exe without switches: the prompt; OK; the copy shows the progress and removes the client, its
     registration and its shortcuts; OK ends it."""
     run = Run(p, server)
+    used = use_the_product(p)
     p.set_reg(RUN_KEY, "Talvo", I + "Talvo.exe")
     desktop = p.host(p.shell_folder("Desktop"))
     for extra in ["Talvo游戏大厅.lnk", "TalvoStarhollow.lnk"]:
@@ -331,6 +339,9 @@ def windowed(p, server):
     ])
     in_order(run.log(), ["TalvoUninstallControl::uninstall, run model is 2.", "TalvoFileCleaner::execute begin.",
                          "End delete files.", "Clean finish, stop timer.", "Uninstall end, exit code is 0."])
+    check(not any(os.path.exists(u) for u in used), "the data folder, the update cache and the empty data folder go: "
+          "%r" % [u for u in used if os.path.exists(u)])
+    check(not os.path.exists(p.host(p.setup_folder() + "\\setupV2.log")), "the installer's log goes")
     check_program_runs(run, folder)
     check_removed(run, windowed=True)
     for extra in ["Talvo游戏大厅.lnk", "TalvoStarhollow.lnk"]:
@@ -487,10 +498,105 @@ def listing(p):
     return found
 
 
+def busy_windowed(p, server):
+    """The windowed uninstaller started while the installer's wizard is open says so in a window (the busy notice,
+    with OK only) instead of ending unseen; OK ends it with 4, and nothing of the install has changed."""
+    run = Run(p, server)
+    installed = sorted(os.listdir(p.host(I)))
+    wizard = p.start(INSTALLER, env={"TALVO_TEST_STAT_SERVER": server.address})
+    try:
+        # The wizard's own window (538 wide) shows once its check has taken the setup programs' lock.
+        wait_until(lambda: any(w.w == 538 for w in run.screen.windows("Talvo8 安装")), "the installer's wizard")
+        first = p.start(I + "Uninstall.exe")
+        win = wait_until(lambda: run.window(PROMPT) or first.poll() is not None, "the uninstaller's window or end")
+        check(win is not True and first.poll() is None, "the uninstaller shows a window, not an unseen end (exit "
+              "%r):\n%s" % (first.poll(), "\n".join(run.log()[-6:])))
+        shot = run.wait_mode(2, "prompt-busy")
+        run.check_skins(shot, win, PROMPT, ["ok"])
+        ok = run.spot(win, PROMPT, "ok")
+        check(bluish(shot.pixel(*ok)), "the OK button's blue skin at %r: %r" % (ok, shot.pixel(*ok)))
+        run.press(PROMPT, "ok")
+        rc = exit_code(first.wait(timeout=60))
+        check(rc == 4, "OK ends the notice with 4, not %d" % rc)
+        in_order(run.log(), ["TalvoUninstallControl::uninstall, run model is 0.",
+                             "TalvoUninstallControl::uninstall, an installer or another uninstaller is running: "
+                             "nothing is done.", "Uninstall end, exit code is 4."])
+        check(sorted(os.listdir(p.host(I))) == installed and p.reg_values(PRODUCT_KEY), "the install is untouched")
+        check(wizard.poll() is None, "the wizard is still open")
+    finally:
+        p.stop()
+
+
+def client_shortcuts(p):
+    """The four shortcuts an install makes, and the one other name the uninstaller removes when it points in."""
+    programs = p.shell_folder("Programs") + "\\Kestrova\\"
+    return [p.shell_folder("Desktop") + "\\Talvo语音.lnk", programs + "Talvo语音.lnk",
+            p.shell_folder("StartMenu") + "\\Talvo语音.lnk", programs + "卸载Talvo语音.lnk"]
+
+
+def unicode_folders(p, server):
+    """Installs in folders whose names the ANSI code page cannot hold: an uninstall, silent or windowed, removes
+    their shortcuts (a link's ANSI copy of its target reads "C:\\??\\Talvo\\Talvo.exe"), while a shortcut of one of
+    the client's names into another such folder, whose ANSI copy reads the same, stays."""
+    env = {"TALVO_TEST_STAT_SERVER": server.address}
+    desktop = p.host(p.shell_folder("Desktop"))
+    screen = Screen(SHOTS)
+    for folder, other, road in [("C:\\游戏\\Talvo", "C:\\大家\\Talvo", "silent"),
+                                ("C:\\Games\\名前 ü", "C:\\Games\\他人 ü", "windowed")]:
+        # The other install's desktop shortcut, kept under another of the client's names.
+        rc, out = p.run(INSTALLER, "-silence", other, env=env)
+        check(exit_code(rc) == 0, "%s: the install works: %d\n%s" % (other, rc, out))
+        os.replace(os.path.join(desktop, "Talvo语音.lnk"), os.path.join(desktop, "Talvo游戏大厅.lnk"))
+        rc, out = p.run(INSTALLER, "-silence", folder, env=env)
+        check(exit_code(rc) == 0, "%s: the install works: %d\n%s" % (folder, rc, out))
+        links = client_shortcuts(p)
+        check(all(os.path.isfile(p.host(l)) for l in links), "%s: the four shortcuts are made" % folder)
+        if road == "silent":
+            rc, out = p.run(folder + "\\Uninstall.exe", "-silence")
+            check(exit_code(rc) == 0, "%s: the silent uninstall ends with 0: %d\n%s" % (folder, rc, out))
+        else:
+            first = p.start(folder + "\\Uninstall.exe")
+            win = wait_until(lambda: next((w for w in screen.windows(TITLE) if w.w == 356), None), "the prompt")
+            dx, dy = SPOTS[(PROMPT, "ok")]
+            screen.click(win.x + SHADOW + dx, win.y + SHADOW + dy)
+            check(first.wait(timeout=60) == 0, "the first process ends with 0 once the copy runs")
+            win = wait_until(lambda: next((w for w in screen.windows(TITLE) if (w.w, w.h) == (538, 342)), None),
+                             "the progress window")
+            dx, dy = SPOTS[(PROGRESS, "ok")]
+            screen.wait_pixels("unicode-progress-finished", lambda s: bluish(s.pixel(win.x + SHADOW + dx,
+                                                                                    win.y + SHADOW + dy)),
+                               "the progress window's OK")
+            screen.click(win.x + SHADOW + dx, win.y + SHADOW + dy)
+            wait_until(lambda: not any((w.w, w.h) == (538, 342) for w in screen.windows(TITLE)), "the window to go")
+        check(not os.path.exists(p.host(folder)), "%s: the install folder is gone" % folder)
+        left = [l for l in links if os.path.exists(p.host(l))]
+        check(not left, "%s (%s): the install's shortcuts go: %r" % (folder, road, left))
+        kept = os.path.join(desktop, "Talvo游戏大厅.lnk")
+        check(os.path.isfile(kept), "%s: the other install's shortcut stays" % folder)
+        os.remove(kept)
+
+
+def use_the_product(p):
+    """What the client and the installer add to the install's data while the product is used, the install's update
+    cache, and the empty data folder that a look at another folder made; returns the host folders that must go with
+    the uninstall."""
+    data = p.host(p.setup_folder() + "\\" + p.path_key(I))
+    cache = p.host(p.appdata + "\\kestrova\\talvo\\update\\" + p.path_key(I))
+    looked_at = p.host(p.setup_folder() + "\\" + p.path_key("C:\\Elsewhere\\"))
+    for folder, rel in [(data, "temp/chat.tmp"), (data, "updatefiles/8.52.0.0/patch.bin"), (data, "InstallJournal"),
+                        (cache, "8.52.0.0/package.7z")]:
+        os.makedirs(os.path.dirname(os.path.join(folder, rel)), exist_ok=True)
+        with open(os.path.join(folder, rel), "w") as f:
+            f.write("the client's")
+    os.makedirs(looked_at)
+    return [data, cache, looked_at]
+
+
 def leftovers(p, server):
     """After a complete uninstall nothing of the product is left: the files of the prefix listed before the
     install and after the uninstall (and the restart that removes the uninstaller's running copy and its own log)
-    are the same. The folder above the install folder, made by the installer, goes as well."""
+    are the same. The folder above the install folder, made by the installer, goes as well, and so do the data
+    the client kept beside the install's own (its temp and update folders, the update cache)."""
     before = listing(p)
     check(not os.path.exists(p.host("C:\\Games")), "the prefix has no C:\\Games before the install")
     run = Run(p, server)
@@ -499,11 +605,15 @@ def leftovers(p, server):
     data = p.host(p.setup_folder() + "\\" + p.path_key(I))
     check(sorted(os.listdir(data)) == ["ProductInfo.txt", "lang.config"], "the install's data folder: %r"
           % sorted(os.listdir(data)))
+    used = use_the_product(p)
     rc, out = p.run(I + "Uninstall.exe", "-silence")
     check(exit_code(rc) == 0, "the uninstall ends with 0: %d\n%s" % (rc, out))
     check(run.ends() == ["Uninstall end, exit code is 0."] * 2, "both runs end with 0: %r" % run.ends())
     check(not os.path.exists(p.host("C:\\Games")), "the folder the installer made above the install folder is gone")
     check(not os.path.exists(data), "the install's data folder is gone")
+    check(not any(os.path.exists(u) for u in used), "the data folder, the update cache and the empty data folder go: "
+          "%r" % [u for u in used if os.path.exists(u)])
+    check(not any("belongs to another install" in l for l in run.log()), "no other install was seen: %r" % run.log())
     check(len(run.copies()) == 1, "the running copy stays until the next start of Windows: %r" % run.copies())
     rc, out = p.run("wineboot", "-r")
     check(exit_code(rc) == 0, "wineboot -r: %d\n%s" % (rc, out))
@@ -664,7 +774,7 @@ def held_open(p, server):
 
 SCENARIOS = {f.__name__: f for f in [silent, silent_delete, windowed, cancel_confirm, windowed_retry, cancel_retry,
                                       bad_path, link_and_readonly, silent_outcomes, windowed_outcomes, leftovers,
-                                      installer_icons, held_open, no_desktop]}
+                                      installer_icons, held_open, no_desktop, busy_windowed, unicode_folders]}
 
 
 if __name__ == "__main__":
