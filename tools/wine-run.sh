@@ -7,15 +7,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 if [ "${TALVO_OWN_DISPLAY:-0}" = 1 ] && [ -z "${TALVO_DISPLAY:-}" ]; then
     exec "$here/with-display.sh" "$0" "$@"
 fi
-eval "$("$here/wine-env.sh" env)"
 if [ ! -p /dev/stdout ] && [ ! -p /dev/stderr ]; then
+    eval "$("$here/wine-env.sh" env)"
     exec "$WINELOADER" "$@"
 fi
-# Output to a pipe (a test runner reading it): Wine processes the program starts, such as the desktop process
-# started on demand, inherit its output and would hold the reader's pipe open long after the program ended.
-# The program writes to files instead, handed on once it has ended.
-out=$(mktemp "${TMPDIR:-/tmp}/talvo-run.XXXXXX")
-
 # When (seconds since the epoch) a program still running is reported and ended; nothing when never. The time is
 # TALVO_TEST_DEADLINE where a caller set it ("none": never), else it is worked out from the test's time limit
 # (TALVO_TEST_TIMEOUT, set from CTest's TIMEOUT by the CMake helpers) counted from the test's start: the start of
@@ -53,20 +48,33 @@ running() {
     stat=${stat##*) }
     [ "${stat%% *}" != Z ]
 }
+
+# A process and every process under it, each with its age in seconds and its command line (a wait for a lock
+# with the lock's file: tools/wine-env.sh takes its locks on descriptor 9).
+tree() {
+    local p
+    for p in "$@"; do
+        if [ "$(cat "/proc/$p/comm" 2>/dev/null)" = flock ]; then
+            echo "$(ps -o pid=,etimes=,args= -p "$p") ($(readlink "/proc/$p/fd/9" 2>/dev/null || true))"
+        else
+            ps -o pid=,etimes=,args= -p "$p" || true
+        fi
+        # shellcheck disable=SC2046
+        tree $(pgrep -P "$p" || true)
+    done
+}
+
+# A test runner ends a test at its time limit without a word from it, and what the test's program wrote would be
+# lost with it: a program still running shortly before the limit hands on what it wrote so far and where it
+# stands, then is ended here; so is a Wine environment still being made then, saying which step it waits in. A
+# timer of its own says when (it says nothing once this script has gone).
+started=$(date +%s)
 timer=
 near=
-trap 'rm -f "$out" "$out.err"; [ -z "$timer" ] || kill "$timer" 2>/dev/null || true' EXIT
-started=$(date +%s)
-"$WINELOADER" "$@" >"$out" 2>"$out.err" &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true' TERM INT HUP
-# A test runner ends a test at its time limit without a word from it, and the output kept in the files would be
-# lost with it: a program still running shortly before the limit hands on what it wrote so far and where it
-# stands, then is ended here. A timer of its own says when (it says nothing once this script has gone).
 deadline=$(report_time)
 if [ -n "$deadline" ]; then
     trap 'near=1' USR1
-    left=$((deadline - $(date +%s)))
+    left=$((deadline - started))
     (
         trap 'kill "$nap" 2>/dev/null; exit 0' TERM
         sleep "$((left > 0 ? left : 0))" &
@@ -79,14 +87,42 @@ if [ -n "$deadline" ]; then
     ) </dev/null >/dev/null 2>&1 &
     timer=$!
 fi
+setup=$(mktemp "${TMPDIR:-/tmp}/talvo-env.XXXXXX")
+trap 'rm -f "$setup"; [ -z "$timer" ] || kill "$timer" 2>/dev/null || true' EXIT
+"$here/wine-env.sh" env >"$setup" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true' TERM INT HUP
+while wait "$pid" 2>/dev/null; running "$pid"; do
+    if [ -n "$near" ]; then
+        echo "wine-run: the Wine environment for $1 was still being made $(($(date +%s) - started)) s after it" \
+            "began, shortly before its test's time limit; its steps (process id, seconds, command):"
+        steps=$(tree "$pid")
+        echo "$steps"
+        # shellcheck disable=SC2046
+        kill $(echo "$steps" | awk '{print $1}') 2>/dev/null || true
+        exit 124
+    fi
+done
+status=0
+wait "$pid" || status=$?
+[ "$status" = 0 ] || exit "$status"
+eval "$(cat "$setup")"
+
+# Output to a pipe (a test runner reading it): Wine processes the program starts, such as the desktop process
+# started on demand, inherit its output and would hold the reader's pipe open long after the program ended.
+# The program writes to files instead, handed on once it has ended.
+out=$(mktemp "${TMPDIR:-/tmp}/talvo-run.XXXXXX")
+trap 'rm -f "$out" "$out.err" "$setup"; [ -z "$timer" ] || kill "$timer" 2>/dev/null || true' EXIT
+"$WINELOADER" "$@" >"$out" 2>"$out.err" &
+pid=$!
 # A signal interrupts the wait; the program's own end is what counts (asked once more when it has gone: Bash keeps
 # the exit status of its children).
 while wait "$pid" 2>/dev/null; running "$pid"; do
     if [ -n "$near" ]; then
         cat "$out"
         cat "$out.err" >&2
-        echo "wine-run: $1 is still running $(($(date +%s) - started)) s after it started, shortly before its" \
-            "test's time limit (what it wrote so far is above); where it stands:"
+        echo "wine-run: $1 is still running $(($(date +%s) - started)) s after this run began, shortly before" \
+            "its test's time limit (what it wrote so far is above); where it stands:"
         only=()
         # In the prefix other tests share, only this program's threads are its own.
         [ -n "${TALVO_WINEPREFIX:-}" ] || only=(--program "$1")

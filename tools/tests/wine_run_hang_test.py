@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
-"""A program that never ends, run through tools/wine-run.sh as a test runs it (its output to pipes, its test's time
-limit in TALVO_TEST_TIMEOUT, here a short one): shortly before the limit wine-run.sh hands on what the program wrote
-so far and the hang report (its threads' stacks named from the debug information, Wine's windows, its log, the X
-windows), then ends it, so the test runner that ends the test at its limit leaves a failed run that can be read.
+"""tools/wine-run.sh run as a test runs it (its output to a pipe, its test's time limit in TALVO_TEST_TIMEOUT, here a
+short one), on a run that never ends: shortly before the limit it hands on what it has and where the run stands,
+then ends it, so that the test runner ending the test at its limit leaves a failed run that can be read. A program
+that never ends: its output so far and the hang report (its threads' stacks named from the debug information,
+Wine's windows, its log, the X windows). A Wine environment that is never ready (the prefix's lock held): the
+step it waits in.
 
-    wine_run_hang_test.py HANGS_EXE"""
+    wine_run_hang_test.py HANGS_EXE WineRunHangTest.test_...   (one case a test: each waits for its limit)"""
+import fcntl
 import os
 import subprocess
+import shutil
 import sys
+import tempfile
 import unittest
 import uuid
 
@@ -44,22 +49,33 @@ def section(output, title):
     return body
 
 
-class WineRunHangTest(unittest.TestCase):
-    def test_a_program_still_running_near_the_limit_is_reported_and_ended(self):
-        self.assertTrue(os.environ.get("TALVO_TEST_TIMEOUT"), "the test's time limit is not in its environment")
-        token = uuid.uuid4().hex[:8]  # Wine's window list shows a title's first few characters only
-        # A pipe, as a test runner reads a test's output: wine-run.sh keeps the output in files then. What comes
-        # is passed on as it comes, for a run that the test runner ends at the limit.
-        run = subprocess.Popen([os.path.join(TOOLS, "wine-run.sh"), HANGS, token], stdin=subprocess.DEVNULL,
-                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
-        lines = []
-        with run.stdout:
-            for line in run.stdout:
-                print(line, end="", flush=True)
-                lines.append(line)
-        out = "".join(lines)
+def run_through_wine_run(token, env=None):
+    """Runs hangs.exe TOKEN through wine-run.sh with its output to a pipe, as a test runner reads a test's output
+    (wine-run.sh keeps the program's output in files then): (exit code, output). What comes is passed on as it
+    comes, for a run that the test runner ends at the limit."""
+    run = subprocess.Popen([os.path.join(TOOLS, "wine-run.sh"), HANGS, token], stdin=subprocess.DEVNULL,
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace", env=env)
+    lines = []
+    with run.stdout:
+        for line in run.stdout:
+            print(line, end="", flush=True)
+            lines.append(line)
+    return run.wait(), "".join(lines)
 
-        self.assertNotEqual(run.wait(), 0, "a program ended at its test's limit counts as failed")
+
+class WineRunHangTest(unittest.TestCase):
+    def setUp(self):
+        self.assertTrue(os.environ.get("TALVO_TEST_TIMEOUT"), "the test's time limit is not in its environment")
+        self.token = uuid.uuid4().hex[:8]  # Wine's window list shows a title's first few characters only
+
+    def tearDown(self):
+        self.assertEqual(running_with(self.token), [], "the run still goes on after its report")
+
+    def test_a_program_still_running_near_the_limit_is_reported_and_ended(self):
+        token = self.token
+        code, out = run_through_wine_run(token)
+
+        self.assertNotEqual(code, 0, "a program ended at its test's limit counts as failed")
         self.assertIn("started " + token, out, "what the program wrote before it hung is not handed on")
         self.assertLess(out.index("started " + token), out.index("---- the threads"),
                         "the program's own output comes before the report")
@@ -82,7 +98,22 @@ class WineRunHangTest(unittest.TestCase):
                         "the program's window is not among the display's windows")
         self.assertIn("---- end of the report ----", out)
 
-        self.assertEqual(running_with(token), [], "the program still runs after its report")
+    def test_a_wine_environment_never_ready_says_the_step_it_waits_in(self):
+        # A prefix of the test's own whose lock another holds: the environment's set-up waits on it for ever.
+        prefix = os.path.join(tempfile.mkdtemp(prefix="wine-run-hang-"), self.token)
+        self.addCleanup(shutil.rmtree, os.path.dirname(prefix), True)
+        os.makedirs(prefix)
+        with open(os.path.join(prefix, ".env-lock"), "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            code, out = run_through_wine_run(self.token, dict(os.environ, TALVO_WINEPREFIX=prefix))
+
+        self.assertNotEqual(code, 0, "a run ended at its test's limit counts as failed")
+        self.assertIn("the Wine environment for %s was still being made" % HANGS, out)
+        steps = out.split("its steps (process id, seconds, command):", 1)[-1].splitlines()
+        self.assertTrue(any("wine-env.sh env" in line for line in steps), out)
+        self.assertTrue(any(line.split()[2:] == ["flock", "9", "(%s)" % os.path.join(prefix, ".env-lock")]
+                            for line in steps), out)
+        self.assertNotIn("started " + self.token, out, "the program ran without its environment")
 
 
 if __name__ == "__main__":
