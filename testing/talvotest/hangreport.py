@@ -230,7 +230,10 @@ def dump(out=None, prefixes=None, since=None, programs=None, why="the wait ran o
     stops = os.path.join(os.environ.get("TALVO_WINE_ROOT", ""), "stops.log")
     if os.path.isfile(stops) and os.path.getmtime(stops) >= since:
         # A stop of the whole Wine root during the test ends its programs with exit code 0.
-        _section(out, "stops of the Wine root during the test", lambda: open(stops).read().splitlines()[-5:])
+        def last_stops():
+            with open(stops) as f:
+                return f.read().splitlines()[-5:]
+        _section(out, "stops of the Wine root during the test", last_stops)
     if os.environ.get("DISPLAY"):
         _section(out, "the X windows of display %s (id, title, geometry, map state)" % os.environ["DISPLAY"],
                  lambda: _x_windows(os.environ["DISPLAY"]))
