@@ -19,6 +19,14 @@ function(talvo_test_properties test)
     endif()
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "${TALVO_TEST_ENV}" FIXTURES_REQUIRED wine
                          TIMEOUT ${T_TIMEOUT})
+    # tools/wine-run.sh reports a program still running shortly before the test's limit, which it finds in the
+    # test's environment: handed on once the folder is done, so that a limit set there later counts.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL talvo_test_pass_timeout [[${test}]])")
+endfunction()
+
+function(talvo_test_pass_timeout test)
+    get_test_property(${test} TIMEOUT timeout)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "TALVO_TEST_TIMEOUT=${timeout}")
 endfunction()
 
 # talvo_test_own_display(<test>...): each GoogleTest program gets an Xvfb display of its own

@@ -36,15 +36,21 @@ if [ -z "${TALVO_WINEPREFIX:-}" ]; then
     "$here/wine-env.sh" clone "$prefix" >/dev/null
     export TALVO_WINEPREFIX="$prefix"
 fi
+# Its server ends with the command; the prefix goes when the command passed, and a failed one's stays for its
+# programs' logs.
+status=0
 cleanup() {
     if [ -n "$prefix" ]; then
         "$here/wine-env.sh" kill "$prefix" 2>/dev/null || true
-        rm -rf "$prefix"
+        if [ "$status" = 0 ]; then
+            rm -rf "$prefix"
+        else
+            echo "with-display: the failed run's Wine prefix is kept: $prefix" >&2
+        fi
     fi
     kill "$pid" 2>/dev/null || true
 }
 trap cleanup EXIT
 export DISPLAY=":$number" TALVO_DISPLAY=":$number"
-status=0
 "$@" || status=$?
 exit $status

@@ -5,6 +5,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 import time
 
 # Logs older than the test are not its programs' (a prefix's users folder is copied from the template's).
@@ -116,6 +117,53 @@ def _threads(prefix):
     return ours(named(raw, programs_of(raw, prefix)))
 
 
+LISTED_PROCESS = re.compile(r"^([0-9a-fA-F]{8}) (.+?)\s*$")
+LISTED_THREAD = re.compile(r"^\s+([0-9a-fA-F]{8})\s")
+
+
+def _threads_of(prefix, programs):
+    """The threads of just these programs (host paths), in a prefix other tests share: the debugger attaches to
+    their processes only (a backtrace of every process in the prefix took most of a minute on a loaded machine)."""
+    by_name = {os.path.basename(p).lower(): p for p in programs}
+    wanted, current = [], None  # (process id, host path, thread ids) of each process of theirs
+    for line in _wine(prefix, "winedbg", "--command", "info thread"):
+        m = LISTED_PROCESS.match(line)
+        if m:
+            path = by_name.get(m.group(2).lower())
+            current = (m.group(1), path, []) if path else None
+            if current:
+                wanted.append(current)
+            continue
+        m = LISTED_THREAD.match(line)
+        if m and current:
+            current[2].append(m.group(1))
+    if not wanted:
+        return ["(%s not running)" % ", ".join(sorted(by_name))]
+    with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as script:
+        for pid, _, tids in wanted:
+            script.write("attach 0x%s\n%sdetach\n" % (pid, "".join("bt 0x%s\n" % tid for tid in tids)))
+    try:
+        raw = _wine(prefix, "winedbg", "--file", "Z:" + script.name.replace("/", "\\"))
+    finally:
+        os.remove(script.name)
+    # One "Backtrace:" a thread, in the order asked; a thread that ended meanwhile has none, and the stacks can
+    # then no longer be told apart by thread.
+    blocks = []
+    for line in raw:
+        if line.startswith("Backtrace:"):
+            blocks.append([])
+        elif blocks:
+            blocks[-1].append(line)
+    threads = [(pid, path, tid) for pid, path, tids in wanted for tid in tids]
+    lines = []
+    for n, block in enumerate(blocks):
+        pid, path, tid = threads[n] if len(blocks) == len(threads) else (wanted[0][0], wanted[0][1], "?")
+        lines.append("Backtracing for thread %s in process %s (%s):" % (tid, pid, path))
+        lines += block
+    modules = {os.path.splitext(os.path.basename(p))[0].lower(): p for p in programs if os.path.isfile(p)}
+    return ours(named(lines, modules))
+
+
 def _x_windows(display):
     """The top-level X windows, bottom to top: every named one with its map state (a window Wine shows but X does
     not map is invisible to a person and to the tests), and any unnamed one that is mapped (it may lie over a
@@ -139,15 +187,17 @@ def _x_windows(display):
     return lines
 
 
-def log_tails(prefix, count=25):
-    """The last lines of the logs the test's programs wrote under the prefix's users (UTF-16 or UTF-8)."""
+def log_tails(prefix, count=25, since=None):
+    """The last lines of the logs the test's programs wrote under the prefix's users (UTF-16 or UTF-8) since
+    `since` (the test's start by default)."""
+    since = _STARTED if since is None else since
     lines = []
     for folder, _, files in os.walk(os.path.join(prefix, "drive_c", "users")):
         for name in sorted(files):
             if not name.lower().endswith(".log"):
                 continue
             path = os.path.join(folder, name)
-            if os.path.getmtime(path) < _STARTED:
+            if os.path.getmtime(path) < since:
                 continue
             with open(path, "rb") as f:
                 data = f.read()
@@ -157,26 +207,48 @@ def log_tails(prefix, count=25):
     return lines
 
 
-def dump(out=None):
-    """Prints what the programs in the test's own prefixes were doing (nothing where the test owns none)."""
+def dump(out=None, prefixes=None, since=None, programs=None, why="the wait ran out"):
+    """Prints what the programs in the test's own prefixes (or in `prefixes`) were doing (nothing where the test
+    owns none). `since` is when the test started (logs and stops before it are not its own); `programs` (host
+    paths) keeps to the threads of just these programs, in a prefix that other tests share; `why` says when the
+    report was taken."""
     out = out or sys.stdout
+    since = _STARTED if since is None else since
     if not os.environ.get("TALVO_WINE_RUN"):
         return
-    own = list(_prefixes)
-    if os.environ.get("TALVO_WINEPREFIX"):  # a test with a display of its own has a prefix of its own too
-        own.append(os.environ["TALVO_WINEPREFIX"])
+    own = list(_prefixes) if prefixes is None else list(prefixes)
+    if prefixes is None and os.environ.get("TALVO_WINEPREFIX"):
+        own.append(os.environ["TALVO_WINEPREFIX"])  # a test with a display of its own has a prefix of its own too
     for prefix in dict.fromkeys(own):
         if not os.path.isdir(prefix):
             continue
-        _section(out, "the threads of the programs in %s when the wait ran out" % prefix, lambda: _threads(prefix))
+        _section(out, "the threads of the programs in %s when %s" % (prefix, why),
+                 lambda: _threads_of(prefix, programs) if programs else _threads(prefix))
         _section(out, "the windows Wine has in %s (handle, class, style, procedure, thread, title)" % prefix,
                  lambda: _wine(prefix, "winedbg", "--command", "info wnd"))
-        _section(out, "the logs in %s" % prefix, lambda: log_tails(prefix))
+        _section(out, "the logs in %s" % prefix, lambda: log_tails(prefix, since=since))
     stops = os.path.join(os.environ.get("TALVO_WINE_ROOT", ""), "stops.log")
-    if os.path.isfile(stops) and os.path.getmtime(stops) >= _STARTED:
+    if os.path.isfile(stops) and os.path.getmtime(stops) >= since:
         # A stop of the whole Wine root during the test ends its programs with exit code 0.
-        _section(out, "stops of the Wine root during the test", lambda: open(stops).read().splitlines()[-5:])
+        def last_stops():
+            with open(stops) as f:
+                return f.read().splitlines()[-5:]
+        _section(out, "stops of the Wine root during the test", last_stops)
     if os.environ.get("DISPLAY"):
         _section(out, "the X windows of display %s (id, title, geometry, map state)" % os.environ["DISPLAY"],
                  lambda: _x_windows(os.environ["DISPLAY"]))
     print("---- end of the report ----", file=out, flush=True)
+
+
+def main(argv):
+    """The report of tools/wine-run.sh on a program still running shortly before its test's time limit:
+    [--since EPOCH] [--program PATH]... [--why TEXT] PREFIX..."""
+    import argparse
+    parser = argparse.ArgumentParser(prog="hangreport")
+    parser.add_argument("--since", type=float, default=None)
+    parser.add_argument("--program", action="append", default=None)
+    parser.add_argument("--why", default="the wait ran out")
+    parser.add_argument("prefixes", nargs="+")
+    args = parser.parse_args(argv)
+    dump(prefixes=args.prefixes, since=args.since, programs=args.program, why=args.why)
+    return 0

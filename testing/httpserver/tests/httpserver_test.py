@@ -2,6 +2,7 @@
 """Checks the loopback server's answers, its request record and that it stops by itself."""
 import http.client
 import os
+import re
 import socket
 import subprocess
 import sys
@@ -215,6 +216,18 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(first["params"], {"act": ["pcsdkprotocol"], "moreinfo": ["{}"], "empty": [""]})
         self.assertIn(["X-Custom", "a b"], first["headers"])
         self.assertEqual(records[1]["body"], "k=v")
+
+
+class ReadmeTest(unittest.TestCase):
+    def test_the_readme_lists_every_key_an_answer_may_have(self):
+        # A mode the server answers to that the README leaves out is one no test writer knows of.
+        with open(os.path.join(os.path.dirname(HERE), "httpserver.py"), encoding="utf-8") as f:
+            code = f.read()
+        used = set(re.findall(r'answer(?:\.get\(|\[)"(\w+)"', code)) | set(re.findall(r'"(\w+)" in answer', code))
+        self.assertGreater(len(used), 10, "the keys of an answer were not found in the server")
+        with open(os.path.join(os.path.dirname(HERE), "README.md"), encoding="utf-8") as f:
+            listed = {key for cell in re.findall(r"^\| ([^|]+)\|", f.read(), re.M) for key in re.findall(r"`(\w+)`", cell)}
+        self.assertEqual(sorted(used - listed), [])
 
 
 class StopTest(unittest.TestCase):

@@ -31,7 +31,13 @@ class CloseFromHandlers(talvotest.TestCase):
         log = os.path.join(prefix.work, mode + ".log")
         proc = prefix.start(exe, "-log", prefix.windows(log), "-close", mode)
         try:
-            ready = talvotest.wait_until(logged(log, "ready"), "the window of " + mode)
+            # A program that ended before its window was ready says why at once (the next run's prefix of the
+            # same name would take its output with it).
+            ready = talvotest.wait_until(lambda: logged(log, "ready")() or proc.poll() is not None,
+                                         "the window of " + mode)
+            if ready is True:
+                self.fail("the program ended before its window of %s was ready: %s; its log: %r"
+                          % (mode, prefix.ended(proc), lines(log)))
             left, top, width, height, bx, by = (int(v) for v in ready.split()[1:])
             screen = talvoscreen.Screen(os.path.join(prefix.work, "shots"))
             act(screen, left, top, width, height, bx, by)
