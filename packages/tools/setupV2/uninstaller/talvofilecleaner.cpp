@@ -36,6 +36,26 @@ std::wstring programFolderOfProcess(DWORD processId, std::wstring* program)
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
+// The program of the process that started this one; empty when it has ended or cannot be read.
+std::wstring parentProgram()
+{
+    HANDLE processes = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (processes == INVALID_HANDLE_VALUE)
+        return std::wstring();
+    const DWORD self = GetCurrentProcessId();
+    DWORD parent = 0;
+    PROCESSENTRY32W process = {};
+    process.dwSize = sizeof(process);
+    for (BOOL more = Process32FirstW(processes, &process); more; more = Process32NextW(processes, &process))
+        if (process.th32ProcessID == self)
+            parent = process.th32ParentProcessID;
+    CloseHandle(processes);
+    std::wstring program;
+    if (parent)
+        programFolderOfProcess(parent, &program);
+    return program;
+}
+
 std::wstring joinPath(const std::wstring& folder, const std::wstring& name)
 {
     return (!folder.empty() && folder.back() == L'\\') ? folder + name : folder + L'\\' + name;
@@ -365,9 +385,51 @@ void TalvoFileCleaner::_deleteRerunEntries()
         ++m_failures;
         return;
     }
+    if (m_beforeRerunEntries)
+        m_beforeRerunEntries();
     for (const std::wstring& path : entries)
-        if (entryListed(path))
-            _deleteEntry(path);
+    {
+        if (!entryListed(path))
+            continue;
+        DWORD error = 0;
+        if (path == entries[0] && removeEntry(path, m_path, &error) != RemoveResult::Removed &&
+            _moveParentProgramAside(path))
+            continue;
+        _deleteEntry(path);
+    }
+}
+
+bool TalvoFileCleaner::_moveParentProgramAside(const std::wstring& path)
+{
+    const std::wstring parent = parentProgram();
+    if (parent.empty() || !samePlace(parent, path))
+        return false;
+    wchar_t module[MAX_PATH + 1] = {};
+    GetModuleFileNameW(nullptr, module, MAX_PATH);
+    std::wstring own = module;
+    own.resize(own.find_last_of(L'\\') + 1);
+    std::wstring above = fullPathNoSeparator(m_path);
+    above.resize(above.find_last_of(L'\\') + 1);
+    wchar_t run[16] = {};
+    swprintf(run, 16, L"%08x", unsigned(GetCurrentProcessId()));
+    for (const std::wstring& aside : {own + L"Uninstall.first.exe", above + uninstallproduct::kUninstallExe +
+                                                                       L".~uninstall" + run + L".old"})
+    {
+        DWORD error = 0;
+        if (entryListed(aside) || !renameEntry(path, aside, false, m_path, &error))
+        {
+            setupLog(L"TalvoFileCleaner::execute, cannot move the running %ls to %ls, last error is %d", path.c_str(),
+                     aside.c_str(), int(error));
+            continue;
+        }
+        if (!MoveFileExW(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+            setupLog(L"TalvoFileCleaner::execute, cannot mark %ls for deletion at the next start, last error is %d",
+                     aside.c_str(), int(GetLastError()));
+        setupLog(L"TalvoFileCleaner::execute, moved the running %ls to %ls.", path.c_str(), aside.c_str());
+        _notifyProgress(path);
+        return true;
+    }
+    return false;
 }
 
 void TalvoFileCleaner::_removeMadeParents()

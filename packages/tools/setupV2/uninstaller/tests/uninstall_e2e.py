@@ -11,8 +11,11 @@ TalvoSetup.exe), TALVO_UNINSTALLER (the built Uninstall.exe), TALVO_PRODUCT_VERS
 TALVO_REGISTER_NAME, TALVO_BINARY_DIR, TALVO_HOLDFILE (installer/tests/holdfile.cpp), DISPLAY."""
 import os
 import re
+import shutil
+import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 from talvotest import Failure, check, exit_code, files_equal, in_order, run_scenario, wait_until
@@ -57,14 +60,16 @@ def reddish(c):
 class Run:
     """One scenario's prefix with the client installed silently into TARGET."""
 
-    def __init__(self, p, server):
+    def __init__(self, p, server, target=TARGET):
         self.p = p
+        self.target = target
         self.screen = Screen(SHOTS)
-        rc, out = p.run(INSTALLER, "-silence", TARGET, env={"TALVO_TEST_STAT_SERVER": server.address})
+        rc, out = p.run(INSTALLER, "-silence", target, env={"TALVO_TEST_STAT_SERVER": server.address})
         check(exit_code(rc) == 0, "the silent install works: %d\n%s" % (rc, out))
-        check(os.path.isfile(p.host(I + "Uninstall.exe")) and files_equal(p.host(I + "Uninstall.exe"), UNINSTALLER),
+        program = p.host(target + "\\Uninstall.exe")
+        check(os.path.isfile(program) and files_equal(program, UNINSTALLER),
               "the installer put this build's Uninstall.exe in place")
-        data = p.host(p.setup_folder() + "\\" + p.path_key(I))
+        data = p.host(p.setup_folder() + "\\" + p.path_key(target + "\\"))
         with open(os.path.join(data, "ProductInfo.txt"), "wb") as f:
             f.write(b"\xef\xbb\xbfcount=3\n")
         self.installed_records = len(p.records(expected=3))
@@ -199,7 +204,7 @@ def check_copy(run):
 
 def check_removed(run, windowed):
     p = run.p
-    check(not os.path.exists(p.host(TARGET)), "the install folder is gone")
+    check(not os.path.exists(p.host(run.target)), "the install folder is gone")
     check(p.reg_values(PRODUCT_KEY) is None, "the product key is gone")
     check(p.reg_values(UNINSTALL_KEY) is None, "the uninstall entry is gone")
     check("Talvo" not in (p.reg_values(RUN_KEY) or {}), "no Run value is left")
@@ -671,9 +676,100 @@ def held_open(p, server):
         check("Talvo" not in (p.reg_values(RUN_KEY) or {}), "the Run value goes with the rest")
 
 
+def other_drive(p, server):
+    """An install on a drive other than the profile's (T:, on another file system than C:) is removed completely on
+    both roads: the silent start, which waits for its copy with its own program in the install folder, ends 0 with
+    the folder, the registration and the shortcuts gone; the windowed road likewise. Once Windows has started again
+    nothing is left on that drive."""
+    drive = tempfile.mkdtemp(prefix="talvo-drive-", dir="/dev/shm")
+    try:
+        os.symlink(drive, os.path.join(p.path, "dosdevices", "t:"))
+        check(os.stat(drive).st_dev != os.stat(p.host("C:\\")).st_dev, "T: lies on another file system than C:")
+        target = "T:\\Talvo"
+        for road in ["silent", "windowed"]:
+            run = Run(p, server, target)
+            ended = len(run.ends())
+            if road == "silent":
+                rc, out = p.run(target + "\\Uninstall.exe", "-silence")
+                check(exit_code(rc) == 0, "the silent start ends with 0: %d\n%s" % (rc, out))
+            else:
+                first = p.start(target + "\\Uninstall.exe")
+                run.wait_mode(0, "prompt-other-drive")
+                run.press(PROMPT, "ok")
+                check(exit_code(first.wait(timeout=60)) == 0, "the first process ends with 0 once the copy runs")
+                run.check_end(0, "progress-other-drive")
+                run.press(PROGRESS, "ok")
+            ends = run.wait_ends(ended + 2)[ended:]
+            check(ends == ["Uninstall end, exit code is 0."] * 2, "%s: both runs end with 0: %r" % (road, ends))
+            check_removed(run, windowed=road == "windowed")
+        rc, out = p.run("wineboot", "-r")
+        check(exit_code(rc) == 0, "wineboot -r: %d\n%s" % (rc, out))
+        check(os.listdir(drive) == [], "nothing is left on T: %r" % os.listdir(drive))
+    finally:
+        shutil.rmtree(drive, ignore_errors=True)
+
+
+def freeze(p, switch):
+    """Stops (SIGSTOP) the programs of the prefix whose command line holds `switch`, where they stand; answers how
+    many. Ending the prefix then ends them there, as a power cut would."""
+    frozen = 0
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                env = f.read().split(b"\0")
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                args = f.read().split(b"\0")
+        except OSError:
+            continue  # ended meanwhile, or not ours to look at
+        if ("WINEPREFIX=" + p.path).encode() in env and switch.encode() in args:
+            os.kill(int(pid), signal.SIGSTOP)
+            frozen += 1
+    return frozen
+
+
+def killed_wait(p, server):
+    """A silent uninstall ended while its first process waits for the copy (here everything is ended at once, as
+    by a power cut, while the copy waits for the client's talvorun.exe) keeps the registered uninstaller in place;
+    run again, it removes everything."""
+    run = Run(p, server)
+    with open(p.host(I + VERSION + "\\recorder.ini"), "w") as f:
+        f.write("[talvorun.exe]\nsleep=forever\n")
+    p.start(I + "Uninstall.exe", "-silence")
+    waited = run.uninstall_records(2)
+    check([r["commandLine"] for r in waited] == ['"|%s|3|u|"' % VERSION, "-unreg"],
+          "the copy waits for talvorun.exe: %r" % waited)
+    # The copy is held where it stands, so that what follows finds it there however slow the machine is.
+    check(freeze(p, "-silencedelete") == 1, "the copy is stopped where it waits")
+    p.stop()
+    check(os.path.isfile(p.host(I + "Uninstall.exe")) and files_equal(p.host(I + "Uninstall.exe"), UNINSTALLER),
+          "the registered uninstaller is in place: %r" % sorted(os.listdir(p.host(TARGET))))
+    check((p.reg_values(UNINSTALL_KEY) or {}).get("UninstallString") == I + "Uninstall.exe",
+          "the uninstall entry names it: %r" % p.reg_values(UNINSTALL_KEY))
+    os.remove(p.host(I + VERSION + "\\recorder.ini"))
+    rc, out = p.run(I + "Uninstall.exe", "-silence")
+    check(exit_code(rc) == 0, "the uninstall run again ends with 0: %d\n%s" % (rc, out))
+    check_removed(run, windowed=False)
+
+
+def shared_folder(p, server):
+    """A complete silent uninstall from a folder that held the user's own files before the install leaves those
+    files alone and nothing of the product beside them, its uninstaller included."""
+    os.makedirs(p.host(TARGET))
+    with open(p.host(I + "save.dat"), "w") as f:
+        f.write("keep")
+    run = Run(p, server)
+    rc, out = p.run(I + "Uninstall.exe", "-silence")
+    check(exit_code(rc) == 0, "the uninstall ends with 0: %d\n%s" % (rc, out))
+    check(run.ends() == ["Uninstall end, exit code is 0."] * 2, "both runs end with 0: %r" % run.ends())
+    check(sorted(os.listdir(p.host(TARGET))) == ["save.dat"], "only the user's file is left: %r"
+          % sorted(os.listdir(p.host(TARGET))))
+    check(p.reg_values(PRODUCT_KEY) is None and p.reg_values(UNINSTALL_KEY) is None, "the registration is gone")
+
+
 SCENARIOS = {f.__name__: f for f in [silent, silent_delete, windowed, cancel_confirm, windowed_retry, cancel_retry,
                                       bad_path, link_and_readonly, silent_outcomes, windowed_outcomes, leftovers,
-                                      installer_icons, held_open, no_desktop]}
+                                      installer_icons, held_open, no_desktop, other_drive,
+                                      killed_wait, shared_folder]}
 
 
 if __name__ == "__main__":
