@@ -61,6 +61,12 @@ std::wstring joinPath(const std::wstring& folder, const std::wstring& name)
     return (!folder.empty() && folder.back() == L'\\') ? folder + name : folder + L'\\' + name;
 }
 
+// Whether `path` lies below `folder` (which ends with '\'), A to Z compared without regard to case.
+bool isBelow(const std::wstring& path, const std::wstring& folder)
+{
+    return path.size() > folder.size() && samePathIgnoringAsciiCase(path.substr(0, folder.size()), folder);
+}
+
 } // namespace
 
 void TalvoFileCleaner::setPath(const std::wstring& installFolder)
@@ -233,14 +239,17 @@ void TalvoFileCleaner::_killProcessesInDirectory()
         // uninstaller waiting for this copy's outcome.
         if (process.th32ProcessID == self || (parent && process.th32ProcessID == parent))
             continue;
+        // Anywhere below the install folder: a program of the version folder (one the finish page started, say)
+        // keeps its files as one directly in the folder does.
         std::wstring program;
-        std::wstring folder = programFolderOfProcess(process.th32ProcessID, &program);
-        if (folder.empty() || !samePathIgnoringAsciiCase(folder, m_path))
+        programFolderOfProcess(process.th32ProcessID, &program);
+        if (!isBelow(program, joinPath(m_path, L"")))
             continue;
-        // In a folder that held other programs before the install, only the installed ones are ended.
+        // In a folder that held other programs before the install, only the installed ones are ended: the
+        // recorded files and what runs from the client's version folder, which goes as a whole.
         if (!m_wholeTree)
         {
-            bool installed = false;
+            bool installed = isBelow(program, joinPath(m_path, uninstallproduct::kVersion) + L"\\");
             for (const std::wstring& file : m_recorded)
                 installed = installed || samePathIgnoringAsciiCase(file, program);
             if (!installed)

@@ -1,5 +1,5 @@
 // The delete worker of the copy: runs the client's statistics and unregistration programs for the last time,
-// ends the processes whose program lies directly in the install folder, deletes the install folder entry by
+// ends the processes whose program lies in the install folder (at any depth), deletes the install folder entry by
 // entry with a progress notice per file, removes the folder and reports the end.
 //
 // It first makes sure the folder is one it may delete (TalvoInstallFolderGuard): a refused folder is left

@@ -155,12 +155,15 @@ TEST_F(FileCleanerTest, RunsTheClientsProgramsEndsItsProcessesAndDeletesTheFolde
     std::wstring readOnly = root.write(L"Talvo Install\\readonly.txt");
     SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
     copyStandin(L"talvorun.exe", L"sleeper.exe");
-    copyStandin(L"talvorun.exe", L"sub\\sleeper.exe");
-    TestProcess direct(install + L"sleeper.exe", L"",
-                       {{L"TALVO_RECORD_SLEEP_MS", L"60000"}, {L"TALVO_RECORD_FILE", L""}});
-    TestProcess nested(install + L"sub\\sleeper.exe", L"",
-                       {{L"TALVO_RECORD_SLEEP_MS", L"60000"}, {L"TALVO_RECORD_FILE", L""}});
-    ASSERT_TRUE(direct.running() && nested.running());
+    copyStandin(L"talvorun.exe", L"8.51.0.1\\sub\\sleeper.exe");
+    // A folder beside the install folder whose name begins with the install folder's.
+    const std::wstring sibling = root.folder(L"Talvo Install2") + L"\\sleeper.exe";
+    ASSERT_TRUE(CopyFileW((standins + L"\\talvorun.exe").c_str(), sibling.c_str(), FALSE));
+    const talvotest::Environment sleep = {{L"TALVO_RECORD_SLEEP_MS", L"forever"}, {L"TALVO_RECORD_FILE", L""}};
+    TestProcess direct(install + L"sleeper.exe", L"", sleep);
+    TestProcess nested(install + L"8.51.0.1\\sub\\sleeper.exe", L"", sleep);
+    TestProcess beside(sibling, L"", sleep);
+    ASSERT_TRUE(direct.running() && nested.running() && beside.running());
 
     FakeUninstallListener listener;
     const int before = TalvoFileCleaner::progressCount();
@@ -177,9 +180,10 @@ TEST_F(FileCleanerTest, RunsTheClientsProgramsEndsItsProcessesAndDeletesTheFolde
     EXPECT_EQ(recordedMember(second, "exe"), utf8(install + L"8.51.0.1\\talvorun.exe"));
     EXPECT_EQ(recordedMember(second, "cmdline"), "-unreg");
 
-    // Only what runs directly from the install folder is ended.
+    // What runs from the install folder is ended, however deep; what runs beside it is not.
     EXPECT_TRUE(direct.waitExit());
-    EXPECT_TRUE(nested.running());
+    EXPECT_TRUE(nested.waitExit());
+    EXPECT_TRUE(beside.running());
 
     EXPECT_FALSE(TestFolder::exists(install + L"Talvo.exe"));
     EXPECT_FALSE(TestFolder::exists(install + L"data"));
@@ -229,7 +233,7 @@ TEST_F(FileCleanerTest, RunsTheClientsProgramsEndsItsProcessesAndDeletesTheFolde
 
     // Once the file is writable and the process gone, a second run (on the kept record) removes the folder.
     SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
-    nested.end();
+    beside.end();
     EXPECT_EQ(runCleaner(install, &listener), TalvoFileCleaner::Removed);
     EXPECT_FALSE(TestFolder::exists(install));
     EXPECT_EQ(listener.finished(), 2);

@@ -676,6 +676,46 @@ def held_open(p, server):
         check("Talvo" not in (p.reg_values(RUN_KEY) or {}), "the Run value goes with the rest")
 
 
+ROADS = ["silent", "windowed"]
+
+
+def uninstall_completely(run, road, shot):
+    """Runs the installed Uninstall.exe on one road ("-silence", or the prompt's OK and the progress window's OK)
+    and checks that both of its runs end with 0 and everything is removed."""
+    p, program = run.p, run.target + "\\Uninstall.exe"
+    ended = len(run.ends())
+    if road == "silent":
+        rc, out = p.run(program, "-silence")
+        check(exit_code(rc) == 0, "the silent start ends with 0: %d\n%s" % (rc, out))
+    else:
+        first = p.start(program)
+        run.wait_mode(0, "prompt-" + shot)
+        run.press(PROMPT, "ok")
+        check(exit_code(first.wait(timeout=60)) == 0, "the first process ends with 0 once the copy runs")
+        run.check_end(0, "progress-" + shot)
+        run.press(PROGRESS, "ok")
+    ends = run.wait_ends(ended + 2)[ended:]
+    check(ends == ["Uninstall end, exit code is 0."] * 2, "%s: both runs end with 0: %r" % (road, ends))
+    check_removed(run, windowed=road == "windowed")
+
+
+def version_program(p, server):
+    """A program of the client's version folder that runs (talvoexternal.exe, as the finish page starts it) is
+    ended as the programs directly in the install folder are, on both roads, and the uninstall is complete."""
+    for road in ROADS:
+        run = Run(p, server)
+        before = len(p.records())
+        external = p.start(I + VERSION + "\\talvoexternal.exe", env={"TALVO_RECORD_SLEEP_MS": "forever"})
+        started = p.records(expected=before + 1)[before:]
+        check([r["program"] for r in started] == [I + VERSION + "\\talvoexternal.exe"], "talvoexternal.exe runs: %r"
+              % started)
+        uninstall_completely(run, road, "version-program")
+        try:
+            external.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s: talvoexternal.exe is ended" % road)
+
+
 def other_drive(p, server):
     """An install on a drive other than the profile's (T:, on another file system than C:) is removed completely on
     both roads: the silent start, which waits for its copy with its own program in the install folder, ends 0 with
@@ -686,22 +726,9 @@ def other_drive(p, server):
         os.symlink(drive, os.path.join(p.path, "dosdevices", "t:"))
         check(os.stat(drive).st_dev != os.stat(p.host("C:\\")).st_dev, "T: lies on another file system than C:")
         target = "T:\\Talvo"
-        for road in ["silent", "windowed"]:
+        for road in ROADS:
             run = Run(p, server, target)
-            ended = len(run.ends())
-            if road == "silent":
-                rc, out = p.run(target + "\\Uninstall.exe", "-silence")
-                check(exit_code(rc) == 0, "the silent start ends with 0: %d\n%s" % (rc, out))
-            else:
-                first = p.start(target + "\\Uninstall.exe")
-                run.wait_mode(0, "prompt-other-drive")
-                run.press(PROMPT, "ok")
-                check(exit_code(first.wait(timeout=60)) == 0, "the first process ends with 0 once the copy runs")
-                run.check_end(0, "progress-other-drive")
-                run.press(PROGRESS, "ok")
-            ends = run.wait_ends(ended + 2)[ended:]
-            check(ends == ["Uninstall end, exit code is 0."] * 2, "%s: both runs end with 0: %r" % (road, ends))
-            check_removed(run, windowed=road == "windowed")
+            uninstall_completely(run, road, "other-drive")
         rc, out = p.run("wineboot", "-r")
         check(exit_code(rc) == 0, "wineboot -r: %d\n%s" % (rc, out))
         check(os.listdir(drive) == [], "nothing is left on T: %r" % os.listdir(drive))
@@ -769,7 +796,7 @@ def shared_folder(p, server):
 SCENARIOS = {f.__name__: f for f in [silent, silent_delete, windowed, cancel_confirm, windowed_retry, cancel_retry,
                                       bad_path, link_and_readonly, silent_outcomes, windowed_outcomes, leftovers,
                                       installer_icons, held_open, no_desktop, other_drive,
-                                      killed_wait, shared_folder]}
+                                      killed_wait, shared_folder, version_program]}
 
 
 if __name__ == "__main__":
