@@ -400,6 +400,12 @@ void TalvoFileCleaner::_deleteRerunEntries()
     {
         if (!entryListed(path))
             continue;
+        // The record lists the uninstaller: while that stays, so does the record that lets it run again.
+        if (path == entries[1] && entryListed(entries[0]))
+        {
+            setupLog(L"TalvoFileCleaner::execute, keep %ls: the uninstaller stays.", path.c_str());
+            continue;
+        }
         DWORD error = 0;
         if (path == entries[0] && removeEntry(path, m_path, &error) != RemoveResult::Removed &&
             _moveParentProgramAside(path))

@@ -302,6 +302,11 @@ TEST(InstallFolderGuard, OnlyTheInstalledClientsFolder)
     SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, 0, profile);
     SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, 0, programs);
     std::wstring profiles = std::wstring(profile).substr(0, std::wstring(profile).find_last_of(L'\\'));
+    // The folder this test program runs from, and the one above it, with the install record.
+    wchar_t module[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, module, MAX_PATH);
+    const std::wstring running = std::wstring(module).substr(0, std::wstring(module).find_last_of(L'\\'));
+    const std::wstring above = running.substr(0, running.find_last_of(L'\\'));
     struct Case
     {
         std::wstring folder;
@@ -326,6 +331,9 @@ TEST(InstallFolderGuard, OnlyTheInstalledClientsFolder)
         {profile, TalvoInstallFolderGuard::ProtectedFolder},
         {std::wstring(profile) + L"\\", TalvoInstallFolderGuard::ProtectedFolder},
         {profiles, TalvoInstallFolderGuard::ProtectedFolder},
+        {running, TalvoInstallFolderGuard::HoldsThisProgram},
+        {running + L"\\", TalvoInstallFolderGuard::HoldsThisProgram},
+        {above, TalvoInstallFolderGuard::HoldsThisProgram},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TalvoInstallFolderGuard::check(c.folder), c.verdict) << utf8(c.folder);

@@ -716,6 +716,26 @@ def version_program(p, server):
             raise Failure("%s: talvoexternal.exe is ended" % road)
 
 
+def own_folder(p, server):
+    """The installed Uninstall.exe told to delete its own folder (-silencedelete or -delete, -path that folder)
+    refuses with 1 and changes nothing, silently or in the progress window: a program cannot delete itself, and
+    the deletion runs from the uninstaller's copy. The silent start then removes everything."""
+    run = Run(p, server)
+    line = ("TalvoFileCleaner::execute, refuse to delete %s: this uninstaller runs from inside it (the deletion runs "
+            "from the uninstaller's copy)." % I)
+    rc, out = p.run(I + "Uninstall.exe", "-silencedelete", "-path", TARGET)
+    check(exit_code(rc) == 1, "the silent delete is refused with 1: %d\n%s" % (rc, out))
+    refused = p.start(I + "Uninstall.exe", "-delete", "-path", TARGET)
+    run.check_end(1, "progress-own-folder")
+    run.press(PROGRESS, "ok")
+    check(exit_code(refused.wait(timeout=60)) == 1, "the windowed delete is refused with 1")
+    check(run.log().count(line) == 2, "both refusals are logged:\n%s" % "\n".join(run.log()))
+    check_untouched(run)
+    check(os.path.isfile(p.host(I + "Uninstall.exe")) and os.path.isfile(p.host(I + "TalvoInstall.record")),
+          "the uninstaller and its record stay")
+    uninstall_completely(run, "silent", "own-folder")
+
+
 def other_drive(p, server):
     """An install on a drive other than the profile's (T:, on another file system than C:) is removed completely on
     both roads: the silent start, which waits for its copy with its own program in the install folder, ends 0 with
@@ -796,7 +816,8 @@ def shared_folder(p, server):
 SCENARIOS = {f.__name__: f for f in [silent, silent_delete, windowed, cancel_confirm, windowed_retry, cancel_retry,
                                       bad_path, link_and_readonly, silent_outcomes, windowed_outcomes, leftovers,
                                       installer_icons, held_open, no_desktop, other_drive,
-                                      killed_wait, shared_folder, version_program]}
+                                      killed_wait, shared_folder, version_program,
+                                      own_folder]}
 
 
 if __name__ == "__main__":
