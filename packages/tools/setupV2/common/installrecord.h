@@ -46,4 +46,7 @@ public:
     std::string serialize() const;
     // Adds a relative path (separators made '\') unless it is already there, keeping the list sorted.
     void addFile(const std::wstring& relative);
+    // Whether a file name is one of the installer journal's own ("<name>.~setup<8 hex>-<n>.old" or ".new"):
+    // copies of installed files it moved aside or wrote half-way, which belong to the install as the files do.
+    static bool isJournalName(const std::wstring& path);
 };

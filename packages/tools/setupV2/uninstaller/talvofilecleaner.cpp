@@ -118,6 +118,9 @@ void TalvoFileCleaner::execute()
     if (!m_wholeTree)
         for (const std::wstring& file : record.files)
             m_recorded.push_back(joinPath(m_path, file));
+    std::vector<std::wstring> installed;
+    for (const std::wstring& file : record.files)
+        installed.push_back(joinPath(m_path, file));
 
     _notifyProgress(m_path + L"UnInstall.exe");
     _startInstallstat();
@@ -126,6 +129,7 @@ void TalvoFileCleaner::execute()
 
     setupLog(L"Begin delete files, directory is %ls", m_path.c_str());
     m_failures = 0;
+    _deleteJournalCopies(installed);
     if (m_wholeTree)
         _deleteDirectory(m_path);
     else
@@ -347,6 +351,41 @@ void TalvoFileCleaner::_deleteRecordedFiles()
         {
             folder.resize(cut);
             _removeIfEmpty(folder);
+        }
+    }
+}
+
+void TalvoFileCleaner::_deleteJournalCopies(const std::vector<std::wstring>& files)
+{
+    for (const std::wstring& file : files)
+    {
+        const std::wstring prefix = file + L".~setup";
+        const std::wstring folder = file.substr(0, file.find_last_of(L'\\') + 1);
+        WIN32_FIND_DATAW entry = {};
+        HANDLE find = FindFirstFileW((prefix + L"*").c_str(), &entry);
+        if (find == INVALID_HANDLE_VALUE)
+            continue;
+        std::vector<std::wstring> copies;
+        do
+        {
+            // Matched by the long name only (a pattern also matches short names), and only the journal's names.
+            const std::wstring path = folder + entry.cFileName;
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && path.size() > prefix.size() &&
+                samePathIgnoringAsciiCase(path.substr(0, prefix.size()), prefix) && InstallRecord::isJournalName(path))
+                copies.push_back(path);
+        } while (FindNextFileW(find, &entry));
+        FindClose(find);
+        for (const std::wstring& path : copies)
+        {
+            DWORD error = 0;
+            if (removeEntry(path, m_path, &error, true) == RemoveResult::Removed)
+                setupLog(L"delete file %ls success", path.c_str());
+            else
+            {
+                setupLog(L"delete file %ls fail, last error is %d", path.c_str(), int(error));
+                ++m_failures;
+            }
+            _notifyProgress(path);
         }
     }
 }

@@ -63,6 +63,10 @@ private:
     void _deleteDirectory(const std::wstring& folder);
     void _deleteEntry(const std::wstring& path);
     void _deleteRecordedFiles();
+    // The installer journal's copies of the installed files ("<file>.~setup<id>-<n>.old" and ".new") belong to
+    // the install as the files do: they go whatever their attributes (a read-only installed file leaves a
+    // read-only copy when a reinstall moves it aside).
+    void _deleteJournalCopies(const std::vector<std::wstring>& files);
     void _removeIfEmpty(const std::wstring& folder);
     void _removeMadeParents();
     // The uninstaller and the record go last, and only when everything else installed is gone: after an

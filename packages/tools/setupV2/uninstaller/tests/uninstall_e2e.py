@@ -736,6 +736,41 @@ def own_folder(p, server):
     uninstall_completely(run, "silent", "own-folder")
 
 
+def journal_names(p):
+    """The names under the install folder that the installer's journal gives its copies."""
+    return sorted(os.path.relpath(os.path.join(d, n), p.host(TARGET)) for d, _, names in os.walk(p.host(TARGET))
+                  for n in names if ".~setup" in n)
+
+
+def readonly_reinstall(p, server):
+    """A read-only installed file does not outlive the install in copies: the reinstall removes the copy of the old
+    file it moved aside, read-only as that is, and ends 0; copies of installed files that an earlier installer run
+    left under the journal's names (read-only or not) go with the uninstall, which ends 0. A user's file of such a
+    name that is no copy of an installed file stays, with the folder that held the user's files before."""
+    os.makedirs(p.host(TARGET))
+    with open(p.host(I + "save.dat"), "w") as f:
+        f.write("keep")
+    run = Run(p, server)
+    rc, out = p.run("cmd", "/c", "attrib", "+r", I + "talvowizard.exe")
+    check(exit_code(rc) == 0, "attrib +r: %s" % out)
+    rc, out = p.run(INSTALLER, "-silence", TARGET, env={"TALVO_TEST_STAT_SERVER": server.address})
+    check(exit_code(rc) == 0, "the reinstall ends with 0: %d\n%s" % (rc, out))
+    check(journal_names(p) == [], "the reinstall leaves no copies: %r" % journal_names(p))
+    left = {I + "Talvo.exe.~setup0000abcd-1.old": True, I + VERSION + "\\talvorun.exe.~setup0000abcd-2.new": True,
+            I + "Launcher.xml.~setup0000abcd-3.old": False, I + "save.dat.~setup0000abcd-4.old": False}
+    for path, readonly in left.items():
+        with open(p.host(path), "w") as f:
+            f.write("left by an earlier run")
+        if readonly:
+            rc, out = p.run("cmd", "/c", "attrib", "+r", path)
+            check(exit_code(rc) == 0, "attrib +r: %s" % out)
+    rc, out = p.run(I + "Uninstall.exe", "-silence")
+    check(exit_code(rc) == 0, "the uninstall ends with 0: %d\n%s" % (rc, out))
+    check(sorted(os.listdir(p.host(TARGET))) == ["save.dat", "save.dat.~setup0000abcd-4.old"],
+          "only the user's files are left: %r" % sorted(os.listdir(p.host(TARGET))))
+    check(p.reg_values(PRODUCT_KEY) is None and p.reg_values(UNINSTALL_KEY) is None, "the registration is gone")
+
+
 def other_drive(p, server):
     """An install on a drive other than the profile's (T:, on another file system than C:) is removed completely on
     both roads: the silent start, which waits for its copy with its own program in the install folder, ends 0 with
@@ -817,7 +852,7 @@ SCENARIOS = {f.__name__: f for f in [silent, silent_delete, windowed, cancel_con
                                       bad_path, link_and_readonly, silent_outcomes, windowed_outcomes, leftovers,
                                       installer_icons, held_open, no_desktop, other_drive,
                                       killed_wait, shared_folder, version_program,
-                                      own_folder]}
+                                      own_folder, readonly_reinstall]}
 
 
 if __name__ == "__main__":
