@@ -1,5 +1,6 @@
 #include "setuppaths.h"
 
+#include "installrecord.h"
 #include "md5.h"
 #include "nofollow.h"
 #include "textconv.h"
@@ -304,8 +305,10 @@ std::wstring installPathProblem(const std::wstring& path, size_t deepestItem)
             return L"it is a file";
         walked += L'\\';
     }
+    // Every item must stay below MAX_PATH under the longest name the install journal gives it (a reinstall moves
+    // each installed file aside under such a name).
     std::wstring folder = installFolderOf(typed);
-    if (folder.size() + deepestItem + 4 >= MAX_PATH)
+    if (folder.size() + deepestItem + InstallRecord::kJournalSuffixMax >= MAX_PATH)
         return L"it is too long for the files to install";
     if (rest.empty())
         return std::wstring();

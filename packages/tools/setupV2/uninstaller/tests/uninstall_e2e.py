@@ -771,6 +771,38 @@ def readonly_reinstall(p, server):
     check(p.reg_values(PRODUCT_KEY) is None and p.reg_values(UNINSTALL_KEY) is None, "the registration is gone")
 
 
+def longest_folder(p, server):
+    """Every folder the installer accepts installs, reinstalls and uninstalls, the longest one included (found by
+    asking the installer: a refused folder ends -3 with nothing made). At the longest, a reinstall (which moves
+    every installed file aside under the journal's longer names) ends 0 and leaves no copies, and the uninstall
+    removes everything."""
+    env = {"TALVO_TEST_STAT_SERVER": server.address}
+
+    def folder(length):
+        return "C:\\Long\\" + "y" * (length - len("C:\\Long\\"))
+
+    accepted, refused = 20, 260
+    while refused - accepted > 1:
+        length = (accepted + refused) // 2
+        rc, out = p.run(INSTALLER, "-silence", folder(length), env=env)
+        if exit_code(rc) == -3:
+            check(not os.path.exists(p.host("C:\\Long")), "a refused folder of %d characters makes nothing" % length)
+            refused = length
+            continue
+        check(exit_code(rc) == 0, "an accepted folder of %d characters installs: %d\n%s" % (length, rc, out))
+        rc, out = p.run(folder(length) + "\\Uninstall.exe", "-silence")
+        check(exit_code(rc) == 0, "an accepted folder of %d characters uninstalls: %d\n%s" % (length, rc, out))
+        check(not os.path.exists(p.host("C:\\Long")), "nothing of a %d-character install is left" % length)
+        accepted = length
+    run = Run(p, server, folder(accepted))
+    rc, out = p.run(INSTALLER, "-silence", folder(accepted), env=env)
+    check(exit_code(rc) == 0, "the longest accepted folder (%d characters) reinstalls: %d\n%s" % (accepted, rc, out))
+    copies = [n for _, _, names in os.walk(p.host(folder(accepted))) for n in names if ".~setup" in n]
+    check(copies == [], "the reinstall leaves no copies: %r" % copies)
+    uninstall_completely(run, "silent", "longest-folder")
+    check(not os.path.exists(p.host("C:\\Long")), "nothing of the longest install is left")
+
+
 def other_drive(p, server):
     """An install on a drive other than the profile's (T:, on another file system than C:) is removed completely on
     both roads: the silent start, which waits for its copy with its own program in the install folder, ends 0 with
@@ -852,7 +884,7 @@ SCENARIOS = {f.__name__: f for f in [silent, silent_delete, windowed, cancel_con
                                       bad_path, link_and_readonly, silent_outcomes, windowed_outcomes, leftovers,
                                       installer_icons, held_open, no_desktop, other_drive,
                                       killed_wait, shared_folder, version_program,
-                                      own_folder, readonly_reinstall]}
+                                      own_folder, readonly_reinstall, longest_folder]}
 
 
 if __name__ == "__main__":
