@@ -445,9 +445,7 @@ void TalvoFileCleaner::_deleteRerunEntries()
             setupLog(L"TalvoFileCleaner::execute, keep %ls: the uninstaller stays.", path.c_str());
             continue;
         }
-        DWORD error = 0;
-        if (path == entries[0] && removeEntry(path, m_path, &error) != RemoveResult::Removed &&
-            _moveParentProgramAside(path))
+        if (path == entries[0] && _moveParentProgramAside(path))
             continue;
         _deleteEntry(path);
     }
