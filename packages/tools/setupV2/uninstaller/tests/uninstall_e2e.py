@@ -736,39 +736,58 @@ def own_folder(p, server):
     uninstall_completely(run, "silent", "own-folder")
 
 
-def journal_names(p):
-    """The names under the install folder that the installer's journal gives its copies."""
-    return sorted(os.path.relpath(os.path.join(d, n), p.host(TARGET)) for d, _, names in os.walk(p.host(TARGET))
+def journal_names(p, folder):
+    """The names under an install folder that the installer's journal gives its copies."""
+    return sorted(os.path.relpath(os.path.join(d, n), p.host(folder)) for d, _, names in os.walk(p.host(folder))
                   for n in names if ".~setup" in n)
 
 
-def readonly_reinstall(p, server):
-    """A read-only installed file does not outlive the install in copies: the reinstall removes the copy of the old
-    file it moved aside, read-only as that is, and ends 0; copies of installed files that an earlier installer run
-    left under the journal's names (read-only or not) go with the uninstall, which ends 0. A user's file of such a
-    name that is no copy of an installed file stays, with the folder that held the user's files before."""
-    os.makedirs(p.host(TARGET))
-    with open(p.host(I + "save.dat"), "w") as f:
-        f.write("keep")
-    run = Run(p, server)
-    rc, out = p.run("cmd", "/c", "attrib", "+r", I + "talvowizard.exe")
+def reinstall_over_readonly(run, server):
+    """Makes an installed file read-only and installs again: the reinstall ends 0 and leaves no copies."""
+    p, folder = run.p, run.target + "\\"
+    rc, out = p.run("cmd", "/c", "attrib", "+r", folder + "talvowizard.exe")
     check(exit_code(rc) == 0, "attrib +r: %s" % out)
-    rc, out = p.run(INSTALLER, "-silence", TARGET, env={"TALVO_TEST_STAT_SERVER": server.address})
+    rc, out = p.run(INSTALLER, "-silence", run.target, env={"TALVO_TEST_STAT_SERVER": server.address})
     check(exit_code(rc) == 0, "the reinstall ends with 0: %d\n%s" % (rc, out))
-    check(journal_names(p) == [], "the reinstall leaves no copies: %r" % journal_names(p))
-    left = {I + "Talvo.exe.~setup0000abcd-1.old": True, I + VERSION + "\\talvorun.exe.~setup0000abcd-2.new": True,
-            I + "Launcher.xml.~setup0000abcd-3.old": False, I + "save.dat.~setup0000abcd-4.old": False}
-    for path, readonly in left.items():
+    check(journal_names(p, run.target) == [], "the reinstall leaves no copies: %r" % journal_names(p, run.target))
+
+
+def leave_copies(p, copies):
+    """Files as an earlier installer run left them under the journal's names ({path: read-only})."""
+    for path, readonly in copies.items():
         with open(p.host(path), "w") as f:
             f.write("left by an earlier run")
         if readonly:
             rc, out = p.run("cmd", "/c", "attrib", "+r", path)
             check(exit_code(rc) == 0, "attrib +r: %s" % out)
+
+
+def readonly_reinstall(p, server):
+    """A read-only installed file does not outlive the install in copies: the reinstall removes the copy of the old
+    file it moved aside, read-only as that is, and ends 0; copies of installed files that an earlier installer run
+    left under the journal's names (read-only or not) go with the uninstall, which ends 0, on both roads. A user's
+    file of such a name that is no copy of an installed file stays, with the folder that held the user's files
+    before."""
+    os.makedirs(p.host(TARGET))
+    with open(p.host(I + "save.dat"), "w") as f:
+        f.write("keep")
+    run = Run(p, server)
+    reinstall_over_readonly(run, server)
+    leave_copies(p, {I + "Talvo.exe.~setup0000abcd-1.old": True,
+                     I + VERSION + "\\talvorun.exe.~setup0000abcd-2.new": True,
+                     I + "Launcher.xml.~setup0000abcd-3.old": False,
+                     I + "save.dat.~setup0000abcd-4.old": False})
     rc, out = p.run(I + "Uninstall.exe", "-silence")
     check(exit_code(rc) == 0, "the uninstall ends with 0: %d\n%s" % (rc, out))
     check(sorted(os.listdir(p.host(TARGET))) == ["save.dat", "save.dat.~setup0000abcd-4.old"],
           "only the user's files are left: %r" % sorted(os.listdir(p.host(TARGET))))
     check(p.reg_values(PRODUCT_KEY) is None and p.reg_values(UNINSTALL_KEY) is None, "the registration is gone")
+
+    # The windowed road, in a folder the installer makes.
+    run = Run(p, server, TARGET + "W")
+    reinstall_over_readonly(run, server)
+    leave_copies(p, {run.target + "\\Talvo.exe.~setup0000abcd-5.old": True})
+    uninstall_completely(run, "windowed", "readonly-reinstall")
 
 
 def longest_folder(p, server):
