@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwctype>
 
 namespace
 {
@@ -153,4 +154,25 @@ void InstallRecord::addFile(const std::wstring& relative)
     if (at != files.end() && !lessIgnoringCase(name, *at))
         return;
     files.insert(at, name);
+}
+
+bool InstallRecord::isJournalName(const std::wstring& path)
+{
+    // "<name>.~setup" 8 hex digits "-" digits ".old" or ".new"
+    const size_t slash = path.find_last_of(L'\\');
+    const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    const size_t mark = name.rfind(L".~setup");
+    if (mark == std::wstring::npos || mark == 0 || name.size() < mark + 7 + 8 + 2 + 4)
+        return false;
+    size_t at = mark + 7;
+    for (size_t end = at + 8; at < end; ++at)
+        if (!iswxdigit(name[at]))
+            return false;
+    if (name[at++] != L'-')
+        return false;
+    const size_t digits = at;
+    while (at < name.size() && name[at] >= L'0' && name[at] <= L'9')
+        ++at;
+    const std::wstring suffix = name.substr(at);
+    return at > digits && (suffix == L".old" || suffix == L".new");
 }

@@ -46,4 +46,10 @@ public:
     std::string serialize() const;
     // Adds a relative path (separators made '\') unless it is already there, keeping the list sorted.
     void addFile(const std::wstring& relative);
+    // Whether a file name is one of the installer journal's own ("<name>.~setup<8 hex>-<n>.old" or ".new"):
+    // copies of installed files it moved aside or wrote half-way, which belong to the install as the files do.
+    static bool isJournalName(const std::wstring& path);
+    // The most the journal adds to an item's name: ".~setup", 8 hex digits, "-", a counter of up to 10 digits,
+    // ".old" or ".new". The install path check leaves room for it.
+    static constexpr size_t kJournalSuffixMax = 7 + 8 + 1 + 10 + 4;
 };

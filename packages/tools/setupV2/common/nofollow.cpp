@@ -127,10 +127,10 @@ bool isRealFolder(const std::wstring& path, const std::wstring& within)
     return isEntryItself(full, within);
 }
 
-RemoveResult removeEntry(const std::wstring& path, const std::wstring& within, DWORD* error)
+RemoveResult removeEntry(const std::wstring& path, const std::wstring& within, DWORD* error, bool evenReadOnly)
 {
     std::wstring full = fullPathNoSeparator(path);
-    HANDLE handle = openEntry(full, DELETE | FILE_READ_ATTRIBUTES);
+    HANDLE handle = openEntry(full, DELETE | FILE_READ_ATTRIBUTES | (evenReadOnly ? FILE_WRITE_ATTRIBUTES : 0));
     if (handle == INVALID_HANDLE_VALUE)
     {
         if (error)
@@ -142,9 +142,24 @@ RemoveResult removeEntry(const std::wstring& path, const std::wstring& within, D
         CloseHandle(handle);
         return RemoveResult::KeptLink;
     }
+    FILE_BASIC_INFO basic = {};
+    const bool clearing = evenReadOnly && GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof(basic)) &&
+                          (basic.FileAttributes & FILE_ATTRIBUTE_READONLY);
+    const DWORD attributes = basic.FileAttributes;
+    if (clearing)
+    {
+        basic.FileAttributes = (attributes & ~FILE_ATTRIBUTE_READONLY) ? (attributes & ~FILE_ATTRIBUTE_READONLY)
+                                                                        : FILE_ATTRIBUTE_NORMAL;
+        SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof(basic));
+    }
     FILE_DISPOSITION_INFO disposition = {TRUE};
     BOOL ok = SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition));
     DWORD code = ok ? 0 : GetLastError();
+    if (!ok && clearing)
+    {
+        basic.FileAttributes = attributes;
+        SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof(basic));
+    }
     CloseHandle(handle);
     if (error)
         *error = code;

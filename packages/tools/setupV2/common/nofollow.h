@@ -41,9 +41,10 @@ enum class RemoveResult
     Failed    // the entry stays: *error holds the Windows error
 };
 // Removes one file, empty folder or link through a handle opened on the entry itself (`within` as for
-// isEntryItself).
+// isEntryItself). With `evenReadOnly` a read-only attribute is cleared first through the same handle (for the
+// setup programs' own entries only; it is put back when the entry cannot be removed).
 RemoveResult removeEntry(const std::wstring& path, const std::wstring& within = std::wstring(),
-                         DWORD* error = nullptr);
+                         DWORD* error = nullptr, bool evenReadOnly = false);
 // Renames a file or folder through a handle opened on the entry itself; false (error in *error) when the entry is
 // a link or reached through one, or the rename fails. An existing target is replaced only with `replace`.
 bool renameEntry(const std::wstring& from, const std::wstring& to, bool replace, const std::wstring& within,

@@ -1,5 +1,6 @@
 #include "setuppaths.h"
 
+#include "installrecord.h"
 #include "md5.h"
 #include "nofollow.h"
 #include "textconv.h"
@@ -311,6 +312,8 @@ std::wstring installPathProblem(const std::wstring& path, size_t deepestItem)
     for (size_t at = 3; at < folder.size();)
     {
         size_t slash = folder.find(L'\\', at);
+        if (slash == std::wstring::npos)
+            break;
         std::wstring candidate = folder.substr(0, slash);
         if (GetFileAttributesW(candidate.c_str()) == INVALID_FILE_ATTRIBUTES)
             break;
@@ -319,7 +322,9 @@ std::wstring installPathProblem(const std::wstring& path, size_t deepestItem)
     }
     if (!existing.empty() && !isRealFolder(existing))
         return L"it is a folder link or lies in one";
-    if (folder.size() + deepestItem + 4 >= MAX_PATH)
+    // Every item must stay below MAX_PATH under the longest name the install journal gives it (a reinstall moves
+    // each installed file aside under such a name).
+    if (folder.size() + deepestItem + InstallRecord::kJournalSuffixMax >= MAX_PATH)
         return L"it is too long for the files to install";
     if (rest.empty())
         return std::wstring();

@@ -31,8 +31,9 @@ std::wstring getUpdateCachePath(const std::wstring& installPath);
 // '\'); a drive root passes (the installer adds its own folder to a root). Below the drive no component may
 // hold a character of hasInvalidPathChar, be blank, end in a blank or a dot, or be a reserved device name (CON,
 // PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension); no existing part of it may be a file, nor a folder
-// link or a folder reached through one (the uninstaller would refuse the folder); the
-// install folder plus `deepestItem` characters (the longest item path below it) plus a ".old" suffix must stay
+// link or a folder reached through one (the uninstaller would refuse the folder); the install folder plus
+// `deepestItem` characters (the longest item path below it) plus the longest name suffix of the install journal
+// (InstallRecord::kJournalSuffixMax) must stay
 // below MAX_PATH; and it must not be a protected folder (isProtectedFolder). Nothing is created.
 std::wstring installPathProblem(const std::wstring& path, size_t deepestItem = 0);
 bool isValidInstallPath(const std::wstring& path, size_t deepestItem = 0);

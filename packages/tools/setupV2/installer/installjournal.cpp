@@ -1,5 +1,6 @@
 #include "installjournal.h"
 
+#include "installrecord.h"
 #include "nofollow.h"
 #include "setuplog.h"
 #include "setuppaths.h"
@@ -81,23 +82,7 @@ void InstallJournal::adoptMadeFolder(const std::wstring& folder, const std::wstr
 
 bool InstallJournal::isJournalName(const std::wstring& path)
 {
-    // "<name>.~setup" 8 hex digits "-" digits ".old" or ".new"
-    const size_t slash = path.find_last_of(L'\\');
-    const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
-    const size_t mark = name.rfind(L".~setup");
-    if (mark == std::wstring::npos || mark == 0 || name.size() < mark + 7 + 8 + 2 + 4)
-        return false;
-    size_t at = mark + 7;
-    for (size_t end = at + 8; at < end; ++at)
-        if (!iswxdigit(name[at]))
-            return false;
-    if (name[at++] != L'-')
-        return false;
-    const size_t digits = at;
-    while (at < name.size() && name[at] >= L'0' && name[at] <= L'9')
-        ++at;
-    const std::wstring suffix = name.substr(at);
-    return at > digits && (suffix == L".old" || suffix == L".new");
+    return InstallRecord::isJournalName(path);
 }
 
 std::wstring InstallJournal::journalName(const std::wstring& path, const wchar_t* suffix, const std::wstring& within)
@@ -181,7 +166,7 @@ void InstallJournal::removeLeftovers(const std::vector<std::wstring>& folders)
             continue;
         if (isRealFolder(path, within))
             deleteDirectoryContents(path, within);
-        if (removeEntry(path, within) == RemoveResult::Removed)
+        if (removeEntry(path, within, nullptr, true) == RemoveResult::Removed)
             setupLog(L"InstallJournal::removeLeftovers, removed %s, left by an earlier run", path.c_str());
         else
             m_named.push_back({path, within});
@@ -278,10 +263,11 @@ void InstallJournal::commit()
     {
         if (step.kind != MovedAside)
             continue;
-        // A moved-aside program that still runs cannot go; it stays as "<name>.old".
+        // A moved-aside program that still runs cannot go; it stays as "<name>.old". A read-only one goes: the
+        // attribute was the installed file's, and the copy is the journal's own.
         if (isRealFolder(step.moved, step.within))
             deleteDirectoryContents(step.moved, step.within);
-        removeEntry(step.moved, step.within);
+        removeEntry(step.moved, step.within, nullptr, true);
     }
     m_steps.clear();
     rewriteNote();

@@ -36,9 +36,35 @@ std::wstring programFolderOfProcess(DWORD processId, std::wstring* program)
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
+// The program of the process that started this one; empty when it has ended or cannot be read.
+std::wstring parentProgram()
+{
+    HANDLE processes = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (processes == INVALID_HANDLE_VALUE)
+        return std::wstring();
+    const DWORD self = GetCurrentProcessId();
+    DWORD parent = 0;
+    PROCESSENTRY32W process = {};
+    process.dwSize = sizeof(process);
+    for (BOOL more = Process32FirstW(processes, &process); more; more = Process32NextW(processes, &process))
+        if (process.th32ProcessID == self)
+            parent = process.th32ParentProcessID;
+    CloseHandle(processes);
+    std::wstring program;
+    if (parent)
+        programFolderOfProcess(parent, &program);
+    return program;
+}
+
 std::wstring joinPath(const std::wstring& folder, const std::wstring& name)
 {
     return (!folder.empty() && folder.back() == L'\\') ? folder + name : folder + L'\\' + name;
+}
+
+// Whether `path` lies below `folder` (which ends with '\'), A to Z compared without regard to case.
+bool isBelow(const std::wstring& path, const std::wstring& folder)
+{
+    return path.size() > folder.size() && samePathIgnoringAsciiCase(path.substr(0, folder.size()), folder);
 }
 
 } // namespace
@@ -92,6 +118,9 @@ void TalvoFileCleaner::execute()
     if (!m_wholeTree)
         for (const std::wstring& file : record.files)
             m_recorded.push_back(joinPath(m_path, file));
+    std::vector<std::wstring> installed;
+    for (const std::wstring& file : record.files)
+        installed.push_back(joinPath(m_path, file));
 
     _notifyProgress(m_path + L"UnInstall.exe");
     _startInstallstat();
@@ -100,6 +129,7 @@ void TalvoFileCleaner::execute()
 
     setupLog(L"Begin delete files, directory is %ls", m_path.c_str());
     m_failures = 0;
+    _deleteJournalCopies(installed);
     if (m_wholeTree)
         _deleteDirectory(m_path);
     else
@@ -213,14 +243,17 @@ void TalvoFileCleaner::_killProcessesInDirectory()
         // uninstaller waiting for this copy's outcome.
         if (process.th32ProcessID == self || (parent && process.th32ProcessID == parent))
             continue;
+        // Anywhere below the install folder: a program of the version folder (one the finish page started, say)
+        // keeps its files as one directly in the folder does.
         std::wstring program;
-        std::wstring folder = programFolderOfProcess(process.th32ProcessID, &program);
-        if (folder.empty() || !samePathIgnoringAsciiCase(folder, m_path))
+        programFolderOfProcess(process.th32ProcessID, &program);
+        if (!isBelow(program, joinPath(m_path, L"")))
             continue;
-        // In a folder that held other programs before the install, only the installed ones are ended.
+        // In a folder that held other programs before the install, only the installed ones are ended: the
+        // recorded files and what runs from the client's version folder, which goes as a whole.
         if (!m_wholeTree)
         {
-            bool installed = false;
+            bool installed = isBelow(program, joinPath(m_path, uninstallproduct::kVersion) + L"\\");
             for (const std::wstring& file : m_recorded)
                 installed = installed || samePathIgnoringAsciiCase(file, program);
             if (!installed)
@@ -322,6 +355,41 @@ void TalvoFileCleaner::_deleteRecordedFiles()
     }
 }
 
+void TalvoFileCleaner::_deleteJournalCopies(const std::vector<std::wstring>& files)
+{
+    for (const std::wstring& file : files)
+    {
+        const std::wstring prefix = file + L".~setup";
+        const std::wstring folder = file.substr(0, file.find_last_of(L'\\') + 1);
+        WIN32_FIND_DATAW entry = {};
+        HANDLE find = FindFirstFileW((prefix + L"*").c_str(), &entry);
+        if (find == INVALID_HANDLE_VALUE)
+            continue;
+        std::vector<std::wstring> copies;
+        do
+        {
+            // Matched by the long name only (a pattern also matches short names), and only the journal's names.
+            const std::wstring path = folder + entry.cFileName;
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && path.size() > prefix.size() &&
+                samePathIgnoringAsciiCase(path.substr(0, prefix.size()), prefix) && InstallRecord::isJournalName(path))
+                copies.push_back(path);
+        } while (FindNextFileW(find, &entry));
+        FindClose(find);
+        for (const std::wstring& path : copies)
+        {
+            DWORD error = 0;
+            if (removeEntry(path, m_path, &error, true) == RemoveResult::Removed)
+                setupLog(L"delete file %ls success", path.c_str());
+            else
+            {
+                setupLog(L"delete file %ls fail, last error is %d", path.c_str(), int(error));
+                ++m_failures;
+            }
+            _notifyProgress(path);
+        }
+    }
+}
+
 bool TalvoFileCleaner::_isRerunEntry(const std::wstring& path) const
 {
     return samePathIgnoringAsciiCase(path, joinPath(m_path, uninstallproduct::kUninstallExe)) ||
@@ -365,9 +433,55 @@ void TalvoFileCleaner::_deleteRerunEntries()
         ++m_failures;
         return;
     }
+    if (m_beforeRerunEntries)
+        m_beforeRerunEntries();
     for (const std::wstring& path : entries)
-        if (entryListed(path))
-            _deleteEntry(path);
+    {
+        if (!entryListed(path))
+            continue;
+        // The record lists the uninstaller: while that stays, so does the record that lets it run again.
+        if (path == entries[1] && entryListed(entries[0]))
+        {
+            setupLog(L"TalvoFileCleaner::execute, keep %ls: the uninstaller stays.", path.c_str());
+            continue;
+        }
+        if (path == entries[0] && _moveParentProgramAside(path))
+            continue;
+        _deleteEntry(path);
+    }
+}
+
+bool TalvoFileCleaner::_moveParentProgramAside(const std::wstring& path)
+{
+    const std::wstring parent = parentProgram();
+    if (parent.empty() || !samePlace(parent, path))
+        return false;
+    wchar_t module[MAX_PATH + 1] = {};
+    GetModuleFileNameW(nullptr, module, MAX_PATH);
+    std::wstring own = module;
+    own.resize(own.find_last_of(L'\\') + 1);
+    std::wstring above = fullPathNoSeparator(m_path);
+    above.resize(above.find_last_of(L'\\') + 1);
+    wchar_t run[16] = {};
+    swprintf(run, 16, L"%08x", unsigned(GetCurrentProcessId()));
+    for (const std::wstring& aside : {own + L"Uninstall.first.exe", above + uninstallproduct::kUninstallExe +
+                                                                       L".~uninstall" + run + L".old"})
+    {
+        DWORD error = 0;
+        if (entryListed(aside) || !renameEntry(path, aside, false, m_path, &error))
+        {
+            setupLog(L"TalvoFileCleaner::execute, cannot move the running %ls to %ls, last error is %d", path.c_str(),
+                     aside.c_str(), int(error));
+            continue;
+        }
+        if (!MoveFileExW(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+            setupLog(L"TalvoFileCleaner::execute, cannot mark %ls for deletion at the next start, last error is %d",
+                     aside.c_str(), int(GetLastError()));
+        setupLog(L"TalvoFileCleaner::execute, moved the running %ls to %ls.", path.c_str(), aside.c_str());
+        _notifyProgress(path);
+        return true;
+    }
+    return false;
 }
 
 void TalvoFileCleaner::_removeMadeParents()

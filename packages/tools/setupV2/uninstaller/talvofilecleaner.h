@@ -1,5 +1,5 @@
 // The delete worker of the copy: runs the client's statistics and unregistration programs for the last time,
-// ends the processes whose program lies directly in the install folder, deletes the install folder entry by
+// ends the processes whose program lies in the install folder (at any depth), deletes the install folder entry by
 // entry with a progress notice per file, removes the folder and reports the end.
 //
 // It first makes sure the folder is one it may delete (TalvoInstallFolderGuard): a refused folder is left
@@ -17,6 +17,7 @@
 #include "threadbase.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ public:
 
     void setPath(const std::wstring& installFolder);
     void setListener(IUninstallListener* listener) { m_listener = listener; }
+    // Run on the deleting thread once everything else installed is gone, right before the uninstaller and its
+    // record go: what registers the install goes first, so that no moment leaves a registration that names a
+    // deleted uninstaller.
+    void setBeforeRerunEntries(std::function<void()> step) { m_beforeRerunEntries = std::move(step); }
     Outcome outcome() const { return m_outcome; }
 
     // The number that follows '=' on the first line of a product information file (UTF-8 after a 3-byte
@@ -58,6 +63,10 @@ private:
     void _deleteDirectory(const std::wstring& folder);
     void _deleteEntry(const std::wstring& path);
     void _deleteRecordedFiles();
+    // The installer journal's copies of the installed files ("<file>.~setup<id>-<n>.old" and ".new") belong to
+    // the install as the files do: they go whatever their attributes (a read-only installed file leaves a
+    // read-only copy when a reinstall moves it aside).
+    void _deleteJournalCopies(const std::vector<std::wstring>& files);
     void _removeIfEmpty(const std::wstring& folder);
     void _removeMadeParents();
     // The uninstaller and the record go last, and only when everything else installed is gone: after an
@@ -65,6 +74,11 @@ private:
     bool _isRerunEntry(const std::wstring& path) const;
     bool _onlyRerunEntriesLeft() const;
     void _deleteRerunEntries();
+    // The uninstaller in the install folder may be the running program of the process that started this one (a
+    // silent start waits for this copy's outcome): it cannot be deleted while it runs, but it can be moved on
+    // its own volume. It goes to this program's folder, or, on another volume, beside the install folder under a
+    // name no user file has; either is deleted at the next start of Windows.
+    bool _moveParentProgramAside(const std::wstring& path);
     void _notifyProgress(const std::wstring& item);
 
     std::wstring m_path;
@@ -73,5 +87,6 @@ private:
     std::vector<std::wstring> m_recorded;  // else: the recorded files (full paths)
     int m_failures = 0;
     IUninstallListener* m_listener;
+    std::function<void()> m_beforeRerunEntries;
     std::atomic<Outcome> m_outcome{NotRun};
 };

@@ -19,6 +19,12 @@ TalvoInstallFolderGuard::Verdict TalvoInstallFolderGuard::check(const std::wstri
         return ProtectedFolder;
     if (!isRealFolder(full))
         return FolderLink;
+    wchar_t module[MAX_PATH + 1] = {};
+    GetModuleFileNameW(nullptr, module, MAX_PATH);
+    const std::wstring program = fullPathNoSeparator(module);
+    if (program.size() > full.size() + 1 && program[full.size()] == L'\\' &&
+        samePlace(program.substr(0, full.size()), full))
+        return HoldsThisProgram;
 
     std::wstring registered = InstallRecord::registeredFolder();
     if (!registered.empty() && samePlace(registered, full))
@@ -41,6 +47,8 @@ const wchar_t* TalvoInstallFolderGuard::reasonText(Verdict verdict)
         return L"it is a protected folder";
     case NotTheClient:
         return L"it is neither the registered install folder nor a folder holding the install record";
+    case HoldsThisProgram:
+        return L"this uninstaller runs from inside it (the deletion runs from the uninstaller's copy)";
     default:
         return L"";
     }

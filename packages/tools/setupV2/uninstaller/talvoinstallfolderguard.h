@@ -5,7 +5,10 @@
 //   - it is no protected folder (isProtectedFolder: a drive root, the Windows folder and all in it, the
 //     Program Files folders, the profiles folder or a profile in it, the shell's user folders);
 //   - it is the registered install folder ("InstallDir" under HKCU\Software\kestrova\talvo) or holds the
-//     installer's install record (installrecord.h). Folder names or well-known file names are no proof.
+//     installer's install record (installrecord.h). Folder names or well-known file names are no proof;
+//   - this program does not run from inside it: a running program cannot delete itself, and a delete run from
+//     the install folder would leave its own Uninstall.exe behind the registration and the record it needs.
+//     The delete runs from the uninstaller's copy.
 // Stateless; any thread.
 #pragma once
 
@@ -20,7 +23,8 @@ public:
         NotAFolder,
         FolderLink,
         ProtectedFolder,
-        NotTheClient
+        NotTheClient,
+        HoldsThisProgram
     };
 
     static Verdict check(const std::wstring& folder);

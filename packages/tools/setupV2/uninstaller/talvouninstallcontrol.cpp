@@ -177,15 +177,12 @@ void TalvoUninstallControl::_deleteWithoutWindow()
 
 void TalvoUninstallControl::_finishClean()
 {
-    // The registration and the shortcuts go only with the files. A refused folder leaves those of the real
-    // install in place; after an incomplete run they stay with what is left (and with the uninstaller, which
-    // the cleaner keeps), so the user can still find the uninstall and run it again.
+    // The registration and the shortcuts went with the files, right before the uninstaller (the cleaner runs
+    // them then). A refused folder leaves those of the real install in place; after an incomplete run they stay
+    // with what is left (and with the uninstaller, which the cleaner keeps), so the user can still find the
+    // uninstall and run it again.
     if (m_core->cleanOutcome() == TalvoFileCleaner::Removed)
-    {
-        m_core->_cleanRegistry();
-        m_core->_cleanShortcuts();
         removeSetupLeftovers(m_core->path());
-    }
     else if (m_core->cleanOutcome() == TalvoFileCleaner::Incomplete)
     {
         setupLog(L"TalvoUninstallControl::uninstall, the uninstall is incomplete: the registry entries and "

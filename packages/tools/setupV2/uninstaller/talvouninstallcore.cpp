@@ -63,6 +63,11 @@ void deleteShortcut(const std::wstring& folder, const std::wstring& name, const 
 TalvoUninstallCore::TalvoUninstallCore(IUninstallListener* listener)
     : m_cleaner(new TalvoFileCleaner(listener)), m_checker(new TalvoRunningChecker(listener))
 {
+    // The registration and the shortcuts go only with the files, and before the uninstaller itself.
+    m_cleaner->setBeforeRerunEntries([this] {
+        _cleanRegistry();
+        _cleanShortcuts();
+    });
 }
 
 TalvoUninstallCore::~TalvoUninstallCore()
@@ -134,55 +139,23 @@ bool TalvoUninstallCore::prepareUninstall()
         setupLog(L"TalvoUninstallCore::prepareUninstall, copy file fail dest file is %ls, last error is %d",
                  copy.c_str(), int(GetLastError()));
 
-    // The silent start waits for the copy; its own program would otherwise keep the install folder.
-    if (copied && m_silence)
-    {
-        const std::wstring aside = m_copyFolder + L"\\Uninstall.first.exe";
-        if (MoveFileExW(module, aside.c_str(), MOVEFILE_REPLACE_EXISTING))
-        {
-            m_movedFrom = module;
-            m_movedTo = aside;
-        }
-        else
-            setupLog(L"TalvoUninstallCore::prepareUninstall, cannot move %ls aside to %ls, last error is %d", module,
-                     aside.c_str(), int(GetLastError()));
-    }
-
     const std::wstring parameters = copyParameters(m_silence, m_path);
     setupLog(L"para is %ls", visibleText(parameters).c_str());
     if (m_copyProcess)
         CloseHandle(m_copyProcess);
     m_copyProcess = startExeFile(copy, parameters, 0);
-    if (!m_copyProcess)
-        _putProgramBack();
     return copied && m_copyProcess;
 }
 
 int TalvoUninstallCore::waitForCopy(unsigned long ms, int unfinished)
 {
-    int result = unfinished;
-    if (m_copyProcess)
-    {
-        DWORD code = 0;
-        if (WaitForSingleObject(m_copyProcess, ms) == WAIT_OBJECT_0 && GetExitCodeProcess(m_copyProcess, &code))
-            result = int(code);
-        else
-            setupLog(L"TalvoUninstallCore::waitForCopy, the copy has not ended after %d ms.", int(ms));
-    }
-    // The install folder stays (refused, or not all of it could go): so does its uninstaller.
-    if (result != unfinished && GetFileAttributesW(m_path.c_str()) != INVALID_FILE_ATTRIBUTES)
-        _putProgramBack();
-    return result;
-}
-
-void TalvoUninstallCore::_putProgramBack()
-{
-    if (m_movedFrom.empty())
-        return;
-    if (!MoveFileExW(m_movedTo.c_str(), m_movedFrom.c_str(), 0))
-        setupLog(L"TalvoUninstallCore::_putProgramBack, cannot move %ls back to %ls, last error is %d",
-                 m_movedTo.c_str(), m_movedFrom.c_str(), int(GetLastError()));
-    m_movedFrom.clear();
+    if (!m_copyProcess)
+        return unfinished;
+    DWORD code = 0;
+    if (WaitForSingleObject(m_copyProcess, ms) == WAIT_OBJECT_0 && GetExitCodeProcess(m_copyProcess, &code))
+        return int(code);
+    setupLog(L"TalvoUninstallCore::waitForCopy, the copy has not ended after %d ms.", int(ms));
+    return unfinished;
 }
 
 void TalvoUninstallCore::_cleanRegistry()

@@ -31,13 +31,12 @@ public:
     void startCheck();
     void startClean(bool onThread);
     // Copies the program into a fresh folder under the setup folder and starts the copy with the run's
-    // switches and the install folder. False when the copy could not be made or started. A silent run first
-    // moves its own running program out of the install folder into the copy's folder (a running program
-    // cannot be deleted, but it can be moved on its volume), so that it can wait for the copy.
+    // switches and the install folder. False when the copy could not be made or started. The running program
+    // stays where it is: the registered uninstaller is never moved away while the copy may still fail or be
+    // ended (the copy moves it out of the folder at its very end, see TalvoFileCleaner).
     bool prepareUninstall();
     // Waits at most `ms` for the copy started last and answers its exit code, or `unfinished` when it is still
-    // running (or none was started). Where the install folder is still there, the program moved aside goes
-    // back into it.
+    // running (or none was started).
     int waitForCopy(unsigned long ms, int unfinished);
 
     void _cleanRegistry();
@@ -53,14 +52,10 @@ public:
     static std::wstring copyParameters(bool silence, const std::wstring& installFolder);
 
 private:
-    void _putProgramBack();
-
     bool m_silence = false;
     std::wstring m_path;
     TalvoFileCleaner* m_cleaner;
     TalvoRunningChecker* m_checker;
     std::wstring m_copyFolder;
     void* m_copyProcess = nullptr;
-    std::wstring m_movedFrom; // where this program was moved from ("" when it was not moved)
-    std::wstring m_movedTo;
 };

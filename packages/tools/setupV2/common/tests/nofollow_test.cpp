@@ -89,6 +89,26 @@ TEST(NoFollow, RemoveActsOnPlainEntriesAndKeepsLinksWithTheirTargets)
     EXPECT_FALSE(exists(f.top + L"\\sub"));
 }
 
+TEST(NoFollow, ReadOnlyEntriesGoOnlyWhenAskedAndNeverThroughALink)
+{
+    Fixture f;
+    const std::wstring file = f.top + L"\\readonly.txt";
+    writeBytes(file, "x");
+    const std::wstring target = f.outside + L"\\target.txt";
+    for (const std::wstring& path : {file, target})
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+
+    EXPECT_EQ(removeEntry(file, f.top), RemoveResult::Failed);
+    EXPECT_TRUE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_READONLY) << "left as it was";
+    // Through a link nothing is made writable: the target keeps its attribute and its bytes.
+    EXPECT_EQ(removeEntry(f.top + L"\\filelink", f.top, nullptr, true), RemoveResult::KeptLink);
+    EXPECT_EQ(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY, DWORD(FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(readBytes(target), "target");
+    EXPECT_EQ(removeEntry(file, f.top, nullptr, true), RemoveResult::Removed);
+    EXPECT_FALSE(exists(file));
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST(NoFollow, RenameMovesPlainEntriesOnly)
 {
     Fixture f;

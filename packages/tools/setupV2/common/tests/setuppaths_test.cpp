@@ -152,16 +152,18 @@ TEST(SetupPaths, IsValidInstallPathTable)
         {L"\\Games", false},
         {L"\\\\server\\share\\Talvo", false},
         {L"1:\\x", false},
-        // Length: the folder must leave room for the deepest item.
-        {L"C:\\" + std::wstring(240, L'a'), true},
+        // Length: the folder must leave room for the deepest item under the install journal's longest name (30
+        // more characters: ".~setup", 8 hex digits, "-", up to 10 digits, ".old"), below MAX_PATH (259).
+        {L"C:\\" + std::wstring(225, L'a'), true},
+        {L"C:\\" + std::wstring(226, L'a'), false},
         {L"C:\\" + std::wstring(300, L'a'), false},
         {L"C:\\" + std::wstring(32000, L'a'), false},
     };
     for (const auto& row : rows)
         EXPECT_EQ(isValidInstallPath(row.path), row.valid) << row.path.substr(0, 80);
-    // The deepest item of the archive counts: 3 + 200 + '\\' + 50 + ".old" reaches MAX_PATH.
-    EXPECT_TRUE(isValidInstallPath(L"C:\\" + std::wstring(200, L'a'), 40));
-    EXPECT_FALSE(isValidInstallPath(L"C:\\" + std::wstring(200, L'a'), 52));
+    // The deepest item of the archive counts: 3 + 200 + '\\' + 25 + 30 is 259, one more reaches MAX_PATH.
+    EXPECT_TRUE(isValidInstallPath(L"C:\\" + std::wstring(200, L'a'), 25));
+    EXPECT_FALSE(isValidInstallPath(L"C:\\" + std::wstring(200, L'a'), 26));
     // The root's product folder counts too.
     EXPECT_FALSE(isValidInstallPath(L"C:\\", 240));
 }

@@ -155,13 +155,15 @@ TEST_F(FileCleanerTest, RunsTheClientsProgramsEndsItsProcessesAndDeletesTheFolde
     std::wstring readOnly = root.write(L"Talvo Install\\readonly.txt");
     SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
     copyStandin(L"talvorun.exe", L"sleeper.exe");
-    copyStandin(L"talvorun.exe", L"sub\\sleeper.exe");
-    // Both run until something ends them: the direct one ending with 0 is the cleaner's doing.
-    TestProcess direct(install + L"sleeper.exe", L"",
-                       {{L"TALVO_RECORD_SLEEP_MS", L"forever"}, {L"TALVO_RECORD_FILE", L""}});
-    TestProcess nested(install + L"sub\\sleeper.exe", L"",
-                       {{L"TALVO_RECORD_SLEEP_MS", L"forever"}, {L"TALVO_RECORD_FILE", L""}});
-    ASSERT_TRUE(direct.running() && nested.running());
+    copyStandin(L"talvorun.exe", L"8.51.0.1\\sub\\sleeper.exe");
+    // A folder beside the install folder whose name begins with the install folder's.
+    const std::wstring sibling = root.folder(L"Talvo Install2") + L"\\sleeper.exe";
+    ASSERT_TRUE(CopyFileW((standins + L"\\talvorun.exe").c_str(), sibling.c_str(), FALSE));
+    const talvotest::Environment sleep = {{L"TALVO_RECORD_SLEEP_MS", L"forever"}, {L"TALVO_RECORD_FILE", L""}};
+    TestProcess direct(install + L"sleeper.exe", L"", sleep);
+    TestProcess nested(install + L"8.51.0.1\\sub\\sleeper.exe", L"", sleep);
+    TestProcess beside(sibling, L"", sleep);
+    ASSERT_TRUE(direct.running() && nested.running() && beside.running());
 
     FakeUninstallListener listener;
     const int before = TalvoFileCleaner::progressCount();
@@ -178,9 +180,11 @@ TEST_F(FileCleanerTest, RunsTheClientsProgramsEndsItsProcessesAndDeletesTheFolde
     EXPECT_EQ(recordedMember(second, "exe"), utf8(install + L"8.51.0.1\\talvorun.exe"));
     EXPECT_EQ(recordedMember(second, "cmdline"), "-unreg");
 
-    // Only what runs directly from the install folder is ended.
+    // What runs from the install folder is ended, however deep; what runs beside it is not. The sleepers run
+    // until something ends them: ending with 0 is the cleaner's doing.
     EXPECT_EQ(direct.exitCode(), 0u) << "ended by the cleaner";
-    EXPECT_TRUE(nested.running());
+    EXPECT_EQ(nested.exitCode(), 0u) << "ended by the cleaner";
+    EXPECT_TRUE(beside.running());
 
     EXPECT_FALSE(TestFolder::exists(install + L"Talvo.exe"));
     EXPECT_FALSE(TestFolder::exists(install + L"data"));
@@ -230,7 +234,7 @@ TEST_F(FileCleanerTest, RunsTheClientsProgramsEndsItsProcessesAndDeletesTheFolde
 
     // Once the file is writable and the process gone, a second run (on the kept record) removes the folder.
     SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
-    nested.end();
+    beside.end();
     EXPECT_EQ(runCleaner(install, &listener), TalvoFileCleaner::Removed);
     EXPECT_FALSE(TestFolder::exists(install));
     EXPECT_EQ(listener.finished(), 2);
@@ -299,6 +303,11 @@ TEST(InstallFolderGuard, OnlyTheInstalledClientsFolder)
     SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, 0, profile);
     SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, 0, programs);
     std::wstring profiles = std::wstring(profile).substr(0, std::wstring(profile).find_last_of(L'\\'));
+    // The folder this test program runs from, and the one above it, with the install record.
+    wchar_t module[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, module, MAX_PATH);
+    const std::wstring running = std::wstring(module).substr(0, std::wstring(module).find_last_of(L'\\'));
+    const std::wstring above = running.substr(0, running.find_last_of(L'\\'));
     struct Case
     {
         std::wstring folder;
@@ -323,6 +332,9 @@ TEST(InstallFolderGuard, OnlyTheInstalledClientsFolder)
         {profile, TalvoInstallFolderGuard::ProtectedFolder},
         {std::wstring(profile) + L"\\", TalvoInstallFolderGuard::ProtectedFolder},
         {profiles, TalvoInstallFolderGuard::ProtectedFolder},
+        {running, TalvoInstallFolderGuard::HoldsThisProgram},
+        {running + L"\\", TalvoInstallFolderGuard::HoldsThisProgram},
+        {above, TalvoInstallFolderGuard::HoldsThisProgram},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TalvoInstallFolderGuard::check(c.folder), c.verdict) << utf8(c.folder);

@@ -11,7 +11,10 @@ TalvoSetup.exe), TALVO_UNINSTALLER (the built Uninstall.exe), TALVO_PRODUCT_VERS
 TALVO_REGISTER_NAME, TALVO_BINARY_DIR, TALVO_HOLDFILE (installer/tests/holdfile.cpp), DISPLAY."""
 import os
 import re
+import shutil
+import signal
 import sys
+import tempfile
 
 from talvotest import check, exit_code, files_equal, in_order, run_scenario, wait_exit, wait_until
 from talvotest.screen import Screen, breaks_in_row
@@ -55,14 +58,16 @@ def reddish(c):
 class Run:
     """One scenario's prefix with the client installed silently into TARGET."""
 
-    def __init__(self, p, server):
+    def __init__(self, p, server, target=TARGET):
         self.p = p
+        self.target = target
         self.screen = Screen(SHOTS)
-        rc, out = p.run(INSTALLER, "-silence", TARGET, env={"TALVO_TEST_STAT_SERVER": server.address})
+        rc, out = p.run(INSTALLER, "-silence", target, env={"TALVO_TEST_STAT_SERVER": server.address})
         check(exit_code(rc) == 0, "the silent install works: %d\n%s" % (rc, out))
-        check(os.path.isfile(p.host(I + "Uninstall.exe")) and files_equal(p.host(I + "Uninstall.exe"), UNINSTALLER),
+        program = p.host(target + "\\Uninstall.exe")
+        check(os.path.isfile(program) and files_equal(program, UNINSTALLER),
               "the installer put this build's Uninstall.exe in place")
-        data = p.host(p.setup_folder() + "\\" + p.path_key(I))
+        data = p.host(p.setup_folder() + "\\" + p.path_key(target + "\\"))
         with open(os.path.join(data, "ProductInfo.txt"), "wb") as f:
             f.write(b"\xef\xbb\xbfcount=3\n")
         self.installed_records = len(p.records(expected=3))
@@ -199,7 +204,7 @@ def check_copy(run):
 
 def check_removed(run, windowed):
     p = run.p
-    check(not os.path.exists(p.host(TARGET)), "the install folder is gone")
+    check(not os.path.exists(p.host(run.target)), "the install folder is gone")
     check(p.reg_values(PRODUCT_KEY) is None, "the product key is gone")
     check(p.reg_values(UNINSTALL_KEY) is None, "the uninstall entry is gone")
     check("Talvo" not in (p.reg_values(RUN_KEY) or {}), "no Run value is left")
@@ -516,7 +521,7 @@ def busy_windowed(p, server):
         ok = run.spot(win, PROMPT, "ok")
         check(bluish(shot.pixel(*ok)), "the OK button's blue skin at %r: %r" % (ok, shot.pixel(*ok)))
         run.press(PROMPT, "ok")
-        rc = exit_code(first.wait(timeout=60))
+        rc = exit_code(wait_exit(first, "the busy notice's end"))
         check(rc == 4, "OK ends the notice with 4, not %d" % rc)
         in_order(run.log(), ["TalvoUninstallControl::uninstall, run model is 0.",
                              "TalvoUninstallControl::uninstall, an installer or another uninstaller is running: "
@@ -559,7 +564,8 @@ def unicode_folders(p, server):
             win = wait_until(lambda: next((w for w in screen.windows(TITLE) if w.w == 356), None), "the prompt")
             dx, dy = SPOTS[(PROMPT, "ok")]
             screen.click(win.x + SHADOW + dx, win.y + SHADOW + dy)
-            check(first.wait(timeout=60) == 0, "the first process ends with 0 once the copy runs")
+            check(exit_code(wait_exit(first, "the first process's end")) == 0,
+                  "the first process ends with 0 once the copy runs")
             win = wait_until(lambda: next((w for w in screen.windows(TITLE) if (w.w, w.h) == (538, 342)), None),
                              "the progress window")
             dx, dy = SPOTS[(PROGRESS, "ok")]
@@ -772,9 +778,232 @@ def held_open(p, server):
         check("Talvo" not in (p.reg_values(RUN_KEY) or {}), "the Run value goes with the rest")
 
 
+ROADS = ["silent", "windowed"]
+
+
+def uninstall_completely(run, road, shot):
+    """Runs the installed Uninstall.exe on one road ("-silence", or the prompt's OK and the progress window's OK)
+    and checks that both of its runs end with 0 and everything is removed."""
+    p, program = run.p, run.target + "\\Uninstall.exe"
+    ended = len(run.ends())
+    if road == "silent":
+        rc, out = p.run(program, "-silence")
+        check(exit_code(rc) == 0, "the silent start ends with 0: %d\n%s" % (rc, out))
+    else:
+        first = p.start(program)
+        run.wait_mode(0, "prompt-" + shot)
+        run.press(PROMPT, "ok")
+        check(exit_code(wait_exit(first, "the first process's end")) == 0,
+              "the first process ends with 0 once the copy runs")
+        run.check_end(0, "progress-" + shot)
+        run.press(PROGRESS, "ok")
+    ends = run.wait_ends(ended + 2)[ended:]
+    check(ends == ["Uninstall end, exit code is 0."] * 2, "%s: both runs end with 0: %r" % (road, ends))
+    check_removed(run, windowed=road == "windowed")
+
+
+def version_program(p, server):
+    """A program of the client's version folder that runs (talvoexternal.exe, as the finish page starts it) is
+    ended as the programs directly in the install folder are, on both roads, and the uninstall is complete."""
+    for road in ROADS:
+        run = Run(p, server)
+        before = len(p.records())
+        external = p.start(I + VERSION + "\\talvoexternal.exe", env={"TALVO_RECORD_SLEEP_MS": "forever"})
+        started = p.records(expected=before + 1)[before:]
+        check([r["program"] for r in started] == [I + VERSION + "\\talvoexternal.exe"], "talvoexternal.exe runs: %r"
+              % started)
+        uninstall_completely(run, road, "version-program")
+        wait_exit(external, "%s: the end of talvoexternal.exe" % road)
+
+
+def own_folder(p, server):
+    """The installed Uninstall.exe told to delete its own folder (-silencedelete or -delete, -path that folder)
+    refuses with 1 and changes nothing, silently or in the progress window: a program cannot delete itself, and
+    the deletion runs from the uninstaller's copy. The silent start then removes everything."""
+    run = Run(p, server)
+    line = ("TalvoFileCleaner::execute, refuse to delete %s: this uninstaller runs from inside it (the deletion runs "
+            "from the uninstaller's copy)." % I)
+    rc, out = p.run(I + "Uninstall.exe", "-silencedelete", "-path", TARGET)
+    check(exit_code(rc) == 1, "the silent delete is refused with 1: %d\n%s" % (rc, out))
+    refused = p.start(I + "Uninstall.exe", "-delete", "-path", TARGET)
+    run.check_end(1, "progress-own-folder")
+    run.press(PROGRESS, "ok")
+    check(exit_code(wait_exit(refused, "the refused delete's end")) == 1, "the windowed delete is refused with 1")
+    check(run.log().count(line) == 2, "both refusals are logged:\n%s" % "\n".join(run.log()))
+    check_untouched(run)
+    check(os.path.isfile(p.host(I + "Uninstall.exe")) and os.path.isfile(p.host(I + "TalvoInstall.record")),
+          "the uninstaller and its record stay")
+    uninstall_completely(run, "silent", "own-folder")
+
+
+def journal_names(p, folder):
+    """The names under an install folder that the installer's journal gives its copies."""
+    return sorted(os.path.relpath(os.path.join(d, n), p.host(folder)) for d, _, names in os.walk(p.host(folder))
+                  for n in names if ".~setup" in n)
+
+
+def reinstall_over_readonly(run, server):
+    """Makes an installed file read-only and installs again: the reinstall ends 0 and leaves no copies."""
+    p, folder = run.p, run.target + "\\"
+    rc, out = p.run("cmd", "/c", "attrib", "+r", folder + "talvowizard.exe")
+    check(exit_code(rc) == 0, "attrib +r: %s" % out)
+    rc, out = p.run(INSTALLER, "-silence", run.target, env={"TALVO_TEST_STAT_SERVER": server.address})
+    check(exit_code(rc) == 0, "the reinstall ends with 0: %d\n%s" % (rc, out))
+    check(journal_names(p, run.target) == [], "the reinstall leaves no copies: %r" % journal_names(p, run.target))
+
+
+def leave_copies(p, copies):
+    """Files as an earlier installer run left them under the journal's names ({path: read-only})."""
+    for path, readonly in copies.items():
+        with open(p.host(path), "w") as f:
+            f.write("left by an earlier run")
+        if readonly:
+            rc, out = p.run("cmd", "/c", "attrib", "+r", path)
+            check(exit_code(rc) == 0, "attrib +r: %s" % out)
+
+
+def readonly_reinstall(p, server):
+    """A read-only installed file does not outlive the install in copies: the reinstall removes the copy of the old
+    file it moved aside, read-only as that is, and ends 0; copies of installed files that an earlier installer run
+    left under the journal's names (read-only or not) go with the uninstall, which ends 0, on both roads. A user's
+    file of such a name that is no copy of an installed file stays, with the folder that held the user's files
+    before."""
+    os.makedirs(p.host(TARGET))
+    with open(p.host(I + "save.dat"), "w") as f:
+        f.write("keep")
+    run = Run(p, server)
+    reinstall_over_readonly(run, server)
+    leave_copies(p, {I + "Talvo.exe.~setup0000abcd-1.old": True,
+                     I + VERSION + "\\talvorun.exe.~setup0000abcd-2.new": True,
+                     I + "Launcher.xml.~setup0000abcd-3.old": False,
+                     I + "save.dat.~setup0000abcd-4.old": False})
+    rc, out = p.run(I + "Uninstall.exe", "-silence")
+    check(exit_code(rc) == 0, "the uninstall ends with 0: %d\n%s" % (rc, out))
+    check(sorted(os.listdir(p.host(TARGET))) == ["save.dat", "save.dat.~setup0000abcd-4.old"],
+          "only the user's files are left: %r" % sorted(os.listdir(p.host(TARGET))))
+    check(p.reg_values(PRODUCT_KEY) is None and p.reg_values(UNINSTALL_KEY) is None, "the registration is gone")
+
+    # The windowed road, in a folder the installer makes.
+    run = Run(p, server, TARGET + "W")
+    reinstall_over_readonly(run, server)
+    leave_copies(p, {run.target + "\\Talvo.exe.~setup0000abcd-5.old": True})
+    uninstall_completely(run, "windowed", "readonly-reinstall")
+
+
+def longest_folder(p, server):
+    """Every folder the installer accepts installs, reinstalls and uninstalls, the longest one included (found by
+    asking the installer: a refused folder ends -3 with nothing made). At the longest, a reinstall (which moves
+    every installed file aside under the journal's longer names) ends 0 and leaves no copies, and the uninstall
+    removes everything."""
+    env = {"TALVO_TEST_STAT_SERVER": server.address}
+
+    def folder(length):
+        return "C:\\Long\\" + "y" * (length - len("C:\\Long\\"))
+
+    accepted, refused = 20, 260
+    while refused - accepted > 1:
+        length = (accepted + refused) // 2
+        rc, out = p.run(INSTALLER, "-silence", folder(length), env=env)
+        if exit_code(rc) == -3:
+            check(not os.path.exists(p.host("C:\\Long")), "a refused folder of %d characters makes nothing" % length)
+            refused = length
+            continue
+        check(exit_code(rc) == 0, "an accepted folder of %d characters installs: %d\n%s" % (length, rc, out))
+        rc, out = p.run(folder(length) + "\\Uninstall.exe", "-silence")
+        check(exit_code(rc) == 0, "an accepted folder of %d characters uninstalls: %d\n%s" % (length, rc, out))
+        check(not os.path.exists(p.host("C:\\Long")), "nothing of a %d-character install is left" % length)
+        accepted = length
+    run = Run(p, server, folder(accepted))
+    rc, out = p.run(INSTALLER, "-silence", folder(accepted), env=env)
+    check(exit_code(rc) == 0, "the longest accepted folder (%d characters) reinstalls: %d\n%s" % (accepted, rc, out))
+    copies = [n for _, _, names in os.walk(p.host(folder(accepted))) for n in names if ".~setup" in n]
+    check(copies == [], "the reinstall leaves no copies: %r" % copies)
+    uninstall_completely(run, "silent", "longest-folder")
+    check(not os.path.exists(p.host("C:\\Long")), "nothing of the longest install is left")
+
+
+def other_drive(p, server):
+    """An install on a drive other than the profile's (T:, on another file system than C:) is removed completely on
+    both roads: the silent start, which waits for its copy with its own program in the install folder, ends 0 with
+    the folder, the registration and the shortcuts gone; the windowed road likewise. Once Windows has started again
+    nothing is left on that drive."""
+    drive = tempfile.mkdtemp(prefix="talvo-drive-", dir="/dev/shm")
+    try:
+        os.symlink(drive, os.path.join(p.path, "dosdevices", "t:"))
+        check(os.stat(drive).st_dev != os.stat(p.host("C:\\")).st_dev, "T: lies on another file system than C:")
+        target = "T:\\Talvo"
+        for road in ROADS:
+            run = Run(p, server, target)
+            uninstall_completely(run, road, "other-drive")
+        rc, out = p.run("wineboot", "-r")
+        check(exit_code(rc) == 0, "wineboot -r: %d\n%s" % (rc, out))
+        check(os.listdir(drive) == [], "nothing is left on T: %r" % os.listdir(drive))
+    finally:
+        shutil.rmtree(drive, ignore_errors=True)
+
+
+def freeze(p, switch):
+    """Stops (SIGSTOP) the programs of the prefix whose command line holds `switch`, where they stand; answers how
+    many. Ending the prefix then ends them there, as a power cut would."""
+    frozen = 0
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                env = f.read().split(b"\0")
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                args = f.read().split(b"\0")
+        except OSError:
+            continue  # ended meanwhile, or not ours to look at
+        if ("WINEPREFIX=" + p.path).encode() in env and switch.encode() in args:
+            os.kill(int(pid), signal.SIGSTOP)
+            frozen += 1
+    return frozen
+
+
+def killed_wait(p, server):
+    """A silent uninstall ended while its first process waits for the copy (here everything is ended at once, as
+    by a power cut, while the copy waits for the client's talvorun.exe) keeps the registered uninstaller in place;
+    run again, it removes everything."""
+    run = Run(p, server)
+    with open(p.host(I + VERSION + "\\recorder.ini"), "w") as f:
+        f.write("[talvorun.exe]\nsleep=forever\n")
+    p.start(I + "Uninstall.exe", "-silence")
+    waited = run.uninstall_records(2)
+    check([r["commandLine"] for r in waited] == ['"|%s|3|u|"' % VERSION, "-unreg"],
+          "the copy waits for talvorun.exe: %r" % waited)
+    # The copy is held where it stands, so that what follows finds it there however slow the machine is.
+    check(freeze(p, "-silencedelete") == 1, "the copy is stopped where it waits")
+    p.stop()
+    check(os.path.isfile(p.host(I + "Uninstall.exe")) and files_equal(p.host(I + "Uninstall.exe"), UNINSTALLER),
+          "the registered uninstaller is in place: %r" % sorted(os.listdir(p.host(TARGET))))
+    check((p.reg_values(UNINSTALL_KEY) or {}).get("UninstallString") == I + "Uninstall.exe",
+          "the uninstall entry names it: %r" % p.reg_values(UNINSTALL_KEY))
+    os.remove(p.host(I + VERSION + "\\recorder.ini"))
+    rc, out = p.run(I + "Uninstall.exe", "-silence")
+    check(exit_code(rc) == 0, "the uninstall run again ends with 0: %d\n%s" % (rc, out))
+    check_removed(run, windowed=False)
+
+
+def shared_folder(p, server):
+    """A complete silent uninstall from a folder that held the user's own files before the install leaves those
+    files alone and nothing of the product beside them, its uninstaller included."""
+    os.makedirs(p.host(TARGET))
+    with open(p.host(I + "save.dat"), "w") as f:
+        f.write("keep")
+    run = Run(p, server)
+    rc, out = p.run(I + "Uninstall.exe", "-silence")
+    check(exit_code(rc) == 0, "the uninstall ends with 0: %d\n%s" % (rc, out))
+    check(run.ends() == ["Uninstall end, exit code is 0."] * 2, "both runs end with 0: %r" % run.ends())
+    check(sorted(os.listdir(p.host(TARGET))) == ["save.dat"], "only the user's file is left: %r"
+          % sorted(os.listdir(p.host(TARGET))))
+    check(p.reg_values(PRODUCT_KEY) is None and p.reg_values(UNINSTALL_KEY) is None, "the registration is gone")
+
+
 SCENARIOS = {f.__name__: f for f in [silent, silent_delete, windowed, cancel_confirm, windowed_retry, cancel_retry,
                                       bad_path, link_and_readonly, silent_outcomes, windowed_outcomes, leftovers,
-                                      installer_icons, held_open, no_desktop, busy_windowed, unicode_folders]}
+                                      installer_icons, held_open, no_desktop, busy_windowed, unicode_folders,
+                                      other_drive, killed_wait, shared_folder, version_program, own_folder,
+                                      readonly_reinstall, longest_folder]}
 
 
 if __name__ == "__main__":
