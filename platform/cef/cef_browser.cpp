@@ -1090,7 +1090,20 @@ void BrowserImpl::pageChanged(const json& m)
     else if (kind == "popup")
         popup(m.value("v", ""), true);
     else if (kind == "navigate")
-        navigate(resolve(m_url, m.value("v", "")), true);
+    {
+        // A navigation the page asks for. As in browsers, only a local page may open a local file: a web page
+        // that tries is told so on its console and stays where it is.
+        const std::string from = m.value("from", m_url);
+        const std::string target = canonical(resolve(from, m.value("v", "")));
+        if (scheme(target) == "file" && scheme(from) != "file")
+        {
+            journal("NavigationBlocked browser=" + std::to_string(m_id) + " url=" + target);
+            if (CefRefPtr<CefDisplayHandler> d = m_client->GetDisplayHandler())
+                d->OnConsoleMessage(this, "Not allowed to load local resource: " + target, from, 0);
+            return;
+        }
+        navigate(target, true);
+    }
     else if (kind == "loaded")
         documentDone(m.value("seq", 0));
     else if (kind == "msg")

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """End-to-end runs of the host whose pages move from one site to another: a server that redirects the task's page
-to another site. Each runs in a Wine prefix of its own whose shell opens web addresses with the recording
-stand-in.
+to another site, and a web page that asks for a local page of the install folder. Each runs in a Wine prefix of
+its own whose shell opens web addresses with the recording stand-in.
 
-    navigation_e2e.py Navigation.test_CASE      CASE is one of: redirect
+    navigation_e2e.py Navigation.test_CASE      CASE is one of: redirect, filepages
 """
 import os
 import shutil
@@ -29,6 +29,23 @@ document.title = 'tried' + location.search + ':' + [answer('talvo.inner.getappwo
 OWN = """<html><head><title>Own</title></head><body><script>
 external.sendCommand('own', dataRequest({command: 'talvo.inner.getappworkdir'}).ret + ' ' + location.pathname);
 </script></body></html>"""
+
+# For the file pages: a goes to b (a file page may open another), b uses the API and goes to the web page, which
+# tries to open c.
+FILE_PAGES = {
+    "a.html": "<html><head><title>A</title></head><body><script>location.assign('b.html');</script></body></html>",
+    "b.html": "<html><head><title>B</title></head><body><script>"
+              "external.sendCommand('fileb', String(dataRequest({command: 'talvo.inner.getappworkdir'}).ret));"
+              "location.assign('@WEB@');</script></body></html>",
+    "c.html": "<html><head><title>C</title></head><body><script>"
+              "external.sendCommand('filec', String(dataRequest({command: 'talvo.inner.getappworkdir'}).ret));"
+              "</script></body></html>",
+}
+WEB = """<html><head><title>Web</title></head><body><script>
+location.assign('@FILE_C@');
+document.title = 'web asked';
+</script></body></html>"""
+
 
 def journal_lines(path):
     """The CEF stand-in's journal without the process ids."""
@@ -128,6 +145,35 @@ wait-exit 0
         self.assertIn("LoadError browser=1 code=-311 url=%s/rfile" % server.url("").rstrip("/"), journal)
         self.assertEqual([r["commandLine"] for r in prefix.records(expected=0, timeout=0)], [],
                          "nothing reached the shell")
+
+    def test_filepages(self):
+        # The task's file page opens another file page of the install folder, which has the API and goes to a web
+        # page; the web page's try to open a file page is refused, and nothing of that page runs.
+        texts = {
+            "FILE_A": "@INSTALL@/a.html", "FILE_C": "@INSTALL@/c.html", "WEB": "@BASE@/web.html",
+            "DONE": "@BASE@/done.html", "FILE_B_REACHED": client_json("fileb", "0"),
+        }
+        script = """start ${TALVOHOST} -singleprocess
+connect 5
+newtask 5 url=${FILE_A} param="0|0|320|240"
+expect 5 113 text ${FILE_B_REACHED}
+wait-journal "NavigationBlocked browser=1 url="
+cef navigate first ${DONE}
+wait-journal "LoadEnd browser=1 status=200 url=${DONE}"
+expect-none 5 113
+exit 0
+wait-exit 0
+"""
+        pages = {"web.html": WEB, "done.html": "<html><head><title>Done</title></head><body></body></html>"}
+        journal, prefix, server = self.run_host("filepages", script, pages, {}, texts, host_files=FILE_PAGES)
+        web = server.url("/web.html")
+        blocked = [l for l in journal if l.startswith("NavigationBlocked browser=1 url=")]
+        self.assertEqual(len(blocked), 1, "\n".join(journal))
+        self.assertTrue(blocked[0].lower().endswith("/install/c.html"), blocked[0])
+        self.assertIn("LoadEnd browser=1 status=200 url=" + web, journal)
+        self.assertIn("TitleChange browser=1 title=web asked", journal)
+        self.assertFalse([l for l in journal if l.startswith("LoadEnd") and l.lower().endswith("/c.html")], journal)
+
 
 if __name__ == "__main__":
     sys.exit(talvotest.main())
