@@ -212,7 +212,7 @@ void forward(MsgHandlerArgs* args, void*)
         appendValue(body, call->parameters, 0);
         if (body.size() > kMaxText)
         {
-            LogLine("CEF", 1, __FILE__, __LINE__, "clientbridge::forward")
+            TALVO_PAGE_LOG_IN("CEF", "clientbridge::forward")
                 << "refused " << name << ": parameters over " << (unsigned)kMaxText << " bytes";
             return; // the common ending answers "inner error"
         }
@@ -258,9 +258,9 @@ void forward(MsgHandlerArgs* args, void*)
         list = waiting.list;
     }
     if (!waiting.settled)
-        LogLine("CEF", 1, __FILE__, __LINE__, "clientbridge::forward") << "no answer from the client to " << name;
+        TALVO_PAGE_LOG_IN("CEF", "clientbridge::forward") << "no answer from the client to " << name;
     else if (list && !clientcommands::replyFits(call->id, list))
-        LogLine("CEF", 1, __FILE__, __LINE__, "clientbridge::forward") << "malformed answer from the client to " << name;
+        TALVO_PAGE_LOG_IN("CEF", "clientbridge::forward") << "malformed answer from the client to " << name;
     else if (list)
         args->result = list;
 }

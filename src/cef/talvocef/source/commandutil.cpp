@@ -190,7 +190,7 @@ int doCommand(CefRefPtr<CefV8Value> command, CefRefPtr<CefV8Value> parameters, C
 {
     if (g_exitFlag)
     {
-        LogLine("CEF", 1, __FILE__, 513, "commandutil::doCommand") << "RootWindow Destroy so donot Execute JS";
+        TALVO_PAGE_LOG_IN("CEF", "commandutil::doCommand") << "RootWindow Destroy so donot Execute JS";
         return 0;
     }
     // Only the task's own pages (and the install folder's) may use the API.
@@ -293,7 +293,7 @@ void commandutil::showDevTools(int browserId, bool show)
     // Developer tools run script in the page: only where debugging is switched on.
     if (g_canDebug != 1)
     {
-        LogLine("CEF", 1, __FILE__, __LINE__, "commandutil::showDevTools") << "rundevtools refused: candebug is not 1";
+        TALVO_PAGE_LOG_IN("CEF", "commandutil::showDevTools") << "rundevtools refused: candebug is not 1";
         return;
     }
     RootWindow* container = WindowMgr::getInstance()->getRootWindowByBrowserId(browserId);

@@ -8,10 +8,12 @@
 #include "fakev8/fakev8.h"
 #include "hostconfine.h"
 #include "jsbridge.h"
+#include "logline.h"
 #include "msghandlerregistry.h"
 #include "pageorigin.h"
 #include "pagetestsupport.h"
 #include "windowmgr.h"
+#include "../../../talvohost/tests/logcapture.h"
 #include "talvotest/files.h"
 #include "talvotest/process.h"
 #include "talvotest/scratch.h"
@@ -382,6 +384,41 @@ TEST_F(MachineCommands, HostilePagesStartAndTouchNothing)
     EXPECT_TRUE(g_shell.empty());
     EXPECT_EQ(WaitForSingleObject(running.handle(), 0), (DWORD)WAIT_TIMEOUT) << "nothing was ended";
     running.terminate();
+}
+
+// The repeat gates' clock stands still for a test, far from the ticks earlier tests saw: each gate starts a
+// window of its own and stays in it.
+uint32_t g_stillTick = 0;
+uint32_t stillClock()
+{
+    return g_stillTick;
+}
+
+// A page that repeats refused calls does not grow the log with them: each kind of refusal passes a few times and
+// the rest are left out.
+TEST_F(MachineCommands, RefusalsAPageRepeatsGrowTheLogByAFewLines)
+{
+    g_stillTick = GetTickCount() + 0x80000000u;
+    LogRepeatGate::setClock(&stillClock);
+    LogCapture capture(1);
+    const std::wstring kept = outside.write(L"kept.txt");
+    const int calls = 300;
+    for (int i = 0; i < calls; ++i)
+    {
+        command("talvo.inner.openfile", "filename:" + js(kept));
+        command("talvo.inner.runapp", "filename:" + js(kept) + ", commandline:''");
+        command("talvo.inner.loadurl", "url:'file:///C:/windows/win.ini'");
+        command("talvo.inner.openurl", "url:'ms-settings:'");
+    }
+    LogRepeatGate::setClock(nullptr);
+    const std::vector<std::wstring> lines = capture.texts("CEF");
+    for (const wchar_t* refusal : {L"openfile refused", L"runapp refused", L"loadurl refused", L"openurl refused"})
+    {
+        const auto count = std::count_if(lines.begin(), lines.end(),
+                                         [&](const std::wstring& l) { return l.rfind(refusal, 0) == 0; });
+        EXPECT_GE(count, 1) << utf8(refusal);
+        EXPECT_LE(count, 20) << utf8(refusal) << ": " << count << " lines for " << calls << " refusals";
+    }
 }
 
 // Pages cannot make the shell start things without limit: a burst, then one more every few seconds.
