@@ -2,8 +2,9 @@
 // links to can call the API from its own frame if the origin gate lets it), so the commands that open, start,
 // end or delete things are confined to the product's own places:
 //   openurl            http, https and mailto addresses only
-//   openfile           an existing document or folder inside the install, app-data or download folders (no
-//                      program, script, installer or shortcut type), handed to the shell quoted
+//   openfile           an existing folder, or a document of a known type (text, pictures, sound, video, PDF,
+//                      office documents), inside the install, app-data or download folders, handed to the shell
+//                      quoted
 //   runapp             an existing .exe inside the install folder that is the client's own: never the setup
 //                      programs or the host itself
 //   terminateprocess   processes whose image lies inside the install folder, never a process of the host;

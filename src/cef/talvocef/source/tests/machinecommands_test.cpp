@@ -311,6 +311,37 @@ TEST_F(MachineCommands, ShellOpensOnlyWebAddressesAndTheProductsFiles)
                                                   L"explorer.exe|\"" + installScratch + L"\"|1"}));
 }
 
+// "openfile" opens documents of the known kinds (text, pictures, sound, video, PDF, office documents) and
+// nothing else: every other type, however harmless its name looks, may be registered to a program that runs,
+// installs or mounts what it opens.
+TEST_F(MachineCommands, OpensOnlyDocumentsOfKnownTypes)
+{
+    const wchar_t* const documents[] = {L"notes.txt", L"photo.JPG", L"picture.png", L"song.mp3", L"clip.mp4",
+                                        L"manual.pdf", L"letter.docx", L"sheet.xlsx", L"slides.pptx", L"old.doc"};
+    const wchar_t* const others[] = {
+        L"x.msix", L"x.msixbundle", L"x.appx", L"x.appinstaller", L"x.jnlp", L"x.xll",  L"x.wsc",
+        L"x.msu",  L"x.cab",        L"x.rdp",  L"x.cer",          L"x.iqy",  L"x.slk",  L"x.py",
+        L"x.pyw",  L"x.mdb",        L"x.mde",  L"x.ade",          L"x.theme", L"x.vhd", L"x.iso",
+        L"x.docm", L"x.xlsm",       L"x.html", L"x.svg",          L"noextension", L"x.txt.lnk"};
+    std::vector<std::wstring> expected;
+    for (const wchar_t* name : documents)
+    {
+        const std::wstring path = appScratch + L"\\" + name;
+        writeFile(path);
+        hostconfine::shellBudget().refill(); // each opening is judged on its type alone
+        EXPECT_EQ(command("talvo.inner.openfile", "filename:" + js(path)), "{ret:i0}") << utf8(name);
+        expected.push_back(L"explorer.exe|\"" + path + L"\"|1");
+    }
+    for (const wchar_t* name : others)
+    {
+        const std::wstring path = appScratch + L"\\" + name;
+        writeFile(path);
+        hostconfine::shellBudget().refill();
+        EXPECT_EQ(command("talvo.inner.openfile", "filename:" + js(path)), "{ret:i-1}") << utf8(name);
+    }
+    EXPECT_EQ(g_shell, expected);
+}
+
 // A hostile page's table: each form answers as a refusal, and afterwards nothing was started (the helper records
 // every start, under any name), ended, opened or deleted: the trees read as before.
 TEST_F(MachineCommands, HostilePagesStartAndTouchNothing)
