@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cwchar>
 #include <cwctype>
 
 namespace hostconfine
@@ -110,12 +111,55 @@ bool isHostImage(const std::wstring& full)
     return name == L"talvohost.exe" || lower(full) == host || (!host.empty() && name == fileName(host));
 }
 
+// The names a program's version resource says it was built under ("OriginalFilename", in each language it
+// carries), in lower case. A renamed copy keeps them.
+std::vector<std::wstring> builtNames(const std::wstring& full)
+{
+    std::vector<std::wstring> names;
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(full.c_str(), &ignored);
+    if (size == 0)
+        return names;
+    std::vector<BYTE> data(size);
+    if (!GetFileVersionInfoW(full.c_str(), 0, size, data.data()))
+        return names;
+    struct Translation
+    {
+        WORD language;
+        WORD codePage;
+    };
+    Translation* translations = nullptr;
+    UINT bytes = 0;
+    if (!VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translations), &bytes))
+        bytes = 0;
+    for (UINT i = 0; translations && i < bytes / sizeof(Translation); ++i)
+    {
+        wchar_t key[64];
+        swprintf(key, 64, L"\\StringFileInfo\\%04x%04x\\OriginalFilename", translations[i].language,
+                 translations[i].codePage);
+        wchar_t* value = nullptr;
+        UINT length = 0;
+        if (VerQueryValueW(data.data(), key, reinterpret_cast<void**>(&value), &length) && value && length > 0)
+            names.push_back(lower(std::wstring(value, wcsnlen(value, length))));
+    }
+    return names;
+}
+
 // Programs of the install folder a page may never start: the setup programs (the uninstaller runs silently with
-// a switch) and the host itself (its switches can name programs for it to run).
+// a switch) and the host itself (its switches can name programs for it to run). They are known by what they are,
+// the name their version resource says they were built under, so a renamed copy is known as well; and by their
+// usual names.
 bool isSetupOrHost(const std::wstring& full)
 {
-    const std::wstring name = fileName(full);
-    return name == L"uninstall.exe" || name.rfind(L"talvosetup", 0) == 0 || isHostImage(full);
+    auto isSetupName = [](const std::wstring& name) {
+        return name == L"uninstall.exe" || name.rfind(L"talvosetup", 0) == 0 || name == L"talvohost.exe";
+    };
+    if (isSetupName(fileName(full)) || isHostImage(full))
+        return true;
+    for (const std::wstring& built : builtNames(full))
+        if (isSetupName(built))
+            return true;
+    return false;
 }
 } // namespace
 

@@ -153,6 +153,13 @@ void runApp(Call& call)
         *call.result = makeResult(call.context, ERROR_ACCESS_DENIED);
         return;
     }
+    // Starting a program is a launch like the shell's: it takes from the same budget.
+    if (!hostconfine::shellLaunchAllowed())
+    {
+        TALVO_PAGE_LOG_IN("CEF", "commandutil::doCommand") << "runapp refused: too many launches";
+        *call.result = makeResult(call.context, ERROR_ACCESS_DENIED);
+        return;
+    }
     const std::wstring folder = program.substr(0, program.rfind(L'\\'));
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;

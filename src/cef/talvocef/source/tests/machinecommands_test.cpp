@@ -417,6 +417,52 @@ TEST_F(MachineCommands, HostilePagesStartAndTouchNothing)
     running.terminate();
 }
 
+// The setup programs and the host are known by what they are, not by their names: a renamed copy of each in
+// the install folder is never started. (Judged first without starting anything, so a build that would start one
+// stops here.)
+TEST_F(MachineCommands, NeverStartsTheSetupProgramsOrTheHostUnderAnotherName)
+{
+    std::wstring programs = TALVO_SETUP_PROGRAMS;
+    int copies = 0;
+    for (size_t at = 0; at <= programs.size(); ++copies)
+    {
+        const size_t bar = std::min(programs.find(L'|', at), programs.size());
+        std::wstring original = programs.substr(at, bar - at);
+        std::replace(original.begin(), original.end(), L'/', L'\\');
+        at = bar + 1;
+        const std::wstring copy = installScratch + L"\\tool" + std::to_wstring(copies) + L".exe";
+        ASSERT_TRUE(CopyFileW(original.c_str(), copy.c_str(), FALSE)) << utf8(original);
+        ASSERT_EQ(hostconfine::startableProgram(copy), L"") << utf8(original) << " copied as " << utf8(copy);
+        EXPECT_EQ(command("talvo.inner.runapp", "filename:" + js(copy) + ", commandline:'x -silence'"), "{ret:i5}");
+    }
+    EXPECT_EQ(copies, 3);
+    // The client's own programs still start (the helper carries no such resource).
+    const std::wstring helperCopy = installScratch + L"\\tool.exe";
+    ASSERT_TRUE(CopyFileW((install + L"\\" + kHelper).c_str(), helperCopy.c_str(), FALSE));
+    EXPECT_EQ(hostconfine::startableProgram(helperCopy), helperCopy);
+}
+
+// Starting a program is a launch like the shell's: once the budget is spent, "runapp" starts nothing either.
+TEST_F(MachineCommands, StartingAProgramTakesFromTheLaunchBudget)
+{
+    hostconfine::shellBudget().setRefillMs(INFINITE); // a slow machine gives no launch back meanwhile
+    hostconfine::shellBudget().refill();
+    for (unsigned i = 0; i < hostconfine::kShellBurst; ++i)
+        EXPECT_EQ(command("talvo.inner.openurl", "url:'http://a.example/" + std::to_string(i) + "'"), "{ret:i0}");
+    const std::wstring helper = install + L"\\" + kHelper;
+    EXPECT_EQ(command("talvo.inner.runapp", "filename:" + js(helper) + ", commandline:''"), "{ret:i5}");
+    hostconfine::shellBudget().setRefillMs(hostconfine::kShellRefillMs);
+    hostconfine::shellBudget().refill();
+    for (DWORD id : processesNamed(kHelper)) // a build that started it anyway leaves nothing running
+        if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id))
+        {
+            TerminateProcess(h, 0);
+            WaitForSingleObject(h, INFINITE);
+            CloseHandle(h);
+        }
+    EXPECT_FALSE(exists(started)) << "the program was started";
+}
+
 // The repeat gates' clock stands still for a test, far from the ticks earlier tests saw: each gate starts a
 // window of its own and stays in it.
 uint32_t g_stillTick = 0;
