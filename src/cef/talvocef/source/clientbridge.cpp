@@ -14,6 +14,7 @@
 #include "talvohostmodulemgr.h"
 #include "windowmgr.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -65,7 +66,15 @@ void appendValue(std::string& out, CefRefPtr<CefV8Value> v, int depth)
         out += std::isfinite(d) ? buf : "null";
     }
     else if (v->IsString())
-        appendQuoted(out, v->GetStringValue().ToString());
+    {
+        // A string deeper in the parameters that alone is over the text's size ends the text here: the call is
+        // refused for its size without the string being converted.
+        const CefString text = v->GetStringValue();
+        if (text.length() > kMaxText)
+            out.append(kMaxText + 1 - std::min(out.size(), kMaxText + 1), ' ');
+        else
+            appendQuoted(out, text.ToString());
+    }
     else if (v->IsArray())
     {
         out += '[';

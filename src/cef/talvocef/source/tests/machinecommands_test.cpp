@@ -498,6 +498,32 @@ TEST_F(MachineCommands, RefusalsAPageRepeatsGrowTheLogByAFewLines)
     }
 }
 
+// A string longer than any command takes is refused before it goes anywhere, whatever the command; a string at
+// the bound is taken. (The bound is the URL length browsers stop at, 2 MB.)
+TEST_F(MachineCommands, RefusesAPageStringOverTwoMegabytes)
+{
+    const size_t bound = 2u << 20;
+    auto text = [](size_t length) { return "new Array(" + std::to_string(length + 1) + ").join('a')"; };
+    struct Row
+    {
+        std::string call;
+        const char* answer;
+    };
+    const Row rows[] = {
+        {"{command:'talvo.inner.loadurl', parameters:{url:'http://a.example/' + " + text(bound - 17) + "}}", "{ret:i0}"},
+        {"{command:'talvo.inner.loadurl', parameters:{url:'http://a.example/' + " + text(bound - 16) + "}}",
+         "{ret:i-1,errorstr:s\"parameter too long\"}"},
+        {"{command:'talvo.inner.openfile', parameters:{filename:'C:\\\\' + " + text(bound) + "}}",
+         "{ret:i-1,errorstr:s\"parameter too long\"}"},
+        {"{command:'talvo.inner.gettickcount', parameters:{unused:" + text(bound + 1) + "}}",
+         "{ret:i-1,errorstr:s\"parameter too long\"}"},
+        {"{command:" + text(bound + 1) + "}", "{ret:i-1,errorstr:s\"parameter too long\"}"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(run("dataRequest(" + row.call + ")"), row.answer) << row.call.substr(0, 80);
+    EXPECT_TRUE(g_shell.empty());
+}
+
 // Pages cannot make the shell start things without limit: a burst, then one more every few seconds.
 TEST(LaunchBudget, GivesABurstThenOneLaunchPerRefill)
 {
