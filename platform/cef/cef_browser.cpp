@@ -33,7 +33,12 @@ struct Fetched
     int status = 0;
     std::string body;
     std::string mime;
+    std::string url; // where the answer came from once redirects were followed; empty: the URL asked for
 };
+
+std::string scheme(const std::string& url);
+std::string canonical(const std::string& url);
+std::string resolve(const std::string& base, const std::string& ref);
 
 // One journal line per script the browser side asks a page to run: "ExecuteJavaScript browser=B CODE".
 void journalScript(int browser, const std::string& code)
@@ -132,7 +137,8 @@ Fetched fetchFile(const std::string& url)
     return f;
 }
 
-Fetched fetchHttp(const std::string& url)
+// One request; a redirect is not followed but its target handed back in `location`.
+Fetched fetchHttpOnce(const std::string& url, std::string& location)
 {
     Fetched f;
     HINTERNET session = InternetOpenW(L"CefStandin", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
@@ -145,7 +151,7 @@ Fetched fetchHttp(const std::string& url)
     // host's end, where Wine sometimes crashes while ending it.
     HINTERNET request = InternetOpenUrlW(session, widen(url).c_str(), L"Connection: close", (DWORD)-1,
                                          INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI |
-                                             INTERNET_FLAG_NO_COOKIES,
+                                             INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_AUTO_REDIRECT,
                                          0);
     if (!request)
     {
@@ -164,13 +170,48 @@ Fetched fetchHttp(const std::string& url)
     size = sizeof type;
     if (HttpQueryInfoW(request, HTTP_QUERY_CONTENT_TYPE, type, &size, nullptr))
         f.mime = narrow(std::wstring(type).substr(0, std::wstring(type).find(L';')));
+    if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308)
+    {
+        std::wstring target(4096, L'\0');
+        size = (DWORD)(target.size() * sizeof(wchar_t));
+        if (HttpQueryInfoW(request, HTTP_QUERY_LOCATION, &target[0], &size, nullptr))
+            location = narrow(target.substr(0, size / sizeof(wchar_t)));
+    }
     char buffer[65536];
     DWORD got = 0;
-    while (InternetReadFile(request, buffer, sizeof buffer, &got) && got > 0)
+    while (location.empty() && InternetReadFile(request, buffer, sizeof buffer, &got) && got > 0)
         f.body.append(buffer, got);
     InternetCloseHandle(request);
     InternetCloseHandle(session);
     return f;
+}
+
+// As in CEF, a redirect is followed by the browser and the document is the final URL's: its address is the one
+// the page shows and is judged by. Up to 20 redirects, and only to http and https (a web server cannot send the
+// browser to a local file).
+Fetched fetchHttp(const std::string& url)
+{
+    const int kMaxRedirects = 20;
+    std::string at = url;
+    for (int hops = 0;; ++hops)
+    {
+        std::string location;
+        Fetched f = fetchHttpOnce(at, location);
+        f.url = at;
+        if (f.error || location.empty())
+            return f;
+        const std::string next = canonical(resolve(at, location));
+        const std::string s = scheme(next);
+        Fetched refused;
+        refused.url = at;
+        refused.error = hops == kMaxRedirects ? ERR_TOO_MANY_REDIRECTS
+                        : (s != "http" && s != "https") ? ERR_UNSAFE_REDIRECT
+                                                        : ERR_NONE;
+        if (refused.error)
+            return refused;
+        journal("Redirect status=" + std::to_string(f.status) + " from=" + at + " to=" + next);
+        at = next;
+    }
 }
 
 Fetched fetch(const std::string& url)
@@ -207,6 +248,10 @@ std::string errorText(int code)
         return "net::ERR_NAME_NOT_RESOLVED";
     case ERR_UNKNOWN_URL_SCHEME:
         return "net::ERR_UNKNOWN_URL_SCHEME";
+    case ERR_TOO_MANY_REDIRECTS:
+        return "net::ERR_TOO_MANY_REDIRECTS";
+    case ERR_UNSAFE_REDIRECT:
+        return "net::ERR_UNSAFE_REDIRECT";
     default:
         return "net::ERR_FAILED";
     }
@@ -224,6 +269,8 @@ std::string resolve(const std::string& base, const std::string& ref)
 {
     if (!scheme(ref).empty())
         return ref;
+    if (ref.rfind("//", 0) == 0)
+        return scheme(base) + ":" + ref;
     std::string root = base.substr(0, base.find_first_of("?#"));
     if (!ref.empty() && ref[0] == '/')
     {
@@ -775,20 +822,22 @@ void BrowserImpl::navigate(const std::string& requested, bool addToHistory)
     }
     CefPostTask(TID_IO, CefCreateClosureTask([self, seq, url] {
         Fetched page = fetch(url);
+        // After redirects the document is the final URL's: its scripts are resolved against it.
+        const std::string at = page.url.empty() ? url : page.url;
         std::map<std::string, std::string> scripts;
         if (!page.error)
-            self->throughFilter(url, page);
+            self->throughFilter(at, page);
         if (!page.error)
             for (const std::string& src : scriptSources(page.body))
             {
-                std::string full = resolve(url, src);
+                std::string full = resolve(at, src);
                 Fetched script = fetch(full);
                 if (!script.error)
                     self->throughFilter(full, script);
                 if (!script.error && script.status < 400)
                     scripts[src] = script.body;
             }
-        CefPostTask(TID_UI, CefCreateClosureTask([self, seq, url, page, scripts] { self->fetched(seq, url, page, scripts); }));
+        CefPostTask(TID_UI, CefCreateClosureTask([self, seq, at, page, scripts] { self->fetched(seq, at, page, scripts); }));
     }));
 }
 
@@ -821,6 +870,15 @@ void BrowserImpl::fetched(int seq, const std::string& url, const Fetched& page,
 {
     if (seq != m_seq || m_closed)
         return; // replaced or closed meanwhile
+    if (url != m_url)
+    {
+        // Redirected: the address is the final URL's, in the history as well.
+        if (m_historyAt < m_history.size() && m_history[m_historyAt] == m_url)
+            m_history[m_historyAt] = url;
+        m_url = url;
+        if (CefRefPtr<CefDisplayHandler> d = m_client->GetDisplayHandler())
+            d->OnAddressChange(this, m_frame.get(), url);
+    }
     CefRefPtr<CefLoadHandler> load = m_client->GetLoadHandler();
     if (page.error)
     {
@@ -1032,7 +1090,20 @@ void BrowserImpl::pageChanged(const json& m)
     else if (kind == "popup")
         popup(m.value("v", ""), true);
     else if (kind == "navigate")
-        navigate(resolve(m_url, m.value("v", "")), true);
+    {
+        // A navigation the page asks for. As in browsers, only a local page may open a local file: a web page
+        // that tries is told so on its console and stays where it is.
+        const std::string from = m.value("from", m_url);
+        const std::string target = canonical(resolve(from, m.value("v", "")));
+        if (scheme(target) == "file" && scheme(from) != "file")
+        {
+            journal("NavigationBlocked browser=" + std::to_string(m_id) + " url=" + target);
+            if (CefRefPtr<CefDisplayHandler> d = m_client->GetDisplayHandler())
+                d->OnConsoleMessage(this, "Not allowed to load local resource: " + target, from, 0);
+            return;
+        }
+        navigate(target, true);
+    }
     else if (kind == "loaded")
         documentDone(m.value("seq", 0));
     else if (kind == "msg")

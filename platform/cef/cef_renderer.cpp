@@ -36,7 +36,7 @@ public:
     bool CanGoForward() override { return false; }
     void GoForward() override { toBrowser({{"k", "history"}, {"b", m_id}, {"v", 1}}); }
     bool IsLoading() override { return false; }
-    void Reload() override { toBrowser({{"k", "navigate"}, {"b", m_id}, {"v", url}}); }
+    void Reload() override { toBrowser({{"k", "navigate"}, {"b", m_id}, {"v", url}, {"from", url}}); }
     void ReloadIgnoreCache() override { Reload(); }
     void StopLoad() override {}
     int GetIdentifier() override { return m_id; }
@@ -78,7 +78,7 @@ public:
     void LoadURL(const CefString& url) override
     {
         if (m_browser)
-            toBrowser({{"k", "navigate"}, {"b", m_browser->GetIdentifier()}, {"v", url.ToString()}});
+            toBrowser({{"k", "navigate"}, {"b", m_browser->GetIdentifier()}, {"v", url.ToString()}, {"from", m_browser->url}});
     }
     void ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int startLine) override;
     CefRefPtr<CefV8Context> GetV8Context() override { return context; }
@@ -99,6 +99,13 @@ std::map<int, CefRefPtr<RendererBrowser>>& rendererBrowsers()
 {
     static auto* map = new std::map<int, CefRefPtr<RendererBrowser>>;
     return *map;
+}
+
+// The URL of the document a browser shows on this side: the one a navigation it asks for starts from.
+std::string documentUrl(int id)
+{
+    auto it = rendererBrowsers().find(id);
+    return it == rendererBrowsers().end() ? std::string() : it->second->url;
 }
 
 std::string lowerCopy(std::string s)
@@ -384,7 +391,7 @@ public:
         else if (n == "open")
             toBrowser({{"k", "popup"}, {"b", id}, {"v", text(0)}});
         else if (n == "navigate")
-            toBrowser({{"k", "navigate"}, {"b", id}, {"v", text(0)}});
+            toBrowser({{"k", "navigate"}, {"b", id}, {"v", text(0)}, {"from", documentUrl(id)}});
         else if (n == "timer" && a.size() == 2)
         {
             const int timer = a[0]->GetIntValue(), serial = m_serial;

@@ -27,6 +27,9 @@ It answers from a routes file (JSON object: path -> answer) or else serves the f
     trickle       seconds between bytes: the whole answer, status line and headers included, is sent one byte
                   at a time (a server that trickles)
     trickle_body  the same for the body alone, after headers sent at once
+    redirect      the Location of a redirect (status 302 unless `status` says another); "{port}" in it
+                  stands for the server's own port, so a route can send the client to another origin of the
+                  same server ("http://localhost:{port}/page.html")
     websocket     "echo": a websocket endpoint (RFC 6455). It greets with the text "hello", answers every text
                   with "echo:" and the text, closes with code 4000 "bye" on the text "close", drops the
                   connection without a closing handshake on "drop", and answers a client's close with its code
@@ -206,6 +209,10 @@ class Handler(BaseHTTPRequestHandler):
         path = self._record(body)
         answer = self._answer_for(path)
 
+        if "redirect" in answer:
+            answer.setdefault("status", 302)
+            answer["headers"] = dict(answer.get("headers", {}),
+                                     Location=answer["redirect"].replace("{port}", str(self.server.server_address[1])))
         status = int(answer.get("status", 200))
         if "file" in answer:
             with open(os.path.join(self.server.root, answer["file"]), "rb") as f:

@@ -175,6 +175,8 @@ enum cef_errorcode_t
     ERR_INVALID_URL = -300,
     ERR_DISALLOWED_URL_SCHEME = -301,
     ERR_UNKNOWN_URL_SCHEME = -302,
+    ERR_TOO_MANY_REDIRECTS = -310,
+    ERR_UNSAFE_REDIRECT = -311,
 };
 typedef cef_errorcode_t ErrorCode;
 

@@ -399,7 +399,7 @@ void ZuAxHostTaskMgr::_cef_onPaintCacheFrame_msg(int32_t clientId, ZuAxHostTask*
 void ZuAxHostTaskMgr::cef_onLoadWebStatus(int32_t clientId, int32_t loadStatus, int32_t statusCode,
                                           const std::wstring& url)
 {
-    TALVO_LOG("TalvoAxhost") << "clientId:" << clientId << " loadStatus=" << loadStatus
+    TALVO_PAGE_LOG("TalvoAxhost") << "clientId:" << clientId << " loadStatus=" << loadStatus
                              << ", statusCode=" << statusCode << ", webUrl=" << redactUrl(url);
     KAxhostLoadStatusMsg msg;
     msg.loadStatus = loadStatus;
@@ -417,7 +417,7 @@ void ZuAxHostTaskMgr::cef_onTooltip(int32_t clientId, const std::wstring& text)
     send(clientId, msg);
     m_lastTooltip = text;
     if (!text.empty())
-        TALVO_LOG("CEF") << "tooltip:" << text;
+        TALVO_PAGE_LOG("CEF") << "tooltip:" << text;
 }
 
 void ZuAxHostTaskMgr::cef_onCursorChange(int32_t clientId, HCURSOR cursor)

@@ -61,27 +61,69 @@ void LogLine::reserve(size_t n)
     m_capacity = size - 1;
 }
 
-void LogLine::append(const wchar_t* text, size_t n)
+LogLine& LogLine::limit(size_t maxChars)
 {
-    if (!m_enabled || !text || n == 0)
-        return;
+    m_limit = maxChars;
+    if (m_length > m_limit && !m_cut)
+    {
+        m_length = m_limit;
+        cut();
+    }
+    return *this;
+}
+
+void LogLine::cut()
+{
+    // A character split in two at the cut is left out whole.
+    if (m_length > 0 && m_text[m_length - 1] >= 0xD800 && m_text[m_length - 1] <= 0xDBFF)
+        --m_length;
+    static const wchar_t kMarker[] = L" [cut]";
+    const size_t n = sizeof kMarker / sizeof(wchar_t) - 1;
     reserve(n);
-    memcpy(m_text + m_length, text, n * sizeof(wchar_t));
+    memcpy(m_text + m_length, kMarker, n * sizeof(wchar_t));
     m_length += n;
     m_text[m_length] = 0;
+    m_cut = true;
+}
+
+void LogLine::append(const wchar_t* text, size_t n)
+{
+    if (!m_enabled || !text || n == 0 || m_cut)
+        return;
+    const size_t room = m_limit > m_length ? m_limit - m_length : 0;
+    const bool over = n > room;
+    if (over)
+        n = room;
+    if (n > 0)
+    {
+        reserve(n);
+        memcpy(m_text + m_length, text, n * sizeof(wchar_t));
+        m_length += n;
+        m_text[m_length] = 0;
+    }
+    if (over)
+        cut();
 }
 
 void LogLine::appendAnsi(const char* text, size_t n)
 {
-    if (!m_enabled || !text || n == 0 || n > 0x7FFFFFFF)
+    if (!m_enabled || !text || n == 0 || m_cut)
+        return;
+    // Never more converted than can be kept: every character takes at least one byte.
+    const size_t room = m_limit > m_length ? m_limit - m_length : 0;
+    const bool clipped = m_limit != (size_t)-1 && n > room + 1;
+    if (clipped)
+        n = room + 1;
+    if (n > 0x7FFFFFFF)
         return;
     int chars = MultiByteToWideChar(CP_ACP, 0, text, (int)n, nullptr, 0);
     if (chars <= 0)
         return;
-    reserve((size_t)chars);
-    MultiByteToWideChar(CP_ACP, 0, text, (int)n, m_text + m_length, chars);
-    m_length += (size_t)chars;
-    m_text[m_length] = 0;
+    std::wstring wide((size_t)chars, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text, (int)n, &wide[0], chars);
+    append(wide.data(), wide.size());
+    if (clipped && !m_cut)
+        cut();
 }
 
 void LogLine::appendNumber(const wchar_t* format, ...)
@@ -195,4 +237,10 @@ bool LogRepeatGate::pass(const char* tag)
     }
     ++m_leftOut;
     return false;
+}
+
+bool SharedLogRepeatGate::pass(const char* tag)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_gate.pass(tag);
 }

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 class LogLine
@@ -35,6 +36,12 @@ public:
     LogLine& operator<<(HWND value);           // "0x%08X"
     LogLine& operator<<(const void*) = delete; // say what a pointer is: a handle is cast to HWND
 
+    // From now on the text is cut at `maxChars` characters: what goes beyond is left out, and the text ends with
+    // " [cut]".
+    LogLine& limit(size_t maxChars);
+    // The length of the lines a page can cause (TALVO_PAGE_LOG), as the page's own log lines.
+    static constexpr size_t kPageLineChars = 4096;
+
     const wchar_t* text() const { return m_text; }
     size_t length() const { return m_length; }
     size_t capacity() const { return m_capacity; }
@@ -49,6 +56,7 @@ private:
     void append(const wchar_t* text, size_t n);
     void appendAnsi(const char* text, size_t n);
     void appendNumber(const wchar_t* format, ...);
+    void cut();
 
     wchar_t m_inline[512];
     wchar_t* m_text;
@@ -61,6 +69,8 @@ private:
     const char* m_function;
     bool m_enabled;
     bool m_finished = false;
+    size_t m_limit = (size_t)-1;
+    bool m_cut = false;
 };
 
 // The qualified name ("Class::method") inside a compiler's full function signature.
@@ -105,3 +115,32 @@ private:
 #define TALVO_LOG_LIMITED(tag, gate)                                                                          \
     for (bool talvoLogPass_ = (gate).pass(tag); talvoLogPass_; talvoLogPass_ = false)                         \
     TALVO_LOG(tag)
+
+// A LogRepeatGate that any thread may pass.
+class SharedLogRepeatGate
+{
+public:
+    bool pass(const char* tag);
+
+private:
+    std::mutex m_lock;
+    LogRepeatGate m_gate;
+};
+
+// A line a page can cause as often as it likes (a refused command, a window command, a load, a tooltip): each
+// call site has a repeat gate of its own that any thread passes, and the text is cut at kPageLineChars
+// characters, so a page can neither flood the log nor fill it with one long text.
+//
+//   TALVO_PAGE_LOG("CEF") << "openurl refused";
+//   TALVO_PAGE_LOG_IN("CEF", "commandutil::doCommand") << "loadurl refused";   (a function name of its own)
+#define TALVO_PAGE_LOG_IN(tag, function)                                                                      \
+    for (bool talvoLogPass_ = [](const char* t) {                                                             \
+             static SharedLogRepeatGate talvoPageGate_;                                                        \
+             return talvoPageGate_.pass(t);                                                                    \
+         }(tag);                                                                                               \
+         talvoLogPass_; talvoLogPass_ = false)                                                                 \
+        for (LogLine talvoLogLine_((tag), 1, __FILE__, (uint16_t)__LINE__, (function)); talvoLogLine_.pending(); \
+             talvoLogLine_.finish())                                                                           \
+            for (bool talvoLogWanted_ = talvoLogLine_.enabled(); talvoLogWanted_; talvoLogWanted_ = false)     \
+                talvoLogLine_.limit(LogLine::kPageLineChars)
+#define TALVO_PAGE_LOG(tag) TALVO_PAGE_LOG_IN(tag, __PRETTY_FUNCTION__)

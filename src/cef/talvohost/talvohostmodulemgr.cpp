@@ -367,7 +367,7 @@ void TalvoHostModuleMgr::onShow(int32_t clientId, bool visible)
 
 void TalvoHostModuleMgr::show(int32_t id, bool visible)
 {
-    TALVO_LOG("CEFHOST") << "TalvoHostModuleMgr::show id=" << id << " visible=" << visible;
+    TALVO_PAGE_LOG("CEFHOST") << "TalvoHostModuleMgr::show id=" << id << " visible=" << visible;
     RootWindow* window = WindowMgr::getInstance()->getRootWindow(id, false);
     if (!window)
         return;

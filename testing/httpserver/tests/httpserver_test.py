@@ -27,6 +27,8 @@ ROUTES = {
     "/drop": {"drop": True},
     "/trickle": {"body": "abc", "trickle": 0.01},
     "/trickle_body": {"body": "abc", "trickle_body": 0.01},
+    "/moved": {"redirect": "http://localhost:{port}/text"},
+    "/moved307": {"redirect": "/text", "status": 307},
 }
 
 
@@ -81,6 +83,15 @@ class ServerTest(unittest.TestCase):
                 self.assertEqual(response.status, status)
                 self.assertEqual(data, body)
                 self.assertEqual(response.getheader("Content-Length"), length)
+
+    def test_redirect(self):
+        # (path, status, Location): the server's own port stands in the target where the route asks for it.
+        cases = [("/moved", 302, "http://localhost:%d/text" % self.server.port), ("/moved307", 307, "/text")]
+        for path, status, location in cases:
+            with self.subTest(path=path):
+                response, _ = self.get(path)
+                self.assertEqual(response.status, status)
+                self.assertEqual(response.getheader("Location"), location)
 
     def test_extra_headers(self):
         response, _ = self.get("/header")

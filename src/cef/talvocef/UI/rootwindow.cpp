@@ -359,7 +359,7 @@ void RootWindow::OnSize(bool minimized)
         if ((view.right - view.left) != getWidth() || (view.bottom - view.top) != getHeight())
         {
             MoveWindow(m_hwnd, getX(), getY(), getWidth(), getHeight(), TRUE);
-            TALVO_LOG("CEFTEMP") << "repaire ==> MoveWindow m_x=" << getX() << " m_y=" << getY()
+            TALVO_PAGE_LOG("CEFTEMP") << "repaire ==> MoveWindow m_x=" << getX() << " m_y=" << getY()
                                  << " width=" << getWidth() << " height=" << getHeight();
         }
         if (m_visible)
@@ -612,10 +612,10 @@ void RootWindow::onJsCall(const CefString& nameText, const CefString& argsText)
     CefRefPtr<CefDictionaryValue> args = parsed ? parsed->GetDictionary() : nullptr;
     // The address a page opens may carry a ticket: it reaches the log without its query.
     if (name == L"openUrl")
-        TALVO_LOG("CEFTEMP") << "recv onJsCall name=" << name
-                             << " args=<url=" << (args ? redactUrl(args->GetString("url").ToWString()) : L"") << ">";
+        TALVO_PAGE_LOG("CEFTEMP") << "recv onJsCall name=" << name
+                                  << " args=<url=" << (args ? redactUrl(args->GetString("url").ToWString()) : L"") << ">";
     else
-        TALVO_LOG("CEFTEMP") << "recv onJsCall name=" << name << " args=" << argsText.ToWString();
+        TALVO_PAGE_LOG("CEFTEMP") << "recv onJsCall name=" << name << " args=" << argsText.ToWString();
 
     if (name == L"move")
     {
@@ -700,12 +700,12 @@ void RootWindow::onJsCall(const CefString& nameText, const CefString& argsText)
         std::wstring url = args->GetString("url").ToWString();
         if (main && !pageorigin::loadableUrl(url, main->GetURL().ToWString(), url))
         {
-            TALVO_LOG("CEFTEMP") << "openUrl refused: not a web address";
+            TALVO_PAGE_LOG("CEFTEMP") << "openUrl refused: not a web address";
             return;
         }
         if (pageWindowCount() >= kMaxPageWindows)
         {
-            TALVO_LOG("CEFTEMP") << "openUrl refused: " << (unsigned)kMaxPageWindows << " page windows are open";
+            TALVO_PAGE_LOG("CEFTEMP") << "openUrl refused: " << (unsigned)kMaxPageWindows << " page windows are open";
             return;
         }
         RootWindow* window = WindowMgr::getInstance()->createRootWindow(
@@ -729,12 +729,12 @@ void RootWindow::onJsCall(const CefString& nameText, const CefString& argsText)
         std::wstring callback = args->GetString("callBack").ToWString();
         if (!isCallbackName(callback))
         {
-            TALVO_LOG("CEFTEMP") << "regHotkey refused: the callback is not a function name";
+            TALVO_PAGE_LOG("CEFTEMP") << "regHotkey refused: the callback is not a function name";
             return;
         }
         if (!hotkeyAllowed(vk, modifiers))
         {
-            TALVO_LOG("CEFTEMP") << "regHotkey refused: a hot key needs Ctrl, Alt or Win and a key that is no modifier";
+            TALVO_PAGE_LOG("CEFTEMP") << "regHotkey refused: a hot key needs Ctrl, Alt or Win and a key that is no modifier";
             return;
         }
         m_hotkeys[{vk, modifiers}] = callback;

@@ -14,6 +14,7 @@
 #include "talvohostmodulemgr.h"
 #include "windowmgr.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -65,7 +66,15 @@ void appendValue(std::string& out, CefRefPtr<CefV8Value> v, int depth)
         out += std::isfinite(d) ? buf : "null";
     }
     else if (v->IsString())
-        appendQuoted(out, v->GetStringValue().ToString());
+    {
+        // A string deeper in the parameters that alone is over the text's size ends the text here: the call is
+        // refused for its size without the string being converted.
+        const CefString text = v->GetStringValue();
+        if (text.length() > kMaxText)
+            out.append(kMaxText + 1 - std::min(out.size(), kMaxText + 1), ' ');
+        else
+            appendQuoted(out, text.ToString());
+    }
     else if (v->IsArray())
     {
         out += '[';
@@ -212,7 +221,7 @@ void forward(MsgHandlerArgs* args, void*)
         appendValue(body, call->parameters, 0);
         if (body.size() > kMaxText)
         {
-            LogLine("CEF", 1, __FILE__, __LINE__, "clientbridge::forward")
+            TALVO_PAGE_LOG_IN("CEF", "clientbridge::forward")
                 << "refused " << name << ": parameters over " << (unsigned)kMaxText << " bytes";
             return; // the common ending answers "inner error"
         }
@@ -258,9 +267,9 @@ void forward(MsgHandlerArgs* args, void*)
         list = waiting.list;
     }
     if (!waiting.settled)
-        LogLine("CEF", 1, __FILE__, __LINE__, "clientbridge::forward") << "no answer from the client to " << name;
+        TALVO_PAGE_LOG_IN("CEF", "clientbridge::forward") << "no answer from the client to " << name;
     else if (list && !clientcommands::replyFits(call->id, list))
-        LogLine("CEF", 1, __FILE__, __LINE__, "clientbridge::forward") << "malformed answer from the client to " << name;
+        TALVO_PAGE_LOG_IN("CEF", "clientbridge::forward") << "malformed answer from the client to " << name;
     else if (list)
         args->result = list;
 }

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace commandutil
 {
@@ -55,6 +56,21 @@ void clientCommand(Call& call)
     MsgHandlerRegistry::getInstance()->invoke(call.id, kClientCommand, args.get());
     if (args->result)
         *call.result = makeResult(call.context, args->result->GetInt(0));
+}
+
+// Whether the command or a member of the parameters object is a string over the bound.
+bool carriesOverlongString(CefRefPtr<CefV8Value> command, CefRefPtr<CefV8Value> parameters)
+{
+    if (overlongString(command))
+        return true;
+    if (!parameters || !parameters->IsObject())
+        return false;
+    std::vector<CefString> keys;
+    parameters->GetKeys(keys);
+    for (const CefString& key : keys)
+        if (overlongString(parameters->GetValue(key)))
+            return true;
+    return false;
 }
 
 // A member of the parameters object read by name, without presence or type test (undefined when unreadable).
@@ -151,6 +167,11 @@ void subscribe(Call& call)
 }
 } // namespace
 
+bool overlongString(CefRefPtr<CefV8Value> value)
+{
+    return value && value->IsString() && value->GetStringValue().length() > kMaxPageStringChars;
+}
+
 void registerBody(int id, CommandBody body)
 {
     findBody(id); // the built-in bodies first, so a registration replaces them
@@ -190,13 +211,20 @@ int doCommand(CefRefPtr<CefV8Value> command, CefRefPtr<CefV8Value> parameters, C
 {
     if (g_exitFlag)
     {
-        LogLine("CEF", 1, __FILE__, 513, "commandutil::doCommand") << "RootWindow Destroy so donot Execute JS";
+        TALVO_PAGE_LOG_IN("CEF", "commandutil::doCommand") << "RootWindow Destroy so donot Execute JS";
         return 0;
     }
     // Only the task's own pages (and the install folder's) may use the API.
     if (!pageorigin::contextAllowed(context))
     {
         result = makeResult(context, -1, "invalid command");
+        return 0;
+    }
+    if (carriesOverlongString(command, parameters))
+    {
+        TALVO_PAGE_LOG_IN("CEF", "commandutil::doCommand")
+            << "refused: a string over " << (unsigned)kMaxPageStringChars << " characters";
+        result = makeResult(context, -1, "parameter too long");
         return 0;
     }
     int id = -1;
@@ -227,6 +255,12 @@ void sendCommand(CefRefPtr<CefV8Context> context, const CefV8ValueList& argument
 {
     if (!pageorigin::contextAllowed(context))
         return;
+    if ((arguments.size() > 0 && overlongString(arguments[0])) || (arguments.size() > 1 && overlongString(arguments[1])))
+    {
+        TALVO_PAGE_LOG_IN("CEF", "commandutil::sendCommand")
+            << "dropped: a string over " << (unsigned)kMaxPageStringChars << " characters";
+        return;
+    }
     std::wstring first, second;
     if (arguments.size() > 0 && arguments[0] && arguments[0]->IsString())
         first = arguments[0]->GetStringValue().ToWString();
@@ -293,7 +327,7 @@ void commandutil::showDevTools(int browserId, bool show)
     // Developer tools run script in the page: only where debugging is switched on.
     if (g_canDebug != 1)
     {
-        LogLine("CEF", 1, __FILE__, __LINE__, "commandutil::showDevTools") << "rundevtools refused: candebug is not 1";
+        TALVO_PAGE_LOG_IN("CEF", "commandutil::showDevTools") << "rundevtools refused: candebug is not 1";
         return;
     }
     RootWindow* container = WindowMgr::getInstance()->getRootWindowByBrowserId(browserId);

@@ -15,6 +15,14 @@ namespace commandutil
 // The registry key of client commands and subscriptions: (id, kClientCommand).
 const int kClientCommand = 10100;
 
+// The longest string a page may hand over: no command takes more, and browsers stop URLs at 2 MB. A call that
+// carries a longer one (as the command, a member of its parameters, or an argument of `sendCommand`) is refused
+// before the host makes any copy of its own: it answers {ret: -1, errorstr: "parameter too long"}, and a
+// `sendCommand` is dropped.
+const size_t kMaxPageStringChars = 2u << 20;
+// Whether the value is a string longer than kMaxPageStringChars.
+bool overlongString(CefRefPtr<CefV8Value> value);
+
 // What a body gets and leaves: it sets `result` itself or leaves it null for the common ending.
 struct Call
 {

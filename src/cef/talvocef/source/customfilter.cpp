@@ -44,13 +44,13 @@ CefResponseFilter::FilterStatus CustomFilter::Filter(void* dataIn, size_t dataIn
         bool wasComplete = copyComplete();
         m_offSet += n;
         if (wasComplete && !copyComplete())
-            TALVO_LOG("CefFilter") << "urlfile:" << m_fileName << " copy stops at " << std::to_string(kCopyLimit)
+            TALVO_PAGE_LOG("CefFilter") << "urlfile:" << m_fileName << " copy stops at " << std::to_string(kCopyLimit)
                                    << " bytes, the rest passes through";
     }
     dataInRead = n;
     dataOutWritten = n;
     if (dataInSize > 0)
-        TALVO_LOG("CefFilter") << "urlfile:" << m_fileName << " m_offSet:" << std::to_string(m_offSet)
+        TALVO_PAGE_LOG("CefFilter") << "urlfile:" << m_fileName << " m_offSet:" << std::to_string(m_offSet)
                                << " buffersize:" << std::to_string(m_buffer.size());
     return n < dataInSize ? RESPONSE_FILTER_NEED_MORE_DATA : RESPONSE_FILTER_DONE;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cwchar>
 #include <cwctype>
 
 namespace hostconfine
@@ -67,9 +68,12 @@ std::wstring fileName(const std::wstring& full)
     return lower(full.substr(full.rfind(L'\\') + 1));
 }
 
-// Types the shell runs rather than shows: programs, scripts, installers, shortcuts and what the system reads as
-// settings. The system's own list of program types (PATHEXT) counts as well.
-bool runsWhenOpened(const std::wstring& full)
+// The documents a page may have the shell show: text, pictures, sound, video, PDF and office documents. Every
+// other type is refused, whatever it is registered to: the shell hands many types to programs that run, install,
+// mount or connect to what they open (packages, scripts, add-ins, disk images, certificates, remote sessions,
+// database forms, web queries), and no list of those is ever complete. Office types that carry macros by design
+// (.docm, .xlsm...) are not documents here.
+bool isDocumentType(const std::wstring& full)
 {
     const std::wstring name = fileName(full);
     const size_t dot = name.rfind(L'.');
@@ -77,22 +81,17 @@ bool runsWhenOpened(const std::wstring& full)
         return false;
     const std::wstring type = name.substr(dot);
     static const wchar_t* const kTypes[] = {
-        L".exe", L".com", L".bat", L".cmd", L".pif", L".scr", L".cpl", L".msc", L".msi", L".msp", L".mst",
-        L".lnk", L".url", L".website", L".appref-ms", L".application", L".hta", L".vbs", L".vbe", L".js", L".jse",
-        L".wsf", L".wsh", L".ws", L".ps1", L".ps1xml", L".ps2", L".psc1", L".psm1", L".reg", L".inf", L".jar",
-        L".scf", L".shb", L".shs", L".settingcontent-ms", L".library-ms", L".search-ms", L".searchconnector-ms",
-        L".gadget", L".diagcab", L".xbap", L".sct", L".chm", L".hlp", L".ins", L".isp", L".job", L".vb"};
+        L".txt",  L".log",  L".csv",                                                            // text
+        L".bmp",  L".gif",  L".jpg", L".jpeg", L".png", L".tif", L".tiff", L".webp", L".ico",   // pictures
+        L".mp3",  L".wav",  L".wma", L".aac",  L".m4a", L".flac", L".ogg", L".mid", L".midi",   // sound
+        L".mp4",  L".m4v",  L".avi", L".wmv",  L".mkv", L".mov", L".flv", L".mpg", L".mpeg",    // video
+        L".webm", L".3gp",                                                                      //
+        L".pdf",                                                                                // PDF
+        L".doc",  L".docx", L".xls", L".xlsx", L".ppt", L".pptx", L".rtf", L".odt", L".ods",    // office
+        L".odp"};
     for (const wchar_t* t : kTypes)
         if (type == t)
             return true;
-    wchar_t pathext[1024] = {};
-    const DWORD n = GetEnvironmentVariableW(L"PATHEXT", pathext, 1024);
-    if (n > 0 && n < 1024)
-    {
-        const std::wstring list = L";" + lower(pathext) + L";";
-        if (list.find(L";" + type + L";") != std::wstring::npos)
-            return true;
-    }
     return false;
 }
 
@@ -112,12 +111,55 @@ bool isHostImage(const std::wstring& full)
     return name == L"talvohost.exe" || lower(full) == host || (!host.empty() && name == fileName(host));
 }
 
+// The names a program's version resource says it was built under ("OriginalFilename", in each language it
+// carries), in lower case. A renamed copy keeps them.
+std::vector<std::wstring> builtNames(const std::wstring& full)
+{
+    std::vector<std::wstring> names;
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(full.c_str(), &ignored);
+    if (size == 0)
+        return names;
+    std::vector<BYTE> data(size);
+    if (!GetFileVersionInfoW(full.c_str(), 0, size, data.data()))
+        return names;
+    struct Translation
+    {
+        WORD language;
+        WORD codePage;
+    };
+    Translation* translations = nullptr;
+    UINT bytes = 0;
+    if (!VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translations), &bytes))
+        bytes = 0;
+    for (UINT i = 0; translations && i < bytes / sizeof(Translation); ++i)
+    {
+        wchar_t key[64];
+        swprintf(key, 64, L"\\StringFileInfo\\%04x%04x\\OriginalFilename", translations[i].language,
+                 translations[i].codePage);
+        wchar_t* value = nullptr;
+        UINT length = 0;
+        if (VerQueryValueW(data.data(), key, reinterpret_cast<void**>(&value), &length) && value && length > 0)
+            names.push_back(lower(std::wstring(value, wcsnlen(value, length))));
+    }
+    return names;
+}
+
 // Programs of the install folder a page may never start: the setup programs (the uninstaller runs silently with
-// a switch) and the host itself (its switches can name programs for it to run).
+// a switch) and the host itself (its switches can name programs for it to run). They are known by what they are,
+// the name their version resource says they were built under, so a renamed copy is known as well; and by their
+// usual names.
 bool isSetupOrHost(const std::wstring& full)
 {
-    const std::wstring name = fileName(full);
-    return name == L"uninstall.exe" || name.rfind(L"talvosetup", 0) == 0 || isHostImage(full);
+    auto isSetupName = [](const std::wstring& name) {
+        return name == L"uninstall.exe" || name.rfind(L"talvosetup", 0) == 0 || name == L"talvohost.exe";
+    };
+    if (isSetupName(fileName(full)) || isHostImage(full))
+        return true;
+    for (const std::wstring& built : builtNames(full))
+        if (isSetupName(built))
+            return true;
+    return false;
 }
 } // namespace
 
@@ -339,7 +381,7 @@ std::wstring openablePath(const std::wstring& path)
     if (attributes == INVALID_FILE_ATTRIBUTES || full.find(L'"') != std::wstring::npos ||
         full.find(L':', 2) != std::wstring::npos)
         return L"";
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && runsWhenOpened(full))
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && !isDocumentType(full))
         return L"";
     for (const std::wstring& root : {installFolder(), appDataFolder(), downloadFolder()})
         if (inside(full, root) && reachedWithoutLinks(full, root))

@@ -2,10 +2,11 @@
 // links to can call the API from its own frame if the origin gate lets it), so the commands that open, start,
 // end or delete things are confined to the product's own places:
 //   openurl            http, https and mailto addresses only
-//   openfile           an existing document or folder inside the install, app-data or download folders (no
-//                      program, script, installer or shortcut type), handed to the shell quoted
+//   openfile           an existing folder, or a document of a known type (text, pictures, sound, video, PDF,
+//                      office documents), inside the install, app-data or download folders, handed to the shell
+//                      quoted
 //   runapp             an existing .exe inside the install folder that is the client's own: never the setup
-//                      programs or the host itself
+//                      programs or the host itself, known by their version resource whatever their file name
 //   terminateprocess   processes whose image lies inside the install folder, never a process of the host;
 //                      judged and ended through one handle
 //   the shell          a bounded number of launches (LaunchBudget), whichever road a page takes
@@ -24,7 +25,8 @@
 
 namespace hostconfine
 {
-// How often pages may make the shell start something (a pop-up, an external protocol, "openurl", "openfile"):
+// How often pages may make the shell start something (a pop-up, an external protocol, "openurl", "openfile",
+// "runapp"):
 // a few at once, then one more every few seconds. The count is the host's, not a process's: every process of the
 // host (the browser process and each renderer sub-process) can keep it in one named section with `share`, so
 // more renderers do not mean more launches. Any thread.

@@ -45,7 +45,7 @@ void loadUrl(Call& call)
     std::wstring canonical;
     if (!pageorigin::loadableUrl(url, frame ? frame->GetURL().ToWString() : std::wstring(), canonical))
     {
-        LogLine("CEF", 1, __FILE__, __LINE__, "commandutil::doCommand") << "loadurl refused: not a web address";
+        TALVO_PAGE_LOG_IN("CEF", "commandutil::doCommand") << "loadurl refused: not a web address";
         *call.result = makeResult(call.context, -1);
         return;
     }

@@ -93,13 +93,13 @@ void openFile(Call& call)
     const std::wstring full = hostconfine::openablePath(text(call, "filename"));
     if (full.empty())
     {
-        LogLine("CEF", 1, __FILE__, __LINE__, "commandutil::doCommand") << "openfile refused";
+        TALVO_PAGE_LOG_IN("CEF", "commandutil::doCommand") << "openfile refused";
         *call.result = makeResult(call.context, -1);
         return;
     }
     if (!hostconfine::shellOpen(L"explorer.exe", L"\"" + full + L"\"", SW_SHOWNORMAL))
     {
-        LogLine("CEF", 1, __FILE__, __LINE__, "commandutil::doCommand") << "openfile refused: too many launches";
+        TALVO_PAGE_LOG_IN("CEF", "commandutil::doCommand") << "openfile refused: too many launches";
         *call.result = makeResult(call.context, -1);
         return;
     }
@@ -116,7 +116,7 @@ void openUrl(Call& call)
                           : !hostconfine::shellOpen(url, L"", SW_SHOW) ? "openurl refused: too many launches"
                                                                         : nullptr;
     if (refusal)
-        LogLine("CEF", 1, __FILE__, __LINE__, "commandutil::doCommand") << refusal;
+        TALVO_PAGE_LOG_IN("CEF", "commandutil::doCommand") << refusal;
     *call.result = makeResult(call.context, refusal ? -1 : 0);
 }
 
@@ -149,7 +149,14 @@ void runApp(Call& call)
     const std::wstring program = hostconfine::startableProgram(requested);
     if (program.empty() || commandLine.size() >= kCommandLineMax)
     {
-        LogLine("CEF", 1, __FILE__, __LINE__, "commandutil::doCommand") << "runapp refused";
+        TALVO_PAGE_LOG_IN("CEF", "commandutil::doCommand") << "runapp refused";
+        *call.result = makeResult(call.context, ERROR_ACCESS_DENIED);
+        return;
+    }
+    // Starting a program is a launch like the shell's: it takes from the same budget.
+    if (!hostconfine::shellLaunchAllowed())
+    {
+        TALVO_PAGE_LOG_IN("CEF", "commandutil::doCommand") << "runapp refused: too many launches";
         *call.result = makeResult(call.context, ERROR_ACCESS_DENIED);
         return;
     }

@@ -152,9 +152,9 @@ bool CefTalvoHandler::OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, 
     const std::wstring url = targetUrl.ToWString();
     const std::wstring web = hostconfine::webUrl(url);
     if (web.empty())
-        TALVO_LOG("CEF") << "OnBeforePopup refused url=" << redactUrl(url);
+        TALVO_PAGE_LOG("CEF") << "OnBeforePopup refused url=" << redactUrl(url);
     else if (!hostconfine::shellOpen(web, L"", SW_SHOW))
-        TALVO_LOG("CEF") << "OnBeforePopup refused: too many launches url=" << redactUrl(web);
+        TALVO_PAGE_LOG("CEF") << "OnBeforePopup refused: too many launches url=" << redactUrl(web);
     return true;
 }
 
@@ -444,7 +444,7 @@ void CefTalvoHandler::OnProtocolExecution(CefRefPtr<CefBrowser> browser, const C
     // Any registered protocol handler could be started by any page: the system opens web addresses only.
     // The system opens it itself: the launch counts against the budget as every other road to the shell.
     allowOsExecution = isWebUrl(url.ToWString()) && hostconfine::shellLaunchAllowed();
-    TALVO_LOG("talvoticket") << "url=" << redactUrl(url.ToWString())
+    TALVO_PAGE_LOG("talvoticket") << "url=" << redactUrl(url.ToWString())
                              << " allow_os_execution=" << (allowOsExecution ? "true" : "false");
     if (browser)
         browser->StopLoad();
@@ -467,7 +467,7 @@ CefRefPtr<CefResponseFilter> CefTalvoHandler::GetResourceResponseFilter(CefRefPt
     if (g_safeMode != 1 || !request || !filterable(response))
         return nullptr;
     CefString url = request->GetURL();
-    TALVO_LOG("CefFilter") << "[Filter] Url:" << redactUrl(url.ToWString())
+    TALVO_PAGE_LOG("CefFilter") << "[Filter] Url:" << redactUrl(url.ToWString())
                            << " MimeType:" << response->GetMimeType().ToWString()
                            << " Header Content-Length:" << response->GetHeader(L"Content-Length").ToWString();
     CefRefPtr<CustomFilter> filter = new CustomFilter(url);
@@ -494,7 +494,7 @@ void CefTalvoHandler::OnResourceLoadComplete(CefRefPtr<CefBrowser>, CefRefPtr<Ce
         m_filters.erase(it);
     }
     if (status == UR_SUCCESS && filter->ok())
-        TALVO_LOG("CefFilter") << "[Complete] " << " Url:" << redactUrl(filter->url().ToWString())
+        TALVO_PAGE_LOG("CefFilter") << "[Complete] " << " Url:" << redactUrl(filter->url().ToWString())
                                << " [verify result=" << "true" << "] MimeType:" << filter->mimeType().ToWString()
                                << " contentlength:" << std::to_string(receivedContentLength);
 }

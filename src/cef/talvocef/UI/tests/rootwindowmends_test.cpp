@@ -1,6 +1,7 @@
 // Container windows: the class's background brush outlives the first container (whose own brush goes with
 // it), and F12 in a window a page opened (subclassed, frameless) starts the debugging tool once.
 #include "hostglobals.h"
+#include "logline.h"
 #include "../../../talvohost/tests/logcapture.h"
 #include "windowmgr.h"
 
@@ -8,6 +9,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
+#include <string>
+#include <vector>
 
 TEST(RootWindowMends, TheClassBrushOutlivesTheFirstContainer)
 {
@@ -40,4 +44,38 @@ TEST(RootWindowMends, F12InAWindowAPageOpenedStartsTheDebuggingToolOnce)
               1);
     g_canDebug = 0;
     WindowMgr::getInstance()->closeAll();
+}
+
+namespace
+{
+uint32_t g_stillTick = 0;
+uint32_t stillClock()
+{
+    return g_stillTick;
+}
+} // namespace
+
+// A page that repeats a window command with a long argument text does not grow the log with it: the line of the
+// call passes a few times (the repeat gates' clock stands still here) and each is cut short.
+TEST(RootWindowMends, AWindowCommandAPageRepeatsGrowsTheLogByAFewShortLines)
+{
+    g_stillTick = GetTickCount() + 0x80000000u;
+    LogRepeatGate::setClock(&stillClock);
+    LogCapture capture(1);
+    RootWindow* w = WindowMgr::getInstance()->getRootWindow(13, true);
+    w->createWindow(0, 0, 100, 100);
+    const std::wstring args = L"{\"width\":100,\"height\":100,\"pad\":\"" + std::wstring(100000, L'x') + L"\"}";
+    const int calls = 200;
+    for (int i = 0; i < calls; ++i)
+        w->onJsCall(L"setMinSize", args);
+    LogRepeatGate::setClock(nullptr);
+    WindowMgr::getInstance()->delRootWindowInstance(13);
+    std::vector<std::wstring> lines;
+    for (const std::wstring& l : capture.texts("CEFTEMP"))
+        if (l.rfind(L"recv onJsCall name=setMinSize", 0) == 0)
+            lines.push_back(l);
+    EXPECT_GE(lines.size(), 1u);
+    EXPECT_LE(lines.size(), 20u) << lines.size() << " lines for " << calls << " calls";
+    for (const std::wstring& l : lines)
+        EXPECT_LE(l.size(), 4096u + wcslen(L" [cut]"));
 }

@@ -8,10 +8,12 @@
 #include "fakev8/fakev8.h"
 #include "hostconfine.h"
 #include "jsbridge.h"
+#include "logline.h"
 #include "msghandlerregistry.h"
 #include "pageorigin.h"
 #include "pagetestsupport.h"
 #include "windowmgr.h"
+#include "../../../talvohost/tests/logcapture.h"
 #include "talvotest/files.h"
 #include "talvotest/process.h"
 #include "talvotest/scratch.h"
@@ -309,6 +311,37 @@ TEST_F(MachineCommands, ShellOpensOnlyWebAddressesAndTheProductsFiles)
                                                   L"explorer.exe|\"" + installScratch + L"\"|1"}));
 }
 
+// "openfile" opens documents of the known kinds (text, pictures, sound, video, PDF, office documents) and
+// nothing else: every other type, however harmless its name looks, may be registered to a program that runs,
+// installs or mounts what it opens.
+TEST_F(MachineCommands, OpensOnlyDocumentsOfKnownTypes)
+{
+    const wchar_t* const documents[] = {L"notes.txt", L"photo.JPG", L"picture.png", L"song.mp3", L"clip.mp4",
+                                        L"manual.pdf", L"letter.docx", L"sheet.xlsx", L"slides.pptx", L"old.doc"};
+    const wchar_t* const others[] = {
+        L"x.msix", L"x.msixbundle", L"x.appx", L"x.appinstaller", L"x.jnlp", L"x.xll",  L"x.wsc",
+        L"x.msu",  L"x.cab",        L"x.rdp",  L"x.cer",          L"x.iqy",  L"x.slk",  L"x.py",
+        L"x.pyw",  L"x.mdb",        L"x.mde",  L"x.ade",          L"x.theme", L"x.vhd", L"x.iso",
+        L"x.docm", L"x.xlsm",       L"x.html", L"x.svg",          L"noextension", L"x.txt.lnk"};
+    std::vector<std::wstring> expected;
+    for (const wchar_t* name : documents)
+    {
+        const std::wstring path = appScratch + L"\\" + name;
+        writeFile(path);
+        hostconfine::shellBudget().refill(); // each opening is judged on its type alone
+        EXPECT_EQ(command("talvo.inner.openfile", "filename:" + js(path)), "{ret:i0}") << utf8(name);
+        expected.push_back(L"explorer.exe|\"" + path + L"\"|1");
+    }
+    for (const wchar_t* name : others)
+    {
+        const std::wstring path = appScratch + L"\\" + name;
+        writeFile(path);
+        hostconfine::shellBudget().refill();
+        EXPECT_EQ(command("talvo.inner.openfile", "filename:" + js(path)), "{ret:i-1}") << utf8(name);
+    }
+    EXPECT_EQ(g_shell, expected);
+}
+
 // A hostile page's table: each form answers as a refusal, and afterwards nothing was started (the helper records
 // every start, under any name), ended, opened or deleted: the trees read as before.
 TEST_F(MachineCommands, HostilePagesStartAndTouchNothing)
@@ -382,6 +415,113 @@ TEST_F(MachineCommands, HostilePagesStartAndTouchNothing)
     EXPECT_TRUE(g_shell.empty());
     EXPECT_EQ(WaitForSingleObject(running.handle(), 0), (DWORD)WAIT_TIMEOUT) << "nothing was ended";
     running.terminate();
+}
+
+// The setup programs and the host are known by what they are, not by their names: a renamed copy of each in
+// the install folder is never started. (Judged first without starting anything, so a build that would start one
+// stops here.)
+TEST_F(MachineCommands, NeverStartsTheSetupProgramsOrTheHostUnderAnotherName)
+{
+    std::wstring programs = TALVO_SETUP_PROGRAMS;
+    int copies = 0;
+    for (size_t at = 0; at <= programs.size(); ++copies)
+    {
+        const size_t bar = std::min(programs.find(L'|', at), programs.size());
+        std::wstring original = programs.substr(at, bar - at);
+        std::replace(original.begin(), original.end(), L'/', L'\\');
+        at = bar + 1;
+        const std::wstring copy = installScratch + L"\\tool" + std::to_wstring(copies) + L".exe";
+        ASSERT_TRUE(CopyFileW(original.c_str(), copy.c_str(), FALSE)) << utf8(original);
+        ASSERT_EQ(hostconfine::startableProgram(copy), L"") << utf8(original) << " copied as " << utf8(copy);
+        EXPECT_EQ(command("talvo.inner.runapp", "filename:" + js(copy) + ", commandline:'x -silence'"), "{ret:i5}");
+    }
+    EXPECT_EQ(copies, 3);
+    // The client's own programs still start (the helper carries no such resource).
+    const std::wstring helperCopy = installScratch + L"\\tool.exe";
+    ASSERT_TRUE(CopyFileW((install + L"\\" + kHelper).c_str(), helperCopy.c_str(), FALSE));
+    EXPECT_EQ(hostconfine::startableProgram(helperCopy), helperCopy);
+}
+
+// Starting a program is a launch like the shell's: once the budget is spent, "runapp" starts nothing either.
+TEST_F(MachineCommands, StartingAProgramTakesFromTheLaunchBudget)
+{
+    hostconfine::shellBudget().setRefillMs(INFINITE); // a slow machine gives no launch back meanwhile
+    hostconfine::shellBudget().refill();
+    for (unsigned i = 0; i < hostconfine::kShellBurst; ++i)
+        EXPECT_EQ(command("talvo.inner.openurl", "url:'http://a.example/" + std::to_string(i) + "'"), "{ret:i0}");
+    const std::wstring helper = install + L"\\" + kHelper;
+    EXPECT_EQ(command("talvo.inner.runapp", "filename:" + js(helper) + ", commandline:''"), "{ret:i5}");
+    hostconfine::shellBudget().setRefillMs(hostconfine::kShellRefillMs);
+    hostconfine::shellBudget().refill();
+    for (DWORD id : processesNamed(kHelper)) // a build that started it anyway leaves nothing running
+        if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id))
+        {
+            TerminateProcess(h, 0);
+            WaitForSingleObject(h, INFINITE);
+            CloseHandle(h);
+        }
+    EXPECT_FALSE(exists(started)) << "the program was started";
+}
+
+// The repeat gates' clock stands still for a test, far from the ticks earlier tests saw: each gate starts a
+// window of its own and stays in it.
+uint32_t g_stillTick = 0;
+uint32_t stillClock()
+{
+    return g_stillTick;
+}
+
+// A page that repeats refused calls does not grow the log with them: each kind of refusal passes a few times and
+// the rest are left out.
+TEST_F(MachineCommands, RefusalsAPageRepeatsGrowTheLogByAFewLines)
+{
+    g_stillTick = GetTickCount() + 0x80000000u;
+    LogRepeatGate::setClock(&stillClock);
+    LogCapture capture(1);
+    const std::wstring kept = outside.write(L"kept.txt");
+    const int calls = 300;
+    for (int i = 0; i < calls; ++i)
+    {
+        command("talvo.inner.openfile", "filename:" + js(kept));
+        command("talvo.inner.runapp", "filename:" + js(kept) + ", commandline:''");
+        command("talvo.inner.loadurl", "url:'file:///C:/windows/win.ini'");
+        command("talvo.inner.openurl", "url:'ms-settings:'");
+    }
+    LogRepeatGate::setClock(nullptr);
+    const std::vector<std::wstring> lines = capture.texts("CEF");
+    for (const wchar_t* refusal : {L"openfile refused", L"runapp refused", L"loadurl refused", L"openurl refused"})
+    {
+        const auto count = std::count_if(lines.begin(), lines.end(),
+                                         [&](const std::wstring& l) { return l.rfind(refusal, 0) == 0; });
+        EXPECT_GE(count, 1) << utf8(refusal);
+        EXPECT_LE(count, 20) << utf8(refusal) << ": " << count << " lines for " << calls << " refusals";
+    }
+}
+
+// A string longer than any command takes is refused before it goes anywhere, whatever the command; a string at
+// the bound is taken. (The bound is the URL length browsers stop at, 2 MB.)
+TEST_F(MachineCommands, RefusesAPageStringOverTwoMegabytes)
+{
+    const size_t bound = 2u << 20;
+    auto text = [](size_t length) { return "new Array(" + std::to_string(length + 1) + ").join('a')"; };
+    struct Row
+    {
+        std::string call;
+        const char* answer;
+    };
+    const Row rows[] = {
+        {"{command:'talvo.inner.loadurl', parameters:{url:'http://a.example/' + " + text(bound - 17) + "}}", "{ret:i0}"},
+        {"{command:'talvo.inner.loadurl', parameters:{url:'http://a.example/' + " + text(bound - 16) + "}}",
+         "{ret:i-1,errorstr:s\"parameter too long\"}"},
+        {"{command:'talvo.inner.openfile', parameters:{filename:'C:\\\\' + " + text(bound) + "}}",
+         "{ret:i-1,errorstr:s\"parameter too long\"}"},
+        {"{command:'talvo.inner.gettickcount', parameters:{unused:" + text(bound + 1) + "}}",
+         "{ret:i-1,errorstr:s\"parameter too long\"}"},
+        {"{command:" + text(bound + 1) + "}", "{ret:i-1,errorstr:s\"parameter too long\"}"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(run("dataRequest(" + row.call + ")"), row.answer) << row.call.substr(0, 80);
+    EXPECT_TRUE(g_shell.empty());
 }
 
 // Pages cannot make the shell start things without limit: a burst, then one more every few seconds.

@@ -3,7 +3,7 @@
 served by the loopback server, in a Wine prefix of their own.
 
     pagecommands_e2e.py PageCommands.test_CASE      CASE is one of: pagelog, http, websocket, websocketmulti, events,
-                                                    answers, answersmulti, loops, loopsmulti
+                                                    answers, answersmulti, loops, loopsmulti, longstring
 """
 import json
 import os
@@ -378,6 +378,18 @@ wait-exit 0
         text = "\n".join("%s|%s" % l for l in log)
         for secret in (ticket, "query-secret", "body-secret"):
             self.assertNotIn(secret, text)
+
+    def test_longstring(self):
+        script = """start ${TALVOHOST} -singleprocess
+connect 5
+newtask 5 url=${PAGE} param="0|0|320|240"
+expect 5 113 text ${AFTER}
+alive
+exit 0
+wait-exit 0
+"""
+        self.run_script("longstring", "longstring.html", {"AFTER": client_json("after", "the long one went nowhere")},
+                        script=script)
 
     def test_websocket(self):
         self.websocket("-singleprocess")

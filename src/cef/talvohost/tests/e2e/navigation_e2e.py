@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""End-to-end runs of the host whose pages move from one site to another: a server that redirects the task's page
+to another site, and a web page that asks for a local page of the install folder. Each runs in a Wine prefix of
+its own whose shell opens web addresses with the recording stand-in.
+
+    navigation_e2e.py Navigation.test_CASE      CASE is one of: redirect, filepages
+"""
+import os
+import shutil
+import sys
+
+import talvotest
+
+BIN = os.environ["TALVO_BINARY_DIR"]
+client_json = talvotest.hostlog.client_json
+
+# A page that tries the API and shows what it was answered in its title: a folder, the shell and a deletion.
+TRY_API = """<html><head><title>Trying</title></head><body><script>
+function answer(command, parameters) {
+  var r = dataRequest({command: command, parameters: parameters});
+  return r.ret + ',' + r.errorstr;
+}
+document.title = 'tried' + location.search + ':' + [answer('talvo.inner.getappworkdir', {}),
+    answer('talvo.inner.openurl', {url: 'http://a.example/opened-by-page'}),
+    answer('talvo.inner.deletefile', {filepath: 'C:\\\\nothing-here.txt'})].join('|');
+</script></body></html>"""
+
+# The task's own page, reached through a redirect inside its site: the API answers it.
+OWN = """<html><head><title>Own</title></head><body><script>
+external.sendCommand('own', dataRequest({command: 'talvo.inner.getappworkdir'}).ret + ' ' + location.pathname);
+</script></body></html>"""
+
+# For the file pages: a goes to b (a file page may open another), b uses the API and goes to the web page, which
+# tries to open c.
+FILE_PAGES = {
+    "a.html": "<html><head><title>A</title></head><body><script>location.assign('b.html');</script></body></html>",
+    "b.html": "<html><head><title>B</title></head><body><script>"
+              "external.sendCommand('fileb', String(dataRequest({command: 'talvo.inner.getappworkdir'}).ret));"
+              "location.assign('@WEB@');</script></body></html>",
+    "c.html": "<html><head><title>C</title></head><body><script>"
+              "external.sendCommand('filec', String(dataRequest({command: 'talvo.inner.getappworkdir'}).ret));"
+              "</script></body></html>",
+}
+WEB = """<html><head><title>Web</title></head><body><script>
+location.assign('@FILE_C@');
+document.title = 'web asked';
+</script></body></html>"""
+
+
+def journal_lines(path):
+    """The CEF stand-in's journal without the process ids."""
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return [line.rstrip("\n").partition(" ")[2] for line in f]
+
+
+class Navigation(talvotest.TestCase):
+    def run_host(self, case, script, pages, routes, texts, host_files=None):
+        prefix = self.prefix("navigation_" + case)
+        # The shell's handler of web addresses records what reaches it and opens nothing.
+        recorder = os.path.join(BIN, "testing", "recorder", "recorder.exe")
+        rc, out = prefix.run("reg", "add", "HKCR\\http\\shell\\open\\command", "/ve", "/d",
+                             '"%s" "%%1"' % prefix.windows(recorder), "/f")
+        self.assertEqual(rc, 0, out)
+        root = os.path.join(prefix.work, "site")
+        os.makedirs(root)
+        server = talvotest.LoopbackServer(root=root, routes=routes, workdir=prefix.work)
+        server.start()
+        self.addCleanup(server.stop)
+        # A host of its own: its folder is the install folder, whose file pages have the API.
+        folder = os.path.join(prefix.work, "install")
+        os.makedirs(folder)
+        shutil.copy(os.path.join(BIN, "src/cef/talvohost/talvohost.exe"), folder)
+        host = os.path.join(folder, "talvohost.exe")
+
+        def fill(text):
+            for key, value in texts.items():
+                text = text.replace("@%s@" % key, value)
+            return text.replace("@BASE@", server.url("").rstrip("/"))
+
+        texts.update({"BASE": server.url("").rstrip("/"), "INSTALL": "file:///" + prefix.windows(folder).replace("\\", "/")})
+        for name, text in pages.items():
+            with open(os.path.join(root, name), "w", encoding="utf-8") as f:
+                f.write(fill(text))
+        for name, text in (host_files or {}).items():
+            with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+                f.write(fill(text))
+        with open(os.path.join(prefix.work, case + ".hcs"), "w", encoding="utf-8") as f:
+            f.write(script)
+        paths = {k: os.path.join(prefix.work, k + ".txt") for k in ("log", "crash", "cef")}
+        env = {
+            "TALVOHOST": prefix.windows(host),
+            "ZUBASE_LOG_FILE": prefix.windows(paths["log"]),
+            "ZUBASE_LOG_LEVEL": "1",
+            "CRASHREPORT_JOURNAL": prefix.windows(paths["crash"]),
+            "TALVO_CEF_JOURNAL": prefix.windows(paths["cef"]),
+            "TALVO_CEF_CONTROL": "talvo-cef-control-nav-%s-%d" % (case, os.getpid()),
+            "APPLICATION_ROOT_PATH": prefix.windows(os.path.join(BIN, "platform/talvoplatformsdk")),
+        }
+        env.update({k: fill(v) for k, v in texts.items()})
+        client = os.path.join(BIN, "testing/hostclient/hostclient.exe")
+        rc, output = prefix.run(client, prefix.windows(os.path.join(prefix.work, case + ".hcs")), env=env, timeout=600)
+        print(output)
+        journal = journal_lines(paths["cef"])
+        self.assertEqual(rc, 0, "the client's script failed\n--- log ---\n%s\n--- journal ---\n%s" % (
+            "\n".join(talvotest.hostlog.lines(paths["log"])[-40:]), "\n".join(l[:200] for l in journal[-40:])))
+        return journal, prefix, server
+
+    def test_redirect(self):
+        # A redirect inside the task's site keeps the API; one to another site (the same server under another
+        # name) gives that site's page its own address, which the API refuses; one to a local file is not followed.
+        routes = {
+            "/same": {"redirect": "/own.html"},
+            "/r302": {"redirect": "http://localhost:{port}/try.html?302"},
+            "/r307": {"redirect": "http://localhost:{port}/try.html?307", "status": 307},
+            "/rfile": {"redirect": "file:///C:/windows/win.ini"},
+        }
+        texts = {
+            "SAME": "@BASE@/same", "R302": "@BASE@/r302", "R307": "@BASE@/r307", "RFILE": "@BASE@/rfile",
+            "OWN": client_json("own", "0 /own.html"),
+        }
+        script = """start ${TALVOHOST} -singleprocess
+connect 5
+newtask 5 url=${SAME} param="0|0|320|240"
+expect 5 113 text ${OWN}
+cef navigate first ${R302}
+wait-journal "TitleChange browser=1 title=tried?302:"
+cef navigate first ${R307}
+wait-journal "TitleChange browser=1 title=tried?307:"
+cef navigate first ${RFILE}
+wait-journal "LoadError browser=1 code="
+expect-none 5 113
+exit 0
+wait-exit 0
+"""
+        journal, prefix, server = self.run_host("redirect", script, {"try.html": TRY_API, "own.html": OWN},
+                                                routes, texts)
+        foreign = "http://localhost:%d/try.html" % server.port
+        refused = "-1,invalid command|-1,invalid command|-1,invalid command"
+        for status in ("302", "307"):
+            self.assertIn("LoadEnd browser=1 status=200 url=%s?%s" % (foreign, status), journal)
+            self.assertIn("TitleChange browser=1 title=tried?%s:%s" % (status, refused), journal)
+        self.assertIn("LoadEnd browser=1 status=200 url=%s/own.html" % server.url("").rstrip("/"), journal)
+        self.assertIn("LoadError browser=1 code=-311 url=%s/rfile" % server.url("").rstrip("/"), journal)
+        self.assertEqual([r["commandLine"] for r in prefix.records(expected=0, timeout=0)], [],
+                         "nothing reached the shell")
+
+    def test_filepages(self):
+        # The task's file page opens another file page of the install folder, which has the API and goes to a web
+        # page; the web page's try to open a file page is refused, and nothing of that page runs.
+        texts = {
+            "FILE_A": "@INSTALL@/a.html", "FILE_C": "@INSTALL@/c.html", "WEB": "@BASE@/web.html",
+            "DONE": "@BASE@/done.html", "FILE_B_REACHED": client_json("fileb", "0"),
+        }
+        script = """start ${TALVOHOST} -singleprocess
+connect 5
+newtask 5 url=${FILE_A} param="0|0|320|240"
+expect 5 113 text ${FILE_B_REACHED}
+wait-journal "NavigationBlocked browser=1 url="
+cef navigate first ${DONE}
+wait-journal "LoadEnd browser=1 status=200 url=${DONE}"
+expect-none 5 113
+exit 0
+wait-exit 0
+"""
+        pages = {"web.html": WEB, "done.html": "<html><head><title>Done</title></head><body></body></html>"}
+        journal, prefix, server = self.run_host("filepages", script, pages, {}, texts, host_files=FILE_PAGES)
+        web = server.url("/web.html")
+        blocked = [l for l in journal if l.startswith("NavigationBlocked browser=1 url=")]
+        self.assertEqual(len(blocked), 1, "\n".join(journal))
+        self.assertTrue(blocked[0].lower().endswith("/install/c.html"), blocked[0])
+        self.assertIn("LoadEnd browser=1 status=200 url=" + web, journal)
+        self.assertIn("TitleChange browser=1 title=web asked", journal)
+        self.assertFalse([l for l in journal if l.startswith("LoadEnd") and l.lower().endswith("/c.html")], journal)
+
+
+if __name__ == "__main__":
+    sys.exit(talvotest.main())
