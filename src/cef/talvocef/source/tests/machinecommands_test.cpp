@@ -193,6 +193,15 @@ TEST_F(MachineCommands, DeletesOnlyInsideTheProductsFolders)
     EXPECT_FALSE(exists(tree + L"\\x.txt") || exists(tree + L"\\sub"));
     EXPECT_EQ(command("talvo.inner.deletedir", "dirpath:" + js(tree) + ", isdel:true"), "{ret:i0}");
     EXPECT_FALSE(exists(tree));
+    // An entry that stays is a failure, never "done": a read-only file keeps its folder.
+    talvotest::makeFolders(tree + L"\\sub");
+    writeFile(tree + L"\\sub\\ro.txt");
+    SetFileAttributesW((tree + L"\\sub\\ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(command("talvo.inner.deletedir", "dirpath:" + js(tree) + ", isdel:true"), "{ret:i-1}");
+    EXPECT_TRUE(exists(tree + L"\\sub\\ro.txt"));
+    SetFileAttributesW((tree + L"\\sub\\ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(command("talvo.inner.deletedir", "dirpath:" + js(tree) + ", isdel:true"), "{ret:i0}");
+    EXPECT_FALSE(exists(tree));
 
     const std::wstring inInstall = installScratch + L"\\f.txt";
     writeFile(inInstall);
@@ -224,7 +233,9 @@ TEST_F(MachineCommands, DeletesOnlyInsideTheProductsFolders)
     // link through the system's calls, so the link itself may stay as well).
     const std::wstring emptyTarget = outside.folder(L"empty");
     ASSERT_TRUE(talvotest::makeFolderLink(appScratch + L"\\emptylink", emptyTarget));
-    EXPECT_EQ(command("talvo.inner.deletedir", "dirpath:" + js(appScratch) + ", isdel:false"), "{ret:i0}");
+    const std::string emptied = command("talvo.inner.deletedir", "dirpath:" + js(appScratch) + ", isdel:false");
+    EXPECT_EQ(emptied, exists(appScratch + L"\\emptylink") ? "{ret:i-1}" : "{ret:i0}")
+        << "the answer says whether the link stayed";
     EXPECT_TRUE(exists(emptyTarget)); // an empty folder a link points to stays too
     EXPECT_FALSE(exists(keptInApp));
     EXPECT_TRUE(exists(kept));
@@ -373,7 +384,8 @@ TEST_F(MachineCommands, HostilePagesStartAndTouchNothing)
     for (const Row& row : rows)
         EXPECT_EQ(command(row.command, row.parameters), row.answer) << row.command << " " << row.parameters;
     // Emptying the folder that holds the link deletes the product's own file and leaves the target alone.
-    EXPECT_EQ(command("talvo.inner.deletedir", "dirpath:" + js(tree) + ", isdel:true"), "{ret:i0}");
+    const std::string emptied = command("talvo.inner.deletedir", "dirpath:" + js(tree) + ", isdel:true");
+    EXPECT_EQ(emptied, exists(tree) ? "{ret:i-1}" : "{ret:i0}") << "the answer says whether the link stayed";
     EXPECT_FALSE(exists(tree + L"\\own.txt"));
 
     EXPECT_EQ(listing(outside.path()), outsideBefore) << "outside the product nothing changed";
