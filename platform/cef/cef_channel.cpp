@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
 namespace cefstandin
@@ -22,7 +23,21 @@ struct Pipe
     HANDLE handle = INVALID_HANDLE_VALUE;
     HANDLE child = nullptr; // the renderer sub-process (browser side)
     HANDLE reader = nullptr;
+    bool gone = false;      // the renderer sub-process ended on its own (browser side, UI thread)
 };
+
+// What started the renderer sub-process, for a new one after it ended (browser side, UI thread).
+struct RendererStart
+{
+    CefSettings settings;
+    CefRefPtr<CefApp> app;
+    json extra;
+};
+RendererStart& rendererStartArgs()
+{
+    static RendererStart* s = new RendererStart;
+    return *s;
+}
 
 Pipe& pipe()
 {
@@ -132,9 +147,57 @@ DWORD WINAPI watchRenderer(void* arg)
     return 0;
 }
 
+// UI thread: the pipe to the renderer sub-process closed while the browser process still held it: the
+// renderer ended (or is ending) on its own. How it ended is read from its exit code, as Chromium reads it.
+void rendererEnded(HANDLE handle)
+{
+    Pipe& p = pipe();
+    HANDLE child, reader;
+    {
+        std::lock_guard<std::mutex> lock(p.writeLock);
+        if (p.handle != handle)
+            return; // stopped by the browser process meanwhile
+        p.handle = INVALID_HANDLE_VALUE;
+        child = p.child;
+        p.child = nullptr;
+        reader = p.reader;
+        p.reader = nullptr;
+        p.gone = true;
+    }
+    DisconnectNamedPipe(handle);
+    CloseHandle(handle);
+    if (reader)
+    {
+        WaitForSingleObject(reader, INFINITE); // it posted this as its last act
+        CloseHandle(reader);
+    }
+    DWORD code = 0;
+    if (child)
+    {
+        // A renderer that closed its pipe is on its way out; one that hangs there is ended.
+        if (WaitForSingleObject(child, 10000) != WAIT_OBJECT_0)
+        {
+            TerminateProcess(child, 1);
+            WaitForSingleObject(child, 10000);
+        }
+        GetExitCodeProcess(child, &code);
+        CloseHandle(child);
+    }
+    // Chromium's reading of a Windows exit code: 1 is the code of a process ended from outside, codes from
+    // 0xC0000000 on are exceptions.
+    const TerminationStatus status = code == 1 ? TS_PROCESS_WAS_KILLED
+                                     : code >= 0xC0000000u ? TS_PROCESS_CRASHED
+                                                           : TS_ABNORMAL_TERMINATION;
+    char text[64];
+    snprintf(text, sizeof text, "code=0x%lx status=%d", (unsigned long)code, (int)status);
+    journal(std::string("RendererProcess terminated ") + text);
+    renderProcessTerminated(status);
+}
+
 DWORD WINAPI browserReader(void* handle)
 {
     readLoop((HANDLE)handle, TID_UI);
+    CefPostTask(TID_UI, CefCreateClosureTask([handle] { rendererEnded((HANDLE)handle); }));
     return 0;
 }
 } // namespace
@@ -160,6 +223,7 @@ void toBrowser(const json& message)
 bool startRendererProcess(const CefSettings& settings, CefRefPtr<CefApp> app, const json& extraInfo)
 {
     Pipe& p = pipe();
+    rendererStartArgs() = RendererStart{settings, app, extraInfo};
     wchar_t name[128];
     LARGE_INTEGER counter;
     QueryPerformanceCounter(&counter);
@@ -224,6 +288,31 @@ bool startRendererProcess(const CefSettings& settings, CefRefPtr<CefApp> app, co
             writeAll(server, start.data(), length);
     }
     p.reader = CreateThread(nullptr, 0, browserReader, server, 0, nullptr);
+    return true;
+}
+
+bool killRendererProcess()
+{
+    std::lock_guard<std::mutex> lock(pipe().writeLock);
+    return pipe().child && TerminateProcess(pipe().child, 1);
+}
+
+bool ensureRendererProcess()
+{
+    Pipe& p = pipe();
+    if (process().singleProcess || !process().initialized || process().shutDown)
+        return true;
+    if (!p.gone)
+        return true;
+    journal("RendererProcess restarted for a navigation");
+    const RendererStart args = rendererStartArgs();
+    if (!startRendererProcess(args.settings, args.app, args.extra))
+    {
+        journal("RendererProcess failed to start");
+        return false;
+    }
+    p.gone = false;
+    rendererProcessRestarted();
     return true;
 }
 

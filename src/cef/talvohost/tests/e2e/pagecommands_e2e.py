@@ -3,7 +3,7 @@
 served by the loopback server, in a Wine prefix of their own.
 
     pagecommands_e2e.py PageCommands.test_CASE      CASE is one of: pagelog, http, websocket, websocketmulti, events,
-                                                    answers, answersmulti, loops, loopsmulti
+                                                    answers, answersmulti, loops, loopsmulti, rendererend
 """
 import json
 import os
@@ -282,6 +282,18 @@ class PageCommands(talvotest.TestCase):
         # The client's records are not logged (the token, the ticket, the user's name).
         for secret in ("token-v", "nimboticket-v", "passport-v"):
             self.assertNotIn(secret, text)
+
+    def test_rendererend(self):
+        # Multi-process mode: the renderer sub-process ends under the page (ended from outside, as a fault or
+        # the user would). The page loads again in a new renderer, and the next page loads as well.
+        def loaded(url):
+            return 'expect 5 113 text "%s"\n' % client_json("loaded", url).replace('"', '\\"')
+        script = ("start ${TALVOHOST} -multiprocess\nconnect 5\nnewtask 5 url=${PAGE} param=\"0|0|320|240\"\n" +
+                  loaded("${PAGE}") + "cef \"killrenderer first\"\n" + loaded("${PAGE}") +
+                  "navigate 5 url=${PAGE}?next\n" + loaded("${PAGE}?next") + "alive\nexit 0\nwait-exit 0\n")
+        log, server = self.run_script("rendererend", "rendererend.html", {}, hostargs="-multiprocess", script=script)
+        text = "\n".join("%s|%s" % l for l in log)
+        self.assertIn("render process terminated id=5 status=1: the page loads again", text)
 
     def test_answers(self):
         self.answers("-singleprocess")
