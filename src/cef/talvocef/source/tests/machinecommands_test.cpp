@@ -22,8 +22,10 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -414,6 +416,41 @@ TEST(LaunchBudget, GivesABurstThenOneLaunchPerRefill)
             ++given;
         EXPECT_EQ(given, 5) << start;
     }
+}
+
+// The shared count's lock has a name any local program can take: one that holds it makes a launch fail after a
+// while instead of stopping the page (and the host's thread) for good.
+TEST(SharedLaunchBudget, ALockHeldByAnotherProgramRefusesTheLaunch)
+{
+    const std::wstring name = L"hostconfine-test-" + std::to_wstring(GetCurrentProcessId());
+    hostconfine::LaunchBudget budget(5, INFINITE);
+    ASSERT_TRUE(budget.share(name));
+    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr), release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread other([&] { // another program: a thread of its own, so the mutex is not this thread's
+        HANDLE lock = CreateMutexW(nullptr, FALSE, (name + L"-lock").c_str());
+        WaitForSingleObject(lock, INFINITE);
+        SetEvent(held);
+        WaitForSingleObject(release, INFINITE);
+        ReleaseMutex(lock);
+        CloseHandle(lock);
+    });
+    ASSERT_EQ(WaitForSingleObject(held, INFINITE), WAIT_OBJECT_0);
+    std::atomic<int> answer{-1};
+    HANDLE answered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread launch([&] {
+        answer = budget.take(GetTickCount()) ? 1 : 0;
+        SetEvent(answered);
+    });
+    // The safety net is far above the lock's bound: only a launch that waits for ever runs into it.
+    const bool came = WaitForSingleObject(answered, 120000) == WAIT_OBJECT_0;
+    EXPECT_TRUE(came) << "the launch still waits for the lock";
+    EXPECT_EQ(answer.load(), 0) << "a launch while the lock is held elsewhere";
+    SetEvent(release);
+    other.join();
+    launch.join(); // after the safety net, the release lets a waiting launch end too
+    EXPECT_TRUE(budget.take(GetTickCount())) << "the lock free again, launches go on";
+    for (HANDLE h : {held, release, answered})
+        CloseHandle(h);
 }
 
 // Run only as a child of the test below: a renderer sub-process of the host whose browser process is
