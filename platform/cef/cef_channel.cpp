@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <deque>
 #include <mutex>
+#include <vector>
 
 namespace cefstandin
 {
@@ -109,6 +111,71 @@ bool readMessage(HANDLE h, json& message)
     return true;
 }
 
+// Console lines of pages: a page can write them much faster than the UI thread takes them. They wait in one
+// bounded queue and are handed over a few at a time, each turn behind the UI thread's other work (the client's
+// messages), so a flood neither holds up the host nor grows without end: beyond the bound the oldest lines
+// are dropped and counted in the journal.
+const size_t kConsoleQueued = 1000;
+const size_t kConsolePerTurn = 50;
+std::mutex g_consoleLock;
+std::deque<json> g_console;
+size_t g_consoleDropped = 0;
+bool g_consoleTurnPosted = false;
+
+void consoleTurn()
+{
+    std::vector<json> lines;
+    size_t dropped;
+    bool more;
+    {
+        std::lock_guard<std::mutex> hold(g_consoleLock);
+        while (!g_console.empty() && lines.size() < kConsolePerTurn)
+        {
+            lines.push_back(std::move(g_console.front()));
+            g_console.pop_front();
+        }
+        dropped = g_consoleDropped;
+        g_consoleDropped = 0;
+        more = !g_console.empty();
+        g_consoleTurnPosted = more;
+    }
+    if (dropped)
+        journal("Console dropped " + std::to_string(dropped) + " lines");
+    for (const json& line : lines)
+        browserReceive(line);
+    if (more && !CefPostTask(TID_UI, CefCreateClosureTask(consoleTurn)))
+    {
+        std::lock_guard<std::mutex> hold(g_consoleLock);
+        g_consoleTurnPosted = false;
+    }
+}
+
+bool isConsoleLine(const json& message)
+{
+    return message.is_object() && message.value("k", "") == "console";
+}
+
+void consoleToBrowser(const json& message)
+{
+    bool post;
+    {
+        std::lock_guard<std::mutex> hold(g_consoleLock);
+        if (g_console.size() >= kConsoleQueued)
+        {
+            g_console.pop_front();
+            ++g_consoleDropped;
+        }
+        g_console.push_back(message);
+        post = !g_consoleTurnPosted;
+        g_consoleTurnPosted = true;
+    }
+    if (post && !CefPostTask(TID_UI, CefCreateClosureTask(consoleTurn)))
+    {
+        std::lock_guard<std::mutex> hold(g_consoleLock);
+        g_consoleTurnPosted = false;
+    }
+}
+
 // Reads messages until the pipe closes; each goes to `thread` as a task.
 void readLoop(HANDLE h, CefThreadId thread)
 {
@@ -117,7 +184,9 @@ void readLoop(HANDLE h, CefThreadId thread)
     {
         if (message.is_discarded())
             continue;
-        if (thread == TID_UI)
+        if (thread == TID_UI && isConsoleLine(message))
+            consoleToBrowser(message);
+        else if (thread == TID_UI)
             CefPostTask(TID_UI, CefCreateClosureTask([message] { browserReceive(message); }));
         else if (!filteredForRenderer(message))
             CefPostTask(TID_RENDERER, CefCreateClosureTask([message] { rendererReceive(message); }));
@@ -214,7 +283,9 @@ void toRenderer(const json& message)
 
 void toBrowser(const json& message)
 {
-    if (process().initialized && process().singleProcess)
+    if (process().initialized && process().singleProcess && isConsoleLine(message))
+        consoleToBrowser(message);
+    else if (process().initialized && process().singleProcess)
         CefPostTask(TID_UI, CefCreateClosureTask([message] { browserReceive(message); }));
     else
         send(message);

@@ -3,7 +3,8 @@
 served by the loopback server, in a Wine prefix of their own.
 
     pagecommands_e2e.py PageCommands.test_CASE      CASE is one of: pagelog, http, websocket, websocketmulti, events,
-                                                    answers, answersmulti, loops, loopsmulti, rendererend
+                                                    answers, answersmulti, loops, loopsmulti, rendererend,
+                                                    consoleflood
 """
 import json
 import os
@@ -294,6 +295,14 @@ class PageCommands(talvotest.TestCase):
         log, server = self.run_script("rendererend", "rendererend.html", {}, hostargs="-multiprocess", script=script)
         text = "\n".join("%s|%s" % l for l in log)
         self.assertIn("render process terminated id=5 status=1: the page loads again", text)
+
+    def test_consoleflood(self):
+        # A page writes to the console without end: the host still answers its client, and the lines the host
+        # could not take in time are dropped and counted.
+        flooding = client_json("flooding", "${PAGE}").replace('"', '\\"')
+        script = ("start ${TALVOHOST} -singleprocess\nconnect 5\nnewtask 5 url=${PAGE} param=\"0|0|320|240\"\n"
+                  'expect 5 113 text "%s"\nalive\nwait-journal "Console dropped"\nalive\nexit 0\nwait-exit 0\n' % flooding)
+        self.run_script("consoleflood", "consoleflood.html", {}, script=script)
 
     def test_answers(self):
         self.answers("-singleprocess")
