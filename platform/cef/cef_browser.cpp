@@ -594,6 +594,16 @@ public:
     void throughFilter(const std::string& url, Fetched& response);
     void documentDone(int seq);
     void abortLoad();
+    // The renderer process ended: the document and any load in progress are gone with it.
+    void rendererGone()
+    {
+        if (m_closed)
+            return;
+        ++m_seq; // what is still on its way for the old load is dropped
+        m_loading = false;
+        m_hasDocument = false;
+    }
+    bool closed() const { return m_closed; }
     void close(bool force);
     void paintTick();
     void pageChanged(const json& message);
@@ -790,6 +800,8 @@ void BrowserImpl::navigate(const std::string& requested, bool addToHistory)
                 " allow=" + (allow ? "true" : "false"));
         return;
     }
+    // A renderer process that ended is replaced for the next navigation, as in CEF.
+    ensureRendererProcess();
     if (m_loading)
         abortLoad();
     if (addToHistory)
@@ -1249,6 +1261,31 @@ void browserReceive(const json& message)
         b->pageChanged(message);
 }
 
+void renderProcessTerminated(TerminationStatus status)
+{
+    std::vector<CefRefPtr<BrowserImpl>> open;
+    for (auto& entry : browsers())
+        if (!entry.second->closed())
+            open.push_back(entry.second);
+    for (auto& b : open)
+        b->rendererGone();
+    for (auto& b : open)
+    {
+        journal("RenderProcessTerminated browser=" + std::to_string(b->GetIdentifier()) +
+                " status=" + std::to_string((int)status));
+        if (CefRefPtr<CefClient> client = b->GetHost()->GetClient())
+            if (CefRefPtr<CefRequestHandler> handler = client->GetRequestHandler())
+                handler->OnRenderProcessTerminated(b.get(), status);
+    }
+}
+
+void rendererProcessRestarted()
+{
+    for (auto& entry : browsers())
+        if (!entry.second->closed())
+            toRenderer({{"k", "created"}, {"b", entry.first}});
+}
+
 void closeAllBrowsers()
 {
     std::vector<CefRefPtr<BrowserImpl>> open;
@@ -1262,6 +1299,7 @@ void closeAllBrowsers()
 
 // The control pipe's page-side actions, on the UI thread: "popup B URL", "contextmenu B FLAGS",
 // "menucommand B ID", "navigate B URL", "js B CODE", "mousemove B X Y". Answers "ok" or "no browser".
+// "killrenderer first" ends the renderer sub-process of a multi-process run ("no renderer" without one).
 std::string controlCommand(const std::string& line)
 {
     char verb[32] = {}, which[32] = {};
@@ -1270,6 +1308,8 @@ std::string controlCommand(const std::string& line)
         return "bad command";
     std::string rest = consumed ? line.substr(consumed) : std::string();
     std::string v = verb;
+    if (v == "killrenderer")
+        return killRendererProcess() ? "ok" : "no renderer";
     // "first" stands for the oldest open browser, whose id a test does not know.
     int id = atoi(which);
     if (std::string(which) == "first")

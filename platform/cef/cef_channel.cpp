@@ -10,7 +10,10 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
+#include <deque>
 #include <mutex>
+#include <vector>
 
 namespace cefstandin
 {
@@ -22,7 +25,21 @@ struct Pipe
     HANDLE handle = INVALID_HANDLE_VALUE;
     HANDLE child = nullptr; // the renderer sub-process (browser side)
     HANDLE reader = nullptr;
+    bool gone = false;      // the renderer sub-process ended on its own (browser side, UI thread)
 };
+
+// What started the renderer sub-process, for a new one after it ended (browser side, UI thread).
+struct RendererStart
+{
+    CefSettings settings;
+    CefRefPtr<CefApp> app;
+    json extra;
+};
+RendererStart& rendererStartArgs()
+{
+    static RendererStart* s = new RendererStart;
+    return *s;
+}
 
 Pipe& pipe()
 {
@@ -94,6 +111,71 @@ bool readMessage(HANDLE h, json& message)
     return true;
 }
 
+// Console lines of pages: a page can write them much faster than the UI thread takes them. They wait in one
+// bounded queue and are handed over a few at a time, each turn behind the UI thread's other work (the client's
+// messages), so a flood neither holds up the host nor grows without end: beyond the bound the oldest lines
+// are dropped and counted in the journal.
+const size_t kConsoleQueued = 1000;
+const size_t kConsolePerTurn = 50;
+std::mutex g_consoleLock;
+std::deque<json> g_console;
+size_t g_consoleDropped = 0;
+bool g_consoleTurnPosted = false;
+
+void consoleTurn()
+{
+    std::vector<json> lines;
+    size_t dropped;
+    bool more;
+    {
+        std::lock_guard<std::mutex> hold(g_consoleLock);
+        while (!g_console.empty() && lines.size() < kConsolePerTurn)
+        {
+            lines.push_back(std::move(g_console.front()));
+            g_console.pop_front();
+        }
+        dropped = g_consoleDropped;
+        g_consoleDropped = 0;
+        more = !g_console.empty();
+        g_consoleTurnPosted = more;
+    }
+    if (dropped)
+        journal("Console dropped " + std::to_string(dropped) + " lines");
+    for (const json& line : lines)
+        browserReceive(line);
+    if (more && !CefPostTask(TID_UI, CefCreateClosureTask(consoleTurn)))
+    {
+        std::lock_guard<std::mutex> hold(g_consoleLock);
+        g_consoleTurnPosted = false;
+    }
+}
+
+bool isConsoleLine(const json& message)
+{
+    return message.is_object() && message.value("k", "") == "console";
+}
+
+void consoleToBrowser(const json& message)
+{
+    bool post;
+    {
+        std::lock_guard<std::mutex> hold(g_consoleLock);
+        if (g_console.size() >= kConsoleQueued)
+        {
+            g_console.pop_front();
+            ++g_consoleDropped;
+        }
+        g_console.push_back(message);
+        post = !g_consoleTurnPosted;
+        g_consoleTurnPosted = true;
+    }
+    if (post && !CefPostTask(TID_UI, CefCreateClosureTask(consoleTurn)))
+    {
+        std::lock_guard<std::mutex> hold(g_consoleLock);
+        g_consoleTurnPosted = false;
+    }
+}
+
 // Reads messages until the pipe closes; each goes to `thread` as a task.
 void readLoop(HANDLE h, CefThreadId thread)
 {
@@ -102,7 +184,9 @@ void readLoop(HANDLE h, CefThreadId thread)
     {
         if (message.is_discarded())
             continue;
-        if (thread == TID_UI)
+        if (thread == TID_UI && isConsoleLine(message))
+            consoleToBrowser(message);
+        else if (thread == TID_UI)
             CefPostTask(TID_UI, CefCreateClosureTask([message] { browserReceive(message); }));
         else if (!filteredForRenderer(message))
             CefPostTask(TID_RENDERER, CefCreateClosureTask([message] { rendererReceive(message); }));
@@ -132,9 +216,57 @@ DWORD WINAPI watchRenderer(void* arg)
     return 0;
 }
 
+// UI thread: the pipe to the renderer sub-process closed while the browser process still held it: the
+// renderer ended (or is ending) on its own. How it ended is read from its exit code, as Chromium reads it.
+void rendererEnded(HANDLE handle)
+{
+    Pipe& p = pipe();
+    HANDLE child, reader;
+    {
+        std::lock_guard<std::mutex> lock(p.writeLock);
+        if (p.handle != handle)
+            return; // stopped by the browser process meanwhile
+        p.handle = INVALID_HANDLE_VALUE;
+        child = p.child;
+        p.child = nullptr;
+        reader = p.reader;
+        p.reader = nullptr;
+        p.gone = true;
+    }
+    DisconnectNamedPipe(handle);
+    CloseHandle(handle);
+    if (reader)
+    {
+        WaitForSingleObject(reader, INFINITE); // it posted this as its last act
+        CloseHandle(reader);
+    }
+    DWORD code = 0;
+    if (child)
+    {
+        // A renderer that closed its pipe is on its way out; one that hangs there is ended.
+        if (WaitForSingleObject(child, 10000) != WAIT_OBJECT_0)
+        {
+            TerminateProcess(child, 1);
+            WaitForSingleObject(child, 10000);
+        }
+        GetExitCodeProcess(child, &code);
+        CloseHandle(child);
+    }
+    // Chromium's reading of a Windows exit code: 1 is the code of a process ended from outside, codes from
+    // 0xC0000000 on are exceptions.
+    const TerminationStatus status = code == 1 ? TS_PROCESS_WAS_KILLED
+                                     : code >= 0xC0000000u ? TS_PROCESS_CRASHED
+                                                           : TS_ABNORMAL_TERMINATION;
+    char text[64];
+    snprintf(text, sizeof text, "code=0x%lx status=%d", (unsigned long)code, (int)status);
+    journal(std::string("RendererProcess terminated ") + text);
+    renderProcessTerminated(status);
+}
+
 DWORD WINAPI browserReader(void* handle)
 {
     readLoop((HANDLE)handle, TID_UI);
+    CefPostTask(TID_UI, CefCreateClosureTask([handle] { rendererEnded((HANDLE)handle); }));
     return 0;
 }
 } // namespace
@@ -151,7 +283,9 @@ void toRenderer(const json& message)
 
 void toBrowser(const json& message)
 {
-    if (process().initialized && process().singleProcess)
+    if (process().initialized && process().singleProcess && isConsoleLine(message))
+        consoleToBrowser(message);
+    else if (process().initialized && process().singleProcess)
         CefPostTask(TID_UI, CefCreateClosureTask([message] { browserReceive(message); }));
     else
         send(message);
@@ -160,6 +294,7 @@ void toBrowser(const json& message)
 bool startRendererProcess(const CefSettings& settings, CefRefPtr<CefApp> app, const json& extraInfo)
 {
     Pipe& p = pipe();
+    rendererStartArgs() = RendererStart{settings, app, extraInfo};
     wchar_t name[128];
     LARGE_INTEGER counter;
     QueryPerformanceCounter(&counter);
@@ -224,6 +359,31 @@ bool startRendererProcess(const CefSettings& settings, CefRefPtr<CefApp> app, co
             writeAll(server, start.data(), length);
     }
     p.reader = CreateThread(nullptr, 0, browserReader, server, 0, nullptr);
+    return true;
+}
+
+bool killRendererProcess()
+{
+    std::lock_guard<std::mutex> lock(pipe().writeLock);
+    return pipe().child && TerminateProcess(pipe().child, 1);
+}
+
+bool ensureRendererProcess()
+{
+    Pipe& p = pipe();
+    if (process().singleProcess || !process().initialized || process().shutDown)
+        return true;
+    if (!p.gone)
+        return true;
+    journal("RendererProcess restarted for a navigation");
+    const RendererStart args = rendererStartArgs();
+    if (!startRendererProcess(args.settings, args.app, args.extra))
+    {
+        journal("RendererProcess failed to start");
+        return false;
+    }
+    p.gone = false;
+    rendererProcessRestarted();
     return true;
 }
 

@@ -196,7 +196,9 @@ public:
     {
     }
     virtual void OnProtocolExecution(CefRefPtr<CefBrowser>, const CefString& /*url*/, bool& /*allowOsExecution*/) {}
-    virtual void OnRenderProcessTerminated(CefRefPtr<CefBrowser>, int /*status*/) {}
+    // UI thread: the renderer process of the browser ended. The browser stays; its next navigation (LoadURL,
+    // Reload) starts a new renderer process.
+    virtual void OnRenderProcessTerminated(CefRefPtr<CefBrowser>, TerminationStatus) {}
 };
 
 class CefClient : public virtual CefBaseRefCounted

@@ -246,6 +246,15 @@ enum cef_urlrequest_status_t
 };
 typedef cef_urlrequest_status_t URLRequestStatus;
 
+// How a renderer process ended without the browser process closing it.
+enum cef_termination_status_t
+{
+    TS_ABNORMAL_TERMINATION, // a non-zero exit code
+    TS_PROCESS_WAS_KILLED,   // ended from outside
+    TS_PROCESS_CRASHED,      // an exception ended it
+};
+typedef cef_termination_status_t TerminationStatus;
+
 enum cef_response_filter_status_t
 {
     RESPONSE_FILTER_NEED_MORE_DATA,

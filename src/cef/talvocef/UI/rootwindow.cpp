@@ -80,34 +80,89 @@ bool isCallbackName(const std::wstring& name)
     return !atStart;
 }
 
-// A system-wide hot key takes the key from every other program. It must carry Ctrl, Alt or the Windows key (a
-// plain or shifted letter, digit, Enter, Tab or Space would take what the user types elsewhere), only the
-// modifier bits the system knows, and a key that is not itself a modifier.
-bool hotkeyAllowed(int vk, int modifiers)
+// Combinations a hot key of a page can never take: the system's own and those every editor uses. Shift added
+// to an editor's Ctrl+letter is the editor's too (redo, paste as text).
+struct Combo
 {
-    if (vk <= 0 || vk > 0xFE || (modifiers & ~(MOD_ALT | MOD_CONTROL | MOD_SHIFT | MOD_WIN)) != 0 ||
-        !(modifiers & (MOD_ALT | MOD_CONTROL | MOD_WIN)))
-        return false;
-    switch (vk)
-    {
-    case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_LWIN: case VK_RWIN: case VK_LSHIFT: case VK_RSHIFT:
-    case VK_LCONTROL: case VK_RCONTROL: case VK_LMENU: case VK_RMENU:
-        return false;
-    default:
-        return true;
-    }
+    int modifiers;
+    int vk;
+};
+const Combo kReservedCombos[] = {
+    {MOD_CONTROL, 'A'},        {MOD_CONTROL, 'C'},           {MOD_CONTROL, 'V'},
+    {MOD_CONTROL, 'X'},        {MOD_CONTROL, 'Y'},           {MOD_CONTROL, 'Z'},
+    {MOD_CONTROL, VK_INSERT},  {MOD_ALT, VK_F4},             {MOD_ALT, VK_TAB},
+    {MOD_ALT | MOD_SHIFT, VK_TAB}, {MOD_CONTROL | MOD_ALT, VK_TAB}, {MOD_ALT, VK_ESCAPE},
+    {MOD_ALT | MOD_SHIFT, VK_ESCAPE}, {MOD_ALT, VK_SPACE},   {MOD_CONTROL, VK_ESCAPE},
+    {MOD_CONTROL | MOD_SHIFT, VK_ESCAPE}, {MOD_CONTROL | MOD_ALT, VK_DELETE},
+};
+
+bool reservedCombo(int vk, int modifiers)
+{
+    if (modifiers & MOD_WIN)
+        return true; // the Windows key's combinations are the system's
+    const bool editorLetter = vk == 'A' || vk == 'C' || vk == 'V' || vk == 'X' || vk == 'Y' || vk == 'Z';
+    for (const Combo& c : kReservedCombos)
+        if (c.vk == vk && (c.modifiers == modifiers || (editorLetter && c.modifiers == (modifiers & ~MOD_SHIFT))))
+            return true;
+    return false;
 }
 
-// How many windows pages may have open at once, all pages together.
-const size_t kMaxPageWindows = 8;
+// The (virtual key, shift state) pairs that type a character on a keyboard layout, as VkKeyScanEx tells them
+// (shift state bits: 1 Shift, 2 Ctrl, 4 Alt; AltGr is Ctrl+Alt). The characters asked about are those layouts
+// put on keys: Latin, Greek and Cyrillic letters, punctuation and the currency signs. Asked once per layout.
+std::mutex g_typedLock;
+std::map<HKL, std::vector<std::pair<int, int>>> g_typedByLayout;
 
-size_t pageWindowCount()
+const std::vector<std::pair<int, int>>& typedCombos(HKL layout)
 {
-    size_t count = 0;
-    for (const auto& entry : WindowMgr::getInstance()->windows())
-        if (entry.first <= -101 && entry.first >= -90000) // page windows; developer tools lie below
-            ++count;
-    return count;
+    auto it = g_typedByLayout.find(layout);
+    if (it != g_typedByLayout.end())
+        return it->second;
+    std::vector<std::pair<int, int>>& typed = g_typedByLayout[layout];
+    static const std::pair<wchar_t, wchar_t> ranges[] = {
+        {0x21, 0x7E}, {0xA1, 0x24F}, {0x370, 0x52F}, {0x2010, 0x205E}, {0x20A0, 0x20CF}};
+    for (const auto& range : ranges)
+        for (wchar_t ch = range.first; ch <= range.second; ++ch)
+        {
+            const SHORT scan = VkKeyScanExW(ch, layout);
+            if (scan != -1 && (scan & 0x0600) != 0)
+                typed.emplace_back(scan & 0xFF, (scan >> 8) & 0x07);
+        }
+    return typed;
+}
+
+// Whether (vk, modifiers) types a character on an installed keyboard layout rather than reaching programs as a
+// command: the layout's own translation of the key with those modifiers, and the keys the layout names for its
+// characters.
+bool typesCharacter(int vk, int modifiers)
+{
+    if (!(modifiers & MOD_CONTROL) || !(modifiers & MOD_ALT))
+        return false; // Ctrl alone makes control codes, Alt alone menu keys: only Ctrl+Alt (AltGr) types
+    const int state = ((modifiers & MOD_SHIFT) ? 1 : 0) | 2 | 4;
+    HKL layouts[64];
+    int count = GetKeyboardLayoutList(64, layouts);
+    if (count <= 0)
+    {
+        layouts[0] = GetKeyboardLayout(0);
+        count = 1;
+    }
+    std::lock_guard<std::mutex> hold(g_typedLock);
+    for (int i = 0; i < count; ++i)
+    {
+        BYTE keys[256] = {};
+        keys[VK_CONTROL] = keys[VK_LCONTROL] = keys[VK_MENU] = keys[VK_RMENU] = 0x80;
+        if (modifiers & MOD_SHIFT)
+            keys[VK_SHIFT] = keys[VK_LSHIFT] = 0x80;
+        wchar_t out[8] = {};
+        const UINT scanCode = MapVirtualKeyExW((UINT)vk, MAPVK_VK_TO_VSC, layouts[i]);
+        // Flag 4: the keyboard's dead-key state is left as it was.
+        if (ToUnicodeEx((UINT)vk, scanCode, keys, out, 8, 4, layouts[i]) != 0 && out[0] >= 0x20)
+            return true;
+        for (const auto& typed : typedCombos(layouts[i]))
+            if (typed.first == vk && typed.second == state)
+                return true;
+    }
+    return false;
 }
 
 HBRUSH solidBrush(cef_color_t color)
@@ -277,6 +332,8 @@ RootWindow::~RootWindow()
     m_childHooks.clear();
     m_strikeRects.clear();
     m_hotkeys.clear();
+    if (m_holdsPageWindowPlace)
+        WindowMgr::releasePageWindow();
     if (m_handler)
         m_handler->setRootWindow(nullptr);
     m_handler = nullptr;
@@ -587,15 +644,18 @@ void RootWindow::RunDebugTool()
                      << ",strCmd=" << command;
 }
 
-void RootWindow::executeJavaScript(const std::wstring& code)
+void RootWindow::executeJavaScript(const std::wstring& code, const std::wstring& origin)
 {
     if (!m_browser)
         return;
     CefRefPtr<CefBrowser> browser = m_browser;
-    auto run = [browser, code] {
+    auto run = [browser, code, origin] {
         CefRefPtr<CefFrame> frame = browser->GetMainFrame();
-        if (frame && frame->IsValid())
-            frame->ExecuteJavaScript(code, frame->GetURL(), 0);
+        if (!frame || !frame->IsValid())
+            return;
+        if (!origin.empty() && pageorigin::originOf(frame->GetURL().ToWString()) != origin)
+            return;
+        frame->ExecuteJavaScript(code, frame->GetURL(), 0);
     };
     if (CefCurrentlyOn(TID_RENDERER))
         run();
@@ -605,8 +665,102 @@ void RootWindow::executeJavaScript(const std::wstring& code)
 
 // ---- window commands of pages ------------------------------------------------------------------------------
 
-void RootWindow::onJsCall(const CefString& nameText, const CefString& argsText)
+namespace
 {
+// The window commands; those that read arguments, and whether these are a list (else an object).
+struct WindowCommand
+{
+    const wchar_t* name;
+    bool readsArgs;
+    bool list;
+};
+const WindowCommand kWindowCommands[] = {
+    {L"move", true, false},        {L"setRect", true, false},          {L"setCaptionArea", true, true},
+    {L"setNCBorderWidth", true, false}, {L"setMinSize", true, false}, {L"minimize", false, false},
+    {L"maximize", false, false},   {L"restore", false, false},         {L"show", false, false},
+    {L"hide", false, false},       {L"close", false, false},           {L"quit", false, false},
+    {L"bringToFront", false, false}, {L"addStyle", true, false},       {L"removeStyle", true, false},
+    {L"setStyle", true, false},    {L"openUrl", true, false},          {L"regHotkey", true, false},
+    {L"unregHotkey", true, false}, {L"setSystemCloseAction", true, false}, {L"setMouseStrikeRect", true, false},
+};
+
+// A page window place claimed for an "openUrl", given back unless a window took it over.
+class PageWindowPlace
+{
+public:
+    explicit PageWindowPlace(bool claimed) : m_held(claimed) {}
+    ~PageWindowPlace()
+    {
+        if (m_held)
+            WindowMgr::releasePageWindow();
+    }
+    bool claim() { return m_held || (m_held = WindowMgr::claimPageWindow()); }
+    void handOver() { m_held = false; }
+
+private:
+    bool m_held;
+};
+} // namespace
+
+std::string RootWindow::hotkeyRefusal(int vk, int modifiers)
+{
+    // A system-wide hot key takes the key from every other program. It must carry Ctrl, Alt or the Windows key
+    // (a plain or shifted letter, digit, Enter, Tab or Space would take what the user types elsewhere), only the
+    // modifier bits the system knows, and a key that is not itself a modifier.
+    bool modifierKey = false;
+    switch (vk)
+    {
+    case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_LWIN: case VK_RWIN: case VK_LSHIFT: case VK_RSHIFT:
+    case VK_LCONTROL: case VK_RCONTROL: case VK_LMENU: case VK_RMENU:
+        modifierKey = true;
+        break;
+    default:
+        break;
+    }
+    if (vk <= 0 || vk > 0xFE || modifierKey || (modifiers & ~(MOD_ALT | MOD_CONTROL | MOD_SHIFT | MOD_WIN)) != 0 ||
+        !(modifiers & (MOD_ALT | MOD_CONTROL | MOD_WIN)))
+        return "a hot key needs Ctrl, Alt or Win and a key that is no modifier";
+    if (reservedCombo(vk, modifiers))
+        return "the system and every editor use this combination";
+    if (typesCharacter(vk, modifiers))
+        return "this combination types a character on the keyboard";
+    return std::string();
+}
+
+std::string RootWindow::windowCallRefusal(const std::wstring& name, const CefString& argsText, bool fromPage,
+                                          const std::wstring& pageUrl)
+{
+    const WindowCommand* command = nullptr;
+    for (const WindowCommand& c : kWindowCommands)
+        if (name == c.name)
+            command = &c;
+    if (!command)
+        return "no such window command";
+    if (!command->readsArgs)
+        return std::string();
+    CefRefPtr<CefValue> parsed = CefParseJSON(argsText, JSON_PARSER_ALLOW_TRAILING_COMMAS);
+    if (!parsed || parsed->GetType() != (command->list ? VTYPE_LIST : VTYPE_DICTIONARY))
+        return command->list ? "the arguments are no list" : "the arguments are no object";
+    if (name == L"openUrl")
+    {
+        std::wstring url = parsed->GetDictionary()->GetString("url").ToWString(), canonical;
+        if (fromPage && !pageorigin::loadableUrl(url, pageUrl, canonical))
+            return "not a web address";
+    }
+    else if (name == L"regHotkey")
+    {
+        CefRefPtr<CefDictionaryValue> args = parsed->GetDictionary();
+        if (!isCallbackName(args->GetString("callBack").ToWString()))
+            return "the callback is not a function name";
+        return hotkeyRefusal(args->GetInt("virtualKey"), args->GetInt("scanCode"));
+    }
+    return std::string();
+}
+
+bool RootWindow::onJsCall(const CefString& nameText, const CefString& argsText, const std::wstring& pageUrl,
+                          bool placeClaimed)
+{
+    PageWindowPlace place(placeClaimed);
     const std::wstring name = nameText.ToWString();
     CefRefPtr<CefValue> parsed = CefParseJSON(argsText, JSON_PARSER_ALLOW_TRAILING_COMMAS);
     CefRefPtr<CefDictionaryValue> args = parsed ? parsed->GetDictionary() : nullptr;
@@ -617,21 +771,30 @@ void RootWindow::onJsCall(const CefString& nameText, const CefString& argsText)
     else
         TALVO_PAGE_LOG("CEFTEMP") << "recv onJsCall name=" << name << " args=" << argsText.ToWString();
 
+    // A page's call (its container has its browser) is judged by the page as it is now: a call of a page that
+    // has since left for another origin is not its successor's.
+    CefRefPtr<CefFrame> main = m_browser ? m_browser->GetMainFrame() : nullptr;
+    const std::wstring currentUrl = main ? main->GetURL().ToWString() : std::wstring();
+    if (!pageUrl.empty() && pageorigin::originOf(pageUrl) != pageorigin::originOf(currentUrl))
+    {
+        TALVO_PAGE_LOG("CEFTEMP") << name << " refused: the page has left";
+        return false;
+    }
+    const std::string refusal = windowCallRefusal(name, argsText, main != nullptr, currentUrl);
+    if (!refusal.empty())
+    {
+        if (name == L"openUrl" || name == L"regHotkey")
+            TALVO_PAGE_LOG("CEFTEMP") << name << " refused: " << refusal;
+        return false;
+    }
+
     if (name == L"move")
-    {
-        if (args)
-            FramelessWindowHelper::move(args->GetInt("x"), args->GetInt("y"));
-    }
+        FramelessWindowHelper::move(args->GetInt("x"), args->GetInt("y"));
     else if (name == L"setRect")
-    {
-        if (args)
-            FramelessWindowHelper::setBounds(rectOf(args));
-    }
+        FramelessWindowHelper::setBounds(rectOf(args));
     else if (name == L"setCaptionArea")
     {
-        CefRefPtr<CefListValue> list = parsed ? parsed->GetList() : nullptr;
-        if (!list)
-            return;
+        CefRefPtr<CefListValue> list = parsed->GetList();
         std::vector<RECT> areas;
         for (size_t i = 0; i < list->GetSize(); ++i)
             if (list->GetType(i) == VTYPE_DICTIONARY)
@@ -642,16 +805,11 @@ void RootWindow::onJsCall(const CefString& nameText, const CefString& argsText)
     }
     else if (name == L"setNCBorderWidth")
     {
-        if (!args)
-            return;
         setBorderWidth(args->GetInt("borderWidth"));
         hookChildWindows();
     }
     else if (name == L"setMinSize")
-    {
-        if (args)
-            setMinSize(args->GetInt("w"), args->GetInt("h"));
-    }
+        setMinSize(args->GetInt("w"), args->GetInt("h"));
     else if (name == L"minimize")
         minimize();
     else if (name == L"maximize")
@@ -675,44 +833,28 @@ void RootWindow::onJsCall(const CefString& nameText, const CefString& argsText)
         bringToFront();
     }
     else if (name == L"addStyle")
-    {
-        if (args)
-            setStyle(getStyle() | args->GetInt("style"));
-    }
+        setStyle(getStyle() | args->GetInt("style"));
     else if (name == L"removeStyle")
-    {
-        if (args)
-            setStyle(getStyle() & ~args->GetInt("style"));
-    }
+        setStyle(getStyle() & ~args->GetInt("style"));
     else if (name == L"setStyle")
-    {
-        if (args)
-            setStyle(args->GetInt("style"));
-    }
+        setStyle(args->GetInt("style"));
     else if (name == L"openUrl")
     {
-        if (!args)
-            return;
-        // A page's call (its container has its browser) follows the rule of the page's own navigation: web
-        // addresses, and files only from the install folder's own file pages; and only a few windows at once.
-        // A container without a page is the host's own and opens what it names.
-        CefRefPtr<CefFrame> main = m_browser ? m_browser->GetMainFrame() : nullptr;
-        std::wstring url = args->GetString("url").ToWString();
-        if (main && !pageorigin::loadableUrl(url, main->GetURL().ToWString(), url))
+        // A page's call follows the rule of the page's own navigation (judged above): web addresses, and files
+        // only from the install folder's own file pages; and only a few windows at once. A container without a
+        // page is the host's own and opens what it names.
+        if (!place.claim())
         {
-            TALVO_PAGE_LOG("CEFTEMP") << "openUrl refused: not a web address";
-            return;
-        }
-        if (pageWindowCount() >= kMaxPageWindows)
-        {
-            TALVO_PAGE_LOG("CEFTEMP") << "openUrl refused: " << (unsigned)kMaxPageWindows << " page windows are open";
-            return;
+            TALVO_PAGE_LOG("CEFTEMP") << "openUrl refused: " << (unsigned)WindowMgr::kMaxPageWindows
+                                      << " page windows are open";
+            return false;
         }
         RootWindow* window = WindowMgr::getInstance()->createRootWindow(
-            url, args->GetInt("x"), args->GetInt("y"), args->GetInt("w"), args->GetInt("h"),
-            args->GetBool("istransparent"));
+            args->GetString("url").ToWString(), args->GetInt("x"), args->GetInt("y"), args->GetInt("w"),
+            args->GetInt("h"), args->GetBool("istransparent"));
         if (!window)
-            return;
+            return false;
+        place.handOver();
         window->attach(window->hwnd(), true);
         window->setStyle(kFrameless | kResizable);
         // The window was sized with the system frame, which is gone now: the page's size is its size again.
@@ -722,42 +864,29 @@ void RootWindow::onJsCall(const CefString& nameText, const CefString& argsText)
     }
     else if (name == L"regHotkey")
     {
-        if (!args)
-            return;
+        // The hot key is the page's for as long as the container shows a page of its origin.
+        const std::wstring origin = pageorigin::originOf(currentUrl);
+        if (main && origin.empty())
+        {
+            TALVO_PAGE_LOG("CEFTEMP") << "regHotkey refused: the page has no origin";
+            return false;
+        }
         int vk = args->GetInt("virtualKey");
         int modifiers = args->GetInt("scanCode");
-        std::wstring callback = args->GetString("callBack").ToWString();
-        if (!isCallbackName(callback))
-        {
-            TALVO_PAGE_LOG("CEFTEMP") << "regHotkey refused: the callback is not a function name";
-            return;
-        }
-        if (!hotkeyAllowed(vk, modifiers))
-        {
-            TALVO_PAGE_LOG("CEFTEMP") << "regHotkey refused: a hot key needs Ctrl, Alt or Win and a key that is no modifier";
-            return;
-        }
-        m_hotkeys[{vk, modifiers}] = callback;
+        m_hotkeys[{vk, modifiers}] = Hotkey{args->GetString("callBack").ToWString(), origin};
         RegisterHotKey(m_hwnd, vk ^ modifiers, (UINT)modifiers, (UINT)vk);
     }
     else if (name == L"unregHotkey")
     {
-        if (!args)
-            return;
         int vk = args->GetInt("virtualKey");
         int modifiers = args->GetInt("scanCode");
         UnregisterHotKey(m_hwnd, vk ^ modifiers);
         m_hotkeys.erase({vk, modifiers});
     }
     else if (name == L"setSystemCloseAction")
-    {
-        if (args)
-            m_systemCloseAllowed = args->GetBool("enable");
-    }
+        m_systemCloseAllowed = args->GetBool("enable");
     else if (name == L"setMouseStrikeRect")
     {
-        if (!args)
-            return;
         m_strikeTarget = reinterpret_cast<HWND>((LONG_PTR)args->GetInt("hwnd"));
         m_strikeAutohide = args->GetBool("autohide");
         m_strikeRects.clear();
@@ -766,6 +895,29 @@ void RootWindow::onJsCall(const CefString& nameText, const CefString& argsText)
                 if (rects->GetType(i) == VTYPE_DICTIONARY)
                     m_strikeRects.push_back(rectOf(rects->GetDictionary(i)));
     }
+    return true;
+}
+
+void RootWindow::dropHotkeys(const std::wstring& keptOrigin)
+{
+    for (auto it = m_hotkeys.begin(); it != m_hotkeys.end();)
+    {
+        if (!keptOrigin.empty() && it->second.origin == keptOrigin)
+        {
+            ++it;
+            continue;
+        }
+        UnregisterHotKey(m_hwnd, it->first.first ^ it->first.second);
+        TALVO_LOG("CEFTEMP") << "hot key " << it->first.first << "," << it->first.second
+                             << " ended: its page left";
+        it = m_hotkeys.erase(it);
+    }
+}
+
+void RootWindow::onAddressChange(CefRefPtr<CefBrowser>, const CefString& url)
+{
+    if (!m_hotkeys.empty())
+        dropHotkeys(pageorigin::originOf(url.ToWString()));
 }
 
 void RootWindow::onHotkey(LPARAM lParam)
@@ -775,10 +927,18 @@ void RootWindow::onHotkey(LPARAM lParam)
     auto it = m_hotkeys.find({vk, modifiers});
     if (it == m_hotkeys.end())
         return;
+    // The page may have left before its address change came: its hot keys end now.
+    CefRefPtr<CefFrame> main = m_browser ? m_browser->GetMainFrame() : nullptr;
+    const std::wstring origin = it->second.origin;
+    if (main && pageorigin::originOf(main->GetURL().ToWString()) != origin)
+    {
+        dropHotkeys(pageorigin::originOf(main->GetURL().ToWString()));
+        return;
+    }
     wchar_t text[320];
-    _snwprintf(text, sizeof(text) / sizeof(text[0]), L"%ls(%d, %d)", it->second.c_str(), vk, modifiers);
+    _snwprintf(text, sizeof(text) / sizeof(text[0]), L"%ls(%d, %d)", it->second.callback.c_str(), vk, modifiers);
     text[sizeof(text) / sizeof(text[0]) - 1] = 0;
-    executeJavaScript(text);
+    executeJavaScript(text, origin);
 }
 
 void RootWindow::hookChildWindows()

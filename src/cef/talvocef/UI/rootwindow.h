@@ -84,11 +84,29 @@ public:
     void OnSize(bool minimized);
     void close();
     void RunDebugTool();
-    // Runs script in the page's main frame, on the renderer thread.
-    void executeJavaScript(const std::wstring& code);
+    // Runs script in the page's main frame, on the renderer thread; with `origin`, only while the main frame's
+    // page is of that origin (a page of another site never runs what its predecessor asked for).
+    void executeJavaScript(const std::wstring& code, const std::wstring& origin = std::wstring());
 
-    // Window commands of pages and the hotkeys they register.
-    void onJsCall(const CefString& name, const CefString& args);
+    // Window commands of pages and the hotkeys they register. A call of a page (`pageUrl`: the URL of the
+    // page's main frame when it called; empty for the host's own calls) runs only while the container's page
+    // is still of that origin. `placeClaimed`: an "openUrl" whose page window place was claimed already (the
+    // call takes it over). False when the call was refused or did nothing.
+    bool onJsCall(const CefString& name, const CefString& args, const std::wstring& pageUrl = std::wstring(),
+                  bool placeClaimed = false);
+    // Why the window call (name, args) is refused, in a few words; empty when it is not. `fromPage`: the call of
+    // a page at `pageUrl` (the URL of its main frame), else the host's own.
+    // Decided from the call alone (any thread): the command dispatcher answers the page by it before the call
+    // reaches the UI thread. An unknown command, arguments of the wrong kind, an "openUrl" to an address the
+    // page could not load itself, a "regHotkey" whose callback is no function name or whose key is not the
+    // page's to take (hotkeyRefusal).
+    static std::string windowCallRefusal(const std::wstring& name, const CefString& args, bool fromPage,
+                                         const std::wstring& pageUrl);
+    // Why a page may not take (vk, modifiers) as a system-wide hot key; empty when it may. Refused: a key
+    // without Ctrl, Alt or Win, or a modifier key; what the system or every editor uses (Ctrl+A/C/V/X/Y/Z,
+    // Ctrl+Insert, Alt+F4, Alt+Tab, Alt+Esc, Alt+Space, Ctrl+Esc, Ctrl+Alt+Del, any Windows-key combination);
+    // a combination that types a character on an installed keyboard layout (AltGr is Ctrl+Alt).
+    static std::string hotkeyRefusal(int vk, int modifiers);
     void onHotkey(LPARAM lParam);
     void hookChildWindows();
 
@@ -102,7 +120,15 @@ public:
     int state() const { return m_state; }
     bool visible() const { return m_visible; }
     bool systemCloseAllowed() const { return m_systemCloseAllowed; }
-    const std::map<std::pair<int, int>, std::wstring>& hotkeys() const { return m_hotkeys; }
+    // A page's hot key: its callback, and the origin of the page that registered it.
+    struct Hotkey
+    {
+        std::wstring callback;
+        std::wstring origin;
+    };
+    const std::map<std::pair<int, int>, Hotkey>& hotkeys() const { return m_hotkeys; }
+    // This is a page window: it holds one of the page windows' places until it is deleted.
+    void holdPageWindowPlace() { m_holdsPageWindowPlace = true; }
     const std::vector<RECT>& strikeRects() const { return m_strikeRects; }
     HWND strikeTarget() const { return m_strikeTarget; }
     CefRefPtr<CefTalvoHandler> handler() const { return m_handler; }
@@ -114,7 +140,8 @@ public:
     void onAfterCreated(CefRefPtr<CefBrowser> browser) override;
     void onBeforeClose(CefRefPtr<CefBrowser>) override {}
     void doClose(CefRefPtr<CefBrowser> browser) override;
-    void onAddressChange(CefRefPtr<CefBrowser>, const CefString&) override {}
+    // The page's hot keys end when its main frame leaves their origin.
+    void onAddressChange(CefRefPtr<CefBrowser>, const CefString& url) override;
     void onTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) override;
     void onLoadingStateChange(CefRefPtr<CefBrowser>, bool, bool, bool) override {}
     void onLoadStart(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>) override {}
@@ -182,7 +209,9 @@ private:
     bool m_destroyed = false;
     bool m_createRetryPosted = false;
     int m_createRetries = 0; // asks of CEF that found it not ready
-    std::map<std::pair<int, int>, std::wstring> m_hotkeys;
+    std::map<std::pair<int, int>, Hotkey> m_hotkeys;
+    void dropHotkeys(const std::wstring& keptOrigin);
+    bool m_holdsPageWindowPlace = false;
     std::vector<RECT> m_strikeRects;
     HWND m_strikeTarget = nullptr;
     bool m_strikeAutohide = false;

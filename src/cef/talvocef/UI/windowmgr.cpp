@@ -8,7 +8,11 @@ std::atomic<bool> g_exitFlag{false};
 
 namespace
 {
-volatile LONG g_rootWindowIdCounter = 100;
+// Page window ids count down from -101 to -kLastPageWindowNumber and start over; developer tools lie below.
+int g_lastPageWindowNumber = 100;
+const int kLastPageWindowNumber = 89999;
+// Page windows alive or claimed.
+std::atomic<int> g_pageWindows{0};
 RootWindow* g_keptRootWindow = nullptr;
 // The quit timer armed when the last window went, while it may still be called off by a new window (0: none).
 UINT_PTR g_lastWindowTimer = 0;
@@ -63,11 +67,37 @@ RootWindow* WindowMgr::getRootWindowByHandler(CefRefPtr<CefTalvoHandler> handler
     return window;
 }
 
+bool WindowMgr::claimPageWindow()
+{
+    int open = g_pageWindows.load();
+    while (open < kMaxPageWindows)
+        if (g_pageWindows.compare_exchange_weak(open, open + 1))
+            return true;
+    return false;
+}
+
+void WindowMgr::releasePageWindow()
+{
+    g_pageWindows.fetch_sub(1);
+}
+
+void WindowMgr::skipPageWindowIds(int count)
+{
+    g_lastPageWindowNumber += count;
+}
+
 RootWindow* WindowMgr::createRootWindow(const std::wstring& url, int x, int y, int width, int height,
                                         bool transparent)
 {
-    int id = -(int)InterlockedIncrement(&g_rootWindowIdCounter);
+    // At most kMaxPageWindows page windows and a few client tasks hold ids: a free one is always near.
+    int id;
+    do
+    {
+        g_lastPageWindowNumber = g_lastPageWindowNumber >= kLastPageWindowNumber ? 101 : g_lastPageWindowNumber + 1;
+        id = -g_lastPageWindowNumber;
+    } while (m_windows.count(id));
     RootWindow* window = getRootWindow(id, true, transparent);
+    window->holdPageWindowPlace();
     window->loadUrl(url);
     window->createWindow(x, y, width, height);
     return window;

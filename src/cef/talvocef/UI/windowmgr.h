@@ -4,8 +4,11 @@
 // last window went (test programs may set it shorter) unless a new window comes before, 100 ms after
 // closeAll.
 //
-// Windows opened by pages take ids below zero (-101, -102, ...), outside every id a client task can have, so a
-// client can neither take them over nor receive their frames. CEF UI thread only; no lock.
+// Windows opened by pages take ids below zero (-101, -102, ... -89999, then from -101 again, skipping ids in
+// use), outside every id a client task can have and above the developer tools' (-90000 and below), so a client
+// can neither take them over nor receive their frames. At most kMaxPageWindows page windows live at once: a
+// page's call claims a place before its window exists (from any thread), the window holds it until it is
+// deleted. The table: CEF UI thread only; no lock.
 #pragma once
 
 #include "rootwindow.h"
@@ -27,8 +30,17 @@ public:
     RootWindow* getRootWindow(int id, bool create, bool transparent = false);
     // The window of the handler's id; with `create`, a new one built around that handler.
     RootWindow* getRootWindowByHandler(CefRefPtr<CefTalvoHandler> handler, bool create, bool transparent = false);
-    // A new window of a page, with a new id, its window created and the url kept for its browser.
+    // A new window of a page, with a new id, its window created and the url kept for its browser. The window
+    // takes over a place claimed with claimPageWindow: the place is free again when the window is deleted.
     RootWindow* createRootWindow(const std::wstring& url, int x, int y, int width, int height, bool transparent);
+    // How many windows pages may have open at once, all pages together.
+    static const int kMaxPageWindows = 8;
+    // Claims a place for one more page window (any thread): false when kMaxPageWindows are open or claimed.
+    static bool claimPageWindow();
+    // Gives a claimed place back (the window was not made, or is gone).
+    static void releasePageWindow();
+    // The next page window id is taken `count` ids further on (a test reaches the end of the range quickly).
+    static void skipPageWindowIds(int count);
     RootWindow* getRootWindowByBrowserId(int browserId);
     RootWindow* getRootWindowByHwnd(HWND hwnd);
     int getIdByHwnd(HWND hwnd);

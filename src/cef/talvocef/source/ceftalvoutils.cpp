@@ -87,6 +87,8 @@ bool CefTalvoUtils::deleteDirectory(const std::wstring& folder, bool removeSelf)
     HANDLE listing = FindFirstFileW(pattern.c_str(), &found);
     if (listing == INVALID_HANDLE_VALUE)
         return false;
+    // Every entry that stays makes the whole call a failure: a caller told "done" trusts the folder is empty.
+    bool emptied = true;
     do
     {
         std::wstring name = found.cFileName;
@@ -99,17 +101,19 @@ bool CefTalvoUtils::deleteDirectory(const std::wstring& folder, bool removeSelf)
             {
                 // The link goes, never what it points to. Where the system follows the link even when asked
                 // not to (Wine with a host link), removing it would remove an empty target: it is kept.
-                if (linkOpensAsItself(path))
-                    RemoveDirectoryW(path.c_str());
+                if (!linkOpensAsItself(path) || !RemoveDirectoryW(path.c_str()))
+                    emptied = false;
             }
-            else
-                deleteDirectory(path, true);
+            else if (!deleteDirectory(path, true))
+                emptied = false;
         }
-        else
-            deleteFileItself(path);
+        else if (!deleteFileItself(path))
+            emptied = false;
     } while (FindNextFileW(listing, &found));
+    if (GetLastError() != ERROR_NO_MORE_FILES)
+        emptied = false;
     FindClose(listing);
-    if (removeSelf)
-        RemoveDirectoryW(folder.c_str());
-    return true;
+    if (removeSelf && (!emptied || !RemoveDirectoryW(folder.c_str())))
+        return false;
+    return emptied;
 }

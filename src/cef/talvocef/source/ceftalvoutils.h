@@ -14,10 +14,11 @@ public:
     static std::wstring getModuleDir();
     // The folder that holds the user's roaming application-data folder.
     static std::wstring getAppDataDir();
-    // Deletes everything inside `folder` (and the folder itself with removeSelf). False only when the folder
-    // cannot be listed (then nothing was deleted); entries that cannot be deleted stay, silently. Links are
-    // removed as links: what they point to is never entered or deleted (where the system can only reach the
-    // target, as Wine with a host link, the link stays too).
+    // Deletes everything inside `folder` (and the folder itself with removeSelf). True only when all of it is
+    // gone; false when the folder cannot be listed or anything stays (a read-only or open file, a link that
+    // cannot be removed as itself), after deleting what could go. Links are removed as links: what they point
+    // to is never entered or deleted (where the system can only reach the target, as Wine with a host link,
+    // the link stays too).
     static bool deleteDirectory(const std::wstring& folder, bool removeSelf);
     // Deletes the file the path names, never what a link there points to: the entry is opened without
     // following a link, judged and deleted through that one handle. False when it is a link the system cannot

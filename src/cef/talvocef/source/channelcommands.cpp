@@ -23,19 +23,30 @@ Row channelInfo(int id, std::vector<ParamSpec> params)
                nullptr};
 }
 
+const StatusList kSubChannels = {nullptr, "subcount", "subarray", Result::UIntFromDouble, true};
+const StatusList kChannelUsers = {"totalusercount", "listcount", "userlist", Result::UIntFromDouble, true};
+
 CefRefPtr<CefV8Value> subChannels(CefRefPtr<CefListValue> list)
 {
-    return buildStatusList({nullptr, "subcount", "subarray", Result::UIntFromDouble, true}, list);
+    return buildStatusList(kSubChannels, list);
+}
+bool subChannelsFit(CefRefPtr<CefListValue> list)
+{
+    return statusListFits(kSubChannels, list);
 }
 
 CefRefPtr<CefV8Value> channelUsers(CefRefPtr<CefListValue> list)
 {
-    return buildStatusList({"totalusercount", "listcount", "userlist", Result::UIntFromDouble, true}, list);
+    return buildStatusList(kChannelUsers, list);
+}
+bool channelUsersFit(CefRefPtr<CefListValue> list)
+{
+    return statusListFits(kChannelUsers, list);
 }
 
-Row custom(int id, std::vector<ParamSpec> params, ResultBuilder build)
+Row custom(int id, std::vector<ParamSpec> params, ResultBuilder build, ResultFits fits)
 {
-    return Row{id, std::move(params), Layout::Custom, {}, nullptr, build};
+    return Row{id, std::move(params), Layout::Custom, {}, nullptr, build, nullptr, fits};
 }
 
 const Row kRows[] = {
@@ -44,8 +55,8 @@ const Row kRows[] = {
     channelInfo(3302, {I("channelid")}), // getchannelinfobyid: the id travels as an int here
     Row{3303, {}, Layout::StatusRecord, {mUD("root", 1), mUD("parent", 2), mI("subcount", 3), mUD("current", 4)},
         nullptr},                                             // getchanneltreeinfo
-    custom(3304, {U("channelid")}, subChannels),              // getchanneltreelistbyid
-    custom(3305, {U("channelid"), I("index")}, channelUsers), // getchanneluserlistbyid
+    custom(3304, {U("channelid")}, subChannels, subChannelsFit),               // getchanneltreelistbyid
+    custom(3305, {U("channelid"), I("index")}, channelUsers, channelUsersFit), // getchanneluserlistbyid
     plain(3306, {U("channelstyle"), U("channelid"), U("subchannelid"), U("displayid"), S("userdata")}), // joinchannel
     plain(3307, {B("force")}),                         // leavechannel
     plain(3308, {}, {mI("style", 1)}),                 // getchannelstyle

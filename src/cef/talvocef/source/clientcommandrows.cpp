@@ -311,7 +311,7 @@ bool replyFits(int id, CefRefPtr<CefListValue> list)
     case Layout::ItemList:
         return entryFits(list, Result::Int, 1) && (list->GetInt(1) <= 0 || entryFits(list, Result::Int, 2));
     case Layout::Custom:
-        return true;
+        return !row->fits || row->fits(list);
     }
     return true;
 }

@@ -65,6 +65,8 @@ enum class Layout
 
 // A result object made from the handler's result list (called inside the page's context).
 typedef CefRefPtr<CefV8Value> (*ResultBuilder)(CefRefPtr<CefListValue> list);
+// Whether a client's result list holds, with their kinds, the entries a Custom row's builder reads.
+typedef bool (*ResultFits)(CefRefPtr<CefListValue> list);
 
 struct Row
 {
@@ -75,6 +77,7 @@ struct Row
     const char* listName;            // CountedList and WhiteList: the list member
     ResultBuilder build = nullptr;   // Custom
     const char* missingText = nullptr; // the refusal without parameters, when not "need object parameter"
+    ResultFits fits = nullptr;         // Custom: what a client's answer must hold; none: the status alone
 };
 
 // One family's rows.

@@ -122,14 +122,25 @@ void runDevToolsBody(Call& call)
     showDevTools(browserIdOf(call.context), member(call, "isrun")->GetBoolValue());
 }
 
+// The answer says whether the window command was taken: a call the host refuses (a command it does not have,
+// arguments of the wrong kind, an address the page may not open, a hot key that is not the page's to take, no
+// place for another page window) or cannot carry to the UI thread answers -1.
 void windowsCallBody(Call& call)
 {
     if (!needParameters(call))
         return;
     const std::wstring function = member(call, "fun")->GetStringValue().ToWString();
     const std::wstring arguments = member(call, "args")->GetStringValue().ToWString();
-    callWindowFunction(browserIdOf(call.context), function, arguments);
-    *call.result = makeResult(call.context, 0);
+    CefRefPtr<CefBrowser> browser = call.context ? call.context->GetBrowser() : nullptr;
+    CefRefPtr<CefFrame> main = browser ? browser->GetMainFrame() : nullptr;
+    const std::wstring pageUrl = main ? main->GetURL().ToWString() : std::wstring();
+    bool taken = RootWindow::windowCallRefusal(function, arguments, true, pageUrl).empty();
+    bool placeClaimed = false;
+    if (taken && function == L"openUrl")
+        taken = placeClaimed = WindowMgr::claimPageWindow();
+    if (taken)
+        taken = callWindowFunction(browserIdOf(call.context), function, arguments, pageUrl, placeClaimed);
+    *call.result = makeResult(call.context, taken ? 0 : -1);
 }
 
 void addInnerBodies()
@@ -337,15 +348,22 @@ void commandutil::showDevTools(int browserId, bool show)
         handler->showDevTools(container->getBrowser(), show);
 }
 
-void commandutil::callWindowFunction(int browserId, const std::wstring& function, const std::wstring& arguments)
+bool commandutil::callWindowFunction(int browserId, const std::wstring& function, const std::wstring& arguments,
+                                     const std::wstring& pageUrl, bool placeClaimed)
 {
     if (!CefCurrentlyOn(TID_UI))
     {
-        CefPostTask(TID_UI, CefCreateClosureTask([browserId, function, arguments] {
-                        callWindowFunction(browserId, function, arguments);
-                    }));
-        return;
+        if (CefPostTask(TID_UI, CefCreateClosureTask([browserId, function, arguments, pageUrl, placeClaimed] {
+                            callWindowFunction(browserId, function, arguments, pageUrl, placeClaimed);
+                        })))
+            return true;
+        if (placeClaimed)
+            WindowMgr::releasePageWindow();
+        return false;
     }
     if (RootWindow* container = WindowMgr::getInstance()->getRootWindowByBrowserId(browserId))
-        container->onJsCall(function, arguments);
+        return container->onJsCall(function, arguments, pageUrl, placeClaimed);
+    if (placeClaimed)
+        WindowMgr::releasePageWindow();
+    return false;
 }

@@ -63,7 +63,11 @@ void sendCommandToClient(int browserId, const std::wstring& command, const std::
 // candebug is 1); run one window command of its container.
 void setWindowVisible(int browserId, bool visible);
 void showDevTools(int browserId, bool show);
-void callWindowFunction(int browserId, const std::wstring& function, const std::wstring& arguments);
+// The window command of the page at `pageUrl` (RootWindow::onJsCall); `placeClaimed`: the page window place of
+// an "openUrl" is claimed and goes with the call (given back when the call cannot go on). False when the call
+// cannot reach the UI thread, or (made there) when it was refused or found no container.
+bool callWindowFunction(int browserId, const std::wstring& function, const std::wstring& arguments,
+                        const std::wstring& pageUrl = std::wstring(), bool placeClaimed = false);
 
 // "dataRequst2BrowserMessage" in the browser process: six items, item 0 the module (1 or more), item 5 the
 // module's argument list. Module 200 goes to the window-move handler; other modules are handled by doing

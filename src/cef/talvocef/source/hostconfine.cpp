@@ -169,6 +169,18 @@ LaunchBudget::LaunchBudget(unsigned burst, DWORD refillMs) : m_burst(burst), m_r
 
 namespace
 {
+// The shared lock has a name any local program can open and hold: a launch waits for it a while, never for
+// ever, and a lock that stays held is a launch refused (the page's call answers a failure; the host goes on).
+const DWORD kSharedLockWaitMs = 2000;
+
+bool lockShared(HANDLE lock)
+{
+    // A process that ended while holding the shared lock leaves it abandoned: the next taker owns it all the
+    // same and goes on from the count as it was left.
+    const DWORD waited = WaitForSingleObject(lock, kSharedLockWaitMs);
+    return waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+}
+
 // What a shared budget holds open; each may be null.
 void closeShared(void* view, HANDLE section, HANDLE lock)
 {
@@ -207,10 +219,8 @@ bool LaunchBudget::share(const std::wstring& name)
 bool LaunchBudget::take(DWORD now)
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    // A process that ended while holding the shared lock leaves it abandoned: the next taker owns it all the
-    // same and goes on from the count as it was left.
-    if (m_sharedLock)
-        WaitForSingleObject(m_sharedLock, INFINITE);
+    if (m_sharedLock && !lockShared(m_sharedLock))
+        return false;
     State& s = *m_state;
     if (!s.started)
     {
@@ -239,8 +249,8 @@ void setShellOpen(ShellOpen open)
 void LaunchBudget::refill()
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    if (m_sharedLock)
-        WaitForSingleObject(m_sharedLock, INFINITE);
+    if (m_sharedLock && !lockShared(m_sharedLock))
+        return;
     *m_state = State{};
     if (m_sharedLock)
         ReleaseMutex(m_sharedLock);

@@ -37,7 +37,8 @@ public:
     ~LaunchBudget();
     LaunchBudget(const LaunchBudget&) = delete;
     LaunchBudget& operator=(const LaunchBudget&) = delete;
-    // Whether a launch at tick `now` is within the budget; it is then counted.
+    // Whether a launch at tick `now` is within the budget; it is then counted. A shared count whose lock another
+    // program holds for more than two seconds refuses the launch.
     bool take(DWORD now);
     // The whole burst again (tests start from it).
     void refill();

@@ -23,4 +23,16 @@ CefRefPtr<CefV8Value> buildStatusList(const StatusList& layout, CefRefPtr<CefLis
                          V8_PROPERTY_ATTRIBUTE_NONE);
     return object;
 }
+
+bool statusListFits(const StatusList& layout, CefRefPtr<CefListValue> list)
+{
+    auto is = [&list](size_t entry, CefValueType type) {
+        return list->GetSize() > entry && list->GetType(entry) == type;
+    };
+    if (!is(0, VTYPE_INT))
+        return false;
+    if (list->GetInt(0) != 0)
+        return !layout.errorText || is(1, VTYPE_STRING);
+    return is(1, VTYPE_INT) && (!layout.before || is(2, VTYPE_INT));
+}
 } // namespace clientcommands

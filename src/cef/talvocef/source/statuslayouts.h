@@ -17,4 +17,7 @@ struct StatusList
 };
 
 CefRefPtr<CefV8Value> buildStatusList(const StatusList& layout, CefRefPtr<CefListValue> list);
+// Whether a client's list holds what buildStatusList reads: on status 0 the member before the count and the
+// count (ints); otherwise, with errorText, the error text (a string). A bare status is no list.
+bool statusListFits(const StatusList& layout, CefRefPtr<CefListValue> list);
 } // namespace clientcommands

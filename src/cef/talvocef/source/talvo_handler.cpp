@@ -220,11 +220,32 @@ void CefTalvoHandler::OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFr
 
 void CefTalvoHandler::OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode)
 {
+    if (frame && frame->IsMain())
+        m_rendererEnds = 0;
     if (isHostedId(m_id) && frame)
         if (ZuAxHostTaskMgr* mgr = taskMgr())
             mgr->cef_onLoadWebStatus(m_id, 1, httpStatusCode, frame->GetURL().ToWString());
     if (m_container)
         m_container->onLoadEnd(browser, frame, httpStatusCode);
+}
+
+void CefTalvoHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, TerminationStatus status)
+{
+    if (!browser)
+        return;
+    CefRefPtr<CefFrame> main = browser->GetMainFrame();
+    const std::wstring url = main ? main->GetURL().ToWString() : std::wstring();
+    const bool reload = ++m_rendererEnds <= kMaxRendererEnds;
+    TALVO_LOG("CEF") << "render process terminated id=" << m_id << " status=" << (int)status
+                     << (reload ? ": the page loads again" : ": the page is given up");
+    if (reload)
+    {
+        browser->Reload();
+        return;
+    }
+    if (isHostedId(m_id))
+        if (ZuAxHostTaskMgr* mgr = taskMgr())
+            mgr->cef_onLoadWebStatus(m_id, 2, ERR_FAILED, url);
 }
 
 void CefTalvoHandler::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, ErrorCode errorCode,

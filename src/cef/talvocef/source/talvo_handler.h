@@ -131,6 +131,11 @@ public:
     void UpdateDragCursor(CefRefPtr<CefBrowser> browser, DragOperation operation) override;
     // CefRequestHandler
     void OnProtocolExecution(CefRefPtr<CefBrowser> browser, const CefString& url, bool& allowOsExecution) override;
+    // The renderer process ended under the page: the page is loaded again (a new renderer process serves it).
+    // A page whose renderer ends kMaxRendererEnds times before one of its loads completes is given up: its
+    // client is told the load failed, and the next navigation loads again.
+    void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, TerminationStatus status) override;
+    static const int kMaxRendererEnds = 3;
     // Safe mode: scripts and HTML pages pass through a CustomFilter (IO thread).
     CefRefPtr<CefResponseFilter> GetResourceResponseFilter(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                                            CefRefPtr<CefRequest> request,
@@ -162,6 +167,7 @@ private:
     HWND m_window = nullptr;
     CefRefPtr<CefBrowser> m_browser;
     bool m_transparent = false;
+    int m_rendererEnds = 0; // renderer ends since the page's last completed load
     OsrRendererGDI m_gdiRenderer;
     OsrRendererGL m_glRenderer;
     OsrRendererDX m_dxRenderer;

@@ -17,22 +17,33 @@ ParamSpec UI(const char* n)
     return {n, Param::UIntAsInt};
 }
 
+const StatusList kCameras = {nullptr, "listcount", "cameralist", Result::String, true};
+// A status other than 0 answers `ret` alone.
+const StatusList kPublishers = {nullptr, "listcount", "publishlist", Result::UIntFromDouble, false};
+
 CefRefPtr<CefV8Value> cameras(CefRefPtr<CefListValue> list)
 {
-    return buildStatusList({nullptr, "listcount", "cameralist", Result::String, true}, list);
+    return buildStatusList(kCameras, list);
+}
+bool camerasFit(CefRefPtr<CefListValue> list)
+{
+    return statusListFits(kCameras, list);
 }
 
-// A status other than 0 answers `ret` alone.
 CefRefPtr<CefV8Value> publishers(CefRefPtr<CefListValue> list)
 {
-    return buildStatusList({nullptr, "listcount", "publishlist", Result::UIntFromDouble, false}, list);
+    return buildStatusList(kPublishers, list);
+}
+bool publishersFit(CefRefPtr<CefListValue> list)
+{
+    return statusListFits(kPublishers, list);
 }
 
 const Row kRows[] = {
     plain(3100),                                                                       // startpublicvideo
-    Row{3101, {}, Layout::Custom, {}, nullptr, cameras},                                // getcameralist
+    Row{3101, {}, Layout::Custom, {}, nullptr, cameras, nullptr, camerasFit},          // getcameralist
     plain(3102, {U("uid"), I("x"), I("y"), I("width"), I("height"), I("zorder")}),      // setvideopos
-    Row{3103, {}, Layout::Custom, {}, nullptr, publishers},                             // getpublishusers
+    Row{3103, {}, Layout::Custom, {}, nullptr, publishers, nullptr, publishersFit},     // getpublishusers
     plain(3104, {U("uid")}),                                                           // startsubscribevideo
     plain(3105, {U("uid")}),                                                           // stopsubscribevideo
     plain(3106),                                                                       // stoppublishvideo

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -191,6 +192,110 @@ TEST(FramelessWindowHelper, StylesNeedATopLevelWindow)
     DestroyWindow(parent);
 }
 
+TEST(WindowCommands, APageIsToldWhichCallsTheHostRefuses)
+{
+    // A page at a web address; its window calls as they arrive (name, the JSON text of the arguments).
+    const std::wstring page = L"https://a.example/app/index.html";
+    struct Case
+    {
+        const wchar_t* name;
+        const char* args;
+        bool refused;
+    };
+    const Case cases[] = {
+        {L"minimize", "", false},
+        {L"move", "{\"x\":3,\"y\":4}", false},
+        {L"setCaptionArea", "[{\"x\":0,\"y\":0,\"w\":9,\"h\":9}]", false},
+        {L"openUrl", "{\"url\":\"https://b.example/\"}", false},
+        {L"regHotkey", "{\"virtualKey\":112,\"scanCode\":2,\"callBack\":\"app.onKey\"}", false}, // Ctrl+F1
+        {L"maxWindow", "{}", true},          // no such command
+        {L"move", "not json", true},         // arguments of the wrong kind
+        {L"setCaptionArea", "{}", true},     // a list is read
+        {L"openUrl", "{\"url\":\"file:///C:/windows/win.ini\"}", true}, // a web page never opens a file
+        {L"openUrl", "{\"url\":\"javascript:alert(1)\"}", true},
+        {L"regHotkey", "{\"virtualKey\":113,\"scanCode\":2,\"callBack\":\"alert(1)\"}", true},
+        {L"regHotkey", "{\"virtualKey\":67,\"scanCode\":2,\"callBack\":\"onKey\"}", true}, // Ctrl+C
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RootWindow::windowCallRefusal(c.name, c.args, true, page).empty(), !c.refused)
+            << CefString(c.name).ToString() << " " << c.args;
+}
+
+TEST(WindowCommands, HotKeysThatTakeWhatOtherProgramsNeedAreRefused)
+{
+    // (virtual key, modifier bits: 1 Alt, 2 Ctrl, 4 Shift, 8 Win); a US keyboard here.
+    struct Case
+    {
+        int vk, modifiers;
+        bool refused;
+        const char* what;
+    };
+    const Case cases[] = {
+        {VK_F1, MOD_CONTROL, false, "Ctrl+F1"},
+        {'K', MOD_CONTROL | MOD_SHIFT, false, "Ctrl+Shift+K"},
+        {'Q', MOD_CONTROL | MOD_ALT, false, "Ctrl+Alt+Q types nothing on a US keyboard"},
+        {VK_F5, MOD_ALT, false, "Alt+F5"},
+        {'A', 0, true, "a letter"},
+        {'A', MOD_SHIFT, true, "a capital letter"},
+        {VK_CONTROL, MOD_CONTROL, true, "Ctrl alone"},
+        {'A', MOD_CONTROL, true, "select all"},
+        {'C', MOD_CONTROL, true, "copy"},
+        {'V', MOD_CONTROL, true, "paste"},
+        {'X', MOD_CONTROL, true, "cut"},
+        {'Z', MOD_CONTROL, true, "undo"},
+        {'Z', MOD_CONTROL | MOD_SHIFT, true, "redo"},
+        {'Y', MOD_CONTROL, true, "redo"},
+        {VK_INSERT, MOD_CONTROL, true, "copy"},
+        {VK_F4, MOD_ALT, true, "close the window"},
+        {VK_TAB, MOD_ALT, true, "switch programs"},
+        {VK_TAB, MOD_ALT | MOD_SHIFT, true, "switch programs back"},
+        {VK_ESCAPE, MOD_CONTROL, true, "start menu"},
+        {VK_ESCAPE, MOD_CONTROL | MOD_SHIFT, true, "task manager"},
+        {VK_SPACE, MOD_ALT, true, "window menu"},
+        {VK_DELETE, MOD_CONTROL | MOD_ALT, true, "secure attention"},
+        {'L', MOD_WIN, true, "lock"},
+        {VK_F1, MOD_WIN, true, "the Windows key's"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RootWindow::hotkeyRefusal(c.vk, c.modifiers).empty(), !c.refused) << c.what;
+}
+
+TEST(WindowCommands, APagesHotKeysEndWhenItLeavesItsOrigin)
+{
+    RootWindow* container = new RootWindow(-7, nullptr, false);
+    const CefString ctrlF1(L"{\"virtualKey\":112,\"scanCode\":2,\"callBack\":\"onKey\"}");
+    ASSERT_TRUE(container->onJsCall(L"regHotkey", ctrlF1));
+    ASSERT_EQ(container->hotkeys().size(), 1u);
+    // The container's page goes to another site: the hot keys it registered end with it.
+    container->onAddressChange(nullptr, L"https://other.example/");
+    EXPECT_TRUE(container->hotkeys().empty()) << "a hot key outlived its page";
+    delete container;
+}
+
+// Run by hotkeylayout_e2e with the display's keyboard German: what AltGr (Ctrl+Alt) types there is refused, as
+// it would take the character from every other program; what it does not type stays a hot key.
+TEST(GermanKeyboard, AltGrCharactersAreNoHotKeys)
+{
+    if (talvotest::env(L"HOSTWINDOWS_LAYOUT") != L"de")
+        return; // only with the German keyboard
+    struct Case
+    {
+        int vk, modifiers;
+        bool refused;
+        const char* what;
+    };
+    const Case cases[] = {
+        {'Q', MOD_CONTROL | MOD_ALT, true, "AltGr+Q types @"},
+        {'7', MOD_CONTROL | MOD_ALT, true, "AltGr+7 types {"},
+        {'8', MOD_CONTROL | MOD_ALT, true, "AltGr+8 types ["},
+        {VK_F5, MOD_CONTROL | MOD_ALT, false, "Ctrl+Alt+F5 types nothing"},
+        {'Q', MOD_CONTROL, false, "Ctrl+Q types nothing"},
+        {'Q', MOD_ALT, false, "Alt+Q types nothing"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RootWindow::hotkeyRefusal(c.vk, c.modifiers).empty(), !c.refused) << c.what;
+}
+
 // The window table is the process's own and its last window ends the host (the exit flag, the quit of the
 // message loop): the case runs in a process of its own, so it sees the table empty whatever ran before it and
 // leaves nothing behind for the cases after it.
@@ -236,4 +341,40 @@ TEST(WindowMgrChild, AClosedWindowLeavesNoEntryAndIdZeroIsKeptToTheEnd)
     mgr->getRootWindow(9, true);
     EXPECT_TRUE(g_exitFlag);
     mgr->delRootWindowInstance(9);
+}
+
+// Page windows: at most eight at once, wherever their ids lie in their range (which starts over at its end), and
+// never an id of a developer-tools window. In a process of its own, as the table is the process's.
+TEST(WindowMgr, EightPageWindowsAtMostWhateverTheirIds)
+{
+    EXPECT_EQ(talvotest::runSelf("WindowMgrPages.*", {{L"HOSTWINDOWS_CHILD", L"1"}}), 0u);
+}
+
+TEST(WindowMgrPages, EightPageWindowsAtMostWhateverTheirIds)
+{
+    if (talvotest::env(L"HOSTWINDOWS_CHILD").empty())
+        return; // only in the child run
+    WindowMgr* mgr = WindowMgr::getInstance();
+    RootWindow* host = mgr->getRootWindow(3, true); // the host's own container: it opens what it names
+    const CefString open(L"{\"url\":\"about:blank\",\"w\":40,\"h\":30}");
+    // A long life of the host: 89,895 page windows opened and closed. The next eight ids cross the range's end.
+    WindowMgr::skipPageWindowIds(89895);
+    std::vector<int> ids;
+    for (int i = 0; i < 8; ++i)
+    {
+        ASSERT_TRUE(host->onJsCall(L"openUrl", open)) << "window " << i;
+        int newest = 0;
+        for (const auto& entry : mgr->windows())
+            if (entry.first < 0 && std::find(ids.begin(), ids.end(), entry.first) == ids.end())
+                newest = entry.first;
+        ids.push_back(newest);
+    }
+    EXPECT_FALSE(host->onJsCall(L"openUrl", open)) << "a ninth page window";
+    EXPECT_EQ(mgr->count(), 9u);
+    for (int id : ids)
+        EXPECT_TRUE(id <= -101 && id >= -89999) << "page window id " << id << " outside the page windows' range";
+    // A closed page window gives its place back.
+    SendMessageW(mgr->getRootWindow(ids[0], false)->hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(host->onJsCall(L"openUrl", open));
+    EXPECT_FALSE(host->onJsCall(L"openUrl", open));
 }

@@ -70,18 +70,36 @@ TEST(CefTalvoUtils, DeletesAFolderTreeWithOrWithoutTheFolder)
     EXPECT_FALSE(CefTalvoUtils::deleteDirectory(L"", true));
 }
 
-TEST(CefTalvoUtils, AFileThatCannotGoStaysAndTheCallStillSucceeds)
+TEST(CefTalvoUtils, AnEntryThatStaysMakesTheCallAFailure)
 {
+    // What can go goes; what stays (an open file, a read-only file) is answered as a failure, with or without
+    // the folder itself, and the folder stays with it.
+    struct Case
+    {
+        const char* what;
+        DWORD attributes;
+        bool holdOpen;
+    };
+    const Case cases[] = {{"an open file", FILE_ATTRIBUTE_NORMAL, true},
+                          {"a read-only file", FILE_ATTRIBUTE_READONLY, false}};
     std::wstring root = base();
-    tree(root);
-    file(root + L"\\a\\locked.txt");
-    HANDLE held =
-        CreateFileW((root + L"\\a\\locked.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(CefTalvoUtils::deleteDirectory(root, true));
-    EXPECT_TRUE(exists(root + L"\\a\\locked.txt"));
-    EXPECT_FALSE(exists(root + L"\\one.txt"));
-    CloseHandle(held);
-    EXPECT_TRUE(CefTalvoUtils::deleteDirectory(root, true));
-    EXPECT_FALSE(exists(root));
+    for (const Case& c : cases)
+        for (bool removeSelf : {false, true})
+        {
+            tree(root);
+            const std::wstring stays = root + L"\\a\\stays.txt";
+            file(stays, c.attributes);
+            HANDLE held = c.holdOpen ? CreateFileW(stays.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                                     : INVALID_HANDLE_VALUE;
+            ASSERT_EQ(held != INVALID_HANDLE_VALUE, c.holdOpen) << c.what;
+            EXPECT_FALSE(CefTalvoUtils::deleteDirectory(root, removeSelf)) << c.what << " removeSelf=" << removeSelf;
+            EXPECT_TRUE(exists(stays)) << c.what;
+            EXPECT_TRUE(exists(root)) << c.what;
+            EXPECT_FALSE(exists(root + L"\\one.txt") || exists(root + L"\\a\\b")) << c.what;
+            if (held != INVALID_HANDLE_VALUE)
+                CloseHandle(held);
+            SetFileAttributesW(stays.c_str(), FILE_ATTRIBUTE_NORMAL);
+            EXPECT_TRUE(CefTalvoUtils::deleteDirectory(root, true)) << c.what;
+            EXPECT_FALSE(exists(root)) << c.what;
+        }
 }

@@ -662,3 +662,47 @@ TEST(PageLogLines, CategoriesAreCleanedAndCut)
     EXPECT_EQ(lines[0].tag, "Cat  1|x");
     EXPECT_EQ(lines[1].tag, std::string(64, 'c'));
 }
+
+TEST(ClientReplies, AListAnswerHoldsItsCountAndAFailureItsText)
+{
+    // What a client answers a list command must hold what the page's result reads; a bare status is no list
+    // (the page gets "inner error", not an empty success).
+    struct Case
+    {
+        const wchar_t* command;
+        const char* reply;
+        bool fits;
+    };
+    const Case cases[] = {
+        {L"talvo.video.getcameralist", "[0]", false},
+        {L"talvo.video.getcameralist", "[0,\"2\"]", false},
+        {L"talvo.video.getcameralist", "[0,0]", true},
+        {L"talvo.video.getcameralist", "[0,1,\"cam\"]", true},
+        {L"talvo.video.getcameralist", "[3]", false},
+        {L"talvo.video.getcameralist", "[3,\"busy\"]", true},
+        {L"talvo.video.getpublishusers", "[0]", false},
+        {L"talvo.video.getpublishusers", "[0,2,7,8]", true},
+        {L"talvo.video.getpublishusers", "[3]", true}, // a failure answers `ret` alone
+        {L"talvo.channel.getchanneltreelistbyid", "[0]", false},
+        {L"talvo.channel.getchanneltreelistbyid", "[0,1,5]", true},
+        {L"talvo.channel.getchanneltreelistbyid", "[1]", false},
+        {L"talvo.channel.getchanneltreelistbyid", "[1,\"no\"]", true},
+        {L"talvo.channel.getchanneluserlistbyid", "[0]", false},
+        {L"talvo.channel.getchanneluserlistbyid", "[0,9]", false}, // the total, but no count
+        {L"talvo.channel.getchanneluserlistbyid", "[0,9,0]", true},
+        {L"talvo.channel.getchanneluserlistbyid", "[0,9,\"0\"]", false},
+        {L"talvo.im.getallbuddylist", "[0]", false},
+        {L"talvo.im.getallbuddylist", "[0,1,12]", true},
+        {L"talvo.transfer.sendlinkddatatouid", "[0]", true}, // reads nothing but that the client answered
+        {L"talvo.transfer.sendlinkddatatouid", "[]", false},
+    };
+    for (const Case& c : cases)
+    {
+        const int id = commandutil::getCommandId(c.command);
+        ASSERT_GT(id, 0) << CefString(c.command).ToString();
+        CefRefPtr<CefValue> reply = CefParseJSON(c.reply, JSON_PARSER_RFC);
+        ASSERT_TRUE(reply && reply->GetList()) << c.reply;
+        EXPECT_EQ(clientcommands::replyFits(id, reply->GetList()), c.fits)
+            << CefString(c.command).ToString() << " " << c.reply;
+    }
+}

@@ -533,3 +533,33 @@ answered + ' ' + (results > 1000) + ' ' + (thrown > 1000) + ' ' + typeof rc.ret 
     });
     g_replyTimeoutMs = bound;
 }
+
+// A client command's parameters go to the client as JSON text of at most 256 KiB: a call whose text would be
+// larger is answered "inner error" without being sent, one just below the bound is sent. ("tag" holds N
+// characters: the text is "parameters":{"tag":"..."} with the characters, 23 + N bytes.)
+TEST_F(Page, ParametersOver256KiBAreNotSent)
+{
+    const int32_t bound = g_replyTimeoutMs;
+    g_replyTimeoutMs = 0; // no client answers here: a sent call ends at once as unanswered
+    struct Case
+    {
+        size_t characters;
+        bool sent;
+    };
+    const Case cases[] = {{1000, true}, {262144 - 23, true}, {262144 - 22, false}, {3u << 20, false}};
+    onRenderer([&] {
+        clientbridge::registerHandlers();
+        for (const Case& c : cases)
+        {
+            const size_t before = browser->sent.size();
+            CefRefPtr<CefV8Value> out;
+            CefRefPtr<CefV8Exception> error;
+            const std::string script = "var r = dataRequest({command: 'talvo.audio.setmicvolume', parameters: {tag: "
+                                       "new Array(" + std::to_string(c.characters + 1) + ").join('x')}}); r.errorstr";
+            ASSERT_TRUE(context->Eval(script, out, error)) << (error ? error->GetMessage().ToString() : "");
+            EXPECT_EQ(fakev8::dump(out), "s\"inner error\"") << c.characters;
+            EXPECT_EQ(browser->sent.size() - before, c.sent ? 1u : 0u) << c.characters << " characters";
+        }
+    });
+    g_replyTimeoutMs = bound;
+}

@@ -24,8 +24,10 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -195,6 +197,15 @@ TEST_F(MachineCommands, DeletesOnlyInsideTheProductsFolders)
     EXPECT_FALSE(exists(tree + L"\\x.txt") || exists(tree + L"\\sub"));
     EXPECT_EQ(command("talvo.inner.deletedir", "dirpath:" + js(tree) + ", isdel:true"), "{ret:i0}");
     EXPECT_FALSE(exists(tree));
+    // An entry that stays is a failure, never "done": a read-only file keeps its folder.
+    talvotest::makeFolders(tree + L"\\sub");
+    writeFile(tree + L"\\sub\\ro.txt");
+    SetFileAttributesW((tree + L"\\sub\\ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(command("talvo.inner.deletedir", "dirpath:" + js(tree) + ", isdel:true"), "{ret:i-1}");
+    EXPECT_TRUE(exists(tree + L"\\sub\\ro.txt"));
+    SetFileAttributesW((tree + L"\\sub\\ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(command("talvo.inner.deletedir", "dirpath:" + js(tree) + ", isdel:true"), "{ret:i0}");
+    EXPECT_FALSE(exists(tree));
 
     const std::wstring inInstall = installScratch + L"\\f.txt";
     writeFile(inInstall);
@@ -226,7 +237,9 @@ TEST_F(MachineCommands, DeletesOnlyInsideTheProductsFolders)
     // link through the system's calls, so the link itself may stay as well).
     const std::wstring emptyTarget = outside.folder(L"empty");
     ASSERT_TRUE(talvotest::makeFolderLink(appScratch + L"\\emptylink", emptyTarget));
-    EXPECT_EQ(command("talvo.inner.deletedir", "dirpath:" + js(appScratch) + ", isdel:false"), "{ret:i0}");
+    const std::string emptied = command("talvo.inner.deletedir", "dirpath:" + js(appScratch) + ", isdel:false");
+    EXPECT_EQ(emptied, exists(appScratch + L"\\emptylink") ? "{ret:i-1}" : "{ret:i0}")
+        << "the answer says whether the link stayed";
     EXPECT_TRUE(exists(emptyTarget)); // an empty folder a link points to stays too
     EXPECT_FALSE(exists(keptInApp));
     EXPECT_TRUE(exists(kept));
@@ -406,7 +419,8 @@ TEST_F(MachineCommands, HostilePagesStartAndTouchNothing)
     for (const Row& row : rows)
         EXPECT_EQ(command(row.command, row.parameters), row.answer) << row.command << " " << row.parameters;
     // Emptying the folder that holds the link deletes the product's own file and leaves the target alone.
-    EXPECT_EQ(command("talvo.inner.deletedir", "dirpath:" + js(tree) + ", isdel:true"), "{ret:i0}");
+    const std::string emptied = command("talvo.inner.deletedir", "dirpath:" + js(tree) + ", isdel:true");
+    EXPECT_EQ(emptied, exists(tree) ? "{ret:i-1}" : "{ret:i0}") << "the answer says whether the link stayed";
     EXPECT_FALSE(exists(tree + L"\\own.txt"));
 
     EXPECT_EQ(listing(outside.path()), outsideBefore) << "outside the product nothing changed";
@@ -542,6 +556,41 @@ TEST(LaunchBudget, GivesABurstThenOneLaunchPerRefill)
             ++given;
         EXPECT_EQ(given, 5) << start;
     }
+}
+
+// The shared count's lock has a name any local program can take: one that holds it makes a launch fail after a
+// while instead of stopping the page (and the host's thread) for good.
+TEST(SharedLaunchBudget, ALockHeldByAnotherProgramRefusesTheLaunch)
+{
+    const std::wstring name = L"hostconfine-test-" + std::to_wstring(GetCurrentProcessId());
+    hostconfine::LaunchBudget budget(5, INFINITE);
+    ASSERT_TRUE(budget.share(name));
+    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr), release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread other([&] { // another program: a thread of its own, so the mutex is not this thread's
+        HANDLE lock = CreateMutexW(nullptr, FALSE, (name + L"-lock").c_str());
+        WaitForSingleObject(lock, INFINITE);
+        SetEvent(held);
+        WaitForSingleObject(release, INFINITE);
+        ReleaseMutex(lock);
+        CloseHandle(lock);
+    });
+    ASSERT_EQ(WaitForSingleObject(held, INFINITE), WAIT_OBJECT_0);
+    std::atomic<int> answer{-1};
+    HANDLE answered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread launch([&] {
+        answer = budget.take(GetTickCount()) ? 1 : 0;
+        SetEvent(answered);
+    });
+    // The safety net is far above the lock's bound: only a launch that waits for ever runs into it.
+    const bool came = WaitForSingleObject(answered, 120000) == WAIT_OBJECT_0;
+    EXPECT_TRUE(came) << "the launch still waits for the lock";
+    EXPECT_EQ(answer.load(), 0) << "a launch while the lock is held elsewhere";
+    SetEvent(release);
+    other.join();
+    launch.join(); // after the safety net, the release lets a waiting launch end too
+    EXPECT_TRUE(budget.take(GetTickCount())) << "the lock free again, launches go on";
+    for (HANDLE h : {held, release, answered})
+        CloseHandle(h);
 }
 
 // Run only as a child of the test below: a renderer sub-process of the host whose browser process is

@@ -87,6 +87,8 @@ class PageRuns(talvotest.TestCase):
             "FORWARD_MENU_SUBSCRIPTION": client_json("talvo.event.inner.menucommand",
                                                      '{"id":1000,"seq":3,"subscribe":true,"browser":1,"context":1}'),
             "READY": client_json("ready", "API page"),
+            # Window commands are taken in the host's process; a renderer sub-process cannot hand them on.
+            "WINDOW": client_json("window", "-1,-1" if multi else "0,-1"),
             "FIRE": json.dumps({"Cmd": "fireEvent", "Args": ["talvo.event.mic.onusermove", "[100,4294967295.0]"]}),
             "EVENT": client_json("event", "uid=100 afteruid=4294967295"),
             "MENU": client_json("menu", "menuid=7"),
@@ -141,7 +143,7 @@ class PageRuns(talvotest.TestCase):
             self.assertIn("ContextMenu browser=1 flags=1 items=-,7:Copy,9:Grey:disabled", lines)
             self.assertIn("MenuCommand browser=1 id=7 handled=true", lines)
             self.assertInOrder(log, ["CEFHOST|TalvoHostModuleMgr::show id=5 visible=false",
-                                     "CEFTEMP|recv onJsCall name=maxWindow args={}"])
+                                     "CEFTEMP|recv onJsCall name=setSystemCloseAction args={}"])
             self.assertIn("TitleChange browser=1 title=gate:-1:invalid command", lines)
         text = "\n".join(log)
         for secret in ("tag", "volume"):

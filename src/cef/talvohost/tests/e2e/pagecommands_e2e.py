@@ -3,7 +3,8 @@
 served by the loopback server, in a Wine prefix of their own.
 
     pagecommands_e2e.py PageCommands.test_CASE      CASE is one of: pagelog, http, websocket, websocketmulti, events,
-                                                    answers, answersmulti, loops, loopsmulti, longstring
+                                                    answers, answersmulti, loops, loopsmulti, rendererend,
+                                                    consoleflood, longstring
 """
 import json
 import os
@@ -292,6 +293,26 @@ class PageCommands(talvotest.TestCase):
         log, _ = self.run_script("answertimeout" + hostargs, "answers.html", {}, hostargs=hostargs, script=script,
                                  ini="[cfg]\nreplytimeout=400\n", replace={"@CALLS@": page_calls})
         self.assertIn("no answer from the client to talvo.user.getuserinfo", "\n".join("%s|%s" % l for l in log))
+
+    def test_rendererend(self):
+        # Multi-process mode: the renderer sub-process ends under the page (ended from outside, as a fault or
+        # the user would). The page loads again in a new renderer, and the next page loads as well.
+        def loaded(url):
+            return 'expect 5 113 text "%s"\n' % client_json("loaded", url).replace('"', '\\"')
+        script = ("start ${TALVOHOST} -multiprocess\nconnect 5\nnewtask 5 url=${PAGE} param=\"0|0|320|240\"\n" +
+                  loaded("${PAGE}") + "cef \"killrenderer first\"\n" + loaded("${PAGE}") +
+                  "navigate 5 url=${PAGE}?next\n" + loaded("${PAGE}?next") + "alive\nexit 0\nwait-exit 0\n")
+        log, server = self.run_script("rendererend", "rendererend.html", {}, hostargs="-multiprocess", script=script)
+        text = "\n".join("%s|%s" % l for l in log)
+        self.assertIn("render process terminated id=5 status=1: the page loads again", text)
+
+    def test_consoleflood(self):
+        # A page writes to the console without end: the host still answers its client, and the lines the host
+        # could not take in time are dropped and counted.
+        flooding = client_json("flooding", "${PAGE}").replace('"', '\\"')
+        script = ("start ${TALVOHOST} -singleprocess\nconnect 5\nnewtask 5 url=${PAGE} param=\"0|0|320|240\"\n"
+                  'expect 5 113 text "%s"\nalive\nwait-journal "Console dropped"\nalive\nexit 0\nwait-exit 0\n' % flooding)
+        self.run_script("consoleflood", "consoleflood.html", {}, script=script)
 
     def test_answers(self):
         self.answers("-singleprocess")

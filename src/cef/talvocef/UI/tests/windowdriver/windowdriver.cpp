@@ -4,7 +4,7 @@
 // takes screenshots. Commands run on the UI thread:
 //
 //   open X Y W H URL        a page opens a window ("openUrl" of a page window): "opened ID HWND"
-//   call ID NAME [ARGS]     RootWindow::onJsCall(NAME, ARGS): "called"
+//   call ID NAME [ARGS]     RootWindow::onJsCall(NAME, ARGS): "called 0", or "called -1" when it was refused
 //   state ID                "state ID exists=E visible=V iconic=I zoomed=Z X Y W H CW CH" (window rect, client size)
 //   hittest ID SX SY        WM_NCHITTEST at a screen point: "hit CODE"
 //   minmax ID               WM_GETMINMAXINFO: "minmax MINW MINH MAXX MAXY MAXW MAXH"
@@ -130,8 +130,9 @@ void run(const std::string& line)
             args.erase(0, 1);
         RootWindow* w = mgr->getRootWindow(id, false);
         if (w)
-            w->onJsCall(CefString(widen(name)), CefString(widen(args)));
-        say(w ? "called" : "no window");
+            say(w->onJsCall(CefString(widen(name)), CefString(widen(args))) ? "called 0" : "called -1");
+        else
+            say("no window");
     }
     else if (command == "state")
     {
