@@ -49,10 +49,16 @@ def section(output, title):
     return body
 
 
+# The limit wine-run.sh is told, shorter than the one CTest holds this test to: the report fires half a minute
+# before it and may take as long again on a loaded machine, and CTest's own limit is only the safety net.
+INNER_LIMIT = "60"
+
+
 def run_through_wine_run(token, env=None):
     """Runs hangs.exe TOKEN through wine-run.sh with its output to a pipe, as a test runner reads a test's output
     (wine-run.sh keeps the program's output in files then): (exit code, output). What comes is passed on as it
     comes, for a run that the test runner ends at the limit."""
+    env = dict(env or os.environ, TALVO_TEST_TIMEOUT=INNER_LIMIT)
     run = subprocess.Popen([os.path.join(TOOLS, "wine-run.sh"), HANGS, token], stdin=subprocess.DEVNULL,
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace", env=env)
     lines = []
