@@ -347,12 +347,12 @@ TEST(WindowMgrChild, AClosedWindowLeavesNoEntryAndIdZeroIsKeptToTheEnd)
 // never an id of a developer-tools window. In a process of its own, as the table is the process's.
 TEST(WindowMgr, EightPageWindowsAtMostWhateverTheirIds)
 {
-    EXPECT_EQ(talvotest::runSelf("WindowMgrPages.*", {{L"HOSTWINDOWS_CHILD", L"1"}}), 0u);
+    EXPECT_EQ(talvotest::runSelf("WindowMgrPages.EightPageWindowsAtMostWhateverTheirIds"), 0u);
 }
 
 TEST(WindowMgrPages, EightPageWindowsAtMostWhateverTheirIds)
 {
-    if (talvotest::env(L"HOSTWINDOWS_CHILD").empty())
+    if (!talvotest::inChildRun())
         return; // only in the child run
     WindowMgr* mgr = WindowMgr::getInstance();
     RootWindow* host = mgr->getRootWindow(3, true); // the host's own container: it opens what it names

@@ -545,8 +545,13 @@ TEST_F(Page, ParametersOver256KiBAreNotSent)
     {
         size_t characters;
         bool sent;
+        const char* answer;
     };
-    const Case cases[] = {{1000, true}, {262144 - 23, true}, {262144 - 22, false}, {3u << 20, false}};
+    // Over 2 Mi characters a page string is refused before anything else looks at it.
+    const Case cases[] = {{1000, true, "inner error"},
+                          {262144 - 23, true, "inner error"},
+                          {262144 - 22, false, "inner error"},
+                          {3u << 20, false, "parameter too long"}};
     onRenderer([&] {
         clientbridge::registerHandlers();
         for (const Case& c : cases)
@@ -557,7 +562,7 @@ TEST_F(Page, ParametersOver256KiBAreNotSent)
             const std::string script = "var r = dataRequest({command: 'talvo.audio.setmicvolume', parameters: {tag: "
                                        "new Array(" + std::to_string(c.characters + 1) + ").join('x')}}); r.errorstr";
             ASSERT_TRUE(context->Eval(script, out, error)) << (error ? error->GetMessage().ToString() : "");
-            EXPECT_EQ(fakev8::dump(out), "s\"inner error\"") << c.characters;
+            EXPECT_EQ(fakev8::dump(out), "s\"" + std::string(c.answer) + "\"") << c.characters;
             EXPECT_EQ(browser->sent.size() - before, c.sent ? 1u : 0u) << c.characters << " characters";
         }
     });
