@@ -114,40 +114,57 @@ bool readMessage(HANDLE h, json& message)
 // Console lines of pages: a page can write them much faster than the UI thread takes them. They wait in one
 // bounded queue and are handed over a few at a time, each turn behind the UI thread's other work (the client's
 // messages), so a flood neither holds up the host nor grows without end: beyond the bound the oldest lines
-// are dropped and counted in the journal.
+// are dropped and counted in the journal. A line keeps its place among the page's other messages to the browser
+// side (a load's end after the console line written before it, never before): each line notes how many other
+// messages were posted before it, and a turn hands over only the lines that came before the next other message.
+// Only under a flood, when a turn cannot take all of its lines, do the rest wait behind later messages.
 const size_t kConsoleQueued = 1000;
 const size_t kConsolePerTurn = 50;
+struct ConsoleLine
+{
+    json message;
+    uint64_t after; // other messages posted to the UI thread before this line
+};
 std::mutex g_consoleLock;
-std::deque<json> g_console;
+std::deque<ConsoleLine> g_console;
 size_t g_consoleDropped = 0;
-bool g_consoleTurnPosted = false;
+uint64_t g_otherPosted = 0;
+// The newest turn still to run takes the lines with this `after` (none: no turn waits).
+const uint64_t kNoTurn = ~0ull;
+uint64_t g_newestTurn = kNoTurn;
 
-void consoleTurn()
+void consoleTurn(uint64_t upTo);
+
+// Posts a turn for the lines up to `upTo`; under g_consoleLock.
+void postConsoleTurn(uint64_t upTo)
+{
+    g_newestTurn = upTo;
+    if (!CefPostTask(TID_UI, CefCreateClosureTask([upTo] { consoleTurn(upTo); })))
+        g_newestTurn = kNoTurn;
+}
+
+void consoleTurn(uint64_t upTo)
 {
     std::vector<json> lines;
     size_t dropped;
-    bool more;
     {
         std::lock_guard<std::mutex> hold(g_consoleLock);
-        while (!g_console.empty() && lines.size() < kConsolePerTurn)
+        while (!g_console.empty() && g_console.front().after <= upTo && lines.size() < kConsolePerTurn)
         {
-            lines.push_back(std::move(g_console.front()));
+            lines.push_back(std::move(g_console.front().message));
             g_console.pop_front();
         }
         dropped = g_consoleDropped;
         g_consoleDropped = 0;
-        more = !g_console.empty();
-        g_consoleTurnPosted = more;
+        if (!g_console.empty() && g_console.front().after <= upTo)
+            postConsoleTurn(upTo); // a flood: the rest of this turn's lines in a turn of their own
+        else if (g_newestTurn == upTo)
+            g_newestTurn = kNoTurn;
     }
     if (dropped)
         journal("Console dropped " + std::to_string(dropped) + " lines");
     for (const json& line : lines)
         browserReceive(line);
-    if (more && !CefPostTask(TID_UI, CefCreateClosureTask(consoleTurn)))
-    {
-        std::lock_guard<std::mutex> hold(g_consoleLock);
-        g_consoleTurnPosted = false;
-    }
 }
 
 bool isConsoleLine(const json& message)
@@ -157,23 +174,23 @@ bool isConsoleLine(const json& message)
 
 void consoleToBrowser(const json& message)
 {
-    bool post;
+    std::lock_guard<std::mutex> hold(g_consoleLock);
+    if (g_console.size() >= kConsoleQueued)
     {
-        std::lock_guard<std::mutex> hold(g_consoleLock);
-        if (g_console.size() >= kConsoleQueued)
-        {
-            g_console.pop_front();
-            ++g_consoleDropped;
-        }
-        g_console.push_back(message);
-        post = !g_consoleTurnPosted;
-        g_consoleTurnPosted = true;
+        g_console.pop_front();
+        ++g_consoleDropped;
     }
-    if (post && !CefPostTask(TID_UI, CefCreateClosureTask(consoleTurn)))
-    {
-        std::lock_guard<std::mutex> hold(g_consoleLock);
-        g_consoleTurnPosted = false;
-    }
+    g_console.push_back({message, g_otherPosted});
+    if (g_newestTurn != g_otherPosted)
+        postConsoleTurn(g_otherPosted);
+}
+
+// Any other message from the pages to the browser side: posted in its place among the console lines.
+void otherToBrowser(const json& message)
+{
+    std::lock_guard<std::mutex> hold(g_consoleLock);
+    ++g_otherPosted;
+    CefPostTask(TID_UI, CefCreateClosureTask([message] { browserReceive(message); }));
 }
 
 // Reads messages until the pipe closes; each goes to `thread` as a task.
@@ -187,7 +204,7 @@ void readLoop(HANDLE h, CefThreadId thread)
         if (thread == TID_UI && isConsoleLine(message))
             consoleToBrowser(message);
         else if (thread == TID_UI)
-            CefPostTask(TID_UI, CefCreateClosureTask([message] { browserReceive(message); }));
+            otherToBrowser(message);
         else if (!filteredForRenderer(message))
             CefPostTask(TID_RENDERER, CefCreateClosureTask([message] { rendererReceive(message); }));
     }
@@ -286,7 +303,7 @@ void toBrowser(const json& message)
     if (process().initialized && process().singleProcess && isConsoleLine(message))
         consoleToBrowser(message);
     else if (process().initialized && process().singleProcess)
-        CefPostTask(TID_UI, CefCreateClosureTask([message] { browserReceive(message); }));
+        otherToBrowser(message);
     else
         send(message);
 }
