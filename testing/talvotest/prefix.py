@@ -14,6 +14,26 @@ import urllib.parse
 from . import hangreport, setuplog, shelllink
 
 
+def _not_cloned(folder, names):
+    """What a clone's users' folders leave out of the template's: the setup folders (a fresh machine has none), and
+    the Temp folders' contents, which programs running in the template (the unit tests) make and remove while the
+    clone is copied."""
+    if os.path.basename(folder) == "Roaming":
+        return ["kestrova"]
+    if os.path.basename(folder) == "Temp":
+        return names
+    return []
+
+
+def _copy_if_there(source, destination):
+    """Copies a file of the template's users' folders, unless a program running in the template removed it meanwhile
+    (its log rotated, say): such a file was never the clone's to have."""
+    try:
+        return shutil.copy2(source, destination)
+    except FileNotFoundError:
+        return destination
+
+
 class Prefix:
     """A fresh clone of the template prefix whose shell folders are real folders of its own (the template links
     Desktop, Documents, ... to the host's home folder, which tests must never write to)."""
@@ -48,8 +68,7 @@ class Prefix:
         users = os.path.join(self.path, "drive_c", "users")
         template = os.path.join(self.root, "prefix", "drive_c", "users")
         shutil.rmtree(users)
-        shutil.copytree(template, users, symlinks=True,
-                        ignore=lambda folder, names: ["kestrova"] if os.path.basename(folder) == "Roaming" else [])
+        shutil.copytree(template, users, symlinks=True, ignore=_not_cloned, copy_function=_copy_if_there)
         for user in glob.glob(os.path.join(users, "*")):
             for entry in os.listdir(user):
                 full = os.path.join(user, entry)
