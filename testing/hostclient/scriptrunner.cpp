@@ -977,13 +977,13 @@ bool ScriptRunner::takenByWindow(const HostMessage& m)
 }
 
 // wait-file PATH [timeout=MS]: serves the client windows until the file exists (the test driving the windows
-// with the real mouse and keyboard makes it when it is done)
+// with the real mouse and keyboard makes it when it is done with a step; the safety net by default)
 bool ScriptRunner::waitFile(const std::vector<std::string>& t)
 {
     if (t.size() < 2)
         return fail("wait-file PATH");
     std::wstring path = wide(t[1]);
-    ULONGLONG deadline = GetTickCount64() + number(option(t, 2, "timeout", "300000"));
+    ULONGLONG deadline = GetTickCount64() + number(option(t, 2, "timeout", safetyNetMs()));
     while (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
     {
         if (GetTickCount64() >= deadline)

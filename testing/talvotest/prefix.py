@@ -111,16 +111,30 @@ class Prefix:
         return hashlib.md5(p.encode("cp1252")).hexdigest()
 
     # ---- programs ----
-    def run(self, program, *args, env=None, timeout=120, cwd=None):
+    def run(self, program, *args, env=None, timeout=None, cwd=None):
+        """Runs a program to its end: (exit code, output). It may take up to the safety net, or `timeout` seconds
+        for a run that holds many waits of its own (a host client's script); a program still running then is a
+        hang: where its threads stand and what it wrote so far are printed, it is ended and the test fails."""
+        from .case import SAFETY_NET
+        limit = SAFETY_NET if timeout is None else timeout
         e = dict(self.env)
         e.update(env or {})
         # The output goes to a file, not a pipe: Wine processes the program starts (the desktop process started
         # on demand) inherit it and would hold a pipe open long after the program ended.
         with tempfile.TemporaryFile(dir=self.work) as out:
-            r = subprocess.run([self.wine_run, program, *args], env=e, cwd=cwd or self.work, timeout=timeout,
-                               stdout=out, stderr=subprocess.STDOUT)
+            proc = subprocess.Popen([self.wine_run, program, *args], env=e, cwd=cwd or self.work,
+                                    stdout=out, stderr=subprocess.STDOUT)
+            try:
+                proc.wait(timeout=limit)
+            except subprocess.TimeoutExpired:
+                hangreport.dump(prefixes=[self.path], why="%s still ran after %d s" % (program, limit))
+                proc.kill()
+                proc.wait()
+                out.seek(0)
+                raise AssertionError("%s still ran after %d s; its output so far:\n%s"
+                                     % (program, limit, out.read().decode("utf-8", "replace")))
             out.seek(0)
-            return r.returncode, out.read().decode("utf-8", "replace") + self._server_note()
+            return proc.returncode, out.read().decode("utf-8", "replace") + self._server_note()
 
     def server(self):
         """The wineserver that serves this prefix as (process id, persistent), or None when none runs. Wine names a

@@ -4,9 +4,12 @@ begins to shut down once the prefix has been three seconds without a program and
 meanwhile with exit code 1, printing nothing with Wine's messages off: `Prefix.run` says so in the output, and a
 driver that runs Wine programs itself gets the persistent server with its environment. A started program that is
 gone before a test saw what it waited for is named with its exit code and output."""
+import contextlib
+import io
 import os
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
@@ -57,6 +60,18 @@ class PrefixServerTest(talvotest.TestCase):
         proc = p.start("cmd", "/c", "echo gone early& exit 3")
         proc.wait(timeout=120)
         self.assertEqual(p.ended(proc), "it ended with exit code 3, printing 'gone early\\r\\n'")
+
+    def test_a_program_still_running_at_its_limit_is_reported_ended_and_fails_the_test(self):
+        p = self.prefix("prefix_run_hangs")
+        report = io.StringIO()
+        started = time.monotonic()
+        with contextlib.redirect_stdout(report), self.assertRaises(AssertionError) as failed:
+            p.run("cmd", "/c", "echo waiting& ping -n 600 127.0.0.1 >nul", timeout=20)
+        self.assertLess(time.monotonic() - started, 300, "the run was ended at its limit, not at the ping's end")
+        self.assertTrue(str(failed.exception).startswith("cmd still ran after 20 s; its output so far:\n"),
+                        failed.exception)
+        self.assertIn("the threads of the programs in %s when cmd still ran after 20 s" % p.path, report.getvalue())
+        self.assertIn("---- end of the report ----", report.getvalue())
 
     def test_a_passed_tests_prefixes_go_and_a_failed_tests_stay(self):
         class Inner(talvotest.TestCase):
