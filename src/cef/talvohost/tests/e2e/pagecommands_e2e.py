@@ -307,11 +307,12 @@ class PageCommands(talvotest.TestCase):
         self.assertIn("render process terminated id=5 status=1: the page loads again", text)
 
     def test_consoleflood(self):
-        # A page writes to the console without end: the host still answers its client, and the lines the host
-        # could not take in time are dropped and counted.
-        flooding = client_json("flooding", "${PAGE}").replace('"', '\\"')
-        script = ("start ${TALVOHOST} -singleprocess\nconnect 5\nnewtask 5 url=${PAGE} param=\"0|0|320|240\"\n"
-                  'expect 5 113 text "%s"\nalive\nwait-journal "Console dropped"\nalive\nexit 0\nwait-exit 0\n' % flooding)
+        # A page writes to the console without end: the host still hands on what the page sends and answers its
+        # client, and the lines the host could not take in time are dropped and counted.
+        expect = "".join('expect 5 113 text "%s"\n' % client_json(what, "${PAGE}").replace('"', '\\"')
+                         for what in ("flooding", "flooded"))
+        script = ("start ${TALVOHOST} -singleprocess\nconnect 5\nnewtask 5 url=${PAGE} param=\"0|0|320|240\"\n" +
+                  expect + 'alive\nwait-journal "Console dropped"\nalive\nexit 0\nwait-exit 0\n')
         self.run_script("consoleflood", "consoleflood.html", {}, script=script)
 
     def test_answers(self):
