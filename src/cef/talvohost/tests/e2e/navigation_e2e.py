@@ -3,7 +3,10 @@
 to another site, and a web page that asks for a local page of the install folder. Each runs in a Wine prefix of
 its own whose shell opens web addresses with the recording stand-in.
 
-    navigation_e2e.py Navigation.test_CASE      CASE is one of: redirect, filepages
+    navigation_e2e.py Navigation.test_CASE      CASE is one of: redirect, redirectmulti, filepages, filepagesmulti
+
+Each case runs the host in one process (the pages' scripts on a thread of the host) and, as *multi, with its
+pages in a renderer process of their own.
 """
 import os
 import shutil
@@ -56,8 +59,9 @@ def journal_lines(path):
 
 
 class Navigation(talvotest.TestCase):
-    def run_host(self, case, script, pages, routes, texts, host_files=None):
-        prefix = self.prefix("navigation_" + case)
+    def run_host(self, case, script, pages, routes, texts, host_files=None, mode="-singleprocess"):
+        prefix = self.prefix("navigation_" + case + mode)
+        script = script.replace("${MODE}", mode)
         # The shell's handler of web addresses records what reaches it and opens nothing.
         recorder = os.path.join(BIN, "testing", "recorder", "recorder.exe")
         rc, out = prefix.run("reg", "add", "HKCR\\http\\shell\\open\\command", "/ve", "/d",
@@ -108,6 +112,12 @@ class Navigation(talvotest.TestCase):
         return journal, prefix, server
 
     def test_redirect(self):
+        self.redirect("-singleprocess")
+
+    def test_redirectmulti(self):
+        self.redirect("-multiprocess")
+
+    def redirect(self, mode):
         # A redirect inside the task's site keeps the API; one to another site (the same server under another
         # name) gives that site's page its own address, which the API refuses; one to a local file is not followed.
         routes = {
@@ -120,7 +130,7 @@ class Navigation(talvotest.TestCase):
             "SAME": "@BASE@/same", "R302": "@BASE@/r302", "R307": "@BASE@/r307", "RFILE": "@BASE@/rfile",
             "OWN": client_json("own", "0 /own.html"),
         }
-        script = """start ${TALVOHOST} -singleprocess
+        script = """start ${TALVOHOST} ${MODE}
 connect 5
 newtask 5 url=${SAME} param="0|0|320|240"
 expect 5 113 text ${OWN}
@@ -135,7 +145,7 @@ exit 0
 wait-exit 0
 """
         journal, prefix, server = self.run_host("redirect", script, {"try.html": TRY_API, "own.html": OWN},
-                                                routes, texts)
+                                                routes, texts, mode=mode)
         foreign = "http://localhost:%d/try.html" % server.port
         refused = "-1,invalid command|-1,invalid command|-1,invalid command"
         for status in ("302", "307"):
@@ -147,13 +157,19 @@ wait-exit 0
                          "nothing reached the shell")
 
     def test_filepages(self):
+        self.filepages("-singleprocess")
+
+    def test_filepagesmulti(self):
+        self.filepages("-multiprocess")
+
+    def filepages(self, mode):
         # The task's file page opens another file page of the install folder, which has the API and goes to a web
         # page; the web page's try to open a file page is refused, and nothing of that page runs.
         texts = {
             "FILE_A": "@INSTALL@/a.html", "FILE_C": "@INSTALL@/c.html", "WEB": "@BASE@/web.html",
             "DONE": "@BASE@/done.html", "FILE_B_REACHED": client_json("fileb", "0"),
         }
-        script = """start ${TALVOHOST} -singleprocess
+        script = """start ${TALVOHOST} ${MODE}
 connect 5
 newtask 5 url=${FILE_A} param="0|0|320|240"
 expect 5 113 text ${FILE_B_REACHED}
@@ -165,7 +181,8 @@ exit 0
 wait-exit 0
 """
         pages = {"web.html": WEB, "done.html": "<html><head><title>Done</title></head><body></body></html>"}
-        journal, prefix, server = self.run_host("filepages", script, pages, {}, texts, host_files=FILE_PAGES)
+        journal, prefix, server = self.run_host("filepages", script, pages, {}, texts, host_files=FILE_PAGES,
+                                                mode=mode)
         web = server.url("/web.html")
         blocked = [l for l in journal if l.startswith("NavigationBlocked browser=1 url=")]
         self.assertEqual(len(blocked), 1, "\n".join(journal))
