@@ -92,16 +92,7 @@ class Navigation(talvotest.TestCase):
                 f.write(fill(text))
         with open(os.path.join(prefix.work, case + ".hcs"), "w", encoding="utf-8") as f:
             f.write(script)
-        paths = {k: os.path.join(prefix.work, k + ".txt") for k in ("log", "crash", "cef")}
-        env = {
-            "TALVOHOST": prefix.windows(host),
-            "ZUBASE_LOG_FILE": prefix.windows(paths["log"]),
-            "ZUBASE_LOG_LEVEL": "1",
-            "CRASHREPORT_JOURNAL": prefix.windows(paths["crash"]),
-            "TALVO_CEF_JOURNAL": prefix.windows(paths["cef"]),
-            "TALVO_CEF_CONTROL": "talvo-cef-control-nav-%s-%d" % (case, os.getpid()),
-            "APPLICATION_ROOT_PATH": prefix.windows(os.path.join(BIN, "platform/talvoplatformsdk")),
-        }
+        env, paths = talvotest.hostlog.host_env(prefix, host, "talvo-cef-control-nav-%s-%d" % (case, os.getpid()))
         env.update({k: fill(v) for k, v in texts.items()})
         client = os.path.join(BIN, "testing/hostclient/hostclient.exe")
         rc, output = prefix.run(client, prefix.windows(os.path.join(prefix.work, case + ".hcs")), env=env, timeout=600)

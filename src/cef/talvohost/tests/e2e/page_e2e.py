@@ -45,7 +45,6 @@ class PageRuns(talvotest.TestCase):
         server = talvotest.LoopbackServer(root=os.path.join(HERE, "pages"), workdir=prefix.work)
         server.start()
         self.addCleanup(server.stop)
-        paths = {k: os.path.join(prefix.work, k + ".txt") for k in ("log", "crash", "cef", "client")}
         page = server.url("/%s.html" % ("scripted" if script == "scripted" else "api"))
         host = os.path.join(BIN, "src/cef/talvohost/talvohost.exe")
         if case == "apidebug":
@@ -56,20 +55,14 @@ class PageRuns(talvotest.TestCase):
             with open(os.path.join(folder, "h5.ini"), "w") as f:
                 f.write("[cfg]\r\ncandebug=1\r\n")
             host = os.path.join(folder, "talvohost.exe")
-        env = {
-            "TALVOHOST": prefix.windows(host),
-            "ZUBASE_LOG_FILE": prefix.windows(paths["log"]),
-            "ZUBASE_LOG_LEVEL": "1",
-            "CRASHREPORT_JOURNAL": prefix.windows(paths["crash"]),
-            "TALVO_CEF_JOURNAL": prefix.windows(paths["cef"]),
-            "TALVO_CEF_CONTROL": "talvo-cef-control-%s-%d" % (case, os.getpid()),
-            "APPLICATION_ROOT_PATH": prefix.windows(os.path.join(BIN, "platform/talvoplatformsdk")),
+        env, paths = talvotest.hostlog.host_env(prefix, host, "talvo-cef-control-%s-%d" % (case, os.getpid()))
+        env.update({
             "HOSTARGS": "-multiprocess" if multi else "-singleprocess",
             "PAGE": page,
             "MISSING": server.url("/missing.html").replace("127.0.0.1", "name-that-does-not-resolve.invalid"),
             # Another origin than the task's: the same server under another name.
             "GATE": server.url("/gate.html").replace("127.0.0.1", "localhost"),
-        }
+        })
         forward_command = json.dumps({"id": 3458, "seq": 1, "parameters": {"volume": 75, "tag": "x"}}, separators=(",", ":"))
         texts = {
             "FORWARD_COMMAND": client_json("talvo.audio.setmicvolume", forward_command),

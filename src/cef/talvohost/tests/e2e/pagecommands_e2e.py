@@ -37,7 +37,6 @@ class PageCommands(talvotest.TestCase):
             text = text.replace(key, value)
         with open(os.path.join(root, page), "w", encoding="utf-8") as f:
             f.write(text)
-        paths = {k: os.path.join(prefix.work, k + ".txt") for k in ("log", "crash", "cef")}
         # The test build reads the TALVO_TEST_* variables a case sets among its texts.
         host = os.path.join(BIN, "src/cef/talvohost", "testbuild" if testbuild else "", "talvohost.exe")
         if ini:
@@ -51,17 +50,11 @@ class PageCommands(talvotest.TestCase):
         if script is not None:
             with open(os.path.join(prefix.work, case + ".hcs"), "w", encoding="utf-8") as f:
                 f.write(script)
-        env = {
-            "TALVOHOST": prefix.windows(host),
-            "ZUBASE_LOG_FILE": prefix.windows(paths["log"]),
-            "ZUBASE_LOG_LEVEL": "1",
-            "CRASHREPORT_JOURNAL": prefix.windows(paths["crash"]),
-            "TALVO_CEF_JOURNAL": prefix.windows(paths["cef"]),
-            "TALVO_CEF_CONTROL": "talvo-cef-control-%s-%d" % (case, os.getpid()),
-            "APPLICATION_ROOT_PATH": prefix.windows(os.path.join(BIN, "platform/talvoplatformsdk")),
+        env, paths = talvotest.hostlog.host_env(prefix, host, "talvo-cef-control-%s-%d" % (case, os.getpid()))
+        env.update({
             "PAGE": server.url("/" + page),
             "HOSTARGS": hostargs,
-        }
+        })
         env.update(texts)
         client = os.path.join(BIN, "testing/hostclient/hostclient.exe")
         where = prefix.work if script is not None else HERE
