@@ -14,7 +14,7 @@ import subprocess
 import sys
 import time
 
-from talvotest import hostlog
+from talvotest import hangreport, hostlog
 
 SRC = os.environ["TALVO_SOURCE_DIR"]
 BIN = os.environ["TALVO_BINARY_DIR"]
@@ -246,8 +246,24 @@ def main():
     out_path = os.path.join(work, "client.txt")
     started = time.monotonic()
     with open(out_path, "w") as out:
-        run = subprocess.run([WINE_RUN, client, win(os.path.join(HERE, script + ".hcs"))], env=env, timeout=240,
-                             stdout=out, stderr=subprocess.STDOUT)
+        run = subprocess.Popen([WINE_RUN, client, win(os.path.join(HERE, script + ".hcs"))], env=env,
+                               stdout=out, stderr=subprocess.STDOUT)
+        try:
+            run.wait(timeout=240)
+        except subprocess.TimeoutExpired:
+            # A hang: where the client's and the hosts' threads stand (in the prefix the tests share), then what
+            # the client wrote so far.
+            programs = [os.path.join(BIN, p) for p in ("testing/hostclient/hostclient.exe",
+                                                       "src/cef/talvohost/talvohost.exe",
+                                                       "src/cef/talvohost/testbuild/talvohost.exe",
+                                                       "src/cef/talvohost/framehandover_host.exe")]
+            hangreport.dump(prefixes=[os.path.join(os.environ["TALVO_WINE_ROOT"], "prefix")], programs=programs,
+                            why="the client's script still ran after 240 s")
+            run.kill()
+            run.wait()
+            print(read(out_path))
+            print("%s: the client's script still ran after 240 s" % case)
+            return 1
     took = time.monotonic() - started
     output = read(out_path)
     print(output)
