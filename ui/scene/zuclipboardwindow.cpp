@@ -55,9 +55,31 @@ intptr_t __stdcall ZuClipboardWindow::viewerProc(void* window, unsigned message,
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+namespace {
+
+// Another program may hold the clipboard open for a moment: a clipboard manager does after every change, to take
+// it in or hand it on (Wine's desktop process does, mirroring it to the display's selection). A copy or paste
+// then waits for it a little, up to about a second, rather than failing: a cut would lose its text.
+const int kOpenAttempts = 50;
+const DWORD kOpenPauseMs = 20;
+
+bool openClipboard(HWND window)
+{
+    for (int attempt = 1;; ++attempt)
+    {
+        if (OpenClipboard(window))
+            return true;
+        if (attempt == kOpenAttempts)
+            return false;
+        Sleep(kOpenPauseMs);
+    }
+}
+
+} // namespace
+
 int ZuClipboardWindow::text(ZuString& out)
 {
-    if (!OpenClipboard(static_cast<HWND>(m_window)))
+    if (!openClipboard(static_cast<HWND>(m_window)))
         return 1;
     if (!IsClipboardFormatAvailable(CF_TEXT) && !IsClipboardFormatAvailable(CF_UNICODETEXT))
     {
@@ -95,7 +117,7 @@ int ZuClipboardWindow::text(ZuString& out)
 
 int ZuClipboardWindow::setText(const ZuString& text)
 {
-    if (!OpenClipboard(static_cast<HWND>(m_window)))
+    if (!openClipboard(static_cast<HWND>(m_window)))
         return 1;
     EmptyClipboard();
     int result = 0;

@@ -2,12 +2,14 @@
 
 #include "zuclipboardwindow.h"
 #include "talvotest/process.h"
+#include "talvotest/wait.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 // These tests use the real clipboard of the Wine session, read and written also by a second process: this
 // program run again as "ClipboardChild.Run" with ZU_CLIPBOARD_CHILD set.
@@ -211,6 +213,36 @@ TEST(Clipboard, EmptyTextEmptiesTheClipboard)
     ZuString out(L"kept");
     EXPECT_EQ(clipboard->text(out), 1);
     EXPECT_EQ(textOf(out), L"kept");
+}
+
+// Another program holding the clipboard open for a moment (as a clipboard manager does after each change) delays a
+// copy or a paste; neither fails nor loses its text.
+TEST(Clipboard, WaitsForAnotherHolderToCloseIt)
+{
+    ZuClipboardWindow* clipboard = ZuClipboardWindow::instance();
+    ASSERT_NE(clipboard, nullptr);
+    for (const bool paste : {false, true})
+    {
+        SCOPED_TRACE(paste ? "paste" : "copy");
+        HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::thread holder([&] {
+            // The clipboard belongs to whichever thread opened it: this one stands for the other program.
+            if (OpenClipboard(nullptr))
+            {
+                SetEvent(held);
+                Sleep(200);
+                CloseClipboard();
+            }
+        });
+        ASSERT_EQ(WaitForSingleObject(held, talvotest::safetyNetMs()), WAIT_OBJECT_0);
+        ZuString out;
+        const int result = paste ? clipboard->text(out) : clipboard->setText(ZuString(L"copied while held"));
+        holder.join();
+        CloseHandle(held);
+        EXPECT_EQ(result, 0);
+        if (paste)
+            EXPECT_EQ(textOf(out), L"copied while held");
+    }
 }
 
 // Only a picture on the clipboard: failure, and the clipboard is closed again for other programs.
