@@ -4,10 +4,23 @@ import os
 import subprocess
 import sys
 
+from talvotest import hangreport
+from talvotest.case import SAFETY_NET
+
 top = os.environ["TALVO_SOURCE_DIR"]
 build = os.environ["TALVO_BINARY_DIR"]
-run = subprocess.run([os.path.join(top, "ui", "demo", "run_demo.sh"), build], capture_output=True, text=True,
-                     timeout=120)
+# run_demo.sh ends itself after the safety net of any of its three waits; this limit only ends a script that hung
+# elsewhere, with a report instead of a traceback: before the test's own limit, leaving the report time (as
+# tools/wine-run.sh does).
+test_limit = int(os.environ.get("TALVO_TEST_TIMEOUT", "0"))
+limit = test_limit - min(max(test_limit // 5, 30), 60, test_limit // 2) if test_limit else 3 * SAFETY_NET + 60
+try:
+    run = subprocess.run([os.path.join(top, "ui", "demo", "run_demo.sh"), build], capture_output=True, text=True,
+                         timeout=limit)
+except subprocess.TimeoutExpired as e:
+    hangreport.dump(why="run_demo.sh still ran after %d s" % e.timeout)
+    said = [b.decode("utf-8", "replace") if isinstance(b, bytes) else b or "" for b in (e.stdout, e.stderr)]
+    sys.exit("check_demo: run_demo.sh still ran after %d s; it printed %r" % (e.timeout, "".join(said)))
 sys.stdout.write(run.stdout)
 sys.stderr.write(run.stderr)
 if run.returncode != 0:

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs the demo under the project's Wine prefix and Xvfb display, takes a screenshot of its window and prints
-# where the PNG is. Usage: run_demo.sh [build folder [output folder]] (default: build/ of the work tree, and its
-# ui/demo folder).
+# Runs the demo under the project's Wine prefix and Xvfb display, takes a screenshot of its window, asks it to close
+# and prints where the PNG is. Usage: run_demo.sh [build folder [output folder]]
+# (default: build/ of the work tree, and its ui/demo folder).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build="${1:-$top/build}"
@@ -15,24 +15,39 @@ ready="$out/zudemo.ready"
 shot="$out/zudemo-screenshot.png"
 rm -f "$ready" "$shot"
 # Its output goes to a file: Wine processes it starts (the desktop process) would hold a caller's pipe open.
-"$WINELOADER" "$demo" -autoclose 3000 -ready "Z:$ready" >"$out/zudemo.log" 2>&1 &
+# It stays until it is closed: the screenshot is taken whenever the screen shows it, however slow the machine.
+"$WINELOADER" "$demo" -ready "Z:$ready" >"$out/zudemo.log" 2>&1 &
 pid=$!
-# Waits on the demo's own signals (its ready file, then its pixels on the screen), each with a generous safety
-# net after which it fails loudly.
-for _ in $(seq 1 1200); do
-    [ -f "$ready" ] && break
-    kill -0 "$pid" 2>/dev/null || break
+# Waits on the demo's own signals (its ready file, its pixels on the screen, its end), each with the tests' safety
+# net (TALVO_TEST_SAFETY_NET seconds) after which it fails loudly, saying what the demo printed.
+net=${TALVO_TEST_SAFETY_NET:-120}
+fail() {
+    echo "run_demo: $1; its output:" >&2
+    cat "$out/zudemo.log" >&2
+    kill "$pid" 2>/dev/null
+    exit 1
+}
+deadline=$((SECONDS + net))
+until [ -f "$ready" ]; do
+    kill -0 "$pid" 2>/dev/null || fail "the demo ended before it showed its window"
+    [ "$SECONDS" -lt "$deadline" ] || fail "the demo did not show its window within $net s"
     sleep 0.1
 done
-[ -f "$ready" ] || { echo "run_demo: the demo did not show its window" >&2; kill "$pid" 2>/dev/null; exit 1; }
 # The window stands at (100, 100) and is 600 x 450 pixels; the X server has drawn it once its title bar shows
 # the title bar's colour.
-drawn=
-for _ in $(seq 1 600); do
-    import -display "$DISPLAY" -window root -crop 640x490+80+80 +repage "$shot"
-    if [ "$(convert "$shot" -format '%[pixel:p{320,32}]' info:)" = "srgb(45,140,240)" ]; then drawn=1; break; fi
-    kill -0 "$pid" 2>/dev/null || break
+deadline=$((SECONDS + net))
+until import -display "$DISPLAY" -window root -crop 640x490+80+80 +repage "$shot" &&
+      [ "$(convert "$shot" -format '%[pixel:p{320,32}]' info:)" = "srgb(45,140,240)" ]; do
+    kill -0 "$pid" 2>/dev/null || fail "the demo ended before its window showed on the screen"
+    [ "$SECONDS" -lt "$deadline" ] || fail "the demo's window did not show on the screen within $net s"
 done
-[ -n "$drawn" ] || { echo "run_demo: the demo's window never showed on the screen" >&2; kill "$pid" 2>/dev/null; exit 1; }
-wait "$pid" || { echo "run_demo: the demo failed" >&2; exit 1; }
+# Closed as the system asks a program to end: taskkill without /f sends its window WM_CLOSE. (The framework's
+# window takes every key itself, so Alt+F4 never reaches the system.)
+"$WINELOADER" taskkill /im zudemo.exe >>"$out/zudemo.log" 2>&1 || fail "taskkill could not ask the demo to close"
+deadline=$((SECONDS + net))
+while kill -0 "$pid" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the demo still ran $net s after it was asked to close"
+    sleep 0.1
+done
+wait "$pid" || fail "the demo ended with exit code $?"
 echo "demo screenshot: $shot"

@@ -104,23 +104,23 @@ TEST(PlatformSdk, AdmitsOnlyTheTokenHolderAndDeliversOnTheBindingThread)
         [&]
         {
             SdkPipeClient intruder;
-            if (intruder.connectRaw(GetCurrentProcessId(), 10000))
+            if (intruder.connectRaw(GetCurrentProcessId(), talvotest::safetyNetMs()))
             {
                 std::string hello("\x01\x4b\x44\x53\x10\0\0\0", 8);
                 hello += std::string(16, 'w');
                 intruder.sendRaw(hello);
-                intruderDropped = intruder.closedByPeer(10000);
+                intruderDropped = intruder.closedByPeer(talvotest::safetyNetMs());
             }
             intruder.close();
             SdkPipeClient c;
-            if (!c.connect(GetCurrentProcessId(), token, 10000))
+            if (!c.connect(GetCurrentProcessId(), token, talvotest::safetyNetMs()))
                 return;
             admitted = true;
             c.sendFrame(101, std::string("\x07\0\0\0\x01\0\0\0", 8));
             c.sendFrame(7, std::string());
             c.sendFrame(101, big);
             TransferFrame f;
-            gotReply = c.receive(10000, f) && f.type == 101 && f.data == "reply";
+            gotReply = c.receive(talvotest::safetyNetMs(), f) && f.type == 101 && f.data == "reply";
             c.sendExit(5);
             c.closedByPeer(1000);
         });

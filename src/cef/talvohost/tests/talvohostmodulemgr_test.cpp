@@ -101,7 +101,9 @@ TEST(TalvoHostModuleMgr, ClientPagesBecomeContainersThatMoveShowAndGo)
     RootWindow* embedded = windows->getRootWindow(200000, false);
     ASSERT_NE(embedded, nullptr);
     EXPECT_EQ(GetParent(embedded->hwnd()), client);
-    EXPECT_TRUE(IsWindowVisible(embedded->hwnd()) || !IsWindowVisible(client));
+    // The client's own window is never shown here, so IsWindowVisible would be false either way: the embedded
+    // page's own style says whether it was shown.
+    EXPECT_TRUE(GetWindowLongW(embedded->hwnd(), GWL_STYLE) & WS_VISIBLE) << "the embedded page is shown";
     EXPECT_TRUE(posted(embedded->hwnd(), WM_SIZE));
     EXPECT_EQ(embedded->getX(), 1);
     EXPECT_EQ(embedded->getWidth(), 300);

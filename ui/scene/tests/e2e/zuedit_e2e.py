@@ -200,7 +200,9 @@ try:
     copy()
     check(get_clipboard() == text, "the double-click selection copied out")
 
-    # Cut the whole text: the edit is empty, the clipboard holds it.
+    # Cut the whole text: the edit is empty, the clipboard holds it. The copy above left the same text there, so
+    # another process puts something else on the clipboard first: only the cut can bring the text back.
+    set_clipboard("before the cut")
     xdo("key", "ctrl+x")
     wait_state(lambda s: s[3] == "" and s[1] == 0, "the cut")
     check(get_clipboard() == text, "ctrl+x put the whole text on the clipboard")

@@ -8,7 +8,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.environ["TALVO_SOURCE_DIR"], "testing"))
 from talvotest import Prefix  # noqa: E402
-from talvotest.case import wait_until  # noqa: E402
+from talvotest.case import wait_exit, wait_until  # noqa: E402
 from talvotest.screen import Screen, near  # noqa: E402
 
 exe = sys.argv[1]
@@ -54,7 +54,9 @@ try:
                  % (len(missing), len(grid), missing[:5], shot.pixel(*button)))
     prog.stdin.write(b"\n")
     prog.stdin.close()
-    prog.wait(timeout=120)
+    rc = wait_exit(prog, "the program's end once its input closed")
+    if rc != 0:
+        sys.exit("FAIL the program ended with exit code %d; its log: %r" % (rc, open(log).read()[-2000:]))
 finally:
     if prog.poll() is None:
         prog.kill()

@@ -9,8 +9,9 @@ for something the program logs or the screen shows."""
 import os
 import subprocess
 import sys
-import time
 
+import talvotest
+from talvotest import hangreport
 from talvotest.wineenv import wine_env
 
 exe = sys.argv[1]
@@ -37,6 +38,8 @@ prefix = os.path.join(out, "prefix")
 subprocess.run([os.path.join(top, "tools", "wine-env.sh"), "clone", prefix], check=True, env=env,
                stdout=subprocess.DEVNULL)
 env = wine_env(top, prefix, env)
+# A wait that runs out reports where the program's threads stand, its windows and its logs in this prefix.
+hangreport.track(prefix)
 
 
 def lines():
@@ -47,16 +50,14 @@ def lines():
         return []
 
 
-def wait_for(cond, what, limit=120.0):
-    """Waits for a condition the program or the screen reports (the limit only ends a hung run)."""
-    end = time.time() + limit
-    while time.time() < end:
-        v = cond()
-        if v:
-            return v
-        time.sleep(0.05)
-    check(False, "waiting for " + what)
-    return None
+def wait_for(cond, what):
+    """Waits for a condition the program or the screen reports; None, with the failure noted and the hang report
+    printed, when it still does not hold after the safety net."""
+    try:
+        return talvotest.wait_until(cond, what)
+    except AssertionError as e:
+        check(False, str(e))
+        return None
 
 
 def logged(prefix, since=0):
@@ -298,7 +299,11 @@ try:
     xdo("click", 1)
     check(bool(wait_for(logged("final", mark), "the window's end")), "the close button closes the window")
     wait_for(logged("exit", mark), "the program's end")
-    check(prog.wait(timeout=60) == 0, "the close button ends the program with 0")
+    try:
+        rc = talvotest.wait_exit(prog, "the program's exit after its window closed")
+    except AssertionError as e:
+        rc = str(e)
+    check(rc == 0, "the close button ends the program with 0 (%s)" % rc)
 finally:
     if prog.poll() is None:
         prog.kill()

@@ -191,9 +191,11 @@ def second_installer(p, server):
 
 def invalid_path(p, server):
     for path in ["C:\\a*b", "Q:\\x", "C:\\a\\ \\b", "C:\\windows", "C:\\Program Files", "C:\\users"]:
+        # Each run's refusal in its own lines: the first run's would otherwise stand for all that follow.
+        mark = len(p.log_lines())
         rc, _ = run_installer(p, server, "-silence", path)
         check(rc == -3, "%s: exit code %d" % (path, rc))
-        check("Quit application, exit code is -3" in p.log_lines(), "log of the refused path")
+        check("Quit application, exit code is -3" in p.log_lines()[mark:], "%s: log of the refused path" % path)
     check(not os.path.exists(p.host("C:\\a*b")) and not os.path.exists(p.host("C:\\windows\\Talvo.exe")),
           "nothing written")
     check(p.reg_values(PRODUCT_KEY) is None and not server.requests(), "no registry value, no request")
@@ -224,12 +226,13 @@ def running_client(p, server):
         requests = len(server.requests())
         # The folder typed in another case is the same folder: the running client is still found.
         for path in [TARGET, TARGET.lower()]:
+            mark = len(p.log_lines())
             rc, _ = run_installer(p, server, "-silence", path)
             check(rc == -4, "%s: exit code %d\n%s" % (path, rc, "\n".join(p.log_lines()[-30:])))
+            in_order(p.log_lines()[mark:], ["TalvoSetupDecompressor::_syncDecompress, _isTalvoRunning return true.",
+                                            "Quit application, exit code is -4"])
         check(not os.path.exists(marker), "nothing extracted while the client runs")
         check(len(server.requests()) == requests, "no statistics request")
-        in_order(p.log_lines(), ["TalvoSetupDecompressor::_syncDecompress, _isTalvoRunning return true.",
-                                 "Quit application, exit code is -4"])
     finally:
         client.kill()
 
@@ -239,9 +242,12 @@ def bad_archive(p, server):
     # made stays, not even the folders made (with their access rights) before the archive was opened.
     os.makedirs(p.host("C:\\Games"), exist_ok=True)
     for name in ["TalvoSetupCorrupt.exe", "TalvoSetupTruncated.exe"]:
+        # The truncated archive's failure in its own lines, not in the corrupt archive's before it.
+        mark = len(p.log_lines())
         rc, out = run_installer(p, server, "-silence", TARGET + "\\Deeper", installer=os.path.join(BIN, name))
         check(rc == -5, "%s: exit code %d\n%s" % (name, rc, out))
-        in_order(p.log_lines(), ["TalvoSetupControl::onDecompressFinish, fail.", "Quit application, exit code is -5"])
+        in_order(p.log_lines()[mark:], ["TalvoSetupControl::onDecompressFinish, fail.",
+                                        "Quit application, exit code is -5"])
         check(p.reg_values(PRODUCT_KEY) is None and not server.requests(), "no post-install steps after a failure")
         check(os.listdir(p.host("C:\\Games")) == [], "%s: the folders made for the install are gone: %r"
               % (name, os.listdir(p.host("C:\\Games"))))

@@ -14,7 +14,7 @@ import sys
 
 # The programs, the payload and the product's names, as the safety tables take them from CTest.
 from setupsafety_e2e import HOLDFILE, INSTALLER, PRODUCT_KEY, RECORD, STAGE, UNINSTALLER, VERSION, uninstall_log, write
-from talvotest import check, exit_code as code, run_scenario, wait_until
+from talvotest import check, exit_code as code, run_scenario, wait_exit, wait_until
 
 TOOLS = "C:\\setupbin"
 UNINSTALL_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + \
@@ -127,8 +127,14 @@ def only_own_changed(p, before, folders, what):
     check(not foreign, "%s: entries that are not the client's changed: %s" % (what, foreign[:12]))
 
 
-def log_has(p, line):
-    lines = p.log_lines() + uninstall_log(p)
+def log_mark(p):
+    """Where the installer's and the uninstaller's logs end now: log_has(p, line, since=mark) looks only at what
+    runs after this wrote (both logs grow with each run)."""
+    return len(p.log_lines()), len(uninstall_log(p))
+
+
+def log_has(p, line, since=(0, 0)):
+    lines = p.log_lines()[since[0]:] + uninstall_log(p)[since[1]:]
     check(line in lines, "log line missing: %r\n--- log tail ---\n%s" % (line, "\n".join(lines[-25:])))
 
 
@@ -268,13 +274,16 @@ def lock(p, server):
     check(install(p, server, talvo) == 0, "first install")
     before = listing(p)
     with Held(p, "-lock"):
+        mark = log_mark(p)
         check(install(p, server, talvo) == -1, "an installer while the lock is held")
-        log_has(p, "Check step, _isSetupExist return false [CR_SetupExist].")
+        log_has(p, "Check step, _isSetupExist return false [CR_SetupExist].", since=mark)
         for args in (["-silencedelete", "-path", talvo], ["-silence"]):
+            # Each refusal is looked for in what its own run logged, not in an earlier run's lines.
+            mark = log_mark(p)
             # The start from the install folder only looks at the lock; the deleting copy takes it.
             rc = run(p, talvo + "\\Uninstall.exe", *args) if args == ["-silence"] else uninstall(p, *args)
             check(rc == 4, "uninstall %s while the lock is held: %d" % (args, rc))
-            log_has(p, BUSY)
+            log_has(p, BUSY, since=mark)
     only_own_changed(p, before, [], "runs refused by the lock")
 
     # Both at once: whichever comes second is refused; the folder is whole or gone, and the record says so.
@@ -282,9 +291,10 @@ def lock(p, server):
         installer = p.start(TOOLS + "\\TalvoSetup.exe", "-silence", talvo,
                             env={"TALVO_TEST_STAT_SERVER": server.address})
         rc_uninstall = uninstall(p, "-silencedelete", "-path", talvo)
-        rc_install = code(installer.wait())
-        check(rc_install in (0, -1) and rc_uninstall in (0, 4), "round %d: install %d, uninstall %d"
-              % (round, rc_install, rc_uninstall))
+        rc_install = code(wait_exit(installer, "round %d: the installer's end" % round))
+        # With one lock at most one of them is refused: both refused would mean each saw the other's lock.
+        check(rc_install in (0, -1) and rc_uninstall in (0, 4) and (rc_install, rc_uninstall) != (-1, 4),
+              "round %d: install %d, uninstall %d" % (round, rc_install, rc_uninstall))
         host = p.host(talvo)
         if os.path.isdir(host):
             missing = [n for n in payload() if not os.path.exists(os.path.join(host, n.replace("\\", os.sep)))]

@@ -103,7 +103,7 @@ def install(p, server, path, installer=INSTALLER, env=None):
 
 
 def uninstall(p, *args):
-    rc, out = p.run(UNINSTALLER, *args, timeout=120)
+    rc, out = p.run(UNINSTALLER, *args)
     return code(rc)
 
 
@@ -314,9 +314,11 @@ def full_disk(p, server):
             # during the extraction.
             t.limit_entries(entries // 2 if what == "first install" else 4)
             before, free = tree(t.mount), t.free()
+            # Only this run's lines: the reinstall's full disk must not be taken from the first install's.
+            mark = len(p.log_lines())
             rc = install(p, server, "T:\\Talvo")
             check(rc == -5, "%s: exit code %d" % (what, rc))
-            lines = p.log_lines()
+            lines = p.log_lines()[mark:]
             check(any(l.startswith("CDiskOutputer::_tryToDecompressItem, write fail, file is T:\\Talvo\\")
                       and l.endswith("last error is 112") for l in lines), "%s: the full disk is logged (112) "
                   "with its file:\n%s" % (what, "\n".join(lines[-30:])))

@@ -270,11 +270,15 @@ def wizard_install(p, server):
     normal = w.screen.shot("page0-licence-and-path").pixel(*install)
     w.click(AGREEMENT_BOX, win)
     w.shot_when("page0-not-agreed", lambda s: not bluish(s.pixel(*install)), "the install button disabled")
+    mark = len(p.log_lines())
     w.click(INSTALL_BUTTON, win)
-    check(w.window(COLLAPSED) and not any(r["path"] == "/c.gif" for r in server.requests()),
-          "a disabled install button does nothing")
     w.click(AGREEMENT_BOX, win)
     w.shot_when("page0-agreed", lambda s: bluish(s.pixel(*install)), "the install button enabled again")
+    # The click on the disabled button came before the box's in the same input queue: it has been handled by now.
+    # The progress page is as high as this one, so the log tells whether the page changed.
+    turned = [l for l in p.log_lines()[mark:] if l.startswith("TalvoMainWindow::onNextClicked")]
+    check(w.window(COLLAPSED) and not turned and not any(r["path"] == "/c.gif" for r in server.requests()),
+          "a disabled install button does nothing: %r" % turned)
 
     # The licence link, right of the agreement text: the last run of blue below the box.
     shot = w.screen.shot("page0-agreed")

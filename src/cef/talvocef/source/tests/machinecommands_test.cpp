@@ -582,8 +582,7 @@ TEST(SharedLaunchBudget, ALockHeldByAnotherProgramRefusesTheLaunch)
         SetEvent(answered);
     });
     // The safety net is far above the lock's bound: only a launch that waits for ever runs into it.
-    const bool came = WaitForSingleObject(answered, 120000) == WAIT_OBJECT_0;
-    EXPECT_TRUE(came) << "the launch still waits for the lock";
+    talvotest::waitForHandle(answered, "the launch's answer while the lock is held elsewhere");
     EXPECT_EQ(answer.load(), 0) << "a launch while the lock is held elsewhere";
     SetEvent(release);
     other.join();
