@@ -126,7 +126,7 @@ bool ScriptRunner::run(const std::vector<ScriptLine>& lines)
 bool ScriptRunner::attach()
 {
     m_pipe.reset(new SdkPipeClient);
-    if (!m_pipe->connect(m_host.pid(), m_host.token(), 60000, m_host.handle()))
+    if (!m_pipe->connect(m_host.pid(), m_host.token(), number(safetyNetMs()), m_host.handle()))
         return fail(m_pipe->error());
     return true;
 }
@@ -641,9 +641,9 @@ bool ScriptRunner::exec(size_t index)
     if (cmd == "intrude")
     {
         // A peer with a wrong token is dropped unheard; one that says nothing is dropped after the hello
-        // time.
+        // time (the wait for it goes on for the safety net beyond that: a busy host may be late).
         SdkPipeClient intruder;
-        if (!intruder.connectRaw(m_host.pid(), 60000))
+        if (!intruder.connectRaw(m_host.pid(), number(safetyNetMs())))
             return fail(intruder.error());
         if (!need(2) || t[1] != "silent")
         {
@@ -654,7 +654,7 @@ bool ScriptRunner::exec(size_t index)
                 hello += (char)(m_host.token()[i] ^ 0x5A);
             intruder.sendRaw(hello);
         }
-        if (!intruder.closedByPeer(TalvoSdkWire::kHelloTimeoutMs + 5000))
+        if (!intruder.closedByPeer(TalvoSdkWire::kHelloTimeoutMs + number(safetyNetMs())))
             return fail("the host kept a peer without the token");
         return true;
     }
@@ -703,7 +703,8 @@ bool ScriptRunner::exec(size_t index)
     if (cmd == "serve-http")
     {
         // serve-http CID [ticket=T] [timeout=MS]: the next 113 for CID is a page's HTTP request; the client makes
-        // it (the ticket goes only into the signed POST) and fires the answer back to the page.
+        // it (the ticket goes only into the signed POST; the request's waits take the safety net unless the script
+        // gives one) and fires the answer back to the page.
         HostMessage m;
         std::string text, reply, why;
         if (!need(2) || !take((int32_t)number(t[1]), 113, number(safetyNetMs()), m))
@@ -713,7 +714,7 @@ bool ScriptRunner::exec(size_t index)
             return fail("serve-http: message 113 without text");
         ClientHttp::Options options;
         options.ticket = option(t, 2, "ticket", "");
-        options.timeoutMs = number(option(t, 2, "timeout", "5000"));
+        options.timeoutMs = number(option(t, 2, "timeout", safetyNetMs()));
         if (!ClientHttp::serve(text, options, reply, why))
             return fail("serve-http: " + why);
         return send((int32_t)number(t[1]), 113, ClientMsg::Writer().text(std::string("\0\0", 2) + reply).bytes());

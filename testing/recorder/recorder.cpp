@@ -4,6 +4,8 @@
 // Settings, each looked up in order: the section named after this program's file name (lower case, e.g.
 // [talvorun.exe]) of "recorder.ini" beside it, the environment, the section [all] of that file:
 //   record / TALVO_RECORD_FILE       the record file (required; nothing is recorded without it)
+//   delay  / TALVO_RECORD_DELAY_MS   milliseconds to wait before recording (default 0): a program still starting,
+//                                    as one may be for a while under Wine on a busy machine
 //   sleep  / TALVO_RECORD_SLEEP_MS   milliseconds to sleep after recording (default 0); "forever": until it
 //                                    is ended (a test that needs it running while something happens)
 //   exit   / TALVO_RECORD_EXIT       the exit code (default 0)
@@ -102,7 +104,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     const bool forever = sleepSetting == L"forever";
     int sleepMs = _wtoi(sleepSetting.c_str());
     int exitCode = _wtoi(setting(ini, section, L"exit", L"TALVO_RECORD_EXIT").c_str());
+    const int delayMs = _wtoi(setting(ini, section, L"delay", L"TALVO_RECORD_DELAY_MS").c_str());
 
+    if (delayMs > 0)
+        Sleep((DWORD)delayMs);
     if (!recordFile.empty())
     {
         wchar_t cwd[32768];

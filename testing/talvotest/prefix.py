@@ -232,10 +232,52 @@ class Prefix:
     def link(self, windows_path):
         return shelllink.read(self.host(windows_path))
 
-    def records(self, expected=0, timeout=None):
+    def processes(self):
+        """The programs running in this prefix as (process id, arguments): every process whose WINEPREFIX is the
+        prefix. A program started under Wine has its program file among its arguments: as the loader's argument
+        while it starts, as its own name once it runs."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open("/proc/%s/environ" % pid, "rb") as f:
+                    if ("WINEPREFIX=" + self.path).encode() not in f.read().split(b"\0"):
+                        continue
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    args = [a.decode("utf-8", "replace") for a in f.read().split(b"\0") if a]
+            except OSError:
+                continue  # ended meanwhile, or not ours to look at
+            found.append((int(pid), args))
+        return found
+
+    def running(self, program):
+        """The process ids of the prefix's programs whose program file is `program` (a host path) or a copy of it
+        under another name (the recording stand-in runs as the client's helper programs)."""
+        with open(program, "rb") as f:
+            wanted = f.read()
+
+        def same(arg):
+            if not arg.lower().endswith(".exe"):
+                return False
+            path = arg if arg.startswith("/") else self.host(arg) if re.match(r"^[A-Za-z]:\\", arg) else None
+            try:
+                if not path or os.path.getsize(path) != len(wanted):
+                    return False
+                with open(path, "rb") as f:
+                    return f.read() == wanted
+            except OSError:
+                return False
+        return [pid for pid, args in self.processes() if any(same(a) for a in args)]
+
+    def records(self, expected=0, timeout=None, settled=False):
         """The programs the recording stand-ins saw started, waiting (up to the safety net, or `timeout` seconds
-        where fewer may be all there is) for at least `expected` of them."""
-        from .case import SAFETY_NET
+        where fewer may be all there is) for at least `expected` of them. With settled=True, first waits until no
+        stand-in runs in the prefix: for a check of what was (or was not) started once the program that might
+        start one has ended, as a stand-in it started may still be starting under Wine and have written nothing
+        yet."""
+        from .case import SAFETY_NET, wait_until
+        if settled:
+            recorder = os.path.join(os.environ["TALVO_BINARY_DIR"], "testing", "recorder", "recorder.exe")
+            wait_until(lambda: not self.running(recorder), "the recording stand-ins in %s to end" % self.path)
         deadline = time.monotonic() + (SAFETY_NET if timeout is None else timeout)
         while True:
             lines = []

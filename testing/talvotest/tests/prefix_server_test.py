@@ -3,10 +3,12 @@
 begins to shut down once the prefix has been three seconds without a program and ends any program that starts
 meanwhile with exit code 1, printing nothing with Wine's messages off: `Prefix.run` says so in the output, and a
 driver that runs Wine programs itself gets the persistent server with its environment. A started program that is
-gone before a test saw what it waited for is named with its exit code and output."""
+gone before a test saw what it waited for is named with its exit code and output. Records read settled wait until no
+recording stand-in runs in the prefix, one still starting among them."""
 import contextlib
 import io
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -72,6 +74,17 @@ class PrefixServerTest(talvotest.TestCase):
                         failed.exception)
         self.assertIn("the threads of the programs in %s when cmd still ran after 20 s" % p.path, report.getvalue())
         self.assertIn("---- end of the report ----", report.getvalue())
+
+    def test_settled_records_wait_for_a_stand_in_still_starting(self):
+        p = self.prefix("prefix_records_settled")
+        # The recording stand-in under a helper's name, started by a Wine program that does not wait for it (as a
+        # program under test starts one), and slow to record, as one still starting on a busy machine is.
+        copy = os.path.join(p.work, "talvorun.exe")
+        shutil.copy(os.path.join(os.environ["TALVO_BINARY_DIR"], "testing", "recorder", "recorder.exe"), copy)
+        rc, out = p.run("cmd", "/c", "start", "", p.windows(copy), "-reg", env={"TALVO_RECORD_DELAY_MS": "3000"})
+        self.assertEqual(rc, 0, out)
+        self.assertEqual([r["name"] for r in p.records(timeout=0, settled=True)], ["talvorun.exe"])
+        self.assertEqual(p.running(copy), [])
 
     def test_a_passed_tests_prefixes_go_and_a_failed_tests_stay(self):
         class Inner(talvotest.TestCase):

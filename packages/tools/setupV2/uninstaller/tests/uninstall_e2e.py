@@ -82,8 +82,9 @@ class Run:
         wait_until(lambda: len(self.ends()) >= count, "the end of %d uninstall runs" % count)
         return self.ends()
 
-    def uninstall_records(self, expected=2):
-        return self.p.records(expected=self.installed_records + expected)[self.installed_records:]
+    def uninstall_records(self, expected=2, settled=False):
+        return self.p.records(expected=self.installed_records + expected,
+                              settled=settled)[self.installed_records:]
 
     def copies(self):
         folder = self.p.host(self.p.setup_folder() + "\\uninstall")
@@ -220,7 +221,8 @@ def check_untouched(run):
     check(p.reg_values(PRODUCT_KEY) is not None and p.reg_values(UNINSTALL_KEY) is not None,
           "the registration stays")
     check(os.path.exists(p.host(p.shell_folder("Desktop") + "\\Talvo语音.lnk")), "the shortcuts stay")
-    check(run.uninstall_records(0) == [], "none of the client's programs ran")
+    # Read once none of them runs: one started by mistake may still be starting and have recorded nothing yet.
+    check(run.uninstall_records(0, settled=True) == [], "none of the client's programs ran")
 
 
 # ---- scenarios ---------------------------------------------------------------------------------------------
@@ -946,16 +948,9 @@ def freeze(p, switch):
     """Stops (SIGSTOP) the programs of the prefix whose command line holds `switch`, where they stand; answers how
     many. Ending the prefix then ends them there, as a power cut would."""
     frozen = 0
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open("/proc/%s/environ" % pid, "rb") as f:
-                env = f.read().split(b"\0")
-            with open("/proc/%s/cmdline" % pid, "rb") as f:
-                args = f.read().split(b"\0")
-        except OSError:
-            continue  # ended meanwhile, or not ours to look at
-        if ("WINEPREFIX=" + p.path).encode() in env and switch.encode() in args:
-            os.kill(int(pid), signal.SIGSTOP)
+    for pid, args in p.processes():
+        if switch in args:
+            os.kill(pid, signal.SIGSTOP)
             frozen += 1
     return frozen
 

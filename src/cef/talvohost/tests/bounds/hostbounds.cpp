@@ -39,7 +39,16 @@ namespace
 const int32_t kProbeId = 99991;
 const size_t kMemorySlack = 24u << 20;
 const long kHandleSlack = 64;
-const DWORD kSafetyNetMs = 120000; // only a hang fails; a busy machine may be slow
+
+// How long a wait for the host may take before it counts as hung, in ms: only a hang fails, a busy machine may be
+// slow. TALVO_TEST_SAFETY_NET seconds, as the drivers take it; 120 without.
+DWORD safetyNetMs()
+{
+    const char* seconds = std::getenv("TALVO_TEST_SAFETY_NET");
+    const double s = seconds ? std::atof(seconds) : 0.0;
+    return (DWORD)((s > 0 ? s : 120.0) * 1000.0);
+}
+const DWORD kSafetyNetMs = safetyNetMs();
 
 struct Figures
 {
@@ -132,11 +141,20 @@ std::string windowMessage(int32_t id, uint32_t message, uint32_t wParam, uint32_
     return ClientMsg::frame(id, 515, w.bytes());
 }
 
+// The next frame, if one comes before `deadline` (GetTickCount64). A wait for one message among others takes
+// one deadline for the whole of it: the others (paints of animated pages) may keep coming for ever.
+bool receiveBy(SdkPipeClient& pipe, ULONGLONG deadline, TransferFrame& f)
+{
+    const ULONGLONG now = GetTickCount64();
+    return now < deadline && pipe.receive((DWORD)(deadline - now), f);
+}
+
 // Waits for message `id` for client `cid`; what comes before it is dropped.
 bool awaitMessage(SdkPipeClient& pipe, int32_t cid, uint32_t id)
 {
+    const ULONGLONG deadline = GetTickCount64() + kSafetyNetMs;
     TransferFrame f;
-    while (pipe.receive(kSafetyNetMs, f))
+    while (receiveBy(pipe, deadline, f))
         if (messageId(f) == id && clientOf(f) == cid)
             return true;
     return false;
@@ -170,8 +188,9 @@ std::string executeJs(int32_t id, const std::string& code)
 bool awaitPageCommand(SdkPipeClient& pipe, int32_t cid, const std::string& command, std::string& argument)
 {
     const std::string head = "{\"Cmd\":\"" + command + "\",\"Args\":[\"", tail = "\"]}";
+    const ULONGLONG deadline = GetTickCount64() + kSafetyNetMs;
     TransferFrame f;
-    while (pipe.receive(kSafetyNetMs, f))
+    while (receiveBy(pipe, deadline, f))
     {
         std::string text;
         if (messageId(f) == 113 && clientOf(f) == cid && ClientMsg::Reader(f.data, 8).text(text) &&

@@ -11,7 +11,7 @@ import os
 import subprocess
 import sys
 
-from talvotest import hostlog
+from talvotest import hangreport, hostlog
 
 SRC = os.environ["TALVO_SOURCE_DIR"]
 BIN = os.environ["TALVO_BINARY_DIR"]
@@ -51,10 +51,26 @@ def main():
     host = win(os.path.join(BIN, "src/cef/talvohost/testbuild/talvohost.exe"))
     page = "file:///" + win(os.path.join(HERE, "pages", PAGES[scenario])).replace("\\", "/")
     driver = os.path.join(BIN, "src/cef/talvohost/hostbounds.exe")
+    # The client's own waits end at the safety net; the limit on the whole run only catches a client that hangs,
+    # so it grows with a count longer than the suite's (tools/host-endurance.sh).
+    limit = int(240 * max(1.0, count / SUITE_COUNTS[scenario]))
+    # The output goes to a file, not a pipe: a process Wine starts on the way (its desktop) inherits the client's
+    # output and would keep a pipe open after the client has ended.
     out_path = os.path.join(work, "client.txt")
     with open(out_path, "w") as out:
-        run = subprocess.run([WINE_RUN, driver, host, page, scenario, str(count)], env=env, stdout=out,
-                             stderr=subprocess.STDOUT)
+        run = subprocess.Popen([WINE_RUN, driver, host, page, scenario, str(count)], env=env, stdout=out,
+                               stderr=subprocess.STDOUT)
+        try:
+            run.wait(timeout=limit)
+        except subprocess.TimeoutExpired:
+            # A hang: where the client's and the host's threads stand (in the prefix of the test's own display),
+            # then what the client wrote so far.
+            hangreport.dump(why="the client still ran after %d s" % limit)
+            run.kill()
+            run.wait()
+            print(open(out_path, errors="replace").read())
+            print("%s: the client still ran after %d s" % (scenario, limit))
+            return 1
     output = open(out_path, errors="replace").read()
     print(output)
     if run.returncode != 0:

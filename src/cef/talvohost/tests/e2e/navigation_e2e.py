@@ -144,7 +144,7 @@ wait-exit 0
             self.assertIn("TitleChange browser=1 title=tried?%s:%s" % (status, refused), journal)
         self.assertIn("LoadEnd browser=1 status=200 url=%s/own.html" % server.url("").rstrip("/"), journal)
         self.assertIn("LoadError browser=1 code=-311 url=%s/rfile" % server.url("").rstrip("/"), journal)
-        self.assertEqual([r["commandLine"] for r in prefix.records(expected=0, timeout=0)], [],
+        self.assertEqual([r["commandLine"] for r in prefix.records(timeout=0, settled=True)], [],
                          "nothing reached the shell")
 
     def test_filepages(self):

@@ -99,7 +99,9 @@ class PageRuns(talvotest.TestCase):
                          ("\n".join(log), cef))
         journal = journal_lines(cef)
         lines = [l for _, l in journal]
-        records = prefix.records(expected=1 if script == "scripted" else 0, timeout=None if script == "scripted" else 0)
+        # Read once no stand-in runs: a second start of the shell's handler may still be on its way.
+        records = prefix.records(expected=1 if script == "scripted" else 0, timeout=None if script == "scripted" else 0,
+                                 settled=True)
         if script == "apimulti":
             # The page's calls crossed from the renderer sub-process to the client and the event back.
             self.assertTrue(any(l.startswith("ExecuteProcess type=renderer") for l in lines), cef)

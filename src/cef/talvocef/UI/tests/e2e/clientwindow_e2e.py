@@ -165,6 +165,10 @@ def main():
         check(len([l for l in journal_lines("LoadEnd browser=%d" % task) if l.endswith(env["BLUE"])]) == 2,
               "navigated and reloaded")
         open(steps[2], "w").close()
+        # The client hides the page, then loads the green one into it: once that load has ended, a frame of the
+        # green page would have been painted and sent to the window, had the hidden page sent one.
+        wait_for(lambda: [l for l in journal_lines("LoadEnd browser=%d" % task) if l.endswith(" url=" + env["GREEN"])],
+                 "the green page to load while the page is hidden")
         hidden = shot("clientwindow-hidden")
         check(pixel(hidden, 50 + 2, 50 + 2) == BLUE, "a hidden page sends no frames: the window still shows blue")
         open(steps[3], "w").close()

@@ -7,6 +7,7 @@ import subprocess
 import time
 
 import talvotest.wineenv
+from talvotest import hangreport
 
 SAFETY_NET = float(os.environ.get("TALVO_TEST_SAFETY_NET", "120"))
 STARTED = time.time()
@@ -81,6 +82,7 @@ class Driver:
 
     def __init__(self, env, command, answers):
         self.answers = answers
+        self.env = env
         self.seen = 0
         if os.path.exists(answers):  # an earlier run's answers are not this one's
             os.remove(answers)
@@ -121,9 +123,20 @@ class Driver:
         return self.ask("capture", "capture").split()[1]
 
     def quit(self):
+        """Asks the driver to end and waits for it; one still running after the safety net is a hang: where the
+        threads of the prefix's programs stand is printed, the driver is ended and the run fails naming it."""
         self.proc.stdin.write("quit\n")
         self.proc.stdin.flush()
-        self.proc.wait()
+        try:
+            self.proc.wait(timeout=SAFETY_NET)
+        except subprocess.TimeoutExpired:
+            why = "the window driver still ran %d s after it was asked to quit" % SAFETY_NET
+            prefix = self.env.get("TALVO_WINEPREFIX")
+            hangreport.dump(prefixes=[prefix] if prefix else None, why=why)
+            self.proc.kill()
+            self.proc.wait()
+            check(False, why)
+            raise SystemExit(1)
 
     def close(self):
         try:

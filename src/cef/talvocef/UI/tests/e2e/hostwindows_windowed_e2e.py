@@ -122,9 +122,7 @@ def main():
         xdo("click", 1)
         wait_for(lambda: d.ask("focus", "focus").split()[1] == child, "the keyboard focus in the browser's window")
         xdo("key", "F12")
-        runs = wait_for(debug_tool_runs, "F12 on the page to start the debugging tool")
-        check(len(runs) == 1 and "bRet=false" in runs[0],
-              "F12 on the page starts the debugging tool once (none is installed here): %s" % runs)
+        wait_for(debug_tool_runs, "F12 on the page to start the debugging tool")
 
         # ---- a click on the page in a strike-through rectangle passes on to the window underneath ----
         target = d.ask("target %d %d 100 100" % (x0, y0 + 40), "target").split()[1]
@@ -137,6 +135,11 @@ def main():
         xdo("click", 1)
         click = d.next_line("target-click")
         check(click == "target-click 20 20", "the click on the page passed to the window underneath: %s" % click)
+        # Counted only now that input sent after F12 has arrived: a second start (on the key's release, say)
+        # would have come before it.
+        runs = debug_tool_runs()
+        check(len(runs) == 1 and "bRet=false" in runs[0],
+              "F12 on the page started the debugging tool once (none is installed here): %s" % runs)
         check(d.state(wid)["visible"] == 0, "and the page window hid itself")
 
         d.call(wid, "quit")
