@@ -162,9 +162,13 @@ bool SdkPipeClient::closedByPeer(DWORD timeoutMs)
 {
     if (!m_reader.joinable())
     {
-        // Not admitted: read until the host drops the pipe.
+        // Not admitted: read until the host drops the pipe. A read that ran out of time (cancelled) or got bytes
+        // is no drop: only a pipe the host closed counts.
         uint8_t byte;
-        return !readExact(&byte, 1, timeoutMs);
+        if (readExact(&byte, 1, timeoutMs))
+            return false;
+        const DWORD error = GetLastError();
+        return error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED || error == ERROR_NO_DATA;
     }
     std::unique_lock<std::mutex> lock(m_lock);
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_ended; });
