@@ -123,6 +123,9 @@ while wait "$pid" 2>/dev/null; running "$pid"; do
         cat "$out.err" >&2
         echo "wine-run: $1 is still running $(($(date +%s) - started)) s after this run began, shortly before" \
             "its test's time limit (what it wrote so far is above); where it stands:"
+        # The Unix side first: a program Wine already counts as ended can still be stuck in its end.
+        echo "---- its Unix threads (process, thread, state, wait channel, seconds, name) ----"
+        ps -L -o pid=,lwp=,stat=,wchan:32=,etimes=,comm= -p "$pid" || echo "(gone)"
         only=()
         # In the prefix other tests share, only this program's threads are its own.
         [ -n "${TALVO_WINEPREFIX:-}" ] || only=(--program "$1")

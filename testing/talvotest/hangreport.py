@@ -126,9 +126,11 @@ def _threads_of(prefix, programs):
     their processes only (a backtrace of every process in the prefix took most of a minute on a loaded machine)."""
     by_name = {os.path.basename(p).lower(): p for p in programs}
     wanted, current = [], None  # (process id, host path, thread ids) of each process of theirs
+    listed = []
     for line in _wine(prefix, "winedbg", "--command", "info thread"):
         m = LISTED_PROCESS.match(line)
         if m:
+            listed.append(m.group(2))
             path = by_name.get(m.group(2).lower())
             current = (m.group(1), path, []) if path else None
             if current:
@@ -138,7 +140,10 @@ def _threads_of(prefix, programs):
         if m and current:
             current[2].append(m.group(1))
     if not wanted:
-        return ["(%s not running)" % ", ".join(sorted(by_name))]
+        # Gone from Wine's list while its Unix process still runs (stuck in its end), or the debugger saw nothing:
+        # what it did list tells the two apart.
+        return ["(%s not among the prefix's processes; the debugger listed: %s)"
+                % (", ".join(sorted(by_name)), ", ".join(listed) if listed else "nothing")]
     with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as script:
         for pid, _, tids in wanted:
             script.write("attach 0x%s\n%sdetach\n" % (pid, "".join("bt 0x%s\n" % tid for tid in tids)))

@@ -86,6 +86,12 @@ class WineRunHangTest(unittest.TestCase):
         self.assertLess(out.index("started " + token), out.index("---- the threads"),
                         "the program's own output comes before the report")
 
+        # The Unix side: the program's process with both its waiting threads (and Wine's own), each with its state.
+        unix = [line.split() for line in section(out, "its Unix threads") or []]
+        self.assertGreaterEqual(len(unix), 2, out)
+        self.assertEqual(len({fields[0] for fields in unix}), 1, "not one process's threads: %s" % unix)
+        self.assertTrue(all(len(fields) >= 5 for fields in unix), unix)
+
         threads = section(out, "the threads of the programs in")
         self.assertIsNotNone(threads, "no threads in the report")
         # Each thread stands in a function of its own, named with its source file from the debug information.

@@ -234,14 +234,18 @@ TEST(Clipboard, WaitsForAnotherHolderToCloseIt)
                 CloseClipboard();
             }
         });
-        ASSERT_EQ(WaitForSingleObject(held, talvotest::safetyNetMs()), WAIT_OBJECT_0);
+        const bool holding = WaitForSingleObject(held, talvotest::safetyNetMs()) == WAIT_OBJECT_0;
         ZuString out;
-        const int result = paste ? clipboard->text(out) : clipboard->setText(ZuString(L"copied while held"));
+        const int result =
+            !holding ? -1 : paste ? clipboard->text(out) : clipboard->setText(ZuString(L"copied while held"));
         holder.join();
         CloseHandle(held);
+        ASSERT_TRUE(holding) << "the holder thread could not open the clipboard";
         EXPECT_EQ(result, 0);
         if (paste)
+        {
             EXPECT_EQ(textOf(out), L"copied while held");
+        }
     }
 }
 
