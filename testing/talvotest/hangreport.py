@@ -144,27 +144,30 @@ def _threads_of(prefix, programs):
         # what it did list tells the two apart.
         return ["(%s not among the prefix's processes; the debugger listed: %s)"
                 % (", ".join(sorted(by_name)), ", ".join(listed) if listed else "nothing")]
-    with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as script:
-        for pid, _, tids in wanted:
-            script.write("attach 0x%s\n%sdetach\n" % (pid, "".join("bt 0x%s\n" % tid for tid in tids)))
-    try:
-        raw = _wine(prefix, "winedbg", "--file", "Z:" + script.name.replace("/", "\\"))
-    finally:
-        os.remove(script.name)
-    # One "Backtrace:" a thread, in the order asked; a thread that ended meanwhile has none, and the stacks can
-    # then no longer be told apart by thread.
-    blocks = []
-    for line in raw:
-        if line.startswith("Backtrace:"):
-            blocks.append([])
-        elif blocks:
-            blocks[-1].append(line)
-    threads = [(pid, path, tid) for pid, path, tids in wanted for tid in tids]
+    # One debugger run a process: a process that ended since the list was taken fails its attach, and the
+    # debugger gives up the rest of a script at the first failure.
     lines = []
-    for n, block in enumerate(blocks):
-        pid, path, tid = threads[n] if len(blocks) == len(threads) else (wanted[0][0], wanted[0][1], "?")
-        lines.append("Backtracing for thread %s in process %s (%s):" % (tid, pid, path))
-        lines += block
+    for pid, path, tids in wanted:
+        with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as script:
+            script.write("attach 0x%s\n%sdetach\n" % (pid, "".join("bt 0x%s\n" % tid for tid in tids)))
+        try:
+            raw = _wine(prefix, "winedbg", "--file", "Z:" + script.name.replace("/", "\\"))
+        finally:
+            os.remove(script.name)
+        # One "Backtrace:" a thread, in the order asked; a thread that ended meanwhile has none, and the stacks
+        # can then no longer be told apart by thread.
+        blocks = []
+        for line in raw:
+            if line.startswith("Backtrace:"):
+                blocks.append([])
+            elif blocks:
+                blocks[-1].append(line)
+        if not blocks:
+            lines.append("(process %s (%s): no stacks; the debugger said: %s)" % (pid, path, " / ".join(raw[-3:])))
+        for n, block in enumerate(blocks):
+            tid = tids[n] if len(blocks) == len(tids) else "?"
+            lines.append("Backtracing for thread %s in process %s (%s):" % (tid, pid, path))
+            lines += block
     modules = {os.path.splitext(os.path.basename(p))[0].lower(): p for p in programs if os.path.isfile(p)}
     return ours(named(lines, modules))
 

@@ -1,6 +1,7 @@
 // The stand-in must not lie about what the host relies on: every handler call on the UI thread and in CEF's
 // order, render-process calls on the renderer thread, frames that show the page, and errors as codes.
 #include "pagefile.h"
+#include "pump.h"
 #include "include/cef_app.h"
 #include "include/cef_testing.h"
 
@@ -107,8 +108,10 @@ TEST(CefStandin, PagesLoadInOrderOnTheUiThreadAndPaintTheirOwnColour)
                               "<body style=\"margin:0; background-color:#00ff00\"></body></html>");
     ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, new Client(page), url, bs, nullptr));
     ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, new Client(missing), url + ".gone", bs, nullptr));
-    CefTestPumpUntil([&] { return page.paints > 0 && page.events.size() >= 7 && missing.events.size() >= 4; });
-    CefTestPumpUntil([&] { return page.centre == 0xFF00FF00; });
+    ASSERT_TRUE(pumpUntil([&] { return page.paints > 0 && page.events.size() >= 7 && missing.events.size() >= 4; },
+                          "both loads' ends and a frame"))
+        << ::testing::PrintToString(page.events) << " " << ::testing::PrintToString(missing.events);
+    ASSERT_TRUE(pumpUntil([&] { return page.centre == 0xFF00FF00; }, "a frame in the page's own colour"));
 
     EXPECT_EQ(page.events, (std::vector<std::string>{"AfterCreated", "Loading", "Address", "LoadStart",
                                                      "Title Green & Co", "LoadEnd 200", "Loaded"}));

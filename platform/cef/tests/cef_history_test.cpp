@@ -1,6 +1,7 @@
 // A browser's back and forward list keeps the newest 50 addresses: a page that navigates for ever does not make
 // the browser keep every address it went through.
 #include "pagefile.h"
+#include "pump.h"
 #include "include/cef_app.h"
 #include "include/cef_testing.h"
 
@@ -45,12 +46,12 @@ TEST(CefStandinHistory, KeepsTheNewestFiftyAddresses)
     CefWindowInfo info;
     info.SetAsWindowless(nullptr, false);
     ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client.get(), url + "0", CefBrowserSettings(), nullptr));
-    CefTestPumpUntil([&] { return client->browser != nullptr && pageOf(client->address) == 0; });
+    ASSERT_TRUE(pumpUntil([&] { return client->browser != nullptr && pageOf(client->address) == 0; }, "page 0"));
     CefRefPtr<CefBrowser> browser = client->browser;
     // Pages 1..79 after page 0: the list holds 30..79.
     for (int n = 1; n < 80; ++n)
         browser->GetMainFrame()->LoadURL(url + std::to_string(n));
-    CefTestPumpUntil([&] { return pageOf(client->address) == 79; });
+    ASSERT_TRUE(pumpUntil([&] { return pageOf(client->address) == 79; }, "page 79")) << client->address;
 
     int back = 0;
     for (; browser->CanGoBack(); ++back)

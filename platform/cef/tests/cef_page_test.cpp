@@ -2,6 +2,7 @@
 // reaches the browser's handlers on the UI thread in CEF's load order; timers and input events reach the page's
 // DOM handlers; contexts are made and released on the renderer thread; a failing script does not stop the next.
 #include "pagefile.h"
+#include "pump.h"
 #include "include/cef_app.h"
 #include "include/cef_testing.h"
 
@@ -25,6 +26,14 @@ struct Record
     {
         std::lock_guard<std::mutex> hold(lock);
         return events;
+    }
+    // The events so far, for a failed wait.
+    std::string text()
+    {
+        std::string all = "the events so far:";
+        for (const std::string& e : snapshot())
+            all += "\n  " + e;
+        return all;
     }
     bool has(const std::string& e)
     {
@@ -177,11 +186,16 @@ TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
     info.SetAsWindowless(nullptr, false);
     CefBrowserSettings bs;
     ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client.get(), url, bs, nullptr));
-    CefTestPumpUntil([&] { return r.has("Console timer fired") && r.has("LoadEnd 200"); });
-    CefTestPumpUntil([&] {
-        std::lock_guard<std::mutex> hold(r.lock);
-        return r.corner == 0xFFFF0000;
-    });
+    ASSERT_TRUE(pumpUntil([&] { return r.has("Console timer fired") && r.has("LoadEnd 200"); },
+                          "the page's timer and its load's end"))
+        << r.text();
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            std::lock_guard<std::mutex> hold(r.lock);
+            return r.corner == 0xFFFF0000;
+        },
+        "a frame in the colour the script gave the page"))
+        << r.text();
     std::vector<std::string> events = r.snapshot();
     const std::vector<std::string> load = {"LoadStart",
                                            "Title Markup",
@@ -210,7 +224,9 @@ TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
     key.type = KEYEVENT_RAWKEYDOWN;
     key.windows_key_code = 65;
     client->browser->GetHost()->SendKeyEvent(key);
-    CefTestPumpUntil([&] { return r.has("Title click 10,20") && r.has("Console key 65 on INPUT"); });
+    ASSERT_TRUE(pumpUntil([&] { return r.has("Title click 10,20") && r.has("Console key 65 on INPUT"); },
+                          "the page's click and key handlers"))
+        << r.text();
     EXPECT_TRUE(r.has("Console echo:down")) << "an extension's native function answers the page";
     EXPECT_EQ(app->native->calls, 1);
     EXPECT_TRUE(app->native->onRenderer);
@@ -220,11 +236,11 @@ TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
 
     // A script from the client runs in the page.
     client->browser->GetMainFrame()->ExecuteJavaScript("document.title = 'from ' + location.protocol", "", 1);
-    CefTestPumpUntil([&] { return r.has("Title from file:"); });
+    ASSERT_TRUE(pumpUntil([&] { return r.has("Title from file:"); }, "the client's script")) << r.text();
 
     // A new document releases the old context on the renderer thread.
     client->browser->GetMainFrame()->LoadURL(fileUrl("cefstandin_second.html", "<title>Second</title>"));
-    CefTestPumpUntil([&] { return r.has("Title Second"); });
+    ASSERT_TRUE(pumpUntil([&] { return r.has("Title Second"); }, "the second page's title")) << r.text();
     CefTestFlushThread(TID_RENDERER);
     EXPECT_EQ(app->created, 2);
     EXPECT_EQ(app->released, 1);
