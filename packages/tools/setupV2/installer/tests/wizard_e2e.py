@@ -192,7 +192,11 @@ class Wizard:
             self.click(CUSTOMISE_BUTTON, win)
             win = self.wait(EXPANDED, "the custom area folded out")
         field = [self.at((x, PATH_FIELD[1]), win) for x in range(80, 300)]
-        shot = self.screen.shot("typing")
+        # The window takes its new height before the folded-out area reaches the screen: a loaded machine shows
+        # the taller window blank there for a while, and a click into that blank lands on nothing, so the keys
+        # never reach the field. The field is used once its folder's text is seen.
+        shot = self.screen.wait_pixels("typing", lambda s: any(sum(s.pixel(*f)[:3]) < 300 for f in field),
+                                       "the folder field painted")
         before = [shot.pixel(*f) for f in field]
         # The keys need the wizard to be Wine's foreground window, which it is from the moment it showed itself,
         # before it handled any input; they then queue behind the click that puts the caret into the field. X,
