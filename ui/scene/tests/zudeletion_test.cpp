@@ -404,6 +404,24 @@ const Case kCases[] = {
          clickThroughView(g_frame->view(), widget);
          EXPECT_EQ(g_frame, nullptr);
      }},
+    {"a release away from the pressed item is handed to it, whose handler deletes the frame window",
+     [] {
+         // An item that takes no focus: a press does not make it the active item, which would take the
+         // release wherever it is.
+         ZuWidgetItem* widget = frameWithWidget();
+         widget->setFocusPolicy(0);
+         widget->eventHandler()->addEventCallback(ZuMouseUpEvent::staticRttiClass(), &deleteFrame);
+         ZuGraphicsView* view = g_frame->view();
+         ZuMouseDownEvent down;
+         down.setViewPoint(ZuIntPoint(60, 95));
+         down.setButton(ZuMouseEvent::LeftButton);
+         view->sendEvent(&down);
+         ZuMouseUpEvent up;
+         up.setViewPoint(ZuIntPoint(200, 20));
+         up.setButton(ZuMouseEvent::LeftButton);
+         view->sendEvent(&up);
+         EXPECT_EQ(g_frame, nullptr);
+     }},
     {"a drag end deletes the frame window before the drop",
      [] {
          frameWithWidget();
