@@ -297,8 +297,7 @@ try:
     check(bool(shown) and bool(hidden), "the caret blinks while the cut waits for the clipboard")
     check("letting go" not in lines() and states()[-1][3] == "  Talvo", "the cut still waits, the text untouched")
     xdo("type", "q")
-    s = wait_state(lambda s: s[3] == "q", "the cut, then q typed into the emptied edit")
-    check(s[0] == s[1] == 1, "the caret after the q: %s" % (s,))
+    wait_state(lambda s: s[3] == "q" and s[0] == s[1] == 1, "the cut, then q typed into the emptied edit")
     check(talvotest.wait_exit(holder, "the holder letting go") == 0, "the holder let go")
     check(get_clipboard() == "  Talvo", "the cut put the text on the clipboard once the holder let go")
 finally:
