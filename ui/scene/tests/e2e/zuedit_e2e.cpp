@@ -7,7 +7,7 @@
 //                                           and mouse event the edit handled
 //
 //   clipboard waiting                       a copy, cut or paste found the clipboard held by another program
-//   letting go                              (with -letgo) a key was pressed while the call waits
+//   letting go                              (let-go mode) a key was pressed while the call waits
 //
 //   let go mode                             F9 switched to the mode below
 //
@@ -94,8 +94,8 @@ public:
     ZuTimer timer;
 };
 
-// Logs each wait for the clipboard; with an event to set, lets the holder go once a key waits in the queue:
-// the timer ticks only while the window's timers run during the wait.
+// Logs each wait for the clipboard; in the let-go mode, lets the holder go once a key waits in the queue: the
+// timer ticks only while the window's timers run during the wait.
 class ClipboardWatch : public ZuSignalReceiver
 {
 public:
