@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
 ZuClipboardWindow* ZuClipboardWindow::instance()
@@ -59,27 +60,49 @@ namespace {
 
 // Another program may hold the clipboard open for a moment: a clipboard manager does after every change, to take
 // it in or hand it on (Wine's desktop process does, mirroring it to the display's selection). A copy or paste
-// then waits for it a little, up to about a second, rather than failing: a cut would lose its text.
-const int kOpenAttempts = 50;
+// then waits for it a little rather than failing: a cut would lose its text. It tries again every few
+// milliseconds, and sooner when a timer or a paint of this thread is due.
 const DWORD kOpenPauseMs = 20;
 
-bool openClipboard(HWND window)
+// Runs this thread's due timers and paints, and answers messages sent to its windows (PeekMessage does that
+// by itself), until none is left or the time is up. Input and posted messages stay queued, so nothing the
+// user does meanwhile reaches a window before the call that waits is done.
+void runTimersAndPaints(DWORD start, DWORD limit)
 {
-    for (int attempt = 1;; ++attempt)
+    for (const UINT kind : {UINT(WM_TIMER), UINT(WM_PAINT)})
     {
-        if (OpenClipboard(window))
-            return true;
-        if (attempt == kOpenAttempts)
-            return false;
-        Sleep(kOpenPauseMs);
+        MSG message;
+        while (GetTickCount() - start < limit && PeekMessageW(&message, nullptr, kind, kind, PM_REMOVE))
+            DispatchMessageW(&message);
     }
 }
 
 } // namespace
 
+bool ZuClipboardWindow::open()
+{
+    HWND window = static_cast<HWND>(m_window);
+    if (OpenClipboard(window))
+        return true;
+    const DWORD start = GetTickCount();
+    const DWORD limit = static_cast<DWORD>(m_waitLimitMs);
+    m_waiting.emit();
+    for (;;)
+    {
+        const DWORD waited = GetTickCount() - start;
+        if (waited >= limit)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min(kOpenPauseMs, limit - waited),
+                                  QS_TIMER | QS_PAINT | QS_SENDMESSAGE);
+        runTimersAndPaints(start, limit);
+        if (OpenClipboard(window))
+            return true;
+    }
+}
+
 int ZuClipboardWindow::text(ZuString& out)
 {
-    if (!openClipboard(static_cast<HWND>(m_window)))
+    if (!open())
         return 1;
     if (!IsClipboardFormatAvailable(CF_TEXT) && !IsClipboardFormatAvailable(CF_UNICODETEXT))
     {
@@ -117,7 +140,7 @@ int ZuClipboardWindow::text(ZuString& out)
 
 int ZuClipboardWindow::setText(const ZuString& text)
 {
-    if (!openClipboard(static_cast<HWND>(m_window)))
+    if (!open())
         return 1;
     EmptyClipboard();
     int result = 0;
@@ -160,10 +183,10 @@ ZuString clipboardText(bool suppress)
     return text;
 }
 
-void setClipboardText(const ZuString& text, bool suppress)
+bool setClipboardText(const ZuString& text, bool suppress)
 {
     if (suppress)
-        return;
-    if (ZuClipboardWindow* clipboard = ZuClipboardWindow::instance())
-        clipboard->setText(text);
+        return false;
+    ZuClipboardWindow* clipboard = ZuClipboardWindow::instance();
+    return clipboard && clipboard->setText(text) == 0;
 }

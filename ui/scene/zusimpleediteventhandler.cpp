@@ -2,6 +2,7 @@
 
 #include "zuclipboardwindow.h"
 #include "zugraphicsedittext.h"
+#include "zuguardedptr.h"
 #include "zuinputfocuspainter.h"
 #include "zukeyevents.h"
 #include "zumouseevents.h"
@@ -118,12 +119,16 @@ void ZuSimpleEditEventHandler::keyDown(ZuEvent* event)
     const bool selection = oldPos != oldAnchor;
     const bool shift = key->isShiftDown();
     bool moved = false;
-    // Copy and cut take the selection, or the whole text when nothing is selected.
+    // The clipboard may wait for another program holding it, and timers run meanwhile: one of them may have
+    // deleted the edit, and this handler with it.
+    const ZuGuardedPtr<ZuSimpleEdit> alive(m_edit);
+    const auto gone = [&] { return !alive || alive->eventHandler() != this; };
+    // Copy and cut take the selection, or the whole text when nothing is selected; true when that text is on
+    // the clipboard (nothing to copy counts as done).
     auto copySelectionOrAll = [&]()
     {
         const ZuString text = selection ? selectedText() : doc->text();
-        if (!text.isEmpty())
-            setClipboardText(text, false);
+        return text.isEmpty() || setClipboardText(text, false);
     };
 
     if (key->isControlDown())
@@ -146,12 +151,16 @@ void ZuSimpleEditEventHandler::keyDown(ZuEvent* event)
         case 0x43:
         case 0x63:
             copySelectionOrAll();
+            if (gone())
+                return;
             break;
         case 0x56:
         case 0x76:
         {
             moved = true;
             const ZuString text = firstLine(clipboardText(false));
+            if (gone())
+                return;
             if (!text.isEmpty())
             {
                 deleteSelection();
@@ -162,8 +171,15 @@ void ZuSimpleEditEventHandler::keyDown(ZuEvent* event)
         }
         case 0x58:
         case 0x78:
+        {
+            // A text that could not be put on the clipboard stays in the edit, selected as it was: a cut never
+            // loses it.
+            const bool copied = copySelectionOrAll();
+            if (gone())
+                return;
+            if (!copied)
+                break;
             moved = true;
-            copySelectionOrAll();
             if (selection)
             {
                 deleteSelection();
@@ -175,6 +191,7 @@ void ZuSimpleEditEventHandler::keyDown(ZuEvent* event)
                 pos->setPosition(0);
             }
             break;
+        }
         default:
             break;
         }

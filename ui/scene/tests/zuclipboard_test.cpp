@@ -1,6 +1,14 @@
 #include "../../foundation/tests/zutestpump.h"
 
+#include "zuapplication.h"
 #include "zuclipboardwindow.h"
+#include "zuframewindow.h"
+#include "zugraphicsscene.h"
+#include "zugraphicsview.h"
+#include "zukeyevents.h"
+#include "zusimpleedit.h"
+#include "zutextdocument.h"
+#include "zutimer.h"
 #include "talvotest/process.h"
 #include "talvotest/wait.h"
 
@@ -215,38 +223,224 @@ TEST(Clipboard, EmptyTextEmptiesTheClipboard)
     EXPECT_EQ(textOf(out), L"kept");
 }
 
+namespace
+{
+
+// Another program holding the clipboard open: a thread of this program (the clipboard belongs to whichever thread
+// opened it), which keeps it until it is told to let go.
+class Holder
+{
+public:
+    Holder()
+    {
+        m_thread = std::thread([this] {
+            if (OpenClipboard(nullptr))
+            {
+                SetEvent(m_held);
+                WaitForSingleObject(m_release, talvotest::safetyNetMs());
+                CloseClipboard();
+            }
+        });
+        m_holding = WaitForSingleObject(m_held, talvotest::safetyNetMs()) == WAIT_OBJECT_0;
+    }
+    ~Holder()
+    {
+        letGo();
+        m_thread.join();
+        CloseHandle(m_held);
+        CloseHandle(m_release);
+    }
+    bool holding() const { return m_holding; }
+    void letGo() { SetEvent(m_release); }
+
+private:
+    HANDLE m_held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE m_release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread m_thread;
+    bool m_holding = false;
+};
+
+// Watches a call that finds the clipboard held: once the call says it waits (its first attempt failed), a
+// framework timer is started, and only its tick, which needs the window's timers to run while the call waits,
+// makes the holder let go. A message may be posted to a window when the wait starts, to see when it is handled.
+class LetGoOnTick : public ZuSignalReceiver
+{
+public:
+    explicit LetGoOnTick(Holder& holder) : m_holder(holder)
+    {
+        ZuClipboardWindow::instance()->waiting().connect(this, &LetGoOnTick::onWaiting);
+        m_timer.timeout().connect(this, &LetGoOnTick::onTick);
+    }
+    ~LetGoOnTick() override { m_timer.timeout().disconnectAll(); }
+    void postOnWaiting(HWND window, UINT message, WPARAM wParam)
+    {
+        m_window = window;
+        m_message = message;
+        m_wParam = wParam;
+    }
+    void onWaiting()
+    {
+        ++waits;
+        if (m_window)
+            PostMessageW(m_window, m_message, m_wParam, 0);
+        m_timer.start(1);
+    }
+    void onTick()
+    {
+        ++ticks;
+        m_timer.stop();
+        m_holder.letGo();
+    }
+    int waits = 0;
+    int ticks = 0;
+
+private:
+    Holder& m_holder;
+    ZuTimer m_timer;
+    HWND m_window = nullptr;
+    UINT m_message = 0;
+    WPARAM m_wParam = 0;
+};
+
+// The time a call waits for another holder, for one test; what it was before afterwards.
+struct WaitLimit
+{
+    explicit WaitLimit(int ms) : before(ZuClipboardWindow::instance()->waitLimitMs())
+    {
+        ZuClipboardWindow::instance()->setWaitLimitMs(ms);
+    }
+    ~WaitLimit() { ZuClipboardWindow::instance()->setWaitLimitMs(before); }
+    int before;
+};
+
+// A line edit in a frame window, with the focus; Ctrl+key sent as the window's view would send it. The key
+// state shows Ctrl only while the key event is made (it reads the modifiers then), so that whatever else is
+// handled meanwhile sees no Ctrl.
+struct EditInWindow
+{
+    explicit EditInWindow(const wchar_t* text)
+    {
+        frame.setGeometryXYWH(0, 0, 300, 120);
+        edit = new ZuLineEdit(&frame);
+        edit->setPosition(20, 40);
+        edit->setSize(202, 23);
+        edit->document()->insertText(ZuString(text));
+        edit->takeFocus();
+    }
+    void ctrlKey(int vk)
+    {
+        BYTE state[256];
+        GetKeyboardState(state);
+        state[VK_CONTROL] = state[VK_LCONTROL] = 0x80;
+        SetKeyboardState(state);
+        ZuKeyDownEvent event;
+        state[VK_CONTROL] = state[VK_LCONTROL] = 0;
+        SetKeyboardState(state);
+        event.setVirtualKey(vk);
+        frame.view()->sendEvent(&event);
+    }
+    void select(int anchor, int pos)
+    {
+        edit->document()->anchorCursor()->setPosition(anchor);
+        edit->document()->positionCursor()->setPosition(pos);
+    }
+    std::wstring text() const { return textOf(edit->text()); }
+
+    ZuApplication app;
+    ZuFrameWindow frame;
+    ZuLineEdit* edit = nullptr;
+};
+
+} // namespace
+
 // Another program holding the clipboard open for a moment (as a clipboard manager does after each change) delays a
-// copy or a paste; neither fails nor loses its text.
+// copy or a paste; neither fails nor loses its text, and the window's timers run while it waits.
 TEST(Clipboard, WaitsForAnotherHolderToCloseIt)
 {
     ZuClipboardWindow* clipboard = ZuClipboardWindow::instance();
     ASSERT_NE(clipboard, nullptr);
+    // The holder lets go on an event, whenever it comes: the time a call waits is not what is tested here.
+    WaitLimit limit(int(talvotest::safetyNetMs()));
     for (const bool paste : {false, true})
     {
         SCOPED_TRACE(paste ? "paste" : "copy");
-        HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        std::thread holder([&] {
-            // The clipboard belongs to whichever thread opened it: this one stands for the other program.
-            if (OpenClipboard(nullptr))
-            {
-                SetEvent(held);
-                Sleep(200);
-                CloseClipboard();
-            }
-        });
-        const bool holding = WaitForSingleObject(held, talvotest::safetyNetMs()) == WAIT_OBJECT_0;
+        Holder holder;
+        ASSERT_TRUE(holder.holding()) << "the holder thread could not open the clipboard";
+        LetGoOnTick watch(holder);
         ZuString out;
-        const int result =
-            !holding ? -1 : paste ? clipboard->text(out) : clipboard->setText(ZuString(L"copied while held"));
-        holder.join();
-        CloseHandle(held);
-        ASSERT_TRUE(holding) << "the holder thread could not open the clipboard";
+        const int result = paste ? clipboard->text(out) : clipboard->setText(ZuString(L"copied while held"));
+        EXPECT_EQ(watch.waits, 1);
+        EXPECT_EQ(watch.ticks, 1) << "the window's timers did not run while the call waited";
         EXPECT_EQ(result, 0);
         if (paste)
         {
             EXPECT_EQ(textOf(out), L"copied while held");
         }
     }
+}
+
+// A cut whose text cannot be put on the clipboard (another program keeps it open longer than a call waits)
+// leaves the text and its selection as they were; the clipboard keeps what it held.
+TEST(Clipboard, CutKeepsTheTextWhenTheClipboardStaysHeld)
+{
+    ZuClipboardWindow* clipboard = ZuClipboardWindow::instance();
+    ASSERT_NE(clipboard, nullptr);
+    ASSERT_EQ(clipboard->setText(ZuString(L"before")), 0);
+    for (const bool selected : {true, false})
+    {
+        SCOPED_TRACE(selected ? "a selection" : "the whole text");
+        EditInWindow f(L"C:\\Talvo\\x");
+        f.select(selected ? 3 : 10, 10);
+        int waits = 0;
+        {
+            Holder holder;
+            ASSERT_TRUE(holder.holding()) << "the holder thread could not open the clipboard";
+            struct Count : ZuSignalReceiver
+            {
+                int* n;
+                void onWaiting() { ++*n; }
+            } count;
+            count.n = &waits;
+            clipboard->waiting().connect(&count, &Count::onWaiting);
+            f.ctrlKey('X');
+        }
+        EXPECT_EQ(waits, 1);
+        EXPECT_EQ(f.text(), L"C:\\Talvo\\x");
+        EXPECT_EQ(f.edit->anchorPosition(), selected ? 3 : 10);
+        EXPECT_EQ(f.edit->cursorPosition(), 10);
+        EXPECT_EQ(textOf(clipboardText(false)), L"before");
+    }
+}
+
+// What reaches the window while a cut waits for the clipboard (here a character's message) is handled after
+// the cut, in its order: the character goes into the emptied edit (handled first, the cut would take it with
+// the rest).
+TEST(Clipboard, InputWhileACutWaitsIsHandledAfterIt)
+{
+    WaitLimit limit(int(talvotest::safetyNetMs()));
+    EditInWindow f(L"abcdef");
+    f.frame.show(SW_SHOWNOACTIVATE);
+    HWND window = f.frame.nativeHandle();
+    ASSERT_NE(window, nullptr);
+    f.edit->takeFocus(); // the show gave the focus to the window's own item
+    ASSERT_EQ(f.frame.scene()->focusItem(), f.edit);
+    f.select(6, 6);
+    {
+        Holder holder;
+        ASSERT_TRUE(holder.holding()) << "the holder thread could not open the clipboard";
+        LetGoOnTick watch(holder);
+        watch.postOnWaiting(window, WM_CHAR, L'q');
+        f.ctrlKey('X');
+        EXPECT_EQ(watch.waits, 1);
+        EXPECT_EQ(watch.ticks, 1) << "the window's timers did not run while the cut waited";
+        EXPECT_EQ(f.text(), L"");
+        MSG queued;
+        EXPECT_TRUE(PeekMessageW(&queued, window, WM_CHAR, WM_CHAR, PM_NOREMOVE))
+            << "the character typed while the cut waited was handled before the cut";
+    }
+    talvotest::pumpPending();
+    EXPECT_EQ(f.text(), L"q");
+    EXPECT_EQ(textOf(clipboardText(false)), L"abcdef");
 }
 
 // Only a picture on the clipboard: failure, and the clipboard is closed again for other programs.

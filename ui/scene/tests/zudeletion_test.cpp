@@ -5,6 +5,7 @@
 // program, whether or not the read would have crashed.
 
 #include "zuapplication.h"
+#include "zuclipboardwindow.h"
 #include "zudefaulthandlers.h"
 #include "zueventsignaldispatch.h"
 #include "zudragevents.h"
@@ -19,12 +20,16 @@
 #include "zumempool_p.h"
 #include "zumouseevents.h"
 #include "zupaintevents.h"
+#include "zusimpleedit.h"
+#include "zutextdocument.h"
+#include "zutimer.h"
 #include "zuwidgetitem.h"
 #include "zuwindow.h"
 #include "zuwinevents.h"
 
 #include "talvotest/files.h"
 #include "talvotest/process.h"
+#include "talvotest/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +41,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <thread>
 
 // ---- the page heap ---------------------------------------------------------------------------------------------
 
@@ -323,6 +329,59 @@ const ZuItemList& hoverChain()
     return static_cast<ZuDefaultViewEventHandler*>(g_frame->view()->eventHandler())->hoverChain();
 }
 
+// Another program holding the clipboard open: a thread that keeps it until told to let go (or the case ends).
+class ClipboardHolder
+{
+public:
+    ClipboardHolder()
+    {
+        m_thread = std::thread([this] {
+            if (OpenClipboard(nullptr))
+            {
+                SetEvent(m_held);
+                WaitForSingleObject(m_release, talvotest::safetyNetMs());
+                CloseClipboard();
+            }
+        });
+        m_holding = WaitForSingleObject(m_held, talvotest::safetyNetMs()) == WAIT_OBJECT_0;
+    }
+    ~ClipboardHolder()
+    {
+        letGo();
+        m_thread.join();
+        CloseHandle(m_held);
+        CloseHandle(m_release);
+    }
+    bool holding() const { return m_holding; }
+    void letGo() { SetEvent(m_release); }
+
+private:
+    HANDLE m_held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE m_release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread m_thread;
+    bool m_holding = false;
+};
+
+// Once a copy, cut or paste waits for the held clipboard, a timer of the window deletes the frame window; then
+// the holder lets go, and the waiting call goes on.
+struct DeleteFrameWhileWaiting : ZuSignalReceiver
+{
+    explicit DeleteFrameWhileWaiting(ClipboardHolder& h) : holder(h)
+    {
+        timer.timeout().connect(this, &DeleteFrameWhileWaiting::tick);
+    }
+    ~DeleteFrameWhileWaiting() override { timer.timeout().disconnectAll(); }
+    void waiting() { timer.start(1); }
+    void tick()
+    {
+        timer.stop();
+        deleteFrame(nullptr, nullptr);
+        holder.letGo();
+    }
+    ClipboardHolder& holder;
+    ZuTimer timer;
+};
+
 void pumpPending()
 {
     MSG m;
@@ -402,6 +461,57 @@ const Case kCases[] = {
          ZuWidgetItem* widget = frameWithWidget();
          widget->eventHandler()->addEventCallback(ZuMouseClickedEvent::staticRttiClass(), &deleteFrame);
          clickThroughView(g_frame->view(), widget);
+         EXPECT_EQ(g_frame, nullptr);
+     }},
+    {"a release away from the pressed item is handed to it, whose handler deletes the frame window",
+     [] {
+         // An item that takes no focus: a press does not make it the active item, which would take the
+         // release wherever it is.
+         ZuWidgetItem* widget = frameWithWidget();
+         widget->setFocusPolicy(0);
+         widget->eventHandler()->addEventCallback(ZuMouseUpEvent::staticRttiClass(), &deleteFrame);
+         ZuGraphicsView* view = g_frame->view();
+         ZuMouseDownEvent down;
+         down.setViewPoint(ZuIntPoint(60, 95));
+         down.setButton(ZuMouseEvent::LeftButton);
+         view->sendEvent(&down);
+         ZuMouseUpEvent up;
+         up.setViewPoint(ZuIntPoint(200, 20));
+         up.setButton(ZuMouseEvent::LeftButton);
+         view->sendEvent(&up);
+         EXPECT_EQ(g_frame, nullptr);
+     }},
+    {"a timer that runs while a cut waits for the clipboard deletes the edit's window",
+     [] {
+         g_frame = new ZuFrameWindow();
+         g_frame->setGeometryXYWH(0, 0, 300, 200);
+         auto* edit = new ZuLineEdit(g_frame);
+         edit->setPosition(20, 40);
+         edit->setSize(200, 24);
+         edit->document()->insertText(ZuString(L"abcdef"));
+         edit->takeFocus();
+         edit->document()->anchorCursor()->setPosition(1);
+         ZuClipboardWindow* clipboard = ZuClipboardWindow::instance();
+         ASSERT_NE(clipboard, nullptr);
+         const int limit = clipboard->waitLimitMs();
+         clipboard->setWaitLimitMs(int(talvotest::safetyNetMs()));
+         {
+             ClipboardHolder holder;
+             ASSERT_TRUE(holder.holding());
+             DeleteFrameWhileWaiting deleter(holder);
+             clipboard->waiting().connect(&deleter, &DeleteFrameWhileWaiting::waiting);
+             // Ctrl is down while the key event is made (it reads the modifiers then).
+             BYTE keys[256];
+             GetKeyboardState(keys);
+             keys[VK_CONTROL] = 0x80;
+             SetKeyboardState(keys);
+             ZuKeyDownEvent cut;
+             keys[VK_CONTROL] = 0;
+             SetKeyboardState(keys);
+             cut.setVirtualKey('X');
+             g_frame->view()->sendEvent(&cut);
+         }
+         clipboard->setWaitLimitMs(limit);
          EXPECT_EQ(g_frame, nullptr);
      }},
     {"a drag end deletes the frame window before the drop",

@@ -6,12 +6,26 @@
 //   state <anchor> <pos> <offset> <text>    after every change of the text, and after every key, character
 //                                           and mouse event the edit handled
 //
+//   clipboard waiting                       a copy, cut or paste found the clipboard held by another program
+//   letting go                              (let-go mode) a key was pressed while the call waits
+//
+//   let go mode                             F9 switched to the mode below
+//
+// F9 switches to the let-go mode, given -letgo <event name> and -clipwait <ms>: a call waits up to that long
+// for the clipboard, and checks on a timer of the window for a key pressed meanwhile; once there is one it sets
+// the named event, on which a holder started with the same name lets go of the clipboard.
+//
 // The same program is the driver's other process on the clipboard, with plain Win32 calls:
 //   zuedit_e2e.exe -setclip <file>   puts the UTF-8 text of the file on the clipboard as Unicode text
 //   zuedit_e2e.exe -getclip <file>   writes the clipboard's Unicode text to the file in UTF-8 ("<none>" without)
+//   zuedit_e2e.exe -holdclip <file> -event <name>
+//                                    opens the clipboard, writes "held" to the file and keeps the clipboard
+//                                    open until the named event is set
+//   zuedit_e2e.exe -setevent <name>  sets the named event
 
 #include "zuapplication.h"
 #include "zuargumentlist.h"
+#include "zuclipboardwindow.h"
 #include "zudocumentvalidater.h"
 #include "zueventsignaldispatch.h"
 #include "zufont.h"
@@ -80,6 +94,49 @@ public:
     ZuTimer timer;
 };
 
+// Logs each wait for the clipboard; in the let-go mode, lets the holder go once a key waits in the queue: the
+// timer ticks only while the window's timers run during the wait.
+class ClipboardWatch : public ZuSignalReceiver
+{
+public:
+    ClipboardWatch() { timer.timeout().connect(this, &ClipboardWatch::tick); }
+    ~ClipboardWatch() override { timer.timeout().disconnectAll(); }
+    void waiting()
+    {
+        logLine("clipboard waiting");
+        if (letGoMode)
+            timer.start(10);
+    }
+    void key(ZuRttiObject*, ZuEvent* e)
+    {
+        auto* key = zuCast<ZuKeyEvent>(e);
+        ZuClipboardWindow* clipboard = ZuClipboardWindow::instance();
+        if (!key || key->virtualKey() != VK_F9 || !letGo || !clipboard || letGoMode)
+            return;
+        letGoMode = true;
+        clipboard->setWaitLimitMs(waitMs);
+        logLine("let go mode");
+    }
+    void tick()
+    {
+        if (!GetOpenClipboardWindow())
+        {
+            timer.stop(); // the wait is over
+            return;
+        }
+        MSG key;
+        if (!PeekMessageW(&key, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE))
+            return;
+        timer.stop();
+        logLine("letting go");
+        SetEvent(letGo);
+    }
+    HANDLE letGo = nullptr;
+    int waitMs = 0;
+    bool letGoMode = false;
+    ZuTimer timer;
+};
+
 // Screen rectangle of an item through the view and the native window.
 void logScreenRect(const char* what, ZuFrameWindow* frame, ZuGraphicsItem* item)
 {
@@ -126,6 +183,31 @@ int setClip(const wchar_t* path)
     return result;
 }
 
+int holdClip(const wchar_t* path, const wchar_t* eventName)
+{
+    HANDLE letGo = CreateEventW(nullptr, TRUE, FALSE, eventName);
+    if (letGo)
+        ResetEvent(letGo); // an earlier holder's event
+    HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    if (!letGo || !owner || !OpenClipboard(owner))
+        return 3;
+    FILE* f = _wfopen(path, L"wb");
+    if (!f)
+        return 2;
+    std::fputs("held", f);
+    std::fclose(f);
+    // Until the event (the driver ends the holder at the latest with the prefix).
+    WaitForSingleObject(letGo, INFINITE);
+    CloseClipboard();
+    return 0;
+}
+
+int setEvent(const wchar_t* eventName)
+{
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, eventName);
+    return event && SetEvent(event) ? 0 : 3;
+}
+
 int getClip(const wchar_t* path)
 {
     std::string out = "<none>";
@@ -158,6 +240,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
     const ZuString getPath = args.valueOf(ZuString(L"-getclip"), ZuString());
     if (!getPath.isEmpty())
         return getClip(getPath.data());
+    const ZuString holdPath = args.valueOf(ZuString(L"-holdclip"), ZuString());
+    if (!holdPath.isEmpty())
+        return holdClip(holdPath.data(), args.valueOf(ZuString(L"-event"), ZuString()).data());
+    const ZuString eventName = args.valueOf(ZuString(L"-setevent"), ZuString());
+    if (!eventName.isEmpty())
+        return setEvent(eventName.data());
 
     const ZuString log = args.valueOf(ZuString(L"-log"), ZuString());
     if (!log.isEmpty())
@@ -183,6 +271,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
     edit->editTextItem()->setInset(4);
     edit->document()->addValidater(new ZuNumWidthDocValidater(edit->document(), 120));
 
+    ClipboardWatch watch;
+    if (ZuClipboardWindow* clipboard = ZuClipboardWindow::instance())
+        clipboard->waiting().connect(&watch, &ClipboardWatch::waiting);
+    const ZuString letGoName = args.valueOf(ZuString(L"-letgo"), ZuString());
+    if (!letGoName.isEmpty())
+        watch.letGo = CreateEventW(nullptr, TRUE, FALSE, letGoName.data());
+    const ZuString clipWait = args.valueOf(ZuString(L"-clipwait"), ZuString());
+    if (!clipWait.isEmpty())
+        watch.waitMs = _wtoi(clipWait.data());
+
     Reporter reporter;
     reporter.edit = edit;
     ZuEventSignalDispatch* signals = edit->eventSignals();
@@ -191,6 +289,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
                                      ZuMouseDownEvent::staticRttiClass(), ZuMouseMoveEvent::staticRttiClass(),
                                      ZuMouseUpEvent::staticRttiClass(), ZuMouseDbClickEvent::staticRttiClass()})
         signals->connect(input, &reporter, &Reporter::input);
+    signals->connect(ZuKeyDownEvent::staticRttiClass(), &watch, &ClipboardWatch::key);
 
     frame->show(SW_SHOW);
     const ZuIntRect& r = frame->geometry();

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Drives a line edit with real input on an Xvfb of its own: typing, a Chinese text put on the clipboard by
 another process and pasted, a mouse selection and a double click copied out and read back by another process,
-a cut, the width limit refusing what is typed past it. Checks the states the program logs and screenshots at
-known pixels; the screenshots stay in the build tree and are listed."""
+a cut, the width limit refusing what is typed past it, cuts while another process holds the clipboard open.
+Checks the states the program logs and screenshots at known pixels; the screenshots stay in the build tree and
+are listed."""
 import os
 import subprocess
 import sys
@@ -104,6 +105,26 @@ def set_clipboard(text):
     check(rc == 0, "another process put %r on the clipboard (exit %d %s)" % (text, rc, output.strip()))
 
 
+def hold_clipboard(event):
+    """Another process that opens the clipboard and keeps it open until the named event is set; once it holds it."""
+    held = os.path.join(prefix.work, "held.txt")
+    if os.path.exists(held):
+        os.remove(held)
+    holder = prefix.start(exe, "-holdclip", prefix.windows(held), "-event", event)
+
+    def holding():
+        if holder.poll() is not None:
+            raise SystemExit("the clipboard holder ended: " + prefix.ended(holder))
+        return os.path.exists(held) and open(held).read() == "held"
+    talvotest.wait_until(holding, "another process holding the clipboard")
+    return holder
+
+
+def waits():
+    """How many times a copy, cut or paste found the clipboard held."""
+    return sum(1 for line in lines() if line == "clipboard waiting")
+
+
 def get_clipboard():
     """The clipboard's text, read by another process."""
     target = os.path.join(prefix.work, "clip-out.txt")
@@ -117,7 +138,10 @@ def get_clipboard():
 
 if os.path.exists(log):
     os.remove(log)
-prog = prefix.start(exe, "-log", prefix.windows(log))
+# The let-go mode's wait for the clipboard outlasts any wait of this driver: only the holder ends it.
+LET_GO = "zuedit-e2e-let-go"
+prog = prefix.start(exe, "-log", prefix.windows(log), "-letgo", LET_GO,
+                    "-clipwait", str(int(talvotest.case.SAFETY_NET * 4000)))
 try:
     talvotest.wait_until(lambda: any(l.startswith("ready") for l in lines()), "the window")
     geo = {l.split()[0]: [int(v) for v in l.split()[1:5]] for l in lines() if l.split()[0] in ("edit", "text")}
@@ -238,6 +262,44 @@ try:
     s = wait_state(lambda s: s[1] == 0, "home after the refused letters")
     check(s[3] == "a" * 118 + "中", "typing past the limit changes nothing: %r" % s[3][-4:])
     check(s[2] == 0, "home scrolls back to the start (offset %d)" % s[2])
+
+    # Another program keeps the clipboard open longer than a cut waits for it: Ctrl+X (nothing selected, so the
+    # whole text) leaves the text in place, and End, pressed after it, is handled after it.
+    kept = s[3]
+    holder = hold_clipboard("zuedit-e2e-keep")
+    before = waits()
+    xdo("key", "ctrl+x")
+    talvotest.wait_until(lambda: waits() > before, "the cut waiting for the held clipboard")
+    xdo("key", "End")
+    s = wait_state(lambda s: s[0] == s[1] == len(s[3]), "End, handled after the cut")
+    check(s[3] == kept, "a cut whose text the clipboard could not take leaves it in place: %r" % s[3][-4:])
+    rc, output = prefix.run(exe, "-setevent", "zuedit-e2e-keep")
+    check(rc == 0 and talvotest.wait_exit(holder, "the holder letting go") == 0, "the holder let go")
+    check(get_clipboard() == "中文x", "the clipboard keeps what it held before the failed cut")
+
+    # A holder that lets go once a key is pressed while the cut waits (the window's own timer looks for one).
+    # Until then the window lives: its caret keeps blinking. The key pressed then (q) is typed after the cut, into
+    # the emptied edit. Leading spaces keep the caret's column at the start free of ink.
+    set_clipboard("  Talvo")
+    xdo("key", "ctrl+a")
+    xdo("key", "ctrl+v")
+    wait_state(lambda s: s[3] == "  Talvo", "the pasted text")
+    xdo("key", "Home")
+    wait_state(lambda s: s[0] == s[1] == 0, "home")
+    xdo("key", "F9")
+    talvotest.wait_until(lambda: "let go mode" in lines(), "the let-go mode")
+    holder = hold_clipboard(LET_GO)
+    before = waits()
+    xdo("key", "ctrl+x")
+    talvotest.wait_until(lambda: waits() > before, "the cut waiting for the held clipboard")
+    shown = shot_until("edit-caret-shown-while-held", lambda p: caret(p) >= th - 6, "the caret shown while the cut waits")
+    hidden = shot_until("edit-caret-hidden-while-held", lambda p: caret(p) == 0, "the caret hidden while the cut waits")
+    check(bool(shown) and bool(hidden), "the caret blinks while the cut waits for the clipboard")
+    check("letting go" not in lines() and states()[-1][3] == "  Talvo", "the cut still waits, the text untouched")
+    xdo("type", "q")
+    wait_state(lambda s: s[3] == "q" and s[0] == s[1] == 1, "the cut, then q typed into the emptied edit")
+    check(talvotest.wait_exit(holder, "the holder letting go") == 0, "the holder let go")
+    check(get_clipboard() == "  Talvo", "the cut put the text on the clipboard once the holder let go")
 finally:
     if prog.poll() is None:
         prog.kill()
