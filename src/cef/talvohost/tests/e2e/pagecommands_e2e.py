@@ -4,7 +4,7 @@ served by the loopback server, in a Wine prefix of their own.
 
     pagecommands_e2e.py PageCommands.test_CASE      CASE is one of: pagelog, http, websocket, websocketmulti, events,
                                                     answers, answersmulti, loops, loopsmulti, rendererend,
-                                                    consoleflood, longstring, flood, menus
+                                                    consoleflood, longstring, flood, floodmulti, menus
 """
 import json
 import os
@@ -357,6 +357,12 @@ wait-exit 0
         self.loops("-multiprocess")
 
     def test_flood(self):
+        self.flood("-singleprocess")
+
+    def test_floodmulti(self):
+        self.flood("-multiprocess")
+
+    def flood(self, hostargs):
         # One page sends its client commands in a loop while the client is slow to read (it stops reading for a
         # while): the host refuses what the page sends beyond its share, and the other task's client-answered
         # calls all come back right, as does the acknowledgement of a connect made during the flood.
@@ -365,7 +371,7 @@ wait-exit 0
         texts = {"USER_RECORD": user, "FLOOD": fire(200000), "CALLS": fire(80), "STOP": fire(0),
                  "READY_FLOOD": client_json("ready", "flood"), "READY_CALLS": client_json("ready", "calls"),
                  "DONE": client_json("done", "80 of 80")}
-        script = """start ${TALVOHOST} -singleprocess
+        script = """start ${TALVOHOST} ${HOSTARGS}
 connect 5
 connect 6
 answer talvo.user.getuserinfo ${USER_RECORD}
@@ -390,7 +396,7 @@ alive
 exit 0
 wait-exit 0
 """
-        log, _ = self.run_script("flood", "flood.html", texts, script=script,
+        log, _ = self.run_script("flood" + hostargs, "flood.html", texts, hostargs=hostargs, script=script,
                                  ini="[cfg]\nreplytimeout=%d\n" % (talvotest.case.SAFETY_NET * 1000))
         refusals = [t for c, t in log if "refused: the page sends its client more than" in t]
         self.assertTrue(refusals, "the host's log does not say that it refused the flood")
