@@ -729,6 +729,13 @@ bool ScriptRunner::exec(size_t index)
         return expectFrame(t);
     if (cmd == "cef")
         return cefControl(t);
+    if (cmd == "reading")
+    {
+        if (!m_pipe || !need(2) || (t[1] != "on" && t[1] != "off"))
+            return fail("reading on|off (with a host attached)");
+        m_pipe->setReading(t[1] == "on");
+        return true;
+    }
     if (cmd == "drain")
     {
         m_inbox.clear();

@@ -108,10 +108,21 @@ bool SdkPipeClient::sendExit(int exitCode)
     return sendFrame(TalvoSdkWire::kExit, code);
 }
 
+void SdkPipeClient::setReading(bool reading)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_paused = !reading;
+    m_changed.notify_all();
+}
+
 void SdkPipeClient::readerLoop()
 {
     for (;;)
     {
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_changed.wait(lock, [this] { return !m_paused || m_stopping; });
+        }
         uint8_t header[8];
         if (!readExact(header, sizeof header, INFINITE))
             break;
@@ -178,7 +189,11 @@ void SdkPipeClient::close()
 {
     if (m_pipe != INVALID_HANDLE_VALUE)
     {
-        m_stopping = true;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_stopping = true;
+            m_changed.notify_all();
+        }
         CancelIoEx(m_pipe, nullptr);
         HANDLE pipe = m_pipe;
         if (m_reader.joinable())

@@ -47,6 +47,9 @@ public:
     bool ended();
     void close();
     const std::string& error() const { return m_error; }
+    // Stops or resumes reading the pipe (a client that is slow to read): what the host sends meanwhile waits in
+    // the pipe and in the host. A frame already being read when reading stops is still received.
+    void setReading(bool reading);
     // The answerer of the pages' calls: each call is answered as it arrives (and still received).
     ClientAnswers& answers() { return m_answers; }
 
@@ -64,6 +67,7 @@ private:
     std::condition_variable m_changed;
     std::deque<TransferFrame> m_inbox;
     bool m_ended = false;
+    bool m_paused = false;
     std::atomic<bool> m_stopping{false};
     std::string m_error;
     ClientAnswers m_answers;

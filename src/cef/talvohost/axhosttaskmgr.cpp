@@ -26,13 +26,13 @@ void ZuAxHostTaskMgr::setConnectPort(IConnectPort* port)
         TALVO_LOG("TalvoAxhost") << "Failed to get port";
 }
 
-void ZuAxHostTaskMgr::send(int32_t clientId, const AxhostMsg& msg)
+void ZuAxHostTaskMgr::send(int32_t clientId, const AxhostMsg& msg, MessageKind kind)
 {
     if (!m_port)
         return;
     std::string body;
     msg.marshal(body);
-    m_port->send(0, (uint32_t)clientId, body);
+    m_port->send(0, (uint32_t)clientId, body, kind);
 }
 
 ZuAxHostTask* ZuAxHostTaskMgr::findTask(uint32_t clientId) const
@@ -486,15 +486,16 @@ void ZuAxHostTaskMgr::sendWindowHandle(int32_t clientId, HWND window)
 {
     KAxhostHwndMsg msg;
     msg.value = (uint32_t)(ULONG_PTR)window;
-    send(clientId, msg);
+    send(clientId, msg, MessageKind::Awaited);
 }
 
-void ZuAxHostTaskMgr::sendJsonCmd(int32_t clientId, const std::wstring& command, const std::wstring& argument)
+void ZuAxHostTaskMgr::sendJsonCmd(int32_t clientId, const std::wstring& command, const std::wstring& argument,
+                                  MessageKind kind)
 {
     ZUJsonRW json;
     json.set("Cmd", ZUJsonRW::TypeString, wideToUtf8(command));
     json.setarray("Args", ZUJsonRW::TypeString, wideToUtf8(argument), 0, "");
     KAxhostJsonCmdMsg msg;
     json.save(msg.text);
-    send(clientId, msg);
+    send(clientId, msg, kind);
 }

@@ -50,7 +50,9 @@ public:
     void sendWindowHandle(int32_t clientId, HWND window);
     // True when a window the client gave for one of its pages belongs to that process.
     bool isClientProcess(DWORD processId) const;
-    void sendJsonCmd(int32_t clientId, const std::wstring& command, const std::wstring& argument);
+    // `kind`: a page's own command is Page traffic, a page's call the client answers is Awaited.
+    void sendJsonCmd(int32_t clientId, const std::wstring& command, const std::wstring& argument,
+                     MessageKind kind = MessageKind::Ordinary);
 
     ZuAxHostTask* findTask(uint32_t clientId) const;
     ZuAxHostTask* createTask(const KAxhostNewTaskMsg& msg, uint64_t clientKey) const;
@@ -66,7 +68,7 @@ private:
     {
         return ((uint64_t)(uint32_t)connectionId << 32) + clientId;
     }
-    void send(int32_t clientId, const AxhostMsg& msg);
+    void send(int32_t clientId, const AxhostMsg& msg, MessageKind kind = MessageKind::Ordinary);
     void _cef_onPaintCacheFrame_msg(int32_t clientId, ZuAxHostTask* task);
     void _dealWithJsonCmd(int32_t clientId, const std::string& text);
     void _dealWithNavigateCmd(int32_t clientId, const std::wstring& argument);

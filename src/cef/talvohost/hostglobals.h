@@ -46,9 +46,11 @@ extern const ClipboardFormats g_clipboardFormats;
 // Every browser the host's handlers have seen created and not yet closed, in creation order (UI thread).
 extern std::list<CefRefPtr<CefBrowser>> g_openBrowsers;
 
-// The context-menu items pages registered: menu id -> {name, enable, visible}, walked in ascending id.
-// Pages write it on the renderer thread while the browser handler reads it on the UI thread, so every access
-// goes through the lock.
+// The context-menu items pages registered, each page (browser) its own: menu id -> {name, enable, visible},
+// walked in ascending id for that page's menu only. A page keeps at most kMaxItems items, each name at most
+// kMaxNameChars characters (the body of "talvo.inner.registermenuitem" refuses a longer one), so a page
+// registering without end holds little. Pages write it on the renderer thread while the browser handler reads
+// it on the UI thread, so every access goes through the lock.
 struct MenuItemRecord
 {
     std::wstring name;
@@ -58,24 +60,35 @@ struct MenuItemRecord
 class MenuItemTable
 {
 public:
-    void set(int32_t id, const MenuItemRecord& record)
+    static const size_t kMaxItems = 64;
+    static const size_t kMaxNameChars = 256;
+
+    // Inserts or overwrites item `id` of the page in `browserId`; false, and nothing changed, when that page
+    // has kMaxItems items already and `id` is none of them.
+    bool set(int browserId, int32_t id, const MenuItemRecord& record)
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_items[id] = record;
+        std::map<int32_t, MenuItemRecord>& items = m_items[browserId];
+        if (items.size() >= kMaxItems && !items.count(id))
+            return false;
+        items[id] = record;
+        return true;
     }
-    void clear()
+    // Forgets the items of one page.
+    void clear(int browserId)
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_items.clear();
+        m_items.erase(browserId);
     }
-    std::map<int32_t, MenuItemRecord> snapshot() const
+    std::map<int32_t, MenuItemRecord> snapshot(int browserId) const
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        return m_items;
+        auto it = m_items.find(browserId);
+        return it == m_items.end() ? std::map<int32_t, MenuItemRecord>() : it->second;
     }
 
 private:
     mutable std::mutex m_lock;
-    std::map<int32_t, MenuItemRecord> m_items;
+    std::map<int, std::map<int32_t, MenuItemRecord>> m_items;
 };
 extern MenuItemTable g_menuItemTable;

@@ -5,11 +5,20 @@
 #include <cstdint>
 #include <string>
 
+// What a message to the client is, for what may be dropped while the client is not reading (OutgoingQueue).
+enum class MessageKind
+{
+    Ordinary, // load status, tooltips, cursors, frames: dropped only when no page traffic is left to drop
+    Page,     // what a page sends the client on its own (`sendCommand`): the first to go
+    Awaited,  // what the client or a waiting page needs (a connect's acknowledgement, a page's call, a window handle)
+};
+
 class IConnectPort
 {
 public:
     // Sends one message body (message id first) to the client; 0 when sent.
-    virtual int32_t send(int32_t connectionId, uint32_t clientId, const std::string& body) = 0;
+    virtual int32_t send(int32_t connectionId, uint32_t clientId, const std::string& body,
+                         MessageKind kind = MessageKind::Ordinary) = 0;
     virtual void reserved() = 0;
     // True while messages wait for a client that is not reading: frames are better held back then.
     virtual bool congested() const { return false; }

@@ -9,8 +9,11 @@ OutgoingQueue::~OutgoingQueue()
         ZuUtility::timer::CWinTimer::KillTimer(m_timerId);
 }
 
-int OutgoingQueue::send(std::string frame)
+int OutgoingQueue::send(std::string frame, MessageKind kind)
 {
+    // What waits goes first, and makes room for this one when the link takes it now.
+    if (!m_pending.empty())
+        flush();
     if (m_pending.empty())
     {
         int rc = m_sendFrame(frame);
@@ -20,7 +23,7 @@ int OutgoingQueue::send(std::string frame)
         m_droppedThisTime = 0;
         m_timerId = ZuUtility::timer::CWinTimer::SetTimer(kRetryMs, this);
     }
-    if (m_pendingBytes + frame.size() > kMaxPendingBytes || m_pending.size() >= kMaxPendingCount)
+    if (!admit(frame.size(), kind))
     {
         if (m_droppedThisTime++ == 0)
             TALVO_LOG("TalvoAxhost") << "the client has not read for too long: messages for it are dropped";
@@ -28,10 +31,37 @@ int OutgoingQueue::send(std::string frame)
     else
     {
         m_pendingBytes += frame.size();
-        m_pending.push_back(std::move(frame));
+        if (kind == MessageKind::Page)
+            m_pageBytes += frame.size();
+        m_pending.push_back(Entry{std::move(frame), kind});
+        if (kind == MessageKind::Page)
+            m_pageEntries.push_back(std::prev(m_pending.end()));
     }
     flush();
     return 0;
+}
+
+bool OutgoingQueue::admit(size_t bytes, MessageKind kind)
+{
+    if (kind == MessageKind::Page)
+        return m_pageBytes + bytes <= kMaxPendingBytes / 2 && m_pageEntries.size() < kMaxPendingCount / 2 &&
+               fits(bytes, kMaxPendingBytes, kMaxPendingCount);
+    while (!fits(bytes, kMaxPendingBytes, kMaxPendingCount) && !m_pageEntries.empty())
+        dropOldestPageEntry();
+    if (fits(bytes, kMaxPendingBytes, kMaxPendingCount))
+        return true;
+    return kind == MessageKind::Awaited && fits(bytes, 2 * kMaxPendingBytes, 2 * kMaxPendingCount);
+}
+
+void OutgoingQueue::dropOldestPageEntry()
+{
+    std::list<Entry>::iterator oldest = m_pageEntries.front();
+    m_pageEntries.pop_front();
+    m_pendingBytes -= oldest->frame.size();
+    m_pageBytes -= oldest->frame.size();
+    m_pending.erase(oldest);
+    if (m_droppedThisTime++ == 0)
+        TALVO_LOG("TalvoAxhost") << "the client has not read for too long: messages for it are dropped";
 }
 
 void OutgoingQueue::OnTimer(uint32_t timerId)
@@ -44,11 +74,17 @@ void OutgoingQueue::flush()
 {
     while (!m_pending.empty())
     {
-        int rc = m_sendFrame(m_pending.front());
+        int rc = m_sendFrame(m_pending.front().frame);
         if (rc == ITransfer::kBusy)
             return;
         // Sent, or the link has no client any more: either way this one is done with.
-        m_pendingBytes -= m_pending.front().size();
+        const size_t bytes = m_pending.front().frame.size();
+        m_pendingBytes -= bytes;
+        if (m_pending.front().kind == MessageKind::Page)
+        {
+            m_pageBytes -= bytes;
+            m_pageEntries.pop_front(); // the oldest page entry is the front one
+        }
         m_pending.pop_front();
     }
     if (m_timerId != 0)

@@ -8,9 +8,9 @@
 
 #include <windows.h>
 
-int32_t OpConnectPort::send(int32_t, uint32_t clientId, const std::string& body)
+int32_t OpConnectPort::send(int32_t, uint32_t clientId, const std::string& body, MessageKind kind)
 {
-    return m_service->send((int32_t)clientId, body);
+    return m_service->send((int32_t)clientId, body, kind);
 }
 
 bool OpConnectPort::congested() const
@@ -83,14 +83,14 @@ IConnectPort* OpConnectService::bindTransfer(ITransfer* transfer, IConnectServic
     return m_port.get();
 }
 
-int32_t OpConnectService::send(int32_t clientId, const std::string& body)
+int32_t OpConnectService::send(int32_t clientId, const std::string& body, MessageKind kind)
 {
     if (!m_transfer)
         return -1;
     std::string frame;
     MsgWriter(frame).writeI32(clientId);
     frame += body;
-    return m_outgoing.send(std::move(frame));
+    return m_outgoing.send(std::move(frame), kind);
 }
 
 void OpConnectService::OnRecv(int type, const char* data, unsigned int length)
@@ -109,7 +109,8 @@ void OpConnectService::OnRecv(int type, const char* data, unsigned int length)
         ack.value = 0;
         std::string body;
         ack.marshal(body);
-        if (send(clientId, body) != 0)
+        // The client waits for it: never dropped, however much page traffic waits.
+        if (send(clientId, body, MessageKind::Awaited) != 0)
             TALVO_LOG("TalvoAxhost") << "failed to Send Ack to client";
     }
     else if (messageId == 3)

@@ -22,7 +22,7 @@ class OpConnectPort : public IConnectPort
 {
 public:
     explicit OpConnectPort(OpConnectService* service) : m_service(service) {}
-    int32_t send(int32_t connectionId, uint32_t clientId, const std::string& body) override;
+    int32_t send(int32_t connectionId, uint32_t clientId, const std::string& body, MessageKind kind) override;
     void reserved() override {}
     bool congested() const override;
 
@@ -45,7 +45,7 @@ public:
     void detachSink() { m_sink = nullptr; }
     // Frames `body` for the client and sends it on channel 101; 0 when sent (or waiting for a client that is
     // not reading, see OutgoingQueue).
-    int32_t send(int32_t clientId, const std::string& body);
+    int32_t send(int32_t clientId, const std::string& body, MessageKind kind = MessageKind::Ordinary);
     bool congested() const { return m_outgoing.congested(); }
 
     // ITransferEvent

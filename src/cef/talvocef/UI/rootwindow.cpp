@@ -849,9 +849,10 @@ bool RootWindow::onJsCall(const CefString& nameText, const CefString& argsText, 
                                       << " page windows are open";
             return false;
         }
+        // The window belongs to the task whose page opened it (through a page window of that task, too).
         RootWindow* window = WindowMgr::getInstance()->createRootWindow(
             args->GetString("url").ToWString(), args->GetInt("x"), args->GetInt("y"), args->GetInt("w"),
-            args->GetInt("h"), args->GetBool("istransparent"));
+            args->GetInt("h"), args->GetBool("istransparent"), m_ownerTask != 0 ? m_ownerTask : m_id);
         if (!window)
             return false;
         place.handOver();

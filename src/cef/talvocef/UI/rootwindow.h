@@ -129,6 +129,9 @@ public:
     const std::map<std::pair<int, int>, Hotkey>& hotkeys() const { return m_hotkeys; }
     // This is a page window: it holds one of the page windows' places until it is deleted.
     void holdPageWindowPlace() { m_holdsPageWindowPlace = true; }
+    // The container of the task whose page opened this page window (0: none); the window closes with it.
+    int ownerTask() const { return m_ownerTask; }
+    void setOwnerTask(int id) { m_ownerTask = id; }
     const std::vector<RECT>& strikeRects() const { return m_strikeRects; }
     HWND strikeTarget() const { return m_strikeTarget; }
     CefRefPtr<CefTalvoHandler> handler() const { return m_handler; }
@@ -212,6 +215,7 @@ private:
     std::map<std::pair<int, int>, Hotkey> m_hotkeys;
     void dropHotkeys(const std::wstring& keptOrigin);
     bool m_holdsPageWindowPlace = false;
+    int m_ownerTask = 0;
     std::vector<RECT> m_strikeRects;
     HWND m_strikeTarget = nullptr;
     bool m_strikeAutohide = false;

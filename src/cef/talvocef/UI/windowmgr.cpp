@@ -4,6 +4,8 @@
 #include "include/cef_task.h"
 #include "logline.h"
 
+#include <vector>
+
 std::atomic<bool> g_exitFlag{false};
 
 namespace
@@ -87,7 +89,7 @@ void WindowMgr::skipPageWindowIds(int count)
 }
 
 RootWindow* WindowMgr::createRootWindow(const std::wstring& url, int x, int y, int width, int height,
-                                        bool transparent)
+                                        bool transparent, int ownerTask)
 {
     // At most kMaxPageWindows page windows and a few client tasks hold ids: a free one is always near.
     int id;
@@ -98,6 +100,7 @@ RootWindow* WindowMgr::createRootWindow(const std::wstring& url, int x, int y, i
     } while (m_windows.count(id));
     RootWindow* window = getRootWindow(id, true, transparent);
     window->holdPageWindowPlace();
+    window->setOwnerTask(ownerTask);
     window->loadUrl(url);
     window->createWindow(x, y, width, height);
     return window;
@@ -148,6 +151,14 @@ void WindowMgr::delRootWindowInstance(int id)
         }
         else
             delete window;
+        // The page windows its task's pages opened go with it: they would hold the page windows' places for the
+        // other tasks.
+        std::vector<int> owned;
+        for (const auto& entry : m_windows)
+            if (id != 0 && entry.second->ownerTask() == id)
+                owned.push_back(entry.first);
+        for (int pageWindow : owned)
+            delRootWindowInstance(pageWindow);
     }
     TALVO_LOG("RootWindow") << "delRootWindow => remove rootwindow id=" << id
                             << ", total=" << (unsigned)m_windows.size();

@@ -32,7 +32,9 @@ public:
     RootWindow* getRootWindowByHandler(CefRefPtr<CefTalvoHandler> handler, bool create, bool transparent = false);
     // A new window of a page, with a new id, its window created and the url kept for its browser. The window
     // takes over a place claimed with claimPageWindow: the place is free again when the window is deleted.
-    RootWindow* createRootWindow(const std::wstring& url, int x, int y, int width, int height, bool transparent);
+    // `ownerTask`: the container of the task whose page opened it (0: none); the window is deleted with it.
+    RootWindow* createRootWindow(const std::wstring& url, int x, int y, int width, int height, bool transparent,
+                                 int ownerTask = 0);
     // How many windows pages may have open at once, all pages together.
     static const int kMaxPageWindows = 8;
     // Claims a place for one more page window (any thread): false when kMaxPageWindows are open or claimed.
@@ -44,6 +46,7 @@ public:
     RootWindow* getRootWindowByBrowserId(int browserId);
     RootWindow* getRootWindowByHwnd(HWND hwnd);
     int getIdByHwnd(HWND hwnd);
+    // Deletes the window of `id`, and with it the page windows its task's pages opened.
     void delRootWindowInstance(int id);
     void closeAll();
 

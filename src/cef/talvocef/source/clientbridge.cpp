@@ -199,7 +199,7 @@ void sendCall(int browserId, const std::wstring& name, int id, uint32_t seq, con
     calls[clientSeq] = Outgoing{seq, replyTo, container->id(), now};
     const std::string call = "{\"id\":" + std::to_string(id) + ",\"seq\":" + std::to_string(clientSeq) + "," +
                              body + "}";
-    taskMgr->sendJsonCmd(container->id(), name, CefString(call).ToWString());
+    taskMgr->sendJsonCmd(container->id(), name, CefString(call).ToWString(), MessageKind::Awaited);
 }
 
 // The handler under (id, 10100): the call goes to the client and the script thread waits for its answer.

@@ -7,6 +7,7 @@
 #include "hostglobals.h"
 #include "jsbridge.h"
 #include "pageorigin.h"
+#include "pagesendbudget.h"
 #include "logline.h"
 #include "msghandlerregistry.h"
 #include "axhosttaskmgr.h"
@@ -90,17 +91,32 @@ bool needParameters(Call& call)
     return false;
 }
 
-// "talvo.inner.registermenuitem": one entry of the context menu's item table.
+// "talvo.inner.registermenuitem": one entry of the page's own context-menu items. A name over the table's
+// length, or a new item beyond its count, is refused and changes nothing.
 void registerMenuItem(Call& call)
 {
     if (!needParameters(call))
         return;
     MenuItemRecord record;
     const int menuId = member(call, "menuid")->GetIntValue();
-    record.name = member(call, "name")->GetStringValue().ToWString();
+    const CefString name = member(call, "name")->GetStringValue();
     record.enable = member(call, "enable")->GetBoolValue();
     record.visible = member(call, "visible")->GetBoolValue();
-    g_menuItemTable.set(menuId, record);
+    if (name.length() > MenuItemTable::kMaxNameChars)
+    {
+        TALVO_PAGE_LOG_IN("CEF", "commandutil::registerMenuItem")
+            << "refused: a name over " << (unsigned)MenuItemTable::kMaxNameChars << " characters";
+        *call.result = makeResult(call.context, -1, "parameter too long");
+        return;
+    }
+    record.name = name.ToWString();
+    if (!g_menuItemTable.set(browserIdOf(call.context), menuId, record))
+    {
+        TALVO_PAGE_LOG_IN("CEF", "commandutil::registerMenuItem")
+            << "refused: the page has " << (unsigned)MenuItemTable::kMaxItems << " menu items";
+        *call.result = makeResult(call.context, -1, "too many menu items");
+        return;
+    }
     *call.result = makeResult(call.context, 0);
 }
 
@@ -277,7 +293,18 @@ void sendCommand(CefRefPtr<CefV8Context> context, const CefV8ValueList& argument
         first = arguments[0]->GetStringValue().ToWString();
     if (arguments.size() > 1 && arguments[1] && arguments[1]->IsString())
         second = arguments[1]->GetStringValue().ToWString();
-    clientbridge::toClient(context ? context->GetBrowser() : nullptr, first, second);
+    CefRefPtr<CefBrowser> browser = context ? context->GetBrowser() : nullptr;
+    bool firstRefusal = false;
+    if (!PageSendBudget::instance().take(browser ? browser->GetIdentifier() : -1, first.size() + second.size(),
+                                         firstRefusal))
+    {
+        if (firstRefusal)
+            TALVO_PAGE_LOG_IN("CEF", "commandutil::sendCommand")
+                << "refused: the page sends its client more than " << (unsigned)PageSendBudget::kMessagesPerSecond
+                << " commands or " << (unsigned)PageSendBudget::kCharsPerSecond << " characters a second";
+        return;
+    }
+    clientbridge::toClient(browser, first, second);
 }
 } // namespace commandutil
 
@@ -296,7 +323,7 @@ void commandutil::sendCommandToClient(int browserId, const std::wstring& command
     ZuAxHostTaskMgr* taskMgr = TalvoHostModuleMgr::getInstance()->taskMgr();
     if (!container || !taskMgr)
         return;
-    taskMgr->sendJsonCmd(container->id(), command, argument);
+    taskMgr->sendJsonCmd(container->id(), command, argument, MessageKind::Page);
 }
 
 bool commandutil::onDataRequest2Browser(CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message)

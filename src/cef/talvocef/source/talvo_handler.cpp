@@ -192,6 +192,8 @@ void CefTalvoHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser)
         }
     if (m_container)
         m_container->onBeforeClose(browser);
+    if (browser)
+        g_menuItemTable.clear(browser->GetIdentifier());
     TALVO_LOG("CEF") << "CefTalvoHandler::OnBeforeClose m_id=" << m_id;
     if (g_openBrowsers.empty())
         MsgHandlerRegistry::getInstance()->releaseDispatcher();
@@ -262,14 +264,15 @@ void CefTalvoHandler::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFr
 
 // ---- context menu ----------------------------------------------------------------------------------------------
 
-void CefTalvoHandler::OnBeforeContextMenu(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+void CefTalvoHandler::OnBeforeContextMenu(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>,
                                           CefRefPtr<CefContextMenuParams> params, CefRefPtr<CefMenuModel> model)
 {
     int flags = params->GetTypeFlags();
     model->Clear();
-    if (!(flags & (CM_TYPEFLAG_PAGE | CM_TYPEFLAG_FRAME)))
+    if (!(flags & (CM_TYPEFLAG_PAGE | CM_TYPEFLAG_FRAME)) || !browser)
         return;
-    for (const auto& [id, item] : g_menuItemTable.snapshot())
+    // Only the items this page registered: another task's page has a menu of its own.
+    for (const auto& [id, item] : g_menuItemTable.snapshot(browser->GetIdentifier()))
     {
         if (item.name == L"-")
             model->AddSeparator();
@@ -281,15 +284,16 @@ void CefTalvoHandler::OnBeforeContextMenu(CefRefPtr<CefBrowser>, CefRefPtr<CefFr
     }
 }
 
-bool CefTalvoHandler::OnContextMenuCommand(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefContextMenuParams>,
-                                           int commandId, EventFlags)
+bool CefTalvoHandler::OnContextMenuCommand(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>,
+                                           CefRefPtr<CefContextMenuParams>, int commandId, EventFlags)
 {
+    // The choice goes to the listeners of the page whose menu it was, no other page's.
     CefRefPtr<JsEventListenerRegistry> listeners = MsgHandlerRegistry::getInstance()->getEventListeners();
-    if (listeners && listeners->hasListeners(kMenuCommandEvent))
+    if (browser && listeners && listeners->hasListeners(kMenuCommandEvent))
     {
         CefRefPtr<CefListValue> list = CefListValue::Create();
         list->SetInt(0, commandId);
-        listeners->fire(kMenuCommandEvent, 0, list);
+        listeners->fire(kMenuCommandEvent, 0, list, browser->GetIdentifier());
     }
     return true;
 }

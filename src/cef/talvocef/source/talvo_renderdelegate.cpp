@@ -5,10 +5,13 @@
 #include "jsbridge.h"
 #include "pageorigin.h"
 
+#include <map>
+
 namespace
 {
-// The first page context of the renderer; its release empties the registered menu items.
-CefRefPtr<CefV8Context> g_trackedContext;
+// The first page context of each browser in this renderer; its release empties that page's menu items.
+// Renderer thread only.
+std::map<int, CefRefPtr<CefV8Context>> g_trackedContexts;
 } // namespace
 
 void CefTalvoRenderDelegate::onWebKitInitialized(CefRefPtr<CefTalvoApp>)
@@ -20,19 +23,20 @@ void CefTalvoRenderDelegate::onWebKitInitialized(CefRefPtr<CefTalvoApp>)
 void CefTalvoRenderDelegate::onContextCreated(CefRefPtr<CefTalvoApp>, CefRefPtr<CefBrowser> browser,
                                               CefRefPtr<CefFrame> frame, CefRefPtr<CefV8Context> context)
 {
-    if (!g_trackedContext)
-        g_trackedContext = context;
+    if (browser)
+        g_trackedContexts.emplace(browser->GetIdentifier(), context);
     JsBridge::getInstance()->onContextCreated(browser, frame, context);
 }
 
-void CefTalvoRenderDelegate::onContextReleased(CefRefPtr<CefTalvoApp>, CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
-                                               CefRefPtr<CefV8Context> context)
+void CefTalvoRenderDelegate::onContextReleased(CefRefPtr<CefTalvoApp>, CefRefPtr<CefBrowser> browser,
+                                               CefRefPtr<CefFrame>, CefRefPtr<CefV8Context> context)
 {
     JsBridge::getInstance()->onContextReleased(context);
-    if (g_trackedContext && g_trackedContext->IsSame(context))
+    auto tracked = browser ? g_trackedContexts.find(browser->GetIdentifier()) : g_trackedContexts.end();
+    if (tracked != g_trackedContexts.end() && tracked->second->IsSame(context))
     {
-        g_menuItemTable.clear();
-        g_trackedContext = nullptr;
+        g_menuItemTable.clear(tracked->first);
+        g_trackedContexts.erase(tracked);
     }
 }
 

@@ -78,3 +78,40 @@ TEST(OutgoingQueue, WhatWaitsIsBoundedAndTheLossIsLoggedOnce)
                                          L"the client has not read for too long: messages for it are dropped",
                                          L"the client reads again, messages dropped meanwhile: 24"}));
 }
+
+// What is dropped is chosen by kind: page traffic fills at most half of what may wait and goes first, an
+// ordinary message is dropped only when no page traffic is left, and what the client or a page waits for is
+// kept beyond the bound. Those that stay keep their order.
+TEST(OutgoingQueue, PageTrafficGoesFirstAndWhatIsAwaitedIsKept)
+{
+    LogCapture capture;
+    FakeLink link;
+    OutgoingQueue queue([&link](const std::string& f) { return link.send(f); });
+    link.reading = false;
+    // 1 MiB messages, each named by its first characters: 16 may wait, 8 of them page traffic.
+    auto message = [](const std::string& name) { return name + std::string((1u << 20) - name.size(), ' '); };
+    auto send = [&](const char* prefix, int from, int to, MessageKind kind) {
+        for (int i = from; i < to; ++i)
+            queue.send(message(prefix + std::to_string(i) + ";"), kind);
+    };
+    send("p", 0, 10, MessageKind::Page); // p8 and p9 find the page traffic's half full
+    EXPECT_EQ(queue.pendingPageCount(), 8u);
+    send("o", 0, 10, MessageKind::Ordinary); // o8 and o9 push out p0 and p1
+    EXPECT_EQ(queue.pendingCount(), 16u);
+    send("a", 0, 1, MessageKind::Awaited);    // pushes out p2
+    send("o", 10, 16, MessageKind::Ordinary); // push out p3 to p7; o15 finds no page traffic left
+    EXPECT_EQ(queue.pendingPageCount(), 0u);
+    send("a", 1, 2, MessageKind::Awaited); // kept beyond the bound
+    EXPECT_EQ(queue.pendingCount(), 17u);
+
+    link.reading = true;
+    queue.send(message("after;"));
+    std::string order;
+    for (const std::string& frame : link.delivered)
+        order += frame.substr(0, frame.find(';') + 1);
+    EXPECT_EQ(order, "o0;o1;o2;o3;o4;o5;o6;o7;o8;o9;a0;o10;o11;o12;o13;o14;a1;after;");
+    EXPECT_EQ(capture.texts("TalvoAxhost"),
+              (std::vector<std::wstring>{L"the client is not reading: messages wait in the host, frames are held back",
+                                         L"the client has not read for too long: messages for it are dropped",
+                                         L"the client reads again, messages dropped meanwhile: 11"}));
+}

@@ -248,3 +248,43 @@ TEST(TalvoHostModuleMgr, AFloodOfMouseMovesMergesWithoutReorderingClicks)
     EXPECT_EQ(got, want) << "10,000 moves became one, the two after the click another; clicks kept their place";
     m->onRemoveTaskMsg(8);
 }
+
+// Page windows ("openUrl") belong to the task whose page opened them, also when a page window of that task opened
+// them: they close with the task, and give their places back to the other tasks.
+TEST(TalvoHostModuleMgr, PageWindowsCloseWithTheirTask)
+{
+    TalvoHostModuleMgr* m = TalvoHostModuleMgr::getInstance();
+    WindowMgr* windows = WindowMgr::getInstance();
+    m->onHostNewTaskMsg(5, nullptr, 0, 0, 200, 100, 0, L"about:blank");
+    m->onHostNewTaskMsg(6, nullptr, 0, 0, 200, 100, 0, L"about:blank");
+    RootWindow* five = windows->getRootWindow(5, false);
+    RootWindow* six = windows->getRootWindow(6, false);
+    ASSERT_TRUE(five && six);
+    const CefString open(L"{\"url\":\"about:blank\",\"w\":40,\"h\":30}");
+    auto pageWindows = [windows] {
+        std::vector<HWND> found;
+        for (const auto& entry : windows->windows())
+            if (entry.first < 0)
+                found.push_back(entry.second->hwnd());
+        return found;
+    };
+    for (int i = 0; i < WindowMgr::kMaxPageWindows - 1; ++i)
+        ASSERT_TRUE(five->onJsCall(L"openUrl", open)) << "window " << i;
+    RootWindow* pageWindow = windows->getRootWindowByHwnd(pageWindows().front());
+    ASSERT_NE(pageWindow, nullptr);
+    EXPECT_TRUE(pageWindow->onJsCall(L"openUrl", open)) << "a page window of task 5 opens the eighth";
+    EXPECT_FALSE(six->onJsCall(L"openUrl", open)) << "all places are taken";
+    const std::vector<HWND> ofFive = pageWindows();
+    ASSERT_EQ(ofFive.size(), (size_t)WindowMgr::kMaxPageWindows);
+
+    m->onRemoveTaskMsg(5);
+    for (HWND h : ofFive)
+        EXPECT_FALSE(IsWindow(h)) << "a page window outlived its task";
+    EXPECT_TRUE(pageWindows().empty());
+    EXPECT_TRUE(six->onJsCall(L"openUrl", open)) << "task 6 gets a place";
+    const std::vector<HWND> ofSix = pageWindows();
+    ASSERT_EQ(ofSix.size(), 1u);
+    m->onRemoveTaskMsg(6);
+    EXPECT_FALSE(IsWindow(ofSix.front()));
+    EXPECT_EQ(windows->count(), 0u);
+}

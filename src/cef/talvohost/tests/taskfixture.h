@@ -16,6 +16,7 @@ struct SentMessage
 {
     uint32_t clientId;
     std::string body;
+    MessageKind kind = MessageKind::Ordinary;
     uint32_t id() const { return body.size() >= 4 ? *reinterpret_cast<const uint32_t*>(body.data()) : 0; }
 };
 
@@ -24,10 +25,10 @@ class RecordingPort : public IConnectPort
 public:
     std::vector<SentMessage> sent;
     int32_t result = 0;
-    int32_t send(int32_t connectionId, uint32_t clientId, const std::string& body) override
+    int32_t send(int32_t connectionId, uint32_t clientId, const std::string& body, MessageKind kind) override
     {
         EXPECT_EQ(connectionId, 0);
-        sent.push_back({clientId, body});
+        sent.push_back({clientId, body, kind});
         return result;
     }
     void reserved() override {}

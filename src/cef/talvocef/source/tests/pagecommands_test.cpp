@@ -397,10 +397,28 @@ TEST_F(PageCommands, NavigationAndWindow)
                   "visible:true}})"),
               "{ret:i0}");
     EXPECT_EQ(run("dataRequest({command:'talvo.inner.registermenuitem', parameters:{menuid:41}})"), "{ret:i0}");
-    const auto items = g_menuItemTable.snapshot();
+    const auto items = g_menuItemTable.snapshot(browser->GetIdentifier());
     ASSERT_EQ(items.count(41), 1u);
     EXPECT_EQ(items.at(41).name, L"");
     EXPECT_FALSE(items.at(41).enable || items.at(41).visible);
+    // A page's items are bounded in number and length: beyond, the call is refused and nothing changes.
+    const std::string register64 =
+        "var n = 0; for (var i = 1000; i < 1100; i++) if (dataRequest({command:'talvo.inner.registermenuitem', "
+        "parameters:{menuid:i, name:'x'}}).ret === 0) n++; n";
+    EXPECT_EQ(run(register64), "i63") << "41 and 63 new ones";
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.registermenuitem', parameters:{menuid:2000, name:'y'}})"),
+              "{ret:i-1,errorstr:s\"too many menu items\"}");
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.registermenuitem', parameters:{menuid:41, name:'z'}})"),
+              "{ret:i0}") << "an item the page has is still changed";
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.registermenuitem', parameters:{menuid:41, "
+                  "name:new Array(257).join('n')}})"),
+              "{ret:i0}") << "256 characters";
+    EXPECT_EQ(run("dataRequest({command:'talvo.inner.registermenuitem', parameters:{menuid:41, "
+                  "name:new Array(258).join('n')}})"),
+              "{ret:i-1,errorstr:s\"parameter too long\"}");
+    EXPECT_EQ(g_menuItemTable.snapshot(browser->GetIdentifier()).size(), 64u);
+    EXPECT_EQ(g_menuItemTable.snapshot(browser->GetIdentifier()).at(41).name, std::wstring(256, L'n'));
+    g_menuItemTable.clear(browser->GetIdentifier());
 
     // Without handlers: -1, not "inner error".
     EXPECT_EQ(run("dataRequest({command:'talvo.inner.setfullwindow', parameters:{isfull:true}})"), "{ret:i-1}");

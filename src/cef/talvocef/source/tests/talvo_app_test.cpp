@@ -1,5 +1,6 @@
 // The application object's switch policy, process types and settings, and the browser handler's context menu,
 // load reports, pop-up and protocol rules and view geometry.
+#include "fakev8/fakev8.h"
 #include "hostconfine.h"
 #include "hostglobals.h"
 #include "talvo_app.h"
@@ -99,27 +100,32 @@ TEST(CefTalvoApp, NoBrowserBeforeTheContextIsInitialised)
     EXPECT_FALSE(CefTalvoApp::getInstance()->createBrowser(info, "about:blank", 7, 0xFFFFFFFF));
 }
 
-TEST(CefTalvoHandler, ContextMenuFromTheMenuItemTableInAscendingId)
+TEST(CefTalvoHandler, ContextMenuFromThePagesOwnItemsInAscendingId)
 {
     CefRefPtr<CefTalvoHandler> h = CefTalvoHandlerMgr::getInstance()->getHandler(40, true);
-    g_menuItemTable.clear();
-    g_menuItemTable.set(30, {L"Third", true, true});
-    g_menuItemTable.set(10, {L"First", false, true});
-    g_menuItemTable.set(20, {L"-", true, false});
-    g_menuItemTable.set(25, {L"Hidden", true, false});
+    CefRefPtr<fakev8::Browser> page(new fakev8::Browser(11)), other(new fakev8::Browser(12));
+    g_menuItemTable.set(11, 30, {L"Third", true, true});
+    g_menuItemTable.set(11, 10, {L"First", false, true});
+    g_menuItemTable.set(11, 20, {L"-", true, false});
+    g_menuItemTable.set(11, 25, {L"Hidden", true, false});
+    g_menuItemTable.set(12, 15, {L"Another page's", true, true});
     CefRefPtr<CefMenuModel> model = new CefMenuModel();
     model->AddItem(100, "Back");
-    h->OnBeforeContextMenu(nullptr, nullptr, new CefContextMenuParams(0, 0, CM_TYPEFLAG_PAGE), model);
+    h->OnBeforeContextMenu(page.get(), nullptr, new CefContextMenuParams(0, 0, CM_TYPEFLAG_PAGE), model);
     ASSERT_EQ(model->GetCount(), 3);
     EXPECT_EQ(model->items()[0].commandId, 10);
     EXPECT_FALSE(model->items()[0].enabled);
     EXPECT_EQ(model->items()[1].commandId, -1) << "a separator whatever its visible flag";
     EXPECT_EQ(model->items()[2].label.ToWString(), L"Third");
-    h->OnBeforeContextMenu(nullptr, nullptr, new CefContextMenuParams(0, 0, CM_TYPEFLAG_LINK), model);
+    h->OnBeforeContextMenu(page.get(), nullptr, new CefContextMenuParams(0, 0, CM_TYPEFLAG_LINK), model);
     EXPECT_EQ(model->GetCount(), 0) << "a link alone shows no menu";
-    EXPECT_TRUE(h->OnContextMenuCommand(nullptr, nullptr, nullptr, 10, EVENTFLAG_NONE))
+    EXPECT_TRUE(h->OnContextMenuCommand(page.get(), nullptr, nullptr, 10, EVENTFLAG_NONE))
         << "handled even without a listener";
-    g_menuItemTable.clear();
+    // A page closing takes its items along.
+    h->OnBeforeClose(page.get());
+    EXPECT_TRUE(g_menuItemTable.snapshot(11).empty());
+    EXPECT_EQ(g_menuItemTable.snapshot(12).size(), 1u);
+    g_menuItemTable.clear(12);
     CefTalvoHandlerMgr::getInstance()->removeHandler(40);
 }
 

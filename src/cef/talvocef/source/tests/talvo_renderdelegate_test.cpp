@@ -67,11 +67,17 @@ TEST(RenderDelegate, MenuItemsGoWithTheFirstPageContext)
     d->onContextCreated(nullptr, b.get(), nullptr, second.get());
     EXPECT_TRUE(first->GetGlobal()->GetValue("dataRequest")->IsFunction());
     EXPECT_TRUE(second->GetGlobal()->GetValue("dataRequest")->IsFunction());
-    g_menuItemTable.set(1, MenuItemRecord{});
+    // Another page's items stay when this page's go.
+    CefRefPtr<fakev8::Browser> other(new fakev8::Browser(4));
+    d->onContextCreated(nullptr, other.get(), nullptr, fakev8::page(other.get()).get());
+    g_menuItemTable.set(3, 1, MenuItemRecord{});
+    g_menuItemTable.set(4, 1, MenuItemRecord{});
     d->onContextReleased(nullptr, b.get(), nullptr, second.get());
-    EXPECT_EQ(g_menuItemTable.snapshot().size(), 1u);
+    EXPECT_EQ(g_menuItemTable.snapshot(3).size(), 1u);
     d->onContextReleased(nullptr, b.get(), nullptr, first.get());
-    EXPECT_TRUE(g_menuItemTable.snapshot().empty());
+    EXPECT_TRUE(g_menuItemTable.snapshot(3).empty());
+    EXPECT_EQ(g_menuItemTable.snapshot(4).size(), 1u);
+    g_menuItemTable.clear(4);
 }
 
 TEST(BrowserMessageDispatcher, HandlesTheDataRequestNamesExactly)

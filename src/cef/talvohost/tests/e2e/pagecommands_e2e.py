@@ -4,7 +4,7 @@ served by the loopback server, in a Wine prefix of their own.
 
     pagecommands_e2e.py PageCommands.test_CASE      CASE is one of: pagelog, http, websocket, websocketmulti, events,
                                                     answers, answersmulti, loops, loopsmulti, rendererend,
-                                                    consoleflood, longstring
+                                                    consoleflood, longstring, flood, floodmulti, menus
 """
 import json
 import os
@@ -355,6 +355,76 @@ wait-exit 0
 
     def test_loopsmulti(self):
         self.loops("-multiprocess")
+
+    def test_flood(self):
+        self.flood("-singleprocess")
+
+    def test_floodmulti(self):
+        self.flood("-multiprocess")
+
+    def flood(self, hostargs):
+        # One page sends its client commands in a loop while the client is slow to read (it stops reading for a
+        # while): the host refuses what the page sends beyond its share, and the other task's client-answered
+        # calls all come back right, as does the acknowledgement of a connect made during the flood.
+        user = json.dumps([0, 1, 2, 3, "name-v", 5, 6, "sign-v", True, 9, 10, 11], separators=(",", ":"))
+        fire = lambda n: json.dumps({"Cmd": "fireEvent", "Args": ["talvo.event.mic.onusermove", "[%d,0]" % n]})
+        texts = {"USER_RECORD": user, "FLOOD": fire(200000), "CALLS": fire(80), "STOP": fire(0),
+                 "READY_FLOOD": client_json("ready", "flood"), "READY_CALLS": client_json("ready", "calls"),
+                 "DONE": client_json("done", "80 of 80")}
+        script = """start ${TALVOHOST} ${HOSTARGS}
+connect 5
+connect 6
+answer talvo.user.getuserinfo ${USER_RECORD}
+answer-mode answer quiet
+newtask 5 url=${PAGE}?flood param="0|0|320|240"
+expect 5 113 text ${READY_FLOOD}
+newtask 6 url=${PAGE}?calls param="0|0|320|240"
+expect 6 113 text ${READY_CALLS}
+reading off
+json 5 ${FLOOD}
+wait-log "flooded 200000"
+# a connect of client 7 while the flood waits for the client
+raw 0700000001000000
+json 6 ${CALLS}
+wait-log "first call of 80"
+reading on
+expect 6 113 text ${DONE}
+expect 7 2 u32 0
+json 5 ${STOP}
+wait-log "flood stopped"
+alive
+exit 0
+wait-exit 0
+"""
+        log, _ = self.run_script("flood" + hostargs, "flood.html", texts, hostargs=hostargs, script=script,
+                                 ini="[cfg]\nreplytimeout=%d\n" % (talvotest.case.SAFETY_NET * 1000))
+        refusals = [t for c, t in log if "refused: the page sends its client more than" in t]
+        self.assertTrue(refusals, "the host's log does not say that it refused the flood")
+
+    def test_menus(self):
+        # Two tasks' pages each register a context-menu item: each page's menu shows its own item only, and a
+        # menu command reaches only the page whose menu it was (browser 1 is task 5's page, browser 2 task 6's).
+        texts = {"READY_A": client_json("ready", "a"), "READY_B": client_json("ready", "b"),
+                 "MENU_7": client_json("menu", "menuid=7"), "MENU_8": client_json("menu", "menuid=8")}
+        script = """start ${TALVOHOST} -singleprocess
+answer-mode answer quiet
+connect 5
+connect 6
+newtask 5 url=${PAGE}?a param="0|0|320|240"
+expect 5 113 text ${READY_A}
+newtask 6 url=${PAGE}?b param="0|0|320|240"
+expect 6 113 text ${READY_B}
+cef contextmenu 2 1
+cef menucommand 2 8
+cef menucommand 1 7
+expect 6 113 text ${MENU_8}
+expect 5 113 text ${MENU_7}
+wait-journal "ContextMenu browser=2 flags=1 items=8:B-item"
+alive
+exit 0
+wait-exit 0
+"""
+        self.run_script("menus", "menus.html", texts, script=script)
 
     def test_http(self):
         ticket = "tk-7f3a9c-ticket"
