@@ -741,7 +741,8 @@ def check_registration_kept(run):
     check((p.reg_values(RUN_KEY) or {}).get("Talvo") == I + "Talvo.exe", "the Run value stays")
     for link in client_shortcuts(p):
         check(os.path.exists(p.host(link)), "the shortcut stays: " + link)
-    check(files_equal(p.host(I + "Uninstall.exe"), UNINSTALLER), "the uninstaller stays in the install folder")
+    program = p.host(I + "Uninstall.exe")
+    check(os.path.isfile(program) and files_equal(program, UNINSTALLER), "the uninstaller stays in the install folder")
     check(os.path.isfile(p.host(I + "TalvoInstall.record")), "the install record stays")
 
 
