@@ -356,7 +356,10 @@ def windowed(p, server):
 
 
 def cancel_confirm(p, server):
-    """Cancel on the question ends the uninstaller with nothing changed; so does the close button."""
+    """Cancel on the question ends the uninstaller with nothing changed; so does the close button. A self-copy that
+    cannot be made (its folder's place taken by a file, as a full drive would refuse it) is never started: after OK
+    the prompt comes back as the failure notice (OK only) instead of closing with nothing shown, and its OK ends
+    the uninstaller with 3, nothing changed."""
     run = Run(p, server)
     for button in ["cancel", "close"]:
         first = p.start(I + "Uninstall.exe")
@@ -366,6 +369,28 @@ def cancel_confirm(p, server):
         run.wait_window(PROMPT, "gone")
     check(run.ends() == ["Uninstall end, exit code is -2."] * 2, "two runs: %r" % run.ends())
     check(run.copies() == [], "no copy was made")
+    check_untouched(run)
+
+    taken = p.host(p.setup_folder() + "\\uninstall")
+    with open(taken, "w") as f:
+        f.write("not a folder")
+    first = p.start(I + "Uninstall.exe")
+    watch = run.screen.watch(run.wait_window(PROMPT))
+    try:
+        run.press(PROMPT, "ok")
+        wait_until(lambda: (watch.count("UnmapNotify") >= 1 and watch.count("MapNotify") >= 1) or
+                   first.poll() is not None, "the prompt hidden for the check and shown again, or the end")
+    finally:
+        watch.close()
+    check(first.poll() is None, "the prompt tells the failure instead of ending unseen (exit %r):\n%s"
+          % (first.poll(), "\n".join(run.log()[-6:])))
+    shot = run.wait_mode(2, "prompt-copy-failed")
+    run.check_skins(shot, run.window(PROMPT), PROMPT, ["ok"])
+    run.press(PROMPT, "ok")
+    rc = exit_code(wait_exit(first, "the failure notice's end"))
+    check(rc == 3, "OK ends the failure notice with 3, not %d" % rc)
+    check(not any(l.startswith("runExeFile") for l in run.log()), "nothing was started:\n%s" % "\n".join(run.log()))
+    os.remove(taken)
     check_untouched(run)
 
 
