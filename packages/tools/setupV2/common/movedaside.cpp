@@ -34,7 +34,8 @@ bool noteMovedAside(const std::wstring& copyFolder, const std::wstring& aside)
     if (!note.empty() && note.back() != L'\\')
         note += L'\\';
     note += kNoteName;
-    HANDLE file = CreateFileW(note.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(note.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;
@@ -60,7 +61,8 @@ void removeMovedAside(const std::wstring& copiesRoot)
             (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
             continue;
         const std::wstring note = root + name + L"\\" + kNoteName;
-        HANDLE file = CreateFileW(note.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE file =
+            CreateFileW(note.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE)
             continue;
         wchar_t text[1024] = {};
@@ -75,12 +77,14 @@ void removeMovedAside(const std::wstring& copiesRoot)
             continue;
         }
         DWORD error = 0;
-        const RemoveResult removed = entryListed(aside) ? removeEntry(aside, std::wstring(), &error)
-                                                        : RemoveResult::Removed;
+        const RemoveResult removed =
+            entryListed(aside) ? removeEntry(aside, std::wstring(), &error) : RemoveResult::Removed;
         if (removed != RemoveResult::Removed)
         {
-            // Still running (the start that waits for its copy), or kept as a link: the next start tries again.
-            setupLog(L"removeMovedAside, %ls stays, last error is %d", visibleText(aside).c_str(), int(error));
+            // Still running (the start that waits for its copy), or kept as a link: the next start tries
+            // again.
+            setupLog(L"removeMovedAside, %ls stays, last error is %d", visibleText(aside).c_str(),
+                     int(error));
             continue;
         }
         setupLog(L"removeMovedAside, deleted %ls", visibleText(aside).c_str());

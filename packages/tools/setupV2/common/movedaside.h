@@ -1,7 +1,7 @@
 // The running uninstaller that a deleting copy moved beside an install folder on another drive
-// ("Uninstall.exe.~uninstall<id>.old"): it cannot be deleted while it runs, and a restart may be far off. The copy
-// leaves a note naming it in its own folder ("<AppData>\kestrova\talvo\setup\uninstall\{GUID}\"), and the next
-// start of a setup program deletes it once it no longer runs, note and all.
+// ("Uninstall.exe.~uninstall<id>.old"): it cannot be deleted while it runs, and a restart may be far off. The
+// copy leaves a note naming it in its own folder ("<AppData>\kestrova\talvo\setup\uninstall\{GUID}\"), and
+// the next start of a setup program deletes it once it no longer runs, note and all.
 //
 // Stateless; any thread.
 #pragma once

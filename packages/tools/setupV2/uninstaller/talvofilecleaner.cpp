@@ -62,15 +62,16 @@ std::wstring joinPath(const std::wstring& folder, const std::wstring& name)
     return (!folder.empty() && folder.back() == L'\\') ? folder + name : folder + L'\\' + name;
 }
 
-// Whether a file could be deleted now: it is not read-only, and no program holds it open without letting it be
-// deleted.
+// Whether a file could be deleted now: it is not read-only, and no program holds it open without letting it
+// be deleted.
 bool deletableNow(const std::wstring& path)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY))
         return false;
-    HANDLE handle = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle =
+        CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     CloseHandle(handle);
@@ -160,11 +161,13 @@ void TalvoFileCleaner::execute()
         return;
     }
     // The uninstall entry and the shortcuts stay as well: the user can run the uninstall again.
-    for (const std::wstring& path : {joinPath(m_path, uninstallproduct::kUninstallExe), InstallRecord::pathIn(m_path)})
+    for (const std::wstring& path :
+         {joinPath(m_path, uninstallproduct::kUninstallExe), InstallRecord::pathIn(m_path)})
         if (entryListed(path))
-            setupLog(L"TalvoFileCleaner::execute, keep %ls: not everything could be deleted, and the uninstall "
-                     L"can be run again.",
-                     path.c_str());
+            setupLog(
+                L"TalvoFileCleaner::execute, keep %ls: not everything could be deleted, and the uninstall "
+                L"can be run again.",
+                path.c_str());
     ++m_failures;
     setupLog(L"End delete files.");
     _removeFolder();
@@ -466,15 +469,16 @@ bool TalvoFileCleaner::_onlyRerunEntriesLeft() const
 void TalvoFileCleaner::_deleteRerunEntries()
 {
     const std::wstring entries[] = {joinPath(m_path, uninstallproduct::kUninstallExe), InstallRecord::pathIn(m_path)};
-    // The record goes after the uninstaller: a record that cannot go (read-only, held open) keeps both, so the
-    // uninstall can be run again.
+    // The record goes after the uninstaller: a record that cannot go (read-only, held open) keeps both, so
+    // the uninstall can be run again.
     if (entryListed(entries[1]) && !deletableNow(entries[1]))
     {
         for (const std::wstring& path : entries)
             if (entryListed(path))
-                setupLog(L"TalvoFileCleaner::execute, keep %ls: the install record cannot be deleted, and the "
-                         L"uninstall can be run again.",
-                         path.c_str());
+                setupLog(
+                    L"TalvoFileCleaner::execute, keep %ls: the install record cannot be deleted, and the "
+                    L"uninstall can be run again.",
+                    path.c_str());
         ++m_failures;
         return;
     }
@@ -522,8 +526,8 @@ bool TalvoFileCleaner::_moveParentProgramAside(const std::wstring& path)
                      aside.c_str(), int(GetLastError()));
         // Beside the install folder it is in the user's way: the next setup program start deletes it.
         if (isMovedAsideName(aside) && !noteMovedAside(own, aside))
-            setupLog(L"TalvoFileCleaner::execute, cannot note %ls for the next start, last error is %d", aside.c_str(),
-                     int(GetLastError()));
+            setupLog(L"TalvoFileCleaner::execute, cannot note %ls for the next start, last error is %d",
+                     aside.c_str(), int(GetLastError()));
         setupLog(L"TalvoFileCleaner::execute, moved the running %ls to %ls.", path.c_str(), aside.c_str());
         _notifyProgress(path);
         return true;

@@ -1,7 +1,8 @@
 // The delete worker of the copy: runs the client's statistics and unregistration programs for the last time,
-// ends the processes whose program lies in the install folder (at any depth), deletes the install folder entry by
-// entry with a progress notice per file, and reports the end. The uninstaller and its record are left to the last
-// step, finishRemoval, which the control runs once the registration is gone; it removes the folder.
+// ends the processes whose program lies in the install folder (at any depth), deletes the install folder
+// entry by entry with a progress notice per file, and reports the end. The uninstaller and its record are
+// left to the last step, finishRemoval, which the control runs once the registration is gone; it removes the
+// folder.
 //
 // It first makes sure the folder is one it may delete (TalvoInstallFolderGuard): a refused folder is left
 // untouched, nothing of it is run or ended, and the refusal is logged. What it deletes follows the install
@@ -31,8 +32,8 @@ public:
         NotRun,     // the deletion has not run (yet)
         Refused,    // the folder is not one the uninstaller may delete: nothing was touched
         Incomplete, // entries, or the folder itself, remain
-        Emptied,    // everything installed is gone but the uninstaller and its record: finishRemoval takes them
-        Removed     // the install folder is gone
+        Emptied, // everything installed is gone but the uninstaller and its record: finishRemoval takes them
+        Removed  // the install folder is gone
     };
 
     explicit TalvoFileCleaner(IUninstallListener* listener) : m_listener(listener) {}

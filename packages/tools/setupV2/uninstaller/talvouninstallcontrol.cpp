@@ -82,9 +82,11 @@ void TalvoUninstallControl::uninstall()
     std::wstring path;
     m_runModel = _getRunModel(GetCommandLineW(), &path);
     setupLog(L"TalvoUninstallControl::uninstall, run model is %d.", m_runModel);
-    // A silent switch makes a silent run whatever its path: a "-silencedelete" whose folder is gone falls back to
-    // model 0 but still never shows a window (an unattended script would wait for a click that never comes).
-    const bool silentDelete = ZuArgumentList(ZuString(GetCommandLineW())).contains(ZuString(L"-silencedelete"));
+    // A silent switch makes a silent run whatever its path: a "-silencedelete" whose folder is gone falls
+    // back to model 0 but still never shows a window (an unattended script would wait for a click that never
+    // comes).
+    const bool silentDelete =
+        ZuArgumentList(ZuString(GetCommandLineW())).contains(ZuString(L"-silencedelete"));
     const bool windowed = m_runModel == 2 || (m_runModel == 0 && !silentDelete);
     // The deleting copy holds the setup programs' lock until it ends; a start only looks, so that its copy
     // can take it. Either way nothing starts while an installer or another uninstall is at work.
@@ -115,7 +117,8 @@ void TalvoUninstallControl::uninstall()
             const std::wstring left = m_core->remainsOfInstall();
             if (!left.empty())
             {
-                setupLog(L"TalvoUninstallControl::uninstall, the copy ended with 0, but the install is still there "
+                setupLog(L"TalvoUninstallControl::uninstall, the copy ended with 0, but the install is still "
+                         L"there "
                          L"(%ls): the uninstall is incomplete.",
                          left.c_str());
                 m_copyExitCode = UninstallIncomplete;
@@ -203,10 +206,10 @@ void TalvoUninstallControl::_finishClean()
 {
     // The order of the end: everything else installed (the cleaner), then the registration and the shortcuts,
     // then the uninstaller and its record. The registration goes before the uninstaller, so that no moment
-    // leaves an uninstall entry naming a deleted program; when the uninstaller or its record cannot follow, the
-    // registration is put back. A refused folder leaves those of the real install in place; after an incomplete
-    // run they stay with what is left (and with the uninstaller, which the cleaner keeps), so the user can still
-    // find the uninstall and run it again.
+    // leaves an uninstall entry naming a deleted program; when the uninstaller or its record cannot follow,
+    // the registration is put back. A refused folder leaves those of the real install in place; after an
+    // incomplete run they stay with what is left (and with the uninstaller, which the cleaner keeps), so the
+    // user can still find the uninstall and run it again.
     if (m_core->cleanOutcome() == TalvoFileCleaner::Emptied)
     {
         m_core->removeRegistration();

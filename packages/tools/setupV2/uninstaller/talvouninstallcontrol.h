@@ -85,8 +85,9 @@ public:
 
 private:
     void _initPath();
-    // After the delete, in this order: the registration and the shortcuts, then the uninstaller and its record
-    // (the registration is put back when those cannot go), then the setup data; all only with the files.
+    // After the delete, in this order: the registration and the shortcuts, then the uninstaller and its
+    // record (the registration is put back when those cannot go), then the setup data; all only with the
+    // files.
     void _finishClean();
     // The delete as a silent run does it, in this thread, then the end of the run.
     void _deleteWithoutWindow();

@@ -46,7 +46,8 @@ std::wstring stringValue(HKEY root, const std::wstring& key, const wchar_t* name
 // The bytes of a small file; false when it cannot be read.
 bool readBytes(const std::wstring& path, std::string* bytes)
 {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     char buffer[4096];
@@ -60,11 +61,13 @@ bool readBytes(const std::wstring& path, std::string* bytes)
 
 bool writeNewFile(const std::wstring& path, const std::string& bytes)
 {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
+    const bool ok =
+        WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
     CloseHandle(file);
     return ok;
 }
@@ -150,7 +153,8 @@ bool TalvoUninstallCore::prepareUninstall()
                     GetFileAttributesExW(copy.c_str(), GetFileExInfoStandard, &made) &&
                     own.nFileSizeLow == made.nFileSizeLow && own.nFileSizeHigh == made.nFileSizeHigh))
     {
-        setupLog(L"TalvoUninstallCore::prepareUninstall, the copy %ls is not the whole program.", copy.c_str());
+        setupLog(L"TalvoUninstallCore::prepareUninstall, the copy %ls is not the whole program.",
+                 copy.c_str());
         copied = false;
     }
     if (m_copyProcess)
@@ -194,7 +198,8 @@ void TalvoUninstallCore::_cleanRegistry()
                 ERROR_SUCCESS)
             {
                 saved.data.resize(size);
-                RegQueryValueExW(run, uninstallproduct::kRunValue, nullptr, &saved.type, saved.data.data(), &size);
+                RegQueryValueExW(run, uninstallproduct::kRunValue, nullptr, &saved.type, saved.data.data(),
+                                 &size);
                 saved.data.resize(size);
             }
             if (RegDeleteValueW(run, uninstallproduct::kRunValue) == ERROR_SUCCESS)
@@ -229,16 +234,16 @@ void TalvoUninstallCore::_deleteKey(const std::wstring& key)
     if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
         return;
     DWORD longestName = 0, longestData = 0;
-    RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longestName, &longestData,
-                     nullptr, nullptr);
+    RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longestName,
+                     &longestData, nullptr, nullptr);
     for (DWORD index = 0;; ++index)
     {
         std::wstring name(longestName + 1, L'\0');
         DWORD nameLength = longestName + 1;
         SavedValue saved{key, std::wstring(), REG_NONE, std::vector<unsigned char>(longestData)};
         DWORD size = longestData;
-        if (RegEnumValueW(handle, index, name.data(), &nameLength, nullptr, &saved.type, saved.data.data(), &size) !=
-            ERROR_SUCCESS)
+        if (RegEnumValueW(handle, index, name.data(), &nameLength, nullptr, &saved.type, saved.data.data(),
+                          &size) != ERROR_SUCCESS)
             break;
         saved.name.assign(name.c_str(), nameLength);
         saved.data.resize(size);
@@ -278,18 +283,20 @@ void TalvoUninstallCore::removeRegistration()
 
 void TalvoUninstallCore::restoreRegistration()
 {
+    if (m_removedKeys.empty() && m_removedValues.empty() && m_removedShortcuts.empty())
+        return;
     for (const std::wstring& key : m_removedKeys)
     {
         HKEY handle = nullptr;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr) ==
-            ERROR_SUCCESS)
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle,
+                            nullptr) == ERROR_SUCCESS)
             RegCloseKey(handle);
     }
     for (const SavedValue& value : m_removedValues)
     {
         HKEY handle = nullptr;
-        LSTATUS status =
-            RegCreateKeyExW(HKEY_CURRENT_USER, value.key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr);
+        LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, value.key.c_str(), 0, nullptr, 0, KEY_WRITE,
+                                         nullptr, &handle, nullptr);
         if (status == ERROR_SUCCESS)
         {
             status = RegSetValueExW(handle, value.name.c_str(), 0, value.type, value.data.data(),
@@ -306,9 +313,10 @@ void TalvoUninstallCore::restoreRegistration()
         if (!writeNewFile(shortcut.path, shortcut.bytes))
             setupLog(L"TalvoUninstallCore::restoreRegistration, cannot put back %ls, last error is %d",
                      shortcut.path.c_str(), int(GetLastError()));
-    setupLog(L"TalvoUninstallCore::restoreRegistration, the registry entries and shortcuts of %ls are back: the "
-             L"uninstaller or its record is left.",
-             m_path.c_str());
+    setupLog(
+        L"TalvoUninstallCore::restoreRegistration, the registry entries and shortcuts of %ls are back: the "
+        L"uninstaller or its record is left.",
+        m_path.c_str());
     m_removedKeys.clear();
     m_removedValues.clear();
     m_removedFolders.clear();
@@ -333,7 +341,8 @@ std::wstring TalvoUninstallCore::remainsOfInstall() const
         add(L"the product key");
     const std::wstring entry =
         std::wstring(uninstallproduct::kUninstallKey) + L"\\" + uninstallproduct::kRegisterName;
-    if (isProgramIn(stringValue(HKEY_CURRENT_USER, entry, L"UninstallString"), m_path, uninstallproduct::kUninstallExe))
+    if (isProgramIn(stringValue(HKEY_CURRENT_USER, entry, L"UninstallString"), m_path,
+                    uninstallproduct::kUninstallExe))
         add(L"the uninstall entry");
     return left;
 }

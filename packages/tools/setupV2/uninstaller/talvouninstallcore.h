@@ -44,11 +44,12 @@ public:
     // restoreRegistration can put it back when the uninstaller and its record cannot follow.
     void removeRegistration();
     void restoreRegistration();
-    // The uninstaller and its record after removeRegistration, then the folder (TalvoFileCleaner::finishRemoval).
+    // The uninstaller and its record after removeRegistration, then the folder
+    // (TalvoFileCleaner::finishRemoval).
     void finishRemoval();
     // What is left of the install folder's install that a complete uninstall removes: its record, its
-    // Uninstall.exe, the product key and the uninstall entry that name it (a list for the log; empty when none is
-    // left).
+    // Uninstall.exe, the product key and the uninstall entry that name it (a list for the log; empty when
+    // none is left).
     std::wstring remainsOfInstall() const;
 
     void _cleanRegistry();

@@ -87,8 +87,8 @@ void UninstPromptWindow::build()
     m_copyFailedGroup = setupkit::pixmap(m_content, nullptr);
     m_copyFailedGroup->anchors()->setFill(m_content);
     ZuGraphicsSimpleTextItem* copyFailed = setupkit::text(
-        m_copyFailedGroup, ZuString(L"卸载程序无法启动，未做任何更改。\n请确认磁盘空间充足后再卸载Talvo。"), 14,
-        kPromptBlue);
+        m_copyFailedGroup, ZuString(L"卸载程序无法启动，未做任何更改。\n请确认磁盘空间充足后再卸载Talvo。"),
+        14, kPromptBlue);
     copyFailed->setAccessibleName(ZuString(L"copyFailedLabel"));
     setupkit::anchorTopLeft(copyFailed, m_copyFailedGroup, 53, 30);
 

@@ -1,10 +1,10 @@
 // The uninstaller's first window: asks whether to uninstall (Confirm) and, when the check finds the client
 // running, shows the retry notice (Retry). OK hides it and starts the check; Cancel, the close button or the
 // system close end the uninstaller without changes; MSG_UNINSTALL_RETRY shows it again in Retry and
-// MSG_CLOSE_PROMPT closes it. The notices only tell, and their only button, OK, closes them as the close button
-// does: Busy (another setup program is at work, so nothing can be done now) and CopyFailed (the uninstaller's
-// copy could not be made or started; MSG_UNINSTALL_COPY_FAILED shows it). A skinned frame window of 356 x 216;
-// GUI thread; the UI bridge owns it.
+// MSG_CLOSE_PROMPT closes it. The notices only tell, and their only button, OK, closes them as the close
+// button does: Busy (another setup program is at work, so nothing can be done now) and CopyFailed (the
+// uninstaller's copy could not be made or started; MSG_UNINSTALL_COPY_FAILED shows it). A skinned frame
+// window of 356 x 216; GUI thread; the UI bridge owns it.
 #pragma once
 
 #include "zuframewindow.h"

@@ -1,5 +1,5 @@
-// The uninstaller a deleting copy moved beside an install folder on another drive: its note, and its removal at
-// the next setup program start, which deletes only what a note names under the moved-aside name.
+// The uninstaller a deleting copy moved beside an install folder on another drive: its note, and its removal
+// at the next setup program start, which deletes only what a note names under the moved-aside name.
 #include "movedaside.h"
 
 #include "testsupport.h"
@@ -19,8 +19,8 @@ TEST(MovedAside, OnlyTheMovedAsideNameCounts)
         {L"T:\\Uninstall.exe.~uninstall0000015c.old", true},
         {L"T:\\Games\\uninstall.EXE.~UNINSTALL00ABCDEF.OLD", true},
         {L"Uninstall.exe.~uninstall0000015c.old", true},
-        {L"T:\\Uninstall.exe.~uninstall0000015g.old", false},   // not hexadecimal
-        {L"T:\\Uninstall.exe.~uninstall000015c.old", false},    // seven digits
+        {L"T:\\Uninstall.exe.~uninstall0000015g.old", false}, // not hexadecimal
+        {L"T:\\Uninstall.exe.~uninstall000015c.old", false},  // seven digits
         {L"T:\\Uninstall.exe.~uninstall0000015c.old.txt", false},
         {L"T:\\Uninstall.exe", false},
         {L"T:\\mine.txt", false},
@@ -51,7 +51,8 @@ TEST(MovedAside, TheNextStartDeletesWhatANoteNames)
         ASSERT_TRUE(noteMovedAside(scratch.folder(std::wstring(L"uninstall\\") + copy.folder), copy.names));
     const std::wstring note = L"\\movedaside.note";
 
-    HANDLE running = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE running =
+        CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(running, INVALID_HANDLE_VALUE);
     removeMovedAside(root);
     EXPECT_FALSE(testsupport::exists(aside)) << "the moved-aside program goes";

@@ -96,8 +96,8 @@ struct RecordingUI : IUninstallUI
     void setControl(IUninstallControl*) override {}
 };
 
-// The self-copy cannot be made when the copy folder's place is taken by a file: the failure is logged, nothing
-// is started, the prompt shows the failure instead of closing, and the run's exit code reports it.
+// The self-copy cannot be made when the copy folder's place is taken by a file: the failure is logged,
+// nothing is started, the prompt shows the failure instead of closing, and the run's exit code reports it.
 TEST(UninstallSelfCopy, AFailedCopyIsLoggedAndReported)
 {
     static SetupLogReader log(L"talvouninstallcontrol_test.log");

@@ -109,8 +109,8 @@ TEST(UninstallUI, PromptConfirmsRetriesAndCloses)
 }
 
 // The notices only tell: another setup program is at work (shown as the window's first face), or the
-// uninstaller's copy could not be made or started (the prompt, after OK, shows it in place of closing). Each has
-// its own text, nothing to cancel, and its OK only closes it: no check is started.
+// uninstaller's copy could not be made or started (the prompt, after OK, shows it in place of closing). Each
+// has its own text, nothing to cancel, and its OK only closes it: no check is started.
 TEST(UninstallUI, NoticesTellAndClose)
 {
     for (PromptMode mode : {PromptMode::Busy, PromptMode::CopyFailed})
