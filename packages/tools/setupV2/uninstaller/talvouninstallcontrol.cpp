@@ -26,7 +26,6 @@ int outcomeOf(TalvoFileCleaner::Outcome outcome)
     case TalvoFileCleaner::Refused:
         return UninstallRefused;
     case TalvoFileCleaner::Incomplete:
-        return UninstallIncomplete;
     case TalvoFileCleaner::Emptied: // never finished: the uninstaller and its record are left
         return UninstallIncomplete;
     default:
@@ -118,8 +117,7 @@ void TalvoUninstallControl::uninstall()
             if (!left.empty())
             {
                 setupLog(L"TalvoUninstallControl::uninstall, the copy ended with 0, but the install is still "
-                         L"there "
-                         L"(%ls): the uninstall is incomplete.",
+                         L"there (%ls): the uninstall is incomplete.",
                          left.c_str());
                 m_copyExitCode = UninstallIncomplete;
             }
