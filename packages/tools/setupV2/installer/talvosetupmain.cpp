@@ -1,6 +1,7 @@
 // The installer's entry: names the log, brings up the application object, runs the setup control and the
 // message loop. A silent run that opened no window ends with the exit code of its last quit step.
 #include "cdiskoutputer.h"
+#include "movedaside.h"
 #include "setuplog.h"
 #include "talvosetupcontrol.h"
 #include "zuapplication.h"
@@ -33,6 +34,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int)
     setupLog(
         L"\n\n--------------------------------- Setup start, command line is %s ----------------------------",
         visibleText(commandLine ? commandLine : L"").c_str());
+    // A running uninstaller an earlier uninstall moved out of the user's way goes now that it has ended.
+    removeMovedAside();
     int result = 0;
     {
         ZuApplication application;

@@ -2,6 +2,7 @@
 
 #include "installrecord.h"
 #include "iuninstalllistener.h"
+#include "movedaside.h"
 #include "nofollow.h"
 #include "runexefile.h"
 #include "setuplog.h"
@@ -59,6 +60,22 @@ std::wstring parentProgram()
 std::wstring joinPath(const std::wstring& folder, const std::wstring& name)
 {
     return (!folder.empty() && folder.back() == L'\\') ? folder + name : folder + L'\\' + name;
+}
+
+// Whether a file could be deleted now: it is not read-only, and no program holds it open without letting it
+// be deleted.
+bool deletableNow(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY))
+        return false;
+    HANDLE handle =
+        CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(handle);
+    return true;
 }
 
 // Whether `path` lies below `folder` (which ends with '\'), A to Z compared without regard to case.
@@ -134,8 +151,40 @@ void TalvoFileCleaner::execute()
         _deleteDirectory(m_path);
     else
         _deleteRecordedFiles();
-    _deleteRerunEntries();
+    if (_onlyRerunEntriesLeft())
+    {
+        // The uninstaller and its record go only after what registers the install (finishRemoval).
+        setupLog(L"End delete files.");
+        m_outcome = Emptied;
+        if (m_listener)
+            m_listener->onFinished();
+        return;
+    }
+    // The uninstall entry and the shortcuts stay as well: the user can run the uninstall again.
+    for (const std::wstring& path :
+         {joinPath(m_path, uninstallproduct::kUninstallExe), InstallRecord::pathIn(m_path)})
+        if (entryListed(path))
+            setupLog(
+                L"TalvoFileCleaner::execute, keep %ls: not everything could be deleted, and the uninstall "
+                L"can be run again.",
+                path.c_str());
+    ++m_failures;
     setupLog(L"End delete files.");
+    _removeFolder();
+    if (m_listener)
+        m_listener->onFinished();
+}
+
+void TalvoFileCleaner::finishRemoval()
+{
+    if (m_outcome != Emptied)
+        return;
+    _deleteRerunEntries();
+    _removeFolder();
+}
+
+void TalvoFileCleaner::_removeFolder()
+{
     DWORD error = 0;
     RemoveResult removed = removeEntry(m_path, m_path, &error);
     if (removed == RemoveResult::Removed)
@@ -156,8 +205,6 @@ void TalvoFileCleaner::execute()
                  removed == RemoveResult::KeptLink ? int(ERROR_CANT_ACCESS_FILE) : int(error));
         m_outcome = Incomplete;
     }
-    if (m_listener)
-        m_listener->onFinished();
 }
 
 void TalvoFileCleaner::_setWorkDirectory()
@@ -422,19 +469,19 @@ bool TalvoFileCleaner::_onlyRerunEntriesLeft() const
 void TalvoFileCleaner::_deleteRerunEntries()
 {
     const std::wstring entries[] = {joinPath(m_path, uninstallproduct::kUninstallExe), InstallRecord::pathIn(m_path)};
-    if (!_onlyRerunEntriesLeft())
+    // The record goes after the uninstaller: a record that cannot go (read-only, held open) keeps both, so
+    // the uninstall can be run again.
+    if (entryListed(entries[1]) && !deletableNow(entries[1]))
     {
-        // The uninstall entry and the shortcuts stay as well: the user can run the uninstall again.
         for (const std::wstring& path : entries)
             if (entryListed(path))
-                setupLog(L"TalvoFileCleaner::execute, keep %ls: not everything could be deleted, and the uninstall "
-                         L"can be run again.",
-                         path.c_str());
+                setupLog(
+                    L"TalvoFileCleaner::execute, keep %ls: the install record cannot be deleted, and the "
+                    L"uninstall can be run again.",
+                    path.c_str());
         ++m_failures;
         return;
     }
-    if (m_beforeRerunEntries)
-        m_beforeRerunEntries();
     for (const std::wstring& path : entries)
     {
         if (!entryListed(path))
@@ -476,6 +523,10 @@ bool TalvoFileCleaner::_moveParentProgramAside(const std::wstring& path)
         }
         if (!MoveFileExW(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
             setupLog(L"TalvoFileCleaner::execute, cannot mark %ls for deletion at the next start, last error is %d",
+                     aside.c_str(), int(GetLastError()));
+        // Beside the install folder it is in the user's way: the next setup program start deletes it.
+        if (isMovedAsideName(aside) && !noteMovedAside(own, aside))
+            setupLog(L"TalvoFileCleaner::execute, cannot note %ls for the next start, last error is %d",
                      aside.c_str(), int(GetLastError()));
         setupLog(L"TalvoFileCleaner::execute, moved the running %ls to %ls.", path.c_str(), aside.c_str());
         _notifyProgress(path);

@@ -1,6 +1,8 @@
 // The delete worker of the copy: runs the client's statistics and unregistration programs for the last time,
-// ends the processes whose program lies in the install folder (at any depth), deletes the install folder entry by
-// entry with a progress notice per file, removes the folder and reports the end.
+// ends the processes whose program lies in the install folder (at any depth), deletes the install folder
+// entry by entry with a progress notice per file, and reports the end. The uninstaller and its record are
+// left to the last step, finishRemoval, which the control runs once the registration is gone; it removes the
+// folder.
 //
 // It first makes sure the folder is one it may delete (TalvoInstallFolderGuard): a refused folder is left
 // untouched, nothing of it is run or ended, and the refusal is logged. What it deletes follows the install
@@ -17,7 +19,6 @@
 #include "threadbase.h"
 
 #include <atomic>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,8 @@ public:
         NotRun,     // the deletion has not run (yet)
         Refused,    // the folder is not one the uninstaller may delete: nothing was touched
         Incomplete, // entries, or the folder itself, remain
-        Removed     // the install folder is gone
+        Emptied, // everything installed is gone but the uninstaller and its record: finishRemoval takes them
+        Removed  // the install folder is gone
     };
 
     explicit TalvoFileCleaner(IUninstallListener* listener) : m_listener(listener) {}
@@ -39,11 +41,10 @@ public:
 
     void setPath(const std::wstring& installFolder);
     void setListener(IUninstallListener* listener) { m_listener = listener; }
-    // Run on the deleting thread once everything else installed is gone, right before the uninstaller and its
-    // record go: what registers the install goes first, so that no moment leaves a registration that names a
-    // deleted uninstaller.
-    void setBeforeRerunEntries(std::function<void()> step) { m_beforeRerunEntries = std::move(step); }
     Outcome outcome() const { return m_outcome; }
+    // After a run that ended Emptied: deletes the uninstaller and its record, then the folder (Removed or
+    // Incomplete). The caller runs it on the deleting thread once what registers the install is gone.
+    void finishRemoval();
 
     // The number that follows '=' on the first line of a product information file (UTF-8 after a 3-byte
     // mark); 1 when the file is missing, has no '=' or the number is 0 or not a number.
@@ -74,6 +75,8 @@ private:
     bool _isRerunEntry(const std::wstring& path) const;
     bool _onlyRerunEntriesLeft() const;
     void _deleteRerunEntries();
+    // Removes the install folder when it is empty and sets the outcome.
+    void _removeFolder();
     // The uninstaller in the install folder may be the running program of the process that started this one (a
     // silent start waits for this copy's outcome): it cannot be deleted while it runs, but it can be moved on
     // its own volume. It goes to this program's folder, or, on another volume, beside the install folder under a
@@ -87,6 +90,5 @@ private:
     std::vector<std::wstring> m_recorded;  // else: the recorded files (full paths)
     int m_failures = 0;
     IUninstallListener* m_listener;
-    std::function<void()> m_beforeRerunEntries;
     std::atomic<Outcome> m_outcome{NotRun};
 };

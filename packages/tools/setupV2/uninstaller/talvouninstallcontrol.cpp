@@ -26,6 +26,7 @@ int outcomeOf(TalvoFileCleaner::Outcome outcome)
     case TalvoFileCleaner::Refused:
         return UninstallRefused;
     case TalvoFileCleaner::Incomplete:
+    case TalvoFileCleaner::Emptied: // never finished: the uninstaller and its record are left
         return UninstallIncomplete;
     default:
         return UninstallSucceeded;
@@ -80,6 +81,12 @@ void TalvoUninstallControl::uninstall()
     std::wstring path;
     m_runModel = _getRunModel(GetCommandLineW(), &path);
     setupLog(L"TalvoUninstallControl::uninstall, run model is %d.", m_runModel);
+    // A silent switch makes a silent run whatever its path: a "-silencedelete" whose folder is gone falls
+    // back to model 0 but still never shows a window (an unattended script would wait for a click that never
+    // comes).
+    const bool silentDelete =
+        ZuArgumentList(ZuString(GetCommandLineW())).contains(ZuString(L"-silencedelete"));
+    const bool windowed = m_runModel == 2 || (m_runModel == 0 && !silentDelete);
     // The deleting copy holds the setup programs' lock until it ends; a start only looks, so that its copy
     // can take it. Either way nothing starts while an installer or another uninstall is at work.
     const bool deleting = m_runModel == 2 || m_runModel == 3;
@@ -89,7 +96,6 @@ void TalvoUninstallControl::uninstall()
                  L"done.");
         m_busy = true;
         // A user who asked for the uninstall is told why nothing happens; the process ends with the notice.
-        const bool windowed = m_runModel == 0 || m_runModel == 2;
         if (!windowed || !m_ui->showBusyUI())
             ZuApplication::quit();
         return;
@@ -103,6 +109,19 @@ void TalvoUninstallControl::uninstall()
         // The caller learns what the copy did: its exit code becomes this run's.
         if (!m_copyFailed)
             m_copyExitCode = m_core->waitForCopy(kCopyWaitMs, UninstallCopyUnfinished);
+        // A copy ended from outside (killed, out of memory) can report 0 without having finished: success is
+        // what is left that says so, not the code alone.
+        if (!m_copyFailed && m_copyExitCode == UninstallSucceeded)
+        {
+            const std::wstring left = m_core->remainsOfInstall();
+            if (!left.empty())
+            {
+                setupLog(L"TalvoUninstallControl::uninstall, the copy ended with 0, but the install is still "
+                         L"there (%ls): the uninstall is incomplete.",
+                         left.c_str());
+                m_copyExitCode = UninstallIncomplete;
+            }
+        }
         ZuApplication::quit();
         break;
     case 2:
@@ -122,7 +141,7 @@ void TalvoUninstallControl::uninstall()
         _deleteWithoutWindow();
         break;
     default:
-        if (ZuArgumentList(ZuString(GetCommandLineW())).contains(ZuString(L"-silencedelete")))
+        if (silentDelete)
         {
             // A silent run never shows a window: with its folder gone there is nothing to ask and nothing to do.
             setupLog(L"TalvoUninstallControl::uninstall, silent delete of %ls: the folder does not exist.",
@@ -155,8 +174,14 @@ void TalvoUninstallControl::onTalvoRunning()
 
 void TalvoUninstallControl::onCheckPassed()
 {
-    m_ui->onClosePrompt();
     m_copyFailed = !m_core->prepareUninstall();
+    // A copy that cannot run leaves the user a window that says so, not an end without a word.
+    if (m_copyFailed)
+    {
+        m_ui->onShowCopyFailedUI();
+        return;
+    }
+    m_ui->onClosePrompt();
     m_handedOver = true;
 }
 
@@ -177,10 +202,19 @@ void TalvoUninstallControl::_deleteWithoutWindow()
 
 void TalvoUninstallControl::_finishClean()
 {
-    // The registration and the shortcuts went with the files, right before the uninstaller (the cleaner runs
-    // them then). A refused folder leaves those of the real install in place; after an incomplete run they stay
-    // with what is left (and with the uninstaller, which the cleaner keeps), so the user can still find the
-    // uninstall and run it again.
+    // The order of the end: everything else installed (the cleaner), then the registration and the shortcuts,
+    // then the uninstaller and its record. The registration goes before the uninstaller, so that no moment
+    // leaves an uninstall entry naming a deleted program; when the uninstaller or its record cannot follow,
+    // the registration is put back. A refused folder leaves those of the real install in place; after an
+    // incomplete run they stay with what is left (and with the uninstaller, which the cleaner keeps), so the
+    // user can still find the uninstall and run it again.
+    if (m_core->cleanOutcome() == TalvoFileCleaner::Emptied)
+    {
+        m_core->removeRegistration();
+        m_core->finishRemoval();
+        if (m_core->cleanOutcome() != TalvoFileCleaner::Removed)
+            m_core->restoreRegistration();
+    }
     if (m_core->cleanOutcome() == TalvoFileCleaner::Removed)
         removeSetupLeftovers(m_core->path());
     else if (m_core->cleanOutcome() == TalvoFileCleaner::Incomplete)

@@ -8,8 +8,9 @@
 // Switches are whole tokens, matched with case; a delete model needs an existing "-path" and otherwise falls
 // back to the next row. The start models take the running program's folder as the install folder; the
 // self-copy starts the copy with model 2 (windowed) or 3 (silent). The silent start waits for its copy (at
-// most kCopyWaitMs) and ends with the copy's exit code; the windowed start ends once the copy runs, and the
-// copy's window shows the outcome.
+// most kCopyWaitMs) and ends with the copy's exit code, a 0 only when nothing of the install that a complete
+// uninstall removes is left; the windowed start ends once the copy runs, and the copy's window shows the
+// outcome. A run with "-silence" or "-silencedelete" never shows a window, whatever its path.
 //
 // The silent delete also removes the registry entries and shortcuts (like the windowed one), so that no
 // uninstall entry is left pointing at a deleted program.
@@ -84,7 +85,9 @@ public:
 
 private:
     void _initPath();
-    // After the delete: the registration, the shortcuts and the setup data go only with the files.
+    // After the delete, in this order: the registration and the shortcuts, then the uninstaller and its
+    // record (the registration is put back when those cannot go), then the setup data; all only with the
+    // files.
     void _finishClean();
     // The delete as a silent run does it, in this thread, then the end of the run.
     void _deleteWithoutWindow();

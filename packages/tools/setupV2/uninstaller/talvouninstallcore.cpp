@@ -1,5 +1,6 @@
 #include "talvouninstallcore.h"
 
+#include "installrecord.h"
 #include "runexefile.h"
 #include "setuplog.h"
 #include "nofollow.h"
@@ -42,20 +43,33 @@ std::wstring stringValue(HKEY root, const std::wstring& key, const wchar_t* name
     return value;
 }
 
-// Deletes a shortcut of the product only when it points at the install folder (its target or its icon lies
-// there): a shortcut of the same name that leads elsewhere (another install, something of the user's) stays.
-void deleteShortcut(const std::wstring& folder, const std::wstring& name, const std::wstring& installFolder)
+// The bytes of a small file; false when it cannot be read.
+bool readBytes(const std::wstring& path, std::string* bytes)
 {
-    const std::wstring file = folder + L"\\" + name + L".lnk";
-    if (!entryListed(file))
-        return;
-    if (shortcutPointsInto(file, installFolder))
-    {
-        DeleteFileW(file.c_str());
-        return;
-    }
-    setupLog(L"TalvoUninstallCore::_cleanShortcuts, keep %ls: it does not point into %ls.", file.c_str(),
-             installFolder.c_str());
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    char buffer[4096];
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ReadFile(file, buffer, sizeof(buffer), &got, nullptr) != FALSE) && got)
+        bytes->append(buffer, got);
+    CloseHandle(file);
+    return ok;
+}
+
+bool writeNewFile(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok =
+        WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
+    CloseHandle(file);
+    return ok;
 }
 
 } // namespace
@@ -63,11 +77,6 @@ void deleteShortcut(const std::wstring& folder, const std::wstring& name, const 
 TalvoUninstallCore::TalvoUninstallCore(IUninstallListener* listener)
     : m_cleaner(new TalvoFileCleaner(listener)), m_checker(new TalvoRunningChecker(listener))
 {
-    // The registration and the shortcuts go only with the files, and before the uninstaller itself.
-    m_cleaner->setBeforeRerunEntries([this] {
-        _cleanRegistry();
-        _cleanShortcuts();
-    });
 }
 
 TalvoUninstallCore::~TalvoUninstallCore()
@@ -138,13 +147,29 @@ bool TalvoUninstallCore::prepareUninstall()
     if (!copied)
         setupLog(L"TalvoUninstallCore::prepareUninstall, copy file fail dest file is %ls, last error is %d",
                  copy.c_str(), int(GetLastError()));
+    // A copy cut short (a full drive) is never started: it is checked against the program before it runs.
+    WIN32_FILE_ATTRIBUTE_DATA own = {}, made = {};
+    if (copied && !(GetFileAttributesExW(module, GetFileExInfoStandard, &own) &&
+                    GetFileAttributesExW(copy.c_str(), GetFileExInfoStandard, &made) &&
+                    own.nFileSizeLow == made.nFileSizeLow && own.nFileSizeHigh == made.nFileSizeHigh))
+    {
+        setupLog(L"TalvoUninstallCore::prepareUninstall, the copy %ls is not the whole program.",
+                 copy.c_str());
+        copied = false;
+    }
+    if (m_copyProcess)
+        CloseHandle(m_copyProcess);
+    m_copyProcess = nullptr;
+    if (!copied)
+    {
+        DeleteFileW(copy.c_str());
+        return false;
+    }
 
     const std::wstring parameters = copyParameters(m_silence, m_path);
     setupLog(L"para is %ls", visibleText(parameters).c_str());
-    if (m_copyProcess)
-        CloseHandle(m_copyProcess);
     m_copyProcess = startExeFile(copy, parameters, 0);
-    return copied && m_copyProcess;
+    return m_copyProcess != nullptr;
 }
 
 int TalvoUninstallCore::waitForCopy(unsigned long ms, int unfinished)
@@ -166,7 +191,20 @@ void TalvoUninstallCore::_cleanRegistry()
     {
         const std::wstring value = stringValue(HKEY_CURRENT_USER, uninstallproduct::kRunKey, uninstallproduct::kRunValue);
         if (isProgramIn(value, m_path, uninstallproduct::kClientExe))
-            RegDeleteValueW(run, uninstallproduct::kRunValue);
+        {
+            SavedValue saved{uninstallproduct::kRunKey, uninstallproduct::kRunValue, REG_SZ, {}};
+            DWORD size = 0;
+            if (RegQueryValueExW(run, uninstallproduct::kRunValue, nullptr, &saved.type, nullptr, &size) ==
+                ERROR_SUCCESS)
+            {
+                saved.data.resize(size);
+                RegQueryValueExW(run, uninstallproduct::kRunValue, nullptr, &saved.type, saved.data.data(),
+                                 &size);
+                saved.data.resize(size);
+            }
+            if (RegDeleteValueW(run, uninstallproduct::kRunValue) == ERROR_SUCCESS)
+                m_removedValues.push_back(saved);
+        }
         else if (!value.empty())
             setupLog(L"TalvoUninstallCore::_cleanRegistry, keep the Run value %ls: it does not point into %ls.",
                      value.c_str(), m_path.c_str());
@@ -175,7 +213,7 @@ void TalvoUninstallCore::_cleanRegistry()
     const std::wstring installDir =
         stringValue(HKEY_CURRENT_USER, uninstallproduct::kProductKey, uninstallproduct::kInstallDirValue);
     if (!installDir.empty() && samePlace(unquotedPath(installDir), m_path))
-        RegDeleteKeyW(HKEY_CURRENT_USER, uninstallproduct::kProductKey);
+        _deleteKey(uninstallproduct::kProductKey);
     else if (!installDir.empty())
         setupLog(L"TalvoUninstallCore::_cleanRegistry, keep the product key: its install folder is %ls.",
                  installDir.c_str());
@@ -183,9 +221,130 @@ void TalvoUninstallCore::_cleanRegistry()
         std::wstring(uninstallproduct::kUninstallKey) + L"\\" + uninstallproduct::kRegisterName;
     const std::wstring command = stringValue(HKEY_CURRENT_USER, entry, L"UninstallString");
     if (isProgramIn(command, m_path, uninstallproduct::kUninstallExe))
-        RegDeleteKeyW(HKEY_CURRENT_USER, entry.c_str());
+        _deleteKey(entry);
     else if (!command.empty())
         setupLog(L"TalvoUninstallCore::_cleanRegistry, keep the uninstall entry: it runs %ls.", command.c_str());
+}
+
+void TalvoUninstallCore::_deleteKey(const std::wstring& key)
+{
+    // The key's values are kept first (the installer's keys have no subkeys; a key with some is not deleted).
+    std::vector<SavedValue> values;
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
+        return;
+    DWORD longestName = 0, longestData = 0;
+    RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longestName,
+                     &longestData, nullptr, nullptr);
+    for (DWORD index = 0;; ++index)
+    {
+        std::wstring name(longestName + 1, L'\0');
+        DWORD nameLength = longestName + 1;
+        SavedValue saved{key, std::wstring(), REG_NONE, std::vector<unsigned char>(longestData)};
+        DWORD size = longestData;
+        if (RegEnumValueW(handle, index, name.data(), &nameLength, nullptr, &saved.type, saved.data.data(),
+                          &size) != ERROR_SUCCESS)
+            break;
+        saved.name.assign(name.c_str(), nameLength);
+        saved.data.resize(size);
+        values.push_back(saved);
+    }
+    RegCloseKey(handle);
+    if (RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str()) != ERROR_SUCCESS)
+        return;
+    m_removedKeys.push_back(key);
+    m_removedValues.insert(m_removedValues.end(), values.begin(), values.end());
+}
+
+// Deletes a shortcut of the product only when it points at the install folder (its target or its icon lies
+// there): a shortcut of the same name that leads elsewhere (another install, something of the user's) stays.
+void TalvoUninstallCore::_deleteShortcut(const std::wstring& folder, const std::wstring& name)
+{
+    const std::wstring file = folder + L"\\" + name + L".lnk";
+    if (!entryListed(file))
+        return;
+    if (!shortcutPointsInto(file, m_path))
+    {
+        setupLog(L"TalvoUninstallCore::_cleanShortcuts, keep %ls: it does not point into %ls.", file.c_str(),
+                 m_path.c_str());
+        return;
+    }
+    SavedFile saved{file, std::string()};
+    const bool kept = readBytes(file, &saved.bytes);
+    if (DeleteFileW(file.c_str()) && kept)
+        m_removedShortcuts.push_back(saved);
+}
+
+void TalvoUninstallCore::removeRegistration()
+{
+    _cleanRegistry();
+    _cleanShortcuts();
+}
+
+void TalvoUninstallCore::restoreRegistration()
+{
+    if (m_removedKeys.empty() && m_removedValues.empty() && m_removedShortcuts.empty())
+        return;
+    for (const std::wstring& key : m_removedKeys)
+    {
+        HKEY handle = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle,
+                            nullptr) == ERROR_SUCCESS)
+            RegCloseKey(handle);
+    }
+    for (const SavedValue& value : m_removedValues)
+    {
+        HKEY handle = nullptr;
+        LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, value.key.c_str(), 0, nullptr, 0, KEY_WRITE,
+                                         nullptr, &handle, nullptr);
+        if (status == ERROR_SUCCESS)
+        {
+            status = RegSetValueExW(handle, value.name.c_str(), 0, value.type, value.data.data(),
+                                    DWORD(value.data.size()));
+            RegCloseKey(handle);
+        }
+        if (status != ERROR_SUCCESS)
+            setupLog(L"TalvoUninstallCore::restoreRegistration, cannot put back %ls\\%ls, error is %d",
+                     value.key.c_str(), value.name.c_str(), int(status));
+    }
+    for (const std::wstring& folder : m_removedFolders)
+        CreateDirectoryW(folder.c_str(), nullptr);
+    for (const SavedFile& shortcut : m_removedShortcuts)
+        if (!writeNewFile(shortcut.path, shortcut.bytes))
+            setupLog(L"TalvoUninstallCore::restoreRegistration, cannot put back %ls, last error is %d",
+                     shortcut.path.c_str(), int(GetLastError()));
+    setupLog(
+        L"TalvoUninstallCore::restoreRegistration, the registry entries and shortcuts of %ls are back: the "
+        L"uninstaller or its record is left.",
+        m_path.c_str());
+    m_removedKeys.clear();
+    m_removedValues.clear();
+    m_removedFolders.clear();
+    m_removedShortcuts.clear();
+}
+
+void TalvoUninstallCore::finishRemoval()
+{
+    m_cleaner->finishRemoval();
+}
+
+std::wstring TalvoUninstallCore::remainsOfInstall() const
+{
+    std::wstring left;
+    auto add = [&left](const std::wstring& what) { left += (left.empty() ? L"" : L", ") + what; };
+    for (const std::wstring& file : {InstallRecord::pathIn(m_path), m_path + uninstallproduct::kUninstallExe})
+        if (entryListed(file))
+            add(file);
+    const std::wstring installDir =
+        stringValue(HKEY_CURRENT_USER, uninstallproduct::kProductKey, uninstallproduct::kInstallDirValue);
+    if (!installDir.empty() && samePlace(unquotedPath(installDir), m_path))
+        add(L"the product key");
+    const std::wstring entry =
+        std::wstring(uninstallproduct::kUninstallKey) + L"\\" + uninstallproduct::kRegisterName;
+    if (isProgramIn(stringValue(HKEY_CURRENT_USER, entry, L"UninstallString"), m_path,
+                    uninstallproduct::kUninstallExe))
+        add(L"the uninstall entry");
+    return left;
 }
 
 void TalvoUninstallCore::_cleanShortcuts()
@@ -195,21 +354,22 @@ void TalvoUninstallCore::_cleanShortcuts()
         return;
     const bool com = SUCCEEDED(CoInitialize(nullptr));
     for (const wchar_t* name : uninstallproduct::kDesktopShortcuts)
-        deleteShortcut(desktop, name, m_path);
+        _deleteShortcut(desktop, name);
 
     const std::wstring programs = shellFolder(CSIDL_PROGRAMS);
     if (!programs.empty())
     {
         const std::wstring group = programs + L"\\" + uninstallproduct::kProgramsGroup;
         for (const wchar_t* name : uninstallproduct::kProgramsShortcuts)
-            deleteShortcut(group, name, m_path);
+            _deleteShortcut(group, name);
         // Removed only when empty, and never through a link (that would remove the link's target).
         DWORD attributes = GetFileAttributesW(group.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            RemoveDirectoryW(group.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+            RemoveDirectoryW(group.c_str()))
+            m_removedFolders.push_back(group);
         const std::wstring startMenu = shellFolder(CSIDL_STARTMENU);
         if (!startMenu.empty())
-            deleteShortcut(startMenu, uninstallproduct::kStartMenuShortcut, m_path);
+            _deleteShortcut(startMenu, uninstallproduct::kStartMenuShortcut);
     }
     if (com)
         CoUninitialize();

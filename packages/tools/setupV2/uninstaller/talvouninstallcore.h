@@ -10,6 +10,7 @@
 #include "talvofilecleaner.h"
 
 #include <string>
+#include <vector>
 
 class IUninstallListener;
 class TalvoRunningChecker;
@@ -39,6 +40,18 @@ public:
     // running (or none was started).
     int waitForCopy(unsigned long ms, int unfinished);
 
+    // The registry entries and shortcuts of the install folder go; what went is kept in memory, so that
+    // restoreRegistration can put it back when the uninstaller and its record cannot follow.
+    void removeRegistration();
+    void restoreRegistration();
+    // The uninstaller and its record after removeRegistration, then the folder
+    // (TalvoFileCleaner::finishRemoval).
+    void finishRemoval();
+    // What is left of the install folder's install that a complete uninstall removes: its record, its
+    // Uninstall.exe, the product key and the uninstall entry that name it (a list for the log; empty when
+    // none is left).
+    std::wstring remainsOfInstall() const;
+
     void _cleanRegistry();
     void _cleanShortcuts();
 
@@ -58,4 +71,24 @@ private:
     TalvoRunningChecker* m_checker;
     std::wstring m_copyFolder;
     void* m_copyProcess = nullptr;
+
+    // What removeRegistration removed (HKEY_CURRENT_USER keys and values, shortcut files and folders).
+    struct SavedValue
+    {
+        std::wstring key;
+        std::wstring name;
+        unsigned long type;
+        std::vector<unsigned char> data;
+    };
+    struct SavedFile
+    {
+        std::wstring path;
+        std::string bytes;
+    };
+    std::vector<std::wstring> m_removedKeys;
+    std::vector<SavedValue> m_removedValues;
+    std::vector<std::wstring> m_removedFolders;
+    std::vector<SavedFile> m_removedShortcuts;
+    void _deleteKey(const std::wstring& key);
+    void _deleteShortcut(const std::wstring& folder, const std::wstring& name);
 };

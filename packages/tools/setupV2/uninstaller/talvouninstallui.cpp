@@ -11,23 +11,25 @@ TalvoUninstallUI::~TalvoUninstallUI()
     delete m_promptWindow;
 }
 
-bool TalvoUninstallUI::showPromptUI()
+bool TalvoUninstallUI::_showPrompt(PromptMode mode)
 {
     m_promptWindow = new UninstPromptWindow;
     m_promptWindow->setControl(m_control);
+    m_promptWindow->setMode(mode);
     // The native window exists from the first show on.
     m_promptWindow->show(SW_SHOWNORMAL);
     m_promptHandle = m_promptWindow->nativeHandle();
     return m_promptHandle != nullptr;
 }
 
+bool TalvoUninstallUI::showPromptUI()
+{
+    return _showPrompt(PromptMode::Confirm);
+}
+
 bool TalvoUninstallUI::showBusyUI()
 {
-    m_promptWindow = new UninstPromptWindow;
-    m_promptWindow->setMode(2);
-    m_promptWindow->show(SW_SHOWNORMAL);
-    m_promptHandle = m_promptWindow->nativeHandle();
-    return m_promptHandle != nullptr;
+    return _showPrompt(PromptMode::Busy);
 }
 
 namespace
@@ -44,6 +46,11 @@ bool postTo(HWND window, UINT message, LPARAM lParam = 0, WPARAM wParam = 0)
 void TalvoUninstallUI::onShowRetryUI()
 {
     postTo(m_promptHandle, MSG_UNINSTALL_RETRY);
+}
+
+void TalvoUninstallUI::onShowCopyFailedUI()
+{
+    postTo(m_promptHandle, MSG_UNINSTALL_COPY_FAILED);
 }
 
 void TalvoUninstallUI::onClosePrompt()

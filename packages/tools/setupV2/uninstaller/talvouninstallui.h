@@ -10,6 +10,7 @@
 
 #include <atomic>
 
+enum class PromptMode : int;
 class UninstMainWindow;
 class UninstPromptWindow;
 
@@ -24,6 +25,7 @@ public:
     bool showPromptUI() override;
     void onShowRetryUI() override;
     bool showBusyUI() override;
+    void onShowCopyFailedUI() override;
     void onClosePrompt() override;
     bool showUninstallUI() override;
     void onProgress(const std::wstring& item, int count, int total) override;
@@ -34,6 +36,8 @@ public:
     UninstMainWindow* progressWindow() const { return m_progressWindow; }
 
 private:
+    bool _showPrompt(PromptMode mode);
+
     UninstPromptWindow* m_promptWindow = nullptr;
     UninstMainWindow* m_progressWindow = nullptr;
     IUninstallControl* m_control = nullptr;

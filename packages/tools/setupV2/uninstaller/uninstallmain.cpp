@@ -1,5 +1,6 @@
 // Uninstall.exe: removes the installed client (see TalvoUninstallControl for the four ways it runs).
 #include "filestream.h"
+#include "movedaside.h"
 #include "setuplog.h"
 #include "talvouninstallcontrol.h"
 #include "zuapplication.h"
@@ -13,6 +14,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
     CFileStream::setFailureLogging(false);
     setupLogSetFileName(L"unistV2.log");
     setupLog(L"\r\n\r\nUninstall start, command line is %ls", visibleText(commandLine ? commandLine : L"").c_str());
+    // A running uninstaller an earlier uninstall moved out of the user's way goes now that it has ended.
+    removeMovedAside();
 
     int exitCode = 0;
     {

@@ -84,6 +84,14 @@ void UninstPromptWindow::build()
     busy->setAccessibleName(ZuString(L"busyLabel"));
     setupkit::anchorTopLeft(busy, m_busyGroup, 68, 30);
 
+    m_copyFailedGroup = setupkit::pixmap(m_content, nullptr);
+    m_copyFailedGroup->anchors()->setFill(m_content);
+    ZuGraphicsSimpleTextItem* copyFailed = setupkit::text(
+        m_copyFailedGroup, ZuString(L"卸载程序无法启动，未做任何更改。\n请确认磁盘空间充足后再卸载Talvo。"),
+        14, kPromptBlue);
+    copyFailed->setAccessibleName(ZuString(L"copyFailedLabel"));
+    setupkit::anchorTopLeft(copyFailed, m_copyFailedGroup, 53, 30);
+
     ZuPushButton* cancel =
         setupkit::textButton(this, ZuString(L"取消"), 0, kWhite, ZuIntRect(15, 0, 15, 0), 90, 30);
     m_cancelButton = cancel;
@@ -106,27 +114,37 @@ void UninstPromptWindow::build()
 
     eventSignals()->connect(ZuWindowEvent::staticRttiClass(), this, &UninstPromptWindow::onWindowMessage);
     eventSignals()->connect(ZuResizeEvent::staticRttiClass(), this, &UninstPromptWindow::onResize);
-    setMode(0);
+    setMode(PromptMode::Confirm);
 }
 
-void UninstPromptWindow::setMode(int mode)
+void UninstPromptWindow::setMode(PromptMode mode)
 {
     m_mode = mode;
-    if (mode == 1)
+    if (mode == PromptMode::Retry)
     {
         setGeometryXYWH(0, 0, kWidth, 226);
         setupkit::setButtonText(m_okButton, ZuString(L"重试"));
     }
-    m_confirmGroup->setVisible(mode == 0);
-    m_retryGroup->setVisible(mode == 1);
-    m_busyGroup->setVisible(mode == 2);
-    // The busy notice only tells: there is nothing to cancel.
-    m_cancelButton->setVisible(mode != 2);
+    else if (mode != PromptMode::Confirm)
+    {
+        setupkit::setButtonText(m_okButton, ZuString(L"确定"));
+    }
+    m_confirmGroup->setVisible(mode == PromptMode::Confirm);
+    m_retryGroup->setVisible(mode == PromptMode::Retry);
+    m_busyGroup->setVisible(mode == PromptMode::Busy);
+    m_copyFailedGroup->setVisible(mode == PromptMode::CopyFailed);
+    // The notices only tell: there is nothing to cancel.
+    m_cancelButton->setVisible(!isNotice());
+}
+
+bool UninstPromptWindow::isNotice() const
+{
+    return m_mode == PromptMode::Busy || m_mode == PromptMode::CopyFailed;
 }
 
 void UninstPromptWindow::onOkClicked(ZuRttiObject*, ZuEvent*)
 {
-    if (m_mode == 2)
+    if (isNotice())
     {
         close();
         return;
@@ -154,7 +172,12 @@ void UninstPromptWindow::onWindowMessage(ZuRttiObject*, ZuEvent* e)
         return;
     if (event->message() == MSG_UNINSTALL_RETRY)
     {
-        setMode(1);
+        setMode(PromptMode::Retry);
+        show(SW_SHOWNORMAL);
+    }
+    else if (event->message() == MSG_UNINSTALL_COPY_FAILED)
+    {
+        setMode(PromptMode::CopyFailed);
         show(SW_SHOWNORMAL);
     }
     else if (event->message() == MSG_CLOSE_PROMPT)

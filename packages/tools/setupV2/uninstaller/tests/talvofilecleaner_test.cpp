@@ -31,6 +31,8 @@ TalvoFileCleaner::Outcome runCleaner(const std::wstring& folder, IUninstallListe
     TalvoFileCleaner cleaner(listener);
     cleaner.setPath(folder);
     cleaner.launch(false);
+    // With nothing registered here, the uninstaller and its record follow at once.
+    cleaner.finishRemoval();
     SetCurrentDirectoryW(cwd);
     return cleaner.outcome();
 }

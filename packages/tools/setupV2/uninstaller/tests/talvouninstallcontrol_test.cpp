@@ -84,9 +84,11 @@ namespace
 struct RecordingUI : IUninstallUI
 {
     int closes = 0;
+    int copyFailures = 0;
     bool showPromptUI() override { return true; }
     void onShowRetryUI() override {}
     bool showBusyUI() override { return true; }
+    void onShowCopyFailedUI() override { ++copyFailures; }
     void onClosePrompt() override { ++closes; }
     bool showUninstallUI() override { return true; }
     void onProgress(const std::wstring&, int, int) override {}
@@ -94,8 +96,8 @@ struct RecordingUI : IUninstallUI
     void setControl(IUninstallControl*) override {}
 };
 
-// The self-copy cannot be made when the copy folder's place is taken by a file: the failure is logged, the
-// start of the missing copy fails, and the run's exit code reports it.
+// The self-copy cannot be made when the copy folder's place is taken by a file: the failure is logged,
+// nothing is started, the prompt shows the failure instead of closing, and the run's exit code reports it.
 TEST(UninstallSelfCopy, AFailedCopyIsLoggedAndReported)
 {
     static SetupLogReader log(L"talvouninstallcontrol_test.log");
@@ -111,7 +113,8 @@ TEST(UninstallSelfCopy, AFailedCopyIsLoggedAndReported)
     TalvoUninstallControl control(ui);
     control.core()->setPath(L"C:\\Games\\TalvoT");
     control.onCheckPassed();
-    EXPECT_EQ(ui->closes, 1);
+    EXPECT_EQ(ui->copyFailures, 1) << "the prompt shows the failure";
+    EXPECT_EQ(ui->closes, 0) << "the prompt is not closed with nothing in its place";
     EXPECT_EQ(control.exitCode(), UninstallCopyFailed);
 
     const std::wstring copy = control.core()->copyFolder() + L"\\uninstall.exe";
@@ -119,8 +122,7 @@ TEST(UninstallSelfCopy, AFailedCopyIsLoggedAndReported)
     EXPECT_EQ(log.count(L"TalvoUninstallCore::prepareUninstall, copy file fail dest file is " + copy +
                         L", last error is 3"),
               1);
-    EXPECT_EQ(log.count(L"para is -delete -path \"C:\\Games\\TalvoT\""), 1);
-    EXPECT_EQ(log.countStartingWith(L"runExeFile,Error in CreateProcess " + copy + L", last error is "), 1);
+    EXPECT_EQ(log.countStartingWith(L"runExeFile"), 0) << "a copy that was not made is never started";
     DeleteFileW(copyRoot.c_str());
 }
 

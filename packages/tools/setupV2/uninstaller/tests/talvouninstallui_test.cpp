@@ -95,7 +95,7 @@ TEST(UninstallUI, PromptConfirmsRetriesAndCloses)
 
     ASSERT_TRUE(
         reportAndServe([&] { ui.onShowRetryUI(); }, [&] { return IsWindowVisible(prompt) != FALSE; }));
-    EXPECT_EQ(ui.promptWindow()->mode(), 1);
+    EXPECT_EQ(ui.promptWindow()->mode(), PromptMode::Retry);
     EXPECT_EQ(textOf(ui.promptWindow()->okButton()), L"重试");
     EXPECT_TRUE(ui.promptWindow()->retryGroup()->isVisible());
     EXPECT_FALSE(ui.promptWindow()->confirmGroup()->isVisible());
@@ -108,27 +108,48 @@ TEST(UninstallUI, PromptConfirmsRetriesAndCloses)
     EXPECT_EQ(application.exec(), 0) << "with no window open the loop ends at once";
 }
 
-// Another setup program is at work: the notice says so, has nothing to cancel, and its OK only closes it.
-TEST(UninstallUI, BusyNoticeTellsAndCloses)
+// The notices only tell: another setup program is at work (shown as the window's first face), or the
+// uninstaller's copy could not be made or started (the prompt, after OK, shows it in place of closing). Each
+// has its own text, nothing to cancel, and its OK only closes it: no check is started.
+TEST(UninstallUI, NoticesTellAndClose)
 {
-    ZuApplication application;
-    CountingControl control;
-    TalvoUninstallUI ui;
-    ui.setControl(&control);
-    ASSERT_TRUE(ui.showBusyUI());
-    UninstPromptWindow* window = ui.promptWindow();
-    ASSERT_TRUE(window->nativeHandle());
-    EXPECT_TRUE(IsWindowVisible(window->nativeHandle()));
-    EXPECT_TRUE(window->busyGroup()->isVisible());
-    EXPECT_FALSE(window->confirmGroup()->isVisible());
-    EXPECT_FALSE(window->retryGroup()->isVisible());
-    EXPECT_TRUE(window->okButton()->isVisible());
-    EXPECT_EQ(textOf(window->okButton()), L"确定");
+    for (PromptMode mode : {PromptMode::Busy, PromptMode::CopyFailed})
+    {
+        ZuApplication application;
+        CountingControl control;
+        TalvoUninstallUI ui;
+        ui.setControl(&control);
+        if (mode == PromptMode::Busy)
+        {
+            ASSERT_TRUE(ui.showBusyUI());
+        }
+        else
+        {
+            ASSERT_TRUE(ui.showPromptUI());
+            click(ui.promptWindow()->okButton());
+            ASSERT_EQ(control.checks, 1);
+            HWND prompt = ui.promptWindow()->nativeHandle();
+            ASSERT_TRUE(reportAndServe([&] { ui.onShowCopyFailedUI(); },
+                                       [&] { return IsWindowVisible(prompt) != FALSE; }));
+            control.checks = 0;
+        }
+        UninstPromptWindow* window = ui.promptWindow();
+        ASSERT_TRUE(window->nativeHandle());
+        EXPECT_EQ(window->mode(), mode);
+        EXPECT_TRUE(IsWindowVisible(window->nativeHandle()));
+        EXPECT_EQ(window->busyGroup()->isVisible(), mode == PromptMode::Busy);
+        EXPECT_EQ(window->copyFailedGroup()->isVisible(), mode == PromptMode::CopyFailed);
+        EXPECT_FALSE(window->confirmGroup()->isVisible());
+        EXPECT_FALSE(window->retryGroup()->isVisible());
+        EXPECT_FALSE(window->cancelButton()->isVisible()) << "a notice has nothing to cancel";
+        EXPECT_TRUE(window->okButton()->isVisible());
+        EXPECT_EQ(textOf(window->okButton()), L"确定");
 
-    click(window->okButton());
-    ASSERT_TRUE(talvotest::pumpUntil([&] { return !window->nativeHandle(); }, "the notice closes"));
-    EXPECT_EQ(control.checks, 0) << "nothing is started";
-    EXPECT_TRUE(application.windows().isEmpty());
+        click(window->okButton());
+        EXPECT_EQ(control.checks, 0) << "OK on a notice starts nothing";
+        ASSERT_TRUE(talvotest::pumpUntil([&] { return !window->nativeHandle(); }, "the notice closes"));
+        EXPECT_TRUE(application.windows().isEmpty());
+    }
 }
 
 TEST(UninstallUI, ProgressNeverMovesBackAndEndsFull)

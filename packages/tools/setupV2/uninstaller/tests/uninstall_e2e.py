@@ -356,7 +356,10 @@ def windowed(p, server):
 
 
 def cancel_confirm(p, server):
-    """Cancel on the question ends the uninstaller with nothing changed; so does the close button."""
+    """Cancel on the question ends the uninstaller with nothing changed; so does the close button. A self-copy that
+    cannot be made (its folder's place taken by a file, as a full drive would refuse it) is never started: after OK
+    the prompt comes back as the failure notice (OK only) instead of closing with nothing shown, and its OK ends
+    the uninstaller with 3, nothing changed."""
     run = Run(p, server)
     for button in ["cancel", "close"]:
         first = p.start(I + "Uninstall.exe")
@@ -366,6 +369,28 @@ def cancel_confirm(p, server):
         run.wait_window(PROMPT, "gone")
     check(run.ends() == ["Uninstall end, exit code is -2."] * 2, "two runs: %r" % run.ends())
     check(run.copies() == [], "no copy was made")
+    check_untouched(run)
+
+    taken = p.host(p.setup_folder() + "\\uninstall")
+    with open(taken, "w") as f:
+        f.write("not a folder")
+    first = p.start(I + "Uninstall.exe")
+    watch = run.screen.watch(run.wait_window(PROMPT))
+    try:
+        run.press(PROMPT, "ok")
+        wait_until(lambda: (watch.count("UnmapNotify") >= 1 and watch.count("MapNotify") >= 1) or
+                   first.poll() is not None, "the prompt hidden for the check and shown again, or the end")
+    finally:
+        watch.close()
+    check(first.poll() is None, "the prompt tells the failure instead of ending unseen (exit %r):\n%s"
+          % (first.poll(), "\n".join(run.log()[-6:])))
+    shot = run.wait_mode(2, "prompt-copy-failed")
+    run.check_skins(shot, run.window(PROMPT), PROMPT, ["ok"])
+    run.press(PROMPT, "ok")
+    rc = exit_code(wait_exit(first, "the failure notice's end"))
+    check(rc == 3, "OK ends the failure notice with 3, not %d" % rc)
+    check(not any(l.startswith("runExeFile") for l in run.log()), "nothing was started:\n%s" % "\n".join(run.log()))
+    os.remove(taken)
     check_untouched(run)
 
 
@@ -507,13 +532,26 @@ def listing(p):
 
 def busy_windowed(p, server):
     """The windowed uninstaller started while the installer's wizard is open says so in a window (the busy notice,
-    with OK only) instead of ending unseen; OK ends it with 4, and nothing of the install has changed."""
+    with OK only) instead of ending unseen; OK ends it with 4, and nothing of the install has changed. Silent runs
+    show no window then, whatever their path, and end with 4."""
     run = Run(p, server)
     installed = sorted(os.listdir(p.host(I)))
     wizard = p.start(INSTALLER, env={"TALVO_TEST_STAT_SERVER": server.address})
     try:
         # The wizard's own window (538 wide) shows once its check has taken the setup programs' lock.
         wait_until(lambda: any(w.w == 538 for w in run.screen.windows("Talvo8 安装")), "the installer's wizard")
+        # A silent switch is a silent run whatever its path: no notice waits for a click an unattended script
+        # never gives; the run logs why and ends with 4.
+        for args in [("-silencedelete", "-path", "C:\\Games\\Nope"),
+                     ("-delete", "-silencedelete", "-path", "C:\\Games\\Nope"), ("-silence",)]:
+            mark = len(run.log())
+            silent = p.start(I + "Uninstall.exe", *args)
+            wait_until(lambda: run.window(PROMPT) or silent.poll() is not None, "the silent run's end or a window")
+            check(run.window(PROMPT) is None, "%r: no window shows (exit %r)" % (args, silent.poll()))
+            rc = exit_code(wait_exit(silent, "the silent run's end"))
+            check(rc == 4, "%r: the silent run ends with 4, not %d" % (args, rc))
+            in_order(run.log()[mark:], ["TalvoUninstallControl::uninstall, an installer or another uninstaller is "
+                                        "running: nothing is done.", "Uninstall end, exit code is 4."])
         first = p.start(I + "Uninstall.exe")
         win = wait_until(lambda: run.window(PROMPT) or first.poll() is not None, "the uninstaller's window or end")
         check(win is not True and first.poll() is None, "the uninstaller shows a window, not an unseen end (exit "
@@ -717,23 +755,70 @@ def hold(p, path):
     return holder
 
 
-def check_kept_for_rerun(run, held, mark):
-    """After an incomplete uninstall the product can still be found and uninstalled again: the registration, the
-    Run value and the shortcuts stay, and so do the uninstaller and its record beside what was left."""
+def check_registration_kept(run):
+    """The registration, the Run value and the shortcuts of the install in TARGET are there, and so are the
+    uninstaller and its record: the product can still be found and uninstalled again."""
     p = run.p
     check(p.reg_values(PRODUCT_KEY) is not None and p.reg_values(PRODUCT_KEY).get("InstallDir") == I,
           "the product key stays: %r" % p.reg_values(PRODUCT_KEY))
     check((p.reg_values(UNINSTALL_KEY) or {}).get("UninstallString") == I + "Uninstall.exe",
           "the uninstall entry stays: %r" % p.reg_values(UNINSTALL_KEY))
     check((p.reg_values(RUN_KEY) or {}).get("Talvo") == I + "Talvo.exe", "the Run value stays")
-    for link in [p.shell_folder("Desktop") + "\\Talvo语音.lnk", p.shell_folder("Programs") + "\\Kestrova\\卸载Talvo语音.lnk",
-                 p.shell_folder("StartMenu") + "\\Talvo语音.lnk"]:
+    for link in client_shortcuts(p):
         check(os.path.exists(p.host(link)), "the shortcut stays: " + link)
-    check(files_equal(p.host(I + "Uninstall.exe"), UNINSTALLER), "the uninstaller stays in the install folder")
+    program = p.host(I + "Uninstall.exe")
+    check(os.path.isfile(program) and files_equal(program, UNINSTALLER), "the uninstaller stays in the install folder")
     check(os.path.isfile(p.host(I + "TalvoInstall.record")), "the install record stays")
+
+
+def rerun_entries_held(p, server):
+    """The uninstaller and its record go last, after the registration; when they cannot go, the registration is
+    there again at the end: with the uninstaller held open by another program the silent uninstall, and with the
+    record read-only the windowed one, end incomplete (2) with everything else gone, and the uninstall entry, the
+    shortcuts (the Start-menu uninstall link among them), the uninstaller and its record in place. Once they are
+    free, the uninstall run again removes everything."""
+    run = Run(p, server)
+    p.set_reg(RUN_KEY, "Talvo", I + "Talvo.exe")
+    holder = hold(p, I + "Uninstall.exe")
+    try:
+        rc, out = p.run(I + "Uninstall.exe", "-silence")
+        check(exit_code(rc) == 2, "the held uninstaller gives exit code 2: %d\n%s" % (rc, out))
+        check(holder.poll() is None, "the uninstaller was held throughout (exit %r)" % holder.poll())
+    finally:
+        holder.kill()
+        holder.wait()
+    check(run.ends()[-2:] == ["Uninstall end, exit code is 2."] * 2, "both runs end with 2: %r" % run.ends())
+    check(sorted(os.listdir(p.host(TARGET))) == ["TalvoInstall.record", "Uninstall.exe"],
+          "everything else is gone: %r" % sorted(os.listdir(p.host(TARGET))))
+    check_registration_kept(run)
+
+    rc, out = p.run("cmd", "/c", "attrib", "+r", I + "TalvoInstall.record")
+    check(exit_code(rc) == 0, "attrib +r: %s" % out)
+    ended = len(run.ends())
+    first = p.start(I + "Uninstall.exe")
+    run.wait_mode(0, "prompt-readonly-record")
+    run.press(PROMPT, "ok")
+    check(exit_code(wait_exit(first, "the first")) == 0, "the first process ends with 0 once the copy runs")
+    run.check_end(2, "progress-readonly-record")
+    run.press(PROGRESS, "ok")
+    ends = run.wait_ends(ended + 2)
+    check(ends[-1] == "Uninstall end, exit code is 2.", "the copy ends with 2: %r" % ends)
+    check_registration_kept(run)
+
+    rc, out = p.run("cmd", "/c", "attrib", "-r", I + "TalvoInstall.record")
+    check(exit_code(rc) == 0, "attrib -r: %s" % out)
+    rc, out = p.run(I + "Uninstall.exe", "-silence")
+    check(exit_code(rc) == 0, "the kept uninstaller removes the rest: %d\n%s" % (rc, out))
+    check_removed(run, windowed=False)
+
+
+def check_kept_for_rerun(run, held, mark):
+    """After an incomplete uninstall the product can still be found and uninstalled again: the registration, the
+    Run value and the shortcuts stay, and so do the uninstaller and its record beside what was left."""
+    p = run.p
+    check_registration_kept(run)
     check(os.path.isfile(p.host(held)), "the held file is left")
     check(not os.path.exists(p.host(I + "Talvo.exe")), "the rest is deleted")
-    # (The silent start's own program is not in the folder while its copy deletes: it is moved back after.)
     for line in ["TalvoFileCleaner::execute, keep %sTalvoInstall.record: not everything could be deleted, and the "
                  "uninstall can be run again." % I,
                  "TalvoUninstallControl::uninstall, the uninstall is incomplete: the registry entries and shortcuts "
@@ -927,8 +1012,9 @@ def longest_folder(p, server):
 def other_drive(p, server):
     """An install on a drive other than the profile's (T:, on another file system than C:) is removed completely on
     both roads: the silent start, which waits for its copy with its own program in the install folder, ends 0 with
-    the folder, the registration and the shortcuts gone; the windowed road likewise. Once Windows has started again
-    nothing is left on that drive."""
+    the folder, the registration and the shortcuts gone (its running program moved beside the folder, which the
+    next setup program's start removes); the windowed road likewise. Once Windows has started again nothing is left
+    on that drive."""
     drive = tempfile.mkdtemp(prefix="talvo-drive-", dir="/dev/shm")
     try:
         os.symlink(drive, os.path.join(p.path, "dosdevices", "t:"))
@@ -936,7 +1022,13 @@ def other_drive(p, server):
         target = "T:\\Talvo"
         for road in ROADS:
             run = Run(p, server, target)
+            left = [n for n in os.listdir(drive) if n != "Talvo"]
+            check(left == [], "the next setup program's start removed the uninstaller moved aside: %r" % left)
             uninstall_completely(run, road, "other-drive")
+            if road == "silent":
+                left = os.listdir(drive)
+                check(len(left) == 1 and re.fullmatch(r"Uninstall\.exe\.~uninstall[0-9a-f]{8}\.old", left[0]),
+                      "the running uninstaller was moved beside the install folder: %r" % left)
         rc, out = p.run("wineboot", "-r")
         check(exit_code(rc) == 0, "wineboot -r: %d\n%s" % (rc, out))
         check(os.listdir(drive) == [], "nothing is left on T: %r" % os.listdir(drive))
@@ -955,15 +1047,49 @@ def freeze(p, switch):
     return frozen
 
 
+def installed_state(p):
+    """What an install is made of: the files of the install folder, the product key, the uninstall entry and the
+    shortcuts that exist."""
+    files = sorted(os.path.relpath(os.path.join(d, n), p.host(TARGET)) for d, _, names in os.walk(p.host(TARGET))
+                   for n in names if n != "recorder.ini")
+    return {"files": files, "product key": p.reg_values(PRODUCT_KEY), "uninstall entry": p.reg_values(UNINSTALL_KEY),
+            "shortcuts": [l for l in client_shortcuts(p) if os.path.exists(p.host(l))]}
+
+
 def killed_wait(p, server):
-    """A silent uninstall ended while its first process waits for the copy (here everything is ended at once, as
-    by a power cut, while the copy waits for the client's talvorun.exe) keeps the registered uninstaller in place;
-    run again, it removes everything."""
+    """A silent uninstall whose copy is ended from outside (killed, as by the system when memory runs out) while it
+    waits for one of the client's programs never reports success: the copy's end reads 0 under Wine, and the first
+    process looks at what is left before it answers: 2, with the install as it was. A silent uninstall ended while
+    its first process waits for the copy (here everything is ended at once, as by a power cut, while the copy waits
+    for the client's talvorun.exe) keeps the registered uninstaller in place; run again, it removes everything."""
     run = Run(p, server)
+    before = installed_state(p)
+    check(before["files"] and before["product key"] and before["uninstall entry"] and len(before["shortcuts"]) == 4,
+          "the install: %r" % before)
+    for moment in ["installstat.exe", "talvorun.exe"]:
+        with open(p.host(I + VERSION + "\\recorder.ini"), "w") as f:
+            f.write("[%s]\nsleep=forever\n" % moment)
+        seen = len(p.records())
+        first = p.start(I + "Uninstall.exe", "-silence")
+        started = p.records(expected=seen + (1 if moment == "installstat.exe" else 2))[seen:]
+        check(started[-1]["program"] == I + VERSION + "\\" + moment, "the copy waits for %s: %r" % (moment, started))
+        copies = [pid for pid, args in p.processes() if "-silencedelete" in args]
+        check(len(copies) == 1, "one copy runs: %r" % p.processes())
+        os.kill(copies[0], signal.SIGKILL)
+        rc = exit_code(wait_exit(first, "the first process's end"))
+        check(rc == 2, "a copy killed while it waits for %s: the first process ends with 2, not %d" % (moment, rc))
+        check(run.ends()[-1] == "Uninstall end, exit code is 2.", "the first process logs 2: %r" % run.ends())
+        check(any(l.startswith("TalvoUninstallControl::uninstall, the copy ended with 0, but the install is still "
+                               "there (%sTalvoInstall.record, %sUninstall.exe, the product key, the uninstall entry)"
+                               % (I, I)) for l in run.log()), "what is left is logged:\n%s" % "\n".join(run.log()[-8:]))
+        after = installed_state(p)
+        check(after == before, "killed while it waits for %s, the install is as it was: %r" % (moment, after))
+
     with open(p.host(I + VERSION + "\\recorder.ini"), "w") as f:
         f.write("[talvorun.exe]\nsleep=forever\n")
+    seen = len(p.records())
     p.start(I + "Uninstall.exe", "-silence")
-    waited = run.uninstall_records(2)
+    waited = p.records(expected=seen + 2)[seen:]
     check([r["commandLine"] for r in waited] == ['"|%s|3|u|"' % VERSION, "-unreg"],
           "the copy waits for talvorun.exe: %r" % waited)
     # The copy is held where it stands, so that what follows finds it there however slow the machine is.
@@ -998,7 +1124,7 @@ SCENARIOS = {f.__name__: f for f in [silent, silent_delete, windowed, cancel_con
                                       bad_path, link_and_readonly, silent_outcomes, windowed_outcomes, leftovers,
                                       installer_icons, held_open, no_desktop, busy_windowed, unicode_folders,
                                       other_drive, killed_wait, shared_folder, version_program, own_folder,
-                                      readonly_reinstall, longest_folder]}
+                                      readonly_reinstall, longest_folder, rerun_entries_held]}
 
 
 if __name__ == "__main__":

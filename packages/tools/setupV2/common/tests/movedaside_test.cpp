@@ -1,0 +1,72 @@
+// The uninstaller a deleting copy moved beside an install folder on another drive: its note, and its removal
+// at the next setup program start, which deletes only what a note names under the moved-aside name.
+#include "movedaside.h"
+
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+TEST(MovedAside, OnlyTheMovedAsideNameCounts)
+{
+    struct Case
+    {
+        const wchar_t* path;
+        bool aside;
+    } cases[] = {
+        {L"T:\\Uninstall.exe.~uninstall0000015c.old", true},
+        {L"T:\\Games\\uninstall.EXE.~UNINSTALL00ABCDEF.OLD", true},
+        {L"Uninstall.exe.~uninstall0000015c.old", true},
+        {L"T:\\Uninstall.exe.~uninstall0000015g.old", false}, // not hexadecimal
+        {L"T:\\Uninstall.exe.~uninstall000015c.old", false},  // seven digits
+        {L"T:\\Uninstall.exe.~uninstall0000015c.old.txt", false},
+        {L"T:\\Uninstall.exe", false},
+        {L"T:\\mine.txt", false},
+        {L"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isMovedAsideName(c.path), c.aside) << talvotest::narrow(c.path);
+}
+
+// Each copy folder's note: the program it names goes, and the note with it; a note naming something else (a
+// user's file) deletes nothing; a program still held (running) stays with its note for the next start; a note
+// whose program is already gone goes.
+TEST(MovedAside, TheNextStartDeletesWhatANoteNames)
+{
+    talvotest::ScratchFolder scratch(L"movedaside");
+    const std::wstring drive = scratch.folder(L"drive");
+    const std::wstring root = scratch.folder(L"uninstall");
+    const std::wstring aside = scratch.write(L"drive\\Uninstall.exe.~uninstall0000abcd.old");
+    const std::wstring held = scratch.write(L"drive\\Uninstall.exe.~uninstall0000beef.old");
+    const std::wstring mine = scratch.write(L"drive\\mine.txt");
+    const std::wstring gone = drive + L"\\Uninstall.exe.~uninstall00000001.old";
+    struct Copy
+    {
+        const wchar_t* folder;
+        std::wstring names;
+    } copies[] = {{L"{A}", aside}, {L"{B}", held}, {L"{C}", mine}, {L"{D}", gone}};
+    for (const Copy& copy : copies)
+        ASSERT_TRUE(noteMovedAside(scratch.folder(std::wstring(L"uninstall\\") + copy.folder), copy.names));
+    const std::wstring note = L"\\movedaside.note";
+
+    HANDLE running =
+        CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(running, INVALID_HANDLE_VALUE);
+    removeMovedAside(root);
+    EXPECT_FALSE(testsupport::exists(aside)) << "the moved-aside program goes";
+    EXPECT_FALSE(testsupport::exists(root + L"\\{A}" + note));
+    EXPECT_TRUE(testsupport::exists(held)) << "one still running stays";
+    EXPECT_TRUE(testsupport::exists(root + L"\\{B}" + note)) << "with its note";
+    EXPECT_TRUE(testsupport::exists(mine)) << "a note naming a user's file deletes nothing";
+    EXPECT_FALSE(testsupport::exists(root + L"\\{D}" + note)) << "a note whose program is gone goes";
+
+    CloseHandle(running);
+    removeMovedAside(root);
+    EXPECT_FALSE(testsupport::exists(held)) << "the next start, once it has ended";
+    EXPECT_FALSE(testsupport::exists(root + L"\\{B}" + note));
+    EXPECT_TRUE(testsupport::exists(mine));
+}
+
+} // namespace
