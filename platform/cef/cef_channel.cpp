@@ -304,6 +304,15 @@ void rendererEnded(HANDLE handle)
     CloseHandle(handle);
     journal("RendererProcess closed its pipe");
     rendererChannelClosed();
+    // The waits of renderers that ended before are done with.
+    for (auto it = p.enders.begin(); it != p.enders.end();)
+        if (WaitForSingleObject(*it, 0) == WAIT_OBJECT_0)
+        {
+            CloseHandle(*it);
+            it = p.enders.erase(it);
+        }
+        else
+            ++it;
     Ending* ending = new Ending{child, reader};
     HANDLE ender = CreateThread(nullptr, 0, awaitRendererEnd, ending, 0, nullptr);
     if (ender)
