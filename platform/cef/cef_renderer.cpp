@@ -80,8 +80,8 @@ public:
     void LoadURL(const CefString& url) override
     {
         if (m_browser)
-            toBrowser({{"k", "navigate"}, {"b", m_browser->GetIdentifier()}, {"v", url.ToString()}, {"from", m_browser->url},
-                       {"doc", documentOf(m_browser->GetIdentifier())}});
+            toBrowser({{"k", "navigate"}, {"b", m_browser->GetIdentifier()}, {"v", url.ToString()},
+                       {"from", m_browser->url}, {"doc", documentOf(m_browser->GetIdentifier())}});
     }
     void ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int startLine) override;
     CefRefPtr<CefV8Context> GetV8Context() override { return context; }
@@ -523,8 +523,8 @@ void loadPage(RendererBrowser* b, int doc, const std::string& html, const json& 
         context->Enter();
         CefRefPtr<CefV8Value> global = context->GetGlobal();
         CefRefPtr<CefV8Value> hostObject = CefV8Value::CreateObject(nullptr);
-        for (const char* name : {"bind", "title", "tooltip", "style", "console", "error", "open", "navigate", "xhr", "timer", "focus",
-                                 "wsbind", "wsopen", "wssend", "wsclose"})
+        for (const char* name : {"bind", "title", "tooltip", "style", "console", "error", "open", "navigate", "xhr",
+                                 "timer", "focus", "wsbind", "wsopen", "wssend", "wsclose"})
             hostObject->SetValue(name, CefV8Value::CreateFunction(name, host.get()), V8_PROPERTY_ATTRIBUTE_NONE);
         global->SetValue("__cefHost", hostObject, V8_PROPERTY_ATTRIBUTE_NONE);
         global->SetValue("__cefData", CefV8Value::CreateString(data.dump()), V8_PROPERTY_ATTRIBUTE_NONE);
