@@ -590,6 +590,9 @@ public:
     }
     void start(const std::string& url);
     void navigate(const std::string& url, bool addToHistory);
+    // A javascript: URL belongs to the document that asked for it (`doc`, the load that made it): it runs there
+    // and is dropped on the renderer side once that document is gone, as in CEF.
+    void runScriptUrl(const std::string& url, int doc);
     void fetched(int seq, const std::string& url, const Fetched& page, const std::map<std::string, std::string>& scripts);
     void throughFilter(const std::string& url, Fetched& response);
     void documentDone(int seq);
@@ -602,6 +605,7 @@ public:
         ++m_seq; // what is still on its way for the old load is dropped
         m_loading = false;
         m_hasDocument = false;
+        m_docSeq = 0;
     }
     bool closed() const { return m_closed; }
     void close(bool force);
@@ -644,6 +648,7 @@ private:
     std::vector<std::string> m_history; // the newest kMaxHistoryEntries addresses loaded
     size_t m_historyAt = 0;
     int m_seq = 0;
+    int m_docSeq = 0; // the load whose document went to the renderer side last (0: none)
     bool m_loading = false;
     int m_status = 0;
     bool m_hasDocument = false;
@@ -787,7 +792,8 @@ void BrowserImpl::navigate(const std::string& requested, bool addToHistory)
     std::string s = scheme(url);
     if (s == "javascript")
     {
-        m_frame->ExecuteJavaScript(percentDecode(url.substr(11)), url, 1);
+        // Asked for by the browser process: the document shown now is the one it was meant for.
+        runScriptUrl(url, m_docSeq);
         return;
     }
     if (s != "http" && s != "https" && s != "file" && url != "about:blank" && !s.empty() && s != "devtools")
@@ -915,7 +921,16 @@ void BrowserImpl::fetched(int seq, const std::string& url, const Fetched& page,
     m_title = widen(url);
     // Nothing is painted until the document is ready, so the first frame already shows the page.
     m_paintHeld = true;
+    m_docSeq = seq;
     toRenderer({{"k", "load"}, {"b", m_id}, {"seq", seq}, {"url", url}, {"html", page.body}, {"scripts", scriptMap}});
+    journal("Commit browser=" + std::to_string(m_id) + " url=" + url);
+}
+
+void BrowserImpl::runScriptUrl(const std::string& url, int doc)
+{
+    const std::string code = percentDecode(url.substr(11));
+    journalScript(m_id, code);
+    toRenderer({{"k", "js"}, {"b", m_id}, {"code", code}, {"url", url}, {"line", 1}, {"doc", doc}});
 }
 
 void BrowserImpl::documentDone(int seq)
@@ -1107,6 +1122,11 @@ void BrowserImpl::pageChanged(const json& m)
         // that tries is told so on its console and stays where it is.
         const std::string from = m.value("from", m_url);
         const std::string target = canonical(resolve(from, m.value("v", "")));
+        if (scheme(target) == "javascript")
+        {
+            runScriptUrl(target, m.value("doc", -1));
+            return;
+        }
         if (scheme(target) == "file" && scheme(from) != "file")
         {
             journal("NavigationBlocked browser=" + std::to_string(m_id) + " url=" + target);
@@ -1255,10 +1275,34 @@ BrowserImpl* findBrowser(int id)
 }
 } // namespace
 
+bool fetchForPage(const std::string& documentUrl, const std::string& ref, int& status, std::string& body)
+{
+    const std::string url = canonical(resolve(documentUrl, ref));
+    const std::string s = scheme(url);
+    if (s != "http" && s != "https")
+        return false;
+    Fetched f = fetch(url);
+    if (f.error)
+        return false;
+    status = f.status;
+    body = f.body;
+    return true;
+}
+
 void browserReceive(const json& message)
 {
     if (BrowserImpl* b = findBrowser(message.value("b", 0)))
         b->pageChanged(message);
+}
+
+void rendererChannelClosed()
+{
+    std::vector<CefRefPtr<BrowserImpl>> open;
+    for (auto& entry : browsers())
+        if (!entry.second->closed())
+            open.push_back(entry.second);
+    for (auto& b : open)
+        b->rendererGone();
 }
 
 void renderProcessTerminated(TerminationStatus status)
@@ -1267,8 +1311,6 @@ void renderProcessTerminated(TerminationStatus status)
     for (auto& entry : browsers())
         if (!entry.second->closed())
             open.push_back(entry.second);
-    for (auto& b : open)
-        b->rendererGone();
     for (auto& b : open)
     {
         journal("RenderProcessTerminated browser=" + std::to_string(b->GetIdentifier()) +

@@ -26,6 +26,7 @@ struct Pipe
     HANDLE child = nullptr; // the renderer sub-process (browser side)
     HANDLE reader = nullptr;
     bool gone = false;      // the renderer sub-process ended on its own (browser side, UI thread)
+    std::vector<HANDLE> enders; // threads waiting for renderers that closed their pipes to end (UI thread)
 };
 
 // What started the renderer sub-process, for a new one after it ended (browser side, UI thread).
@@ -193,7 +194,8 @@ void otherToBrowser(const json& message)
     CefPostTask(TID_UI, CefCreateClosureTask([message] { browserReceive(message); }));
 }
 
-// Reads messages until the pipe closes; each goes to `thread` as a task.
+// Reads messages until the pipe closes; each goes to `thread` as a task. The renderer side stops at an "end"
+// (a test's CefTestEndRendererProcess), as a renderer on its way out lets go of its pipe.
 void readLoop(HANDLE h, CefThreadId thread)
 {
     json message;
@@ -201,6 +203,8 @@ void readLoop(HANDLE h, CefThreadId thread)
     {
         if (message.is_discarded())
             continue;
+        if (thread == TID_RENDERER && message.is_object() && message.value("k", "") == "end")
+            break;
         if (thread == TID_UI && isConsoleLine(message))
             consoleToBrowser(message);
         else if (thread == TID_UI)
@@ -233,8 +237,54 @@ DWORD WINAPI watchRenderer(void* arg)
     return 0;
 }
 
+// A renderer sub-process that closed its pipe, waited for off the UI thread: its reader thread (whose last act
+// was to tell the UI thread), then the process itself.
+struct Ending
+{
+    HANDLE child;
+    HANDLE reader;
+};
+
+// How the renderer ended is read from its exit code, as Chromium reads it, and told on the UI thread.
+DWORD WINAPI awaitRendererEnd(void* arg)
+{
+    Ending* e = static_cast<Ending*>(arg);
+    if (e->reader)
+    {
+        WaitForSingleObject(e->reader, INFINITE);
+        CloseHandle(e->reader);
+    }
+    DWORD code = 0;
+    if (e->child)
+    {
+        // A renderer that closed its pipe is on its way out; one that hangs there is ended.
+        if (WaitForSingleObject(e->child, 10000) != WAIT_OBJECT_0)
+        {
+            TerminateProcess(e->child, 1);
+            WaitForSingleObject(e->child, 10000);
+        }
+        GetExitCodeProcess(e->child, &code);
+        CloseHandle(e->child);
+    }
+    delete e;
+    // Chromium's reading of a Windows exit code: 1 is the code of a process ended from outside, codes from
+    // 0xC0000000 on are exceptions.
+    const TerminationStatus status = code == 1 ? TS_PROCESS_WAS_KILLED
+                                     : code >= 0xC0000000u ? TS_PROCESS_CRASHED
+                                                           : TS_ABNORMAL_TERMINATION;
+    CefPostTask(TID_UI, CefCreateClosureTask([code, status] {
+        char text[64];
+        snprintf(text, sizeof text, "code=0x%lx status=%d", (unsigned long)code, (int)status);
+        journal(std::string("RendererProcess terminated ") + text);
+        renderProcessTerminated(status);
+    }));
+    return 0;
+}
+
 // UI thread: the pipe to the renderer sub-process closed while the browser process still held it: the
-// renderer ended (or is ending) on its own. How it ended is read from its exit code, as Chromium reads it.
+// renderer ended (or is ending) on its own. The browsers drop their documents at once and the next navigation
+// starts a new renderer; the UI thread never waits for the old one, which may linger after closing its pipe.
+// Its end is told (OnRenderProcessTerminated) once it has ended.
 void rendererEnded(HANDLE handle)
 {
     Pipe& p = pipe();
@@ -252,32 +302,23 @@ void rendererEnded(HANDLE handle)
     }
     DisconnectNamedPipe(handle);
     CloseHandle(handle);
-    if (reader)
-    {
-        WaitForSingleObject(reader, INFINITE); // it posted this as its last act
-        CloseHandle(reader);
-    }
-    DWORD code = 0;
-    if (child)
-    {
-        // A renderer that closed its pipe is on its way out; one that hangs there is ended.
-        if (WaitForSingleObject(child, 10000) != WAIT_OBJECT_0)
+    journal("RendererProcess closed its pipe");
+    rendererChannelClosed();
+    // The waits of renderers that ended before are done with.
+    for (auto it = p.enders.begin(); it != p.enders.end();)
+        if (WaitForSingleObject(*it, 0) == WAIT_OBJECT_0)
         {
-            TerminateProcess(child, 1);
-            WaitForSingleObject(child, 10000);
+            CloseHandle(*it);
+            it = p.enders.erase(it);
         }
-        GetExitCodeProcess(child, &code);
-        CloseHandle(child);
-    }
-    // Chromium's reading of a Windows exit code: 1 is the code of a process ended from outside, codes from
-    // 0xC0000000 on are exceptions.
-    const TerminationStatus status = code == 1 ? TS_PROCESS_WAS_KILLED
-                                     : code >= 0xC0000000u ? TS_PROCESS_CRASHED
-                                                           : TS_ABNORMAL_TERMINATION;
-    char text[64];
-    snprintf(text, sizeof text, "code=0x%lx status=%d", (unsigned long)code, (int)status);
-    journal(std::string("RendererProcess terminated ") + text);
-    renderProcessTerminated(status);
+        else
+            ++it;
+    Ending* ending = new Ending{child, reader};
+    HANDLE ender = CreateThread(nullptr, 0, awaitRendererEnd, ending, 0, nullptr);
+    if (ender)
+        p.enders.push_back(ender);
+    else
+        awaitRendererEnd(ending);
 }
 
 DWORD WINAPI browserReader(void* handle)
@@ -379,6 +420,11 @@ bool startRendererProcess(const CefSettings& settings, CefRefPtr<CefApp> app, co
     return true;
 }
 
+bool endRendererProcessForTest()
+{
+    return !process().singleProcess && send(json{{"k", "end"}});
+}
+
 bool killRendererProcess()
 {
     std::lock_guard<std::mutex> lock(pipe().writeLock);
@@ -407,6 +453,13 @@ bool ensureRendererProcess()
 void stopRendererProcess()
 {
     Pipe& p = pipe();
+    // Renderers that closed their pipes before are ended by now, or at most after their grace time.
+    for (HANDLE ender : p.enders)
+    {
+        WaitForSingleObject(ender, INFINITE);
+        CloseHandle(ender);
+    }
+    p.enders.clear();
     HANDLE handle, child;
     {
         std::lock_guard<std::mutex> lock(p.writeLock);

@@ -330,6 +330,25 @@
                      reason === undefined ? '' : String(reason));
     };
     g.WebSocket = WebSocket;
+    // XMLHttpRequest: synchronous GETs of web addresses only; the page's script waits for the answer.
+    function XMLHttpRequest() {
+        this.readyState = 0;
+        this.status = 0;
+        this.responseText = '';
+    }
+    XMLHttpRequest.prototype.open = function (method, u, async) {
+        if (async !== false) throw new Error('NotSupportedError: only synchronous requests');
+        this.__url = String(u);
+        this.readyState = 1;
+    };
+    XMLHttpRequest.prototype.send = function () {
+        var r = JSON.parse(host.xhr(this.__url));
+        this.readyState = 4;
+        if (!r.ok) throw new Error('NetworkError: the request failed');
+        this.status = r.status;
+        this.responseText = r.body;
+    };
+    g.XMLHttpRequest = XMLHttpRequest;
     host.wsbind(function (id, type, text, code, clean) {
         var socket = sockets[id];
         if (!socket) return;

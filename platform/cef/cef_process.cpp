@@ -76,6 +76,11 @@ void CefTestClearJournal()
     journalLines().clear();
 }
 
+bool CefTestEndRendererProcess()
+{
+    return endRendererProcessForTest();
+}
+
 // ---- command line ------------------------------------------------------------------------------------------
 
 namespace

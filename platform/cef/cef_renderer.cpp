@@ -4,6 +4,7 @@
 // (cef_page.js); timers and input events run there later. What the page changes that the browser shows goes to
 // the browser side at once.
 #include "channel.h"
+#include "network.h"
 #include "include/cef_app.h"
 #include "include/cef_dom.h"
 #include "standin.h"
@@ -25,6 +26,7 @@ CefRefPtr<CefRenderProcessHandler>& renderHandler()
 }
 
 class RendererFrame;
+int documentOf(int browserId);
 
 class RendererBrowser : public CefBrowser
 {
@@ -78,7 +80,8 @@ public:
     void LoadURL(const CefString& url) override
     {
         if (m_browser)
-            toBrowser({{"k", "navigate"}, {"b", m_browser->GetIdentifier()}, {"v", url.ToString()}, {"from", m_browser->url}});
+            toBrowser({{"k", "navigate"}, {"b", m_browser->GetIdentifier()}, {"v", url.ToString()},
+                       {"from", m_browser->url}, {"doc", documentOf(m_browser->GetIdentifier())}});
     }
     void ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int startLine) override;
     CefRefPtr<CefV8Context> GetV8Context() override { return context; }
@@ -327,6 +330,7 @@ Markup scanMarkup(const std::string& html)
 struct Page
 {
     int serial = 0;
+    int doc = 0; // the browser side's load that made this document
     CefRefPtr<CefV8Context> context;
     CefRefPtr<CefV8Value> runTimer, input, ready;
     CefRefPtr<CefV8Value> socketEvent; // the page's websockets: (socket, type, data, code, clean)
@@ -337,6 +341,13 @@ std::map<int, Page>& pages()
     return *map;
 }
 int g_pageSerial = 0;
+
+// The document a browser shows on this side, as the browser side numbers its loads (-1: none).
+int documentOf(int browserId)
+{
+    auto it = pages().find(browserId);
+    return it == pages().end() ? -1 : it->second.doc;
+}
 
 void reportError(int browserId, const CefString& text)
 {
@@ -391,7 +402,20 @@ public:
         else if (n == "open")
             toBrowser({{"k", "popup"}, {"b", id}, {"v", text(0)}});
         else if (n == "navigate")
-            toBrowser({{"k", "navigate"}, {"b", id}, {"v", text(0)}, {"from", documentUrl(id)}});
+        {
+            // The request names the document that makes it: a javascript: URL runs only there.
+            auto it = pages().find(id);
+            const int doc = it != pages().end() && it->second.serial == m_serial ? it->second.doc : -1;
+            toBrowser({{"k", "navigate"}, {"b", id}, {"v", text(0)}, {"from", documentUrl(id)}, {"doc", doc}});
+        }
+        else if (n == "xhr")
+        {
+            int status = 0;
+            std::string body;
+            const bool ok = fetchForPage(documentUrl(id), text(0), status, body);
+            retval = CefV8Value::CreateString(
+                json{{"ok", ok}, {"status", status}, {"body", body}}.dump(-1, ' ', false, json::error_handler_t::replace));
+        }
         else if (n == "timer" && a.size() == 2)
         {
             const int timer = a[0]->GetIntValue(), serial = m_serial;
@@ -477,7 +501,7 @@ void releasePage(RendererBrowser* b)
 
 // A new document: its context with the page's objects and the extensions, the handler's OnContextCreated,
 // then the page's scripts in order and its ready events.
-void loadPage(RendererBrowser* b, const std::string& html, const json& scriptTexts)
+void loadPage(RendererBrowser* b, int doc, const std::string& html, const json& scriptTexts)
 {
     releasePage(b);
     const int id = b->GetIdentifier();
@@ -491,6 +515,7 @@ void loadPage(RendererBrowser* b, const std::string& html, const json& scriptTex
 
     Page& page = pages()[id];
     page.serial = ++g_pageSerial;
+    page.doc = doc;
     json data = {{"url", b->url}, {"title", titleOf(html)}, {"body", markup.body}, {"bodyStyle", markup.bodyStyle},
                  {"elements", markup.elements}};
     CefRefPtr<PageHost> host = new PageHost(b, page.serial);
@@ -498,8 +523,8 @@ void loadPage(RendererBrowser* b, const std::string& html, const json& scriptTex
         context->Enter();
         CefRefPtr<CefV8Value> global = context->GetGlobal();
         CefRefPtr<CefV8Value> hostObject = CefV8Value::CreateObject(nullptr);
-        for (const char* name : {"bind", "title", "tooltip", "style", "console", "error", "open", "navigate", "timer", "focus",
-                                 "wsbind", "wsopen", "wssend", "wsclose"})
+        for (const char* name : {"bind", "title", "tooltip", "style", "console", "error", "open", "navigate", "xhr",
+                                 "timer", "focus", "wsbind", "wsopen", "wssend", "wsclose"})
             hostObject->SetValue(name, CefV8Value::CreateFunction(name, host.get()), V8_PROPERTY_ATTRIBUTE_NONE);
         global->SetValue("__cefHost", hostObject, V8_PROPERTY_ATTRIBUTE_NONE);
         global->SetValue("__cefData", CefV8Value::CreateString(data.dump()), V8_PROPERTY_ATTRIBUTE_NONE);
@@ -585,11 +610,19 @@ void rendererReceive(const json& m)
     if (kind == "load")
     {
         b->url = m.value("url", "");
-        loadPage(b.get(), m.value("html", ""), m.value("scripts", json::object()));
+        loadPage(b.get(), m.value("seq", 0), m.value("html", ""), m.value("scripts", json::object()));
         toBrowser({{"k", "loaded"}, {"b", id}, {"seq", m.value("seq", 0)}});
     }
     else if (kind == "js")
+    {
+        // A javascript: URL whose document went meanwhile is dropped: it never runs in the next one.
+        if (m.contains("doc") && m.value("doc", -1) != documentOf(id))
+        {
+            journal("ScriptURLDropped browser=" + std::to_string(id));
+            return;
+        }
         b->frame->ExecuteJavaScript(m.value("code", ""), m.value("url", ""), m.value("line", 1));
+    }
     else if (kind == "input")
     {
         auto it = pages().find(id);

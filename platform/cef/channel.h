@@ -27,14 +27,20 @@ void stopRendererProcess();
 // Multi-process browser side, UI thread: when the renderer sub-process has ended on its own, a new one is
 // started (as CEF does for the next navigation) and told of every open browser. False when none runs.
 bool ensureRendererProcess();
-// UI thread: the renderer sub-process ended without the browser process closing it; every open browser drops
-// its load and tells its client (OnRenderProcessTerminated).
+// UI thread: the pipe to the renderer sub-process closed without the browser process closing it; every open
+// browser drops its load and document at once.
+void rendererChannelClosed();
+// UI thread: that renderer sub-process has ended, as `status` says; every open browser tells its client
+// (OnRenderProcessTerminated).
 void renderProcessTerminated(TerminationStatus status);
 // UI thread: a new renderer sub-process runs; it learns of every open browser.
 void rendererProcessRestarted();
 // Ends the renderer sub-process from outside, as the user or a fault would (the control pipe's "killrenderer");
 // false when none runs.
 bool killRendererProcess();
+// Asks the renderer sub-process to close its pipe and end on its own (CefTestEndRendererProcess); false in a
+// single-process run or without one.
+bool endRendererProcessForTest();
 // Runs a renderer sub-process until the browser process closes the pipe; its exit code.
 int runRendererProcess(CefRefPtr<CefApp> app, CefRefPtr<CefCommandLine> commandLine);
 // Closes every browser still open (CefShutdown).

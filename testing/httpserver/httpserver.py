@@ -30,6 +30,10 @@ It answers from a routes file (JSON object: path -> answer) or else serves the f
     redirect      the Location of a redirect (status 302 unless `status` says another); "{port}" in it
                   stands for the server's own port, so a route can send the client to another origin of the
                   same server ("http://localhost:{port}/page.html")
+    after         {"file": PATH, "pattern": REGEX}: the answer waits until a line of the file PATH matches REGEX (a
+                  line the program under test writes once it got where the test wants it, such as a journal's);
+                  the safety net (TALVO_TEST_SAFETY_NET, 120 s) ends the wait, and the answer comes then as it
+                  would have
     websocket     "echo": a websocket endpoint (RFC 6455). It greets with the text "hello", answers every text
                   with "echo:" and the text, closes with code 4000 "bye" on the text "close", drops the
                   connection without a closing handshake on "drop", and answers a client's close with its code
@@ -46,6 +50,7 @@ import hashlib
 import json
 import mimetypes
 import os
+import re
 import sys
 import threading
 import time
@@ -197,6 +202,21 @@ class Handler(BaseHTTPRequestHandler):
                 return
             self._ws_send(1, ("echo:" + text).encode("utf-8"))
 
+    def _wait_after(self, answer):
+        after = answer.get("after")
+        if not after:
+            return
+        deadline = time.monotonic() + float(os.environ.get("TALVO_TEST_SAFETY_NET", "120"))
+        while time.monotonic() < deadline:
+            try:
+                with open(after["file"], encoding="utf-8", errors="replace") as f:
+                    if re.search(after["pattern"], f.read(), re.M):
+                        return
+            except OSError:
+                pass
+            if self.server.stopping.wait(0.05):
+                return
+
     def _handle(self):
         if self.headers.get("Upgrade", "").lower() == "websocket":
             path = self._record(b"")
@@ -208,6 +228,7 @@ class Handler(BaseHTTPRequestHandler):
         body = self.rfile.read(length) if length > 0 else b""
         path = self._record(body)
         answer = self._answer_for(path)
+        self._wait_after(answer)
 
         if "redirect" in answer:
             answer.setdefault("status", 302)

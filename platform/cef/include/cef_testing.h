@@ -27,6 +27,11 @@ void CefTestReleaseContext(CefRefPtr<CefV8Context> context);
 // Collects the calling thread's script garbage now (values whose last reference went are finalized).
 void CefTestCollectGarbage();
 
+// Multi-process: asks the renderer sub-process to close its pipe and end on its own, as a renderer on its way
+// out does; what its program does once CefExecuteProcess has returned is the program's. False in a
+// single-process run or when no renderer sub-process runs.
+bool CefTestEndRendererProcess();
+
 // The response filter road: responses reach a client's filter in chunks of `chunk` bytes (0: the whole
 // response at once) with an output buffer of `out` bytes (0: 64 KiB). Overrides TALVO_CEF_FILTER_CHUNK and
 // TALVO_CEF_FILTER_OUT for this process.

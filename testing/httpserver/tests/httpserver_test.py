@@ -3,10 +3,12 @@
 import http.client
 import os
 import re
+import select
 import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -192,6 +194,31 @@ class ServerTest(unittest.TestCase):
                 self.assertEqual(reads[-3:], [b"a", b"b", b"c"])
                 if path == "/trickle":
                     self.assertEqual(reads[0], b"H")
+
+    def test_after_waits_for_the_line_it_names(self):
+        # The answer is held while the file lacks the line (whatever else it holds), and comes once it is there.
+        marker = os.path.join(self.work.name, "journal.txt")
+        with open(marker, "w") as f:
+            f.write("1 Commit browser=1 url=http://a/other.html\n")
+        routes = {"/after": {"body": "go", "after": {"file": marker, "pattern": r"Commit browser=1 url=\S+/next\.html"}}}
+        with LoopbackServer(routes=routes) as server:
+            with socket.create_connection(("127.0.0.1", server.port), timeout=30) as s:
+                s.sendall(b"GET /after HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+                deadline = time.monotonic() + 30
+                while not [r for r in server.requests() if r["path"] == "/after"]:
+                    self.assertLess(time.monotonic(), deadline, "the request was never recorded")
+                    time.sleep(0.01)
+                self.assertEqual(select.select([s], [], [], 0)[0], [], "answered before the line came")
+                with open(marker, "a") as f:
+                    f.write("2 Commit browser=1 url=http://a/next.html\n")
+                data = b""
+                while True:
+                    chunk = s.recv(65536)
+                    if not chunk:
+                        break
+                    data += chunk
+        self.assertTrue(data.startswith(b"HTTP/1.1 200"), data)
+        self.assertTrue(data.endswith(b"\r\n\r\ngo"), data)
 
     def test_held_answers_end_when_the_server_stops(self):
         with LoopbackServer(routes={"/never": {"never": True}, "/t": {"body": "x" * 100, "trickle": 60}}) as server:

@@ -59,19 +59,36 @@ void clientCommand(Call& call)
         *call.result = makeResult(call.context, args->result->GetInt(0));
 }
 
-// Whether the command or a member of the parameters object is a string over the bound.
-bool carriesOverlongString(CefRefPtr<CefV8Value> command, CefRefPtr<CefV8Value> parameters)
+// The parameters object as the body will see it, each member read from the page's object once: the bound is
+// checked on the value read, and that same value is what the body gets. A getter that answered a short text
+// to the check and a long one to the body walked around the bound when the body read the page's object again.
+// Answers the page's value itself when it is no plain object or array; sets `overlong` when the command or a
+// member is a string over the bound (the copy then stops there).
+CefRefPtr<CefV8Value> readOnce(CefRefPtr<CefV8Value> command, CefRefPtr<CefV8Value> parameters,
+                               CefRefPtr<CefV8Context> context, bool& overlong)
 {
-    if (overlongString(command))
-        return true;
-    if (!parameters || !parameters->IsObject())
-        return false;
+    overlong = overlongString(command);
+    if (overlong || !parameters || !parameters->IsObject() || parameters->IsFunction())
+        return parameters;
     std::vector<CefString> keys;
     parameters->GetKeys(keys);
+    if (context)
+        context->Enter();
+    CefRefPtr<CefV8Value> copy = parameters->IsArray() ? CefV8Value::CreateArray((int)keys.size())
+                                                       : CefV8Value::CreateObject(nullptr, nullptr);
     for (const CefString& key : keys)
-        if (overlongString(parameters->GetValue(key)))
-            return true;
-    return false;
+    {
+        CefRefPtr<CefV8Value> value = parameters->GetValue(key);
+        if (overlongString(value))
+        {
+            overlong = true;
+            break;
+        }
+        copy->SetValue(key, value ? value : CefV8Value::CreateUndefined(), V8_PROPERTY_ATTRIBUTE_NONE);
+    }
+    if (context)
+        context->Exit();
+    return copy;
 }
 
 // A member of the parameters object read by name, without presence or type test (undefined when unreadable).
@@ -247,7 +264,9 @@ int doCommand(CefRefPtr<CefV8Value> command, CefRefPtr<CefV8Value> parameters, C
         result = makeResult(context, -1, "invalid command");
         return 0;
     }
-    if (carriesOverlongString(command, parameters))
+    bool overlong = false;
+    parameters = readOnce(command, parameters, context, overlong);
+    if (overlong)
     {
         TALVO_PAGE_LOG_IN("CEF", "commandutil::doCommand")
             << "refused: a string over " << (unsigned)kMaxPageStringChars << " characters";

@@ -17,8 +17,10 @@ const int kClientCommand = 10100;
 
 // The longest string a page may hand over: no command takes more, and browsers stop URLs at 2 MB. A call that
 // carries a longer one (as the command, a member of its parameters, or an argument of `sendCommand`) is refused
-// before the host makes any copy of its own: it answers {ret: -1, errorstr: "parameter too long"}, and a
-// `sendCommand` is dropped.
+// before the host keeps or passes on any of it: it answers {ret: -1, errorstr: "parameter too long"}, and a
+// `sendCommand` is dropped. Each member of the parameters is read from the page's object once, and the body
+// acts on the value that was checked. A script value tells a string's length only through a copy of the string
+// (CefV8Value has no length of its own): each string is copied once for the check, no more.
 const size_t kMaxPageStringChars = 2u << 20;
 // Whether the value is a string longer than kMaxPageStringChars.
 bool overlongString(CefRefPtr<CefV8Value> value);

@@ -222,8 +222,6 @@ void CefTalvoHandler::OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFr
 
 void CefTalvoHandler::OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode)
 {
-    if (frame && frame->IsMain())
-        m_rendererEnds = 0;
     if (isHostedId(m_id) && frame)
         if (ZuAxHostTaskMgr* mgr = taskMgr())
             mgr->cef_onLoadWebStatus(m_id, 1, httpStatusCode, frame->GetURL().ToWString());
@@ -237,7 +235,13 @@ void CefTalvoHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, T
         return;
     CefRefPtr<CefFrame> main = browser->GetMainFrame();
     const std::wstring url = main ? main->GetURL().ToWString() : std::wstring();
-    const bool reload = ++m_rendererEnds <= kMaxRendererEnds;
+    const ULONGLONG now = GetTickCount64();
+    while (!m_rendererEnds.empty() && now - m_rendererEnds.front() >= kRendererEndWindowMs)
+        m_rendererEnds.pop_front();
+    m_rendererEnds.push_back(now);
+    if (m_rendererEnds.size() > (size_t)kMaxRendererEnds + 1)
+        m_rendererEnds.pop_front(); // the newest ones decide
+    const bool reload = m_rendererEnds.size() <= (size_t)kMaxRendererEnds;
     TALVO_LOG("CEF") << "render process terminated id=" << m_id << " status=" << (int)status
                      << (reload ? ": the page loads again" : ": the page is given up");
     if (reload)

@@ -16,6 +16,7 @@
 
 #include <windows.h>
 
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -132,10 +133,12 @@ public:
     // CefRequestHandler
     void OnProtocolExecution(CefRefPtr<CefBrowser> browser, const CefString& url, bool& allowOsExecution) override;
     // The renderer process ended under the page: the page is loaded again (a new renderer process serves it).
-    // A page whose renderer ends kMaxRendererEnds times before one of its loads completes is given up: its
-    // client is told the load failed, and the next navigation loads again.
+    // A page whose renderer ends more than kMaxRendererEnds times within kRendererEndWindowMs is given up: its
+    // client is told the load failed, and the next navigation loads again. A completed load does not forgive the
+    // ends before it: a page that ends its renderer each time it is loaded would otherwise be loaded for ever.
     void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, TerminationStatus status) override;
     static const int kMaxRendererEnds = 3;
+    static const ULONGLONG kRendererEndWindowMs = 10 * 60 * 1000;
     // Safe mode: scripts and HTML pages pass through a CustomFilter (IO thread).
     CefRefPtr<CefResponseFilter> GetResourceResponseFilter(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                                            CefRefPtr<CefRequest> request,
@@ -167,7 +170,7 @@ private:
     HWND m_window = nullptr;
     CefRefPtr<CefBrowser> m_browser;
     bool m_transparent = false;
-    int m_rendererEnds = 0; // renderer ends since the page's last completed load
+    std::deque<ULONGLONG> m_rendererEnds; // when the renderer ended under the page, the last window's
     OsrRendererGDI m_gdiRenderer;
     OsrRendererGL m_glRenderer;
     OsrRendererDX m_dxRenderer;

@@ -538,6 +538,34 @@ TEST_F(MachineCommands, RefusesAPageStringOverTwoMegabytes)
     EXPECT_TRUE(g_shell.empty());
 }
 
+// A member is read from the page's object once: the value checked against the bound is the value the command
+// acts on. A getter that answers a short text first and a long one afterwards is asked once.
+TEST_F(MachineCommands, ReadsEachParameterOnceForTheBoundAndTheCommand)
+{
+    const std::string longText = "new Array(" + std::to_string((3u << 20) + 1) + ").join('a')";
+    struct Row
+    {
+        const char* command;
+        const char* member;
+        const char* shortText;
+        const char* answer;
+    };
+    const Row rows[] = {
+        {"talvo.inner.loadurl", "url", "http://a.example/", "s\"0 reads=1\""},
+        {"talvo.inner.openurl", "url", "ms-settings:", "s\"-1 reads=1\""},
+    };
+    for (const Row& row : rows)
+    {
+        const std::string script = std::string("(function () { var reads = 0; var p = {};") +
+                                   " Object.defineProperty(p, '" + row.member + "', {enumerable: true, get: function () {" +
+                                   " return reads++ ? 'http://a.example/' + " + longText + " : '" + row.shortText + "'; }});" +
+                                   " var r = dataRequest({command: '" + row.command + "', parameters: p});" +
+                                   " return r.ret + ' reads=' + reads; })()";
+        EXPECT_EQ(run(script), row.answer) << row.command;
+    }
+    EXPECT_TRUE(g_shell.empty());
+}
+
 // Pages cannot make the shell start things without limit: a burst, then one more every few seconds.
 TEST(LaunchBudget, GivesABurstThenOneLaunchPerRefill)
 {

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """End-to-end runs of the host whose pages move from one site to another: a server that redirects the task's page
-to another site, and a web page that asks for a local page of the install folder. Each runs in a Wine prefix of
+to another site, a web page that asks for a local page of the install folder, and a foreign page that sends the
+browser to the task's site and then asks for a javascript: URL. Each runs in a Wine prefix of
 its own whose shell opens web addresses with the recording stand-in.
 
-    navigation_e2e.py Navigation.test_CASE      CASE is one of: redirect, redirectmulti, filepages, filepagesmulti
+    navigation_e2e.py Navigation.test_CASE      CASE is one of: redirect, redirectmulti, filepages, filepagesmulti,
+                                                scripturl, scripturlmulti
 
 Each case runs the host in one process (the pages' scripts on a thread of the host) and, as *multi, with its
 pages in a renderer process of their own.
 """
+import json
 import os
 import shutil
 import sys
@@ -69,6 +72,9 @@ class Navigation(talvotest.TestCase):
         self.assertEqual(rc, 0, out)
         root = os.path.join(prefix.work, "site")
         os.makedirs(root)
+        # A route may wait for a line of the stand-in's journal (host_env names it below).
+        routes = {path: dict(answer, after=dict(answer["after"], file=os.path.join(prefix.work, "cef.txt")))
+                  if "after" in answer else answer for path, answer in routes.items()}
         server = talvotest.LoopbackServer(root=root, routes=routes, workdir=prefix.work)
         server.start()
         self.addCleanup(server.stop)
@@ -83,7 +89,9 @@ class Navigation(talvotest.TestCase):
                 text = text.replace("@%s@" % key, value)
             return text.replace("@BASE@", server.url("").rstrip("/"))
 
-        texts.update({"BASE": server.url("").rstrip("/"), "INSTALL": "file:///" + prefix.windows(folder).replace("\\", "/")})
+        texts.update({"BASE": server.url("").rstrip("/"), "PORT": str(server.port),
+                      "INSTALL": "file:///" + prefix.windows(folder).replace("\\", "/"),
+                      "INSTALL_PATH": prefix.windows(folder).replace("\\", "/")})
         for name, text in pages.items():
             with open(os.path.join(root, name), "w", encoding="utf-8") as f:
                 f.write(fill(text))
@@ -100,7 +108,7 @@ class Navigation(talvotest.TestCase):
         journal = journal_lines(paths["cef"])
         self.assertEqual(rc, 0, "the client's script failed\n--- log ---\n%s\n--- journal ---\n%s" % (
             "\n".join(talvotest.hostlog.lines(paths["log"])[-40:]), "\n".join(l[:200] for l in journal[-40:])))
-        return journal, prefix, server
+        return journal, prefix, server, folder
 
     def test_redirect(self):
         self.redirect("-singleprocess")
@@ -135,7 +143,7 @@ expect-none 5 113
 exit 0
 wait-exit 0
 """
-        journal, prefix, server = self.run_host("redirect", script, {"try.html": TRY_API, "own.html": OWN},
+        journal, prefix, server, _ = self.run_host("redirect", script, {"try.html": TRY_API, "own.html": OWN},
                                                 routes, texts, mode=mode)
         foreign = "http://localhost:%d/try.html" % server.port
         refused = "-1,invalid command|-1,invalid command|-1,invalid command"
@@ -172,7 +180,7 @@ exit 0
 wait-exit 0
 """
         pages = {"web.html": WEB, "done.html": "<html><head><title>Done</title></head><body></body></html>"}
-        journal, prefix, server = self.run_host("filepages", script, pages, {}, texts, host_files=FILE_PAGES,
+        journal, prefix, server, _ = self.run_host("filepages", script, pages, {}, texts, host_files=FILE_PAGES,
                                                 mode=mode)
         web = server.url("/web.html")
         blocked = [l for l in journal if l.startswith("NavigationBlocked browser=1 url=")]
@@ -181,6 +189,54 @@ wait-exit 0
         self.assertIn("LoadEnd browser=1 status=200 url=" + web, journal)
         self.assertIn("TitleChange browser=1 title=web asked", journal)
         self.assertFalse([l for l in journal if l.startswith("LoadEnd") and l.lower().endswith("/c.html")], journal)
+
+    def test_scripturl(self):
+        self.scripturl("-singleprocess")
+
+    def test_scripturlmulti(self):
+        self.scripturl("-multiprocess")
+
+    def scripturl(self, mode):
+        # A foreign page sends the browser to a page of the task's site, keeps its script busy until that page is
+        # on its way to the renderer (its request to its own server is answered only then), and asks for a
+        # javascript: URL that would delete a file of the install folder with the API of the task's page. The URL
+        # belongs to the foreign page, which is gone: it runs nowhere, and the file stays.
+        stolen = ("dataRequest({command: 'talvo.inner.deletefile',"
+                  " parameters: {filepath: '@INSTALL_PATH@/keep.txt'}});"
+                  "external.sendCommand('stolen', location.pathname);")
+        busy = ("<html><head><title>Busy</title></head><body><script>\n"
+                "location.assign('@BASE@/next.html');\n"
+                "var hold = new XMLHttpRequest(); hold.open('GET', '/hold', false); hold.send();\n"
+                "location.assign('javascript:' + encodeURIComponent(%s));\n"
+                "</script></body></html>") % json.dumps(stolen)
+        nxt = ("<html><head><title>Next</title></head><body><script>"
+               "external.sendCommand('next', dataRequest({command: 'talvo.inner.getappworkdir'}).ret + ' ' +"
+               " location.pathname);</script></body></html>")
+        routes = {"/hold": {"body": "go",
+                            "after": {"pattern": r"Commit browser=1 url=http://127\.0\.0\.1:\d+/next\.html"}}}
+        texts = {
+            "OWN_PAGE": "@BASE@/own.html", "BUSY": "http://localhost:@PORT@/busy.html",
+            "OWN": client_json("own", "0 /own.html"), "NEXT": client_json("next", "0 /next.html"),
+            "AFTER": client_json("after", "/next.html"),
+        }
+        script = """start ${TALVOHOST} ${MODE}
+connect 5
+newtask 5 url=${OWN_PAGE} param="0|0|320|240"
+expect 5 113 text ${OWN}
+cef navigate first ${BUSY}
+expect 5 113 text ${NEXT}
+wait-journal "ExecuteJavaScript browser=1 dataRequest("
+cef "js first external.sendCommand('after', location.pathname)"
+expect 5 113 text ${AFTER}
+exit 0
+wait-exit 0
+"""
+        keep = {"keep.txt": "an application file"}
+        journal, prefix, server, folder = self.run_host(
+            "scripturl", script, {"own.html": OWN, "next.html": nxt, "busy.html": busy}, routes, texts,
+            host_files=keep, mode=mode)
+        self.assertTrue(os.path.exists(os.path.join(folder, "keep.txt")), "the install folder's file was deleted")
+        self.assertIn("ScriptURLDropped browser=1", journal)
 
 
 if __name__ == "__main__":
