@@ -49,16 +49,33 @@ std::wstring finalPathOf(HANDLE handle)
     return fullPathNoSeparator(stripLongPrefix(std::wstring(buffer.data(), length)));
 }
 
+// The path spelt with long names where its parts exist (a resolved path never holds 8.3 short names).
+std::wstring longNames(const std::wstring& path)
+{
+    // A short name the system made always holds a '~'; without one there is nothing to look up.
+    if (path.find(L'~') == std::wstring::npos)
+        return path;
+    std::vector<wchar_t> buffer(path.size() + MAX_PATH);
+    DWORD length = GetLongPathNameW(path.c_str(), buffer.data(), DWORD(buffer.size()));
+    if (length >= buffer.size())
+    {
+        buffer.resize(length + 1);
+        length = GetLongPathNameW(path.c_str(), buffer.data(), DWORD(buffer.size()));
+    }
+    return length > 0 && length < buffer.size() ? fullPathNoSeparator(std::wstring(buffer.data(), length)) : path;
+}
+
 // The handle is on `full` itself: its resolved path is `full`, or, below `within`, the resolved `within`
-// followed by the same relative part.
-bool handleIsEntry(HANDLE handle, const std::wstring& full, const std::wstring& within)
+// followed by the same relative part. Both are compared in long names.
+bool handleIsEntry(HANDLE handle, const std::wstring& shortOrLong, const std::wstring& within)
 {
     std::wstring resolved = finalPathOf(handle);
     if (resolved.empty())
         return false;
+    const std::wstring full = longNames(shortOrLong);
     if (within.empty())
         return equalIgnoringCase(resolved, full);
-    std::wstring base = fullPathNoSeparator(within);
+    std::wstring base = longNames(fullPathNoSeparator(within));
     std::wstring rest;
     if (equalIgnoringCase(full, base))
         return equalIgnoringCase(resolved, resolvedPath(base));

@@ -49,13 +49,19 @@ std::wstring folderKey(std::wstring path)
     return normalizePath(path);
 }
 
+// Whether normalised `key` lies strictly below normalised `folder`.
+bool isKeyBelow(const std::wstring& key, const std::wstring& folder)
+{
+    return key.size() > folder.size() + 1 && key.compare(0, folder.size() + 1, folder + L"\\") == 0;
+}
+
 std::wstring parentKey(const std::wstring& key)
 {
     size_t slash = key.rfind(L'\\');
     return slash == std::wstring::npos ? std::wstring() : key.substr(0, slash);
 }
 
-void deleteContents(const std::wstring& folder, const std::wstring& within)
+void deleteContents(const std::wstring& folder, const std::wstring& within, bool evenReadOnly)
 {
     // Checked again right before the enumeration: a folder turned into a link is not entered.
     if (!isRealFolder(folder, within))
@@ -71,8 +77,8 @@ void deleteContents(const std::wstring& folder, const std::wstring& within)
         std::wstring path = folder + L"\\" + entry.cFileName;
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
             !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            deleteContents(path, within);
-        removeEntry(path, within);
+            deleteContents(path, within, evenReadOnly);
+        removeEntry(path, within, nullptr, evenReadOnly);
     } while (FindNextFileW(find, &entry));
     FindClose(find);
 }
@@ -230,7 +236,7 @@ bool isProtectedFolder(const std::wstring& path)
         return true;
     // Everything inside the Windows folder.
     std::wstring windows = folderKey(specialFolder(CSIDL_WINDOWS));
-    if (!windows.empty() && key.compare(0, windows.size() + 1, windows + L"\\") == 0)
+    if (!windows.empty() && isKeyBelow(key, windows))
         return true;
     // The shell's user folders themselves (folders inside them are the user's to choose).
     static const int kUserFolders[] = {CSIDL_DESKTOPDIRECTORY, CSIDL_PERSONAL,  CSIDL_MYPICTURES, CSIDL_MYMUSIC,
@@ -245,12 +251,13 @@ bool isProtectedFolder(const std::wstring& path)
     std::wstring downloads = knownFolder(FOLDERID_Downloads);
     if (!downloads.empty() && folderKey(downloads) == key)
         return true;
-    // The uninstaller's copy folder and everything in it: every uninstall empties it.
+    // The uninstaller's copy folder and everything in it: every uninstall empties it. And every folder above it:
+    // the uninstaller deletes from its copy there, and never a folder its own program lies in.
     std::wstring appData = specialFolder(CSIDL_APPDATA);
     if (!appData.empty())
     {
         std::wstring copies = folderKey(appData + L"\\kestrova\\talvo\\setup\\uninstall");
-        if (key == copies || key.compare(0, copies.size() + 1, copies + L"\\") == 0)
+        if (key == copies || isKeyBelow(key, copies) || isKeyBelow(copies, key))
             return true;
     }
     return false;
@@ -366,14 +373,14 @@ void deleteDirectoryContents(const std::wstring& folder)
         base.pop_back();
     if (base.empty())
         return;
-    deleteContents(base, base);
+    deleteContents(base, base, false);
 }
 
-void deleteDirectoryContents(const std::wstring& folder, const std::wstring& within)
+void deleteDirectoryContents(const std::wstring& folder, const std::wstring& within, bool evenReadOnly)
 {
     std::wstring base = fullPathNoSeparator(folder);
     if (!base.empty() && !within.empty())
-        deleteContents(base, fullPathNoSeparator(within));
+        deleteContents(base, fullPathNoSeparator(within), evenReadOnly);
 }
 
 double getDiskFreeSpaceMB(const std::wstring& path)

@@ -301,8 +301,7 @@ bool CDiskOutputer::_writeRecord(const ArchiveSummary& summary)
     {
         record = InstallRecord();
         // A folder left by an earlier run of this installer that ended before its record was kept.
-        record.createdFolder =
-            !existed || GetFileAttributesW(InstallRecord::madeNotePath(m_baseFolder).c_str()) != INVALID_FILE_ATTRIBUTES;
+        record.createdFolder = !existed || InstallRecord::madeByInstaller(m_baseFolder);
         record.madeParents = m_madeParents;
     }
     _recordFiles(summary, &record);

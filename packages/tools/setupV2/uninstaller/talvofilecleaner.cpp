@@ -496,6 +496,9 @@ void TalvoFileCleaner::_removeMadeParents()
         if (cut == std::wstring::npos || cut < 3)
             return; // never a drive root
         folder.resize(cut);
+        // A known folder of the user's (Desktop, Documents, the profile) is never one the installer made.
+        if (isProtectedFolder(folder))
+            return;
         const DWORD attributes = GetFileAttributesW(folder.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
             (attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !RemoveDirectoryW(folder.c_str()))

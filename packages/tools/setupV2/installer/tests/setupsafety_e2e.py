@@ -225,6 +225,19 @@ def uninstall_rules(p, server):
     outside = [k for k in diff(before, drive(p)) if not k.startswith("Talvo")]
     check(not outside, "nothing outside the install changed: %s" % outside)
 
+    # A damaged record that counts more folders made above the install than there are: the user's empty Music
+    # folder, a known folder, stays.
+    music = u + "\\Music"
+    check(install(p, server, music + "\\Talvo") == 0, "install into a folder inside Music")
+    record = p.host(music + "\\Talvo\\" + RECORD)
+    data = open(record, "rb").read()
+    check(b"CreatedFolder=1\r\n" in data, "the installer made the folder")
+    with open(record, "wb") as f:
+        f.write(data.replace(b"CreatedFolder=1\r\n", b"CreatedFolder=1\r\nMadeParents=9\r\n"))
+    check(uninstall(p, "-silencedelete", "-path", music + "\\Talvo") == 0, "its uninstall")
+    check(not os.path.exists(p.host(music + "\\Talvo")), "the install folder is gone")
+    check(os.path.isdir(p.host(music)), "the user's empty Music folder stays")
+
 
 # ---- Links inside the install folder: nothing written or deleted through them ----------------------------------
 
