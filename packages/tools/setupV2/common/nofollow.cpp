@@ -19,16 +19,6 @@ bool equalIgnoringCase(const std::wstring& a, const std::wstring& b)
            CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-// `path` lies strictly below `folder` (both full, without trailing separators); *rest gets the part below.
-bool isBelow(const std::wstring& path, const std::wstring& folder, std::wstring* rest)
-{
-    std::wstring base = folder.back() == L'\\' ? folder : folder + L'\\';
-    if (path.size() <= base.size() || !equalIgnoringCase(path.substr(0, base.size()), base))
-        return false;
-    *rest = path.substr(base.size());
-    return true;
-}
-
 HANDLE openEntry(const std::wstring& path, DWORD access)
 {
     return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -79,7 +69,7 @@ bool handleIsEntry(HANDLE handle, const std::wstring& shortOrLong, const std::ws
     std::wstring rest;
     if (equalIgnoringCase(full, base))
         return equalIgnoringCase(resolved, resolvedPath(base));
-    if (!isBelow(full, base, &rest))
+    if (!isPathBelow(full, base, &rest))
         return false;
     std::wstring resolvedBase = resolvedPath(base);
     return !resolvedBase.empty() && equalIgnoringCase(resolved, fullPathNoSeparator(resolvedBase + L"\\" + rest));
@@ -120,7 +110,19 @@ std::wstring resolvedPath(const std::wstring& path)
 
 bool samePlace(const std::wstring& a, const std::wstring& b)
 {
-    return equalIgnoringCase(fullPathNoSeparator(a), fullPathNoSeparator(b));
+    return equalIgnoringCase(longNames(fullPathNoSeparator(a)), longNames(fullPathNoSeparator(b)));
+}
+
+bool isPathBelow(const std::wstring& path, const std::wstring& folder, std::wstring* rest)
+{
+    if (folder.empty())
+        return false;
+    const std::wstring base = folder.back() == L'\\' ? folder : folder + L'\\';
+    if (path.size() <= base.size() || !equalIgnoringCase(path.substr(0, base.size()), base))
+        return false;
+    if (rest)
+        *rest = path.substr(base.size());
+    return true;
 }
 
 bool isEntryItself(const std::wstring& path, const std::wstring& within)

@@ -7,6 +7,7 @@
 
 #include <shellapi.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <knownfolders.h>
 
@@ -47,12 +48,6 @@ std::wstring folderKey(std::wstring path)
             path.assign(longPath.data(), length);
     }
     return normalizePath(path);
-}
-
-// Whether normalised `key` lies strictly below normalised `folder`.
-bool isKeyBelow(const std::wstring& key, const std::wstring& folder)
-{
-    return key.size() > folder.size() + 1 && key.compare(0, folder.size() + 1, folder + L"\\") == 0;
 }
 
 std::wstring parentKey(const std::wstring& key)
@@ -236,7 +231,7 @@ bool isProtectedFolder(const std::wstring& path)
         return true;
     // Everything inside the Windows folder.
     std::wstring windows = folderKey(specialFolder(CSIDL_WINDOWS));
-    if (!windows.empty() && isKeyBelow(key, windows))
+    if (!windows.empty() && isPathBelow(key, windows))
         return true;
     // The shell's user folders themselves (folders inside them are the user's to choose).
     static const int kUserFolders[] = {CSIDL_DESKTOPDIRECTORY, CSIDL_PERSONAL,  CSIDL_MYPICTURES, CSIDL_MYMUSIC,
@@ -257,7 +252,7 @@ bool isProtectedFolder(const std::wstring& path)
     if (!appData.empty())
     {
         std::wstring copies = folderKey(appData + L"\\kestrova\\talvo\\setup\\uninstall");
-        if (key == copies || isKeyBelow(key, copies) || isKeyBelow(copies, key))
+        if (key == copies || isPathBelow(key, copies) || isPathBelow(copies, key))
             return true;
     }
     return false;
@@ -429,4 +424,43 @@ HWND findWindowByProcess(DWORD processId, const std::wstring& className)
     WindowSearch search = {processId, &className, nullptr};
     EnumWindows(&matchWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+std::wstring modulePath()
+{
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    for (;;)
+    {
+        SetLastError(ERROR_SUCCESS);
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
+        if (length == 0)
+            return std::wstring();
+        // A path that filled the buffer may have been cut: it is read again into a larger one.
+        if (length < buffer.size() - 1 && GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        {
+            const std::wstring path(buffer.data(), length);
+            std::vector<wchar_t> longPath(32768);
+            const DWORD longLength = GetLongPathNameW(path.c_str(), longPath.data(), DWORD(longPath.size()));
+            return longLength > 0 && longLength < longPath.size() ? std::wstring(longPath.data(), longLength) : path;
+        }
+        if (buffer.size() >= 32768)
+            return std::wstring();
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+DWORD parentProcessId()
+{
+    HANDLE processes = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (processes == INVALID_HANDLE_VALUE)
+        return 0;
+    const DWORD self = GetCurrentProcessId();
+    DWORD parent = 0;
+    PROCESSENTRY32W process = {};
+    process.dwSize = sizeof(process);
+    for (BOOL more = Process32FirstW(processes, &process); more && !parent; more = Process32NextW(processes, &process))
+        if (process.th32ProcessID == self)
+            parent = process.th32ParentProcessID;
+    CloseHandle(processes);
+    return parent;
 }

@@ -73,3 +73,9 @@ double getDiskFreeSpaceMB(const std::wstring& path);
 int renameFile(const std::wstring& from, const std::wstring& to);
 // The first top-level window of process `processId` whose class name equals `className` exactly.
 HWND findWindowByProcess(DWORD processId, const std::wstring& className);
+// The full path of this process's program file, spelt in long names (a program started through an 8.3 short name
+// gets its long path); the buffer grows as the path needs, so a long path is never cut. Empty when it cannot be
+// read.
+std::wstring modulePath();
+// The id of the process that started this one (it may have ended since); 0 when it cannot be read.
+DWORD parentProcessId();

@@ -15,13 +15,9 @@ bool isBelowOrAt(const std::wstring& path, const std::wstring& folder)
 {
     if (folder.empty())
         return false;
-    std::wstring base = fullPathNoSeparator(folder);
-    std::wstring full = fullPathNoSeparator(path);
-    if (samePlace(full, base))
-        return true;
-    base += L'\\';
-    return full.size() > base.size() &&
-           CompareStringOrdinal(full.c_str(), int(base.size()), base.c_str(), int(base.size()), TRUE) == CSTR_EQUAL;
+    const std::wstring base = fullPathNoSeparator(folder);
+    const std::wstring full = fullPathNoSeparator(path);
+    return samePlace(full, base) || isPathBelow(full, base);
 }
 } // namespace
 

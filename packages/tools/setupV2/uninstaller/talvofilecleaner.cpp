@@ -39,17 +39,7 @@ std::wstring programFolderOfProcess(DWORD processId, std::wstring* program)
 // The program of the process that started this one; empty when it has ended or cannot be read.
 std::wstring parentProgram()
 {
-    HANDLE processes = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (processes == INVALID_HANDLE_VALUE)
-        return std::wstring();
-    const DWORD self = GetCurrentProcessId();
-    DWORD parent = 0;
-    PROCESSENTRY32W process = {};
-    process.dwSize = sizeof(process);
-    for (BOOL more = Process32FirstW(processes, &process); more; more = Process32NextW(processes, &process))
-        if (process.th32ProcessID == self)
-            parent = process.th32ParentProcessID;
-    CloseHandle(processes);
+    const DWORD parent = parentProcessId();
     std::wstring program;
     if (parent)
         programFolderOfProcess(parent, &program);
@@ -59,12 +49,6 @@ std::wstring parentProgram()
 std::wstring joinPath(const std::wstring& folder, const std::wstring& name)
 {
     return (!folder.empty() && folder.back() == L'\\') ? folder + name : folder + L'\\' + name;
-}
-
-// Whether `path` lies below `folder` (which ends with '\'), A to Z compared without regard to case.
-bool isBelow(const std::wstring& path, const std::wstring& folder)
-{
-    return path.size() > folder.size() && samePathIgnoringAsciiCase(path.substr(0, folder.size()), folder);
 }
 
 } // namespace
@@ -162,9 +146,7 @@ void TalvoFileCleaner::execute()
 
 void TalvoFileCleaner::_setWorkDirectory()
 {
-    wchar_t module[MAX_PATH + 1] = {};
-    GetModuleFileNameW(nullptr, module, MAX_PATH);
-    std::wstring folder = module;
+    std::wstring folder = modulePath();
     size_t slash = folder.find_last_of(L'\\');
     if (slash != std::wstring::npos)
         SetCurrentDirectoryW(folder.substr(0, slash).c_str());
@@ -232,10 +214,7 @@ void TalvoFileCleaner::_killProcessesInDirectory()
     const DWORD self = GetCurrentProcessId();
     PROCESSENTRY32W process = {};
     process.dwSize = sizeof(process);
-    DWORD parent = 0;
-    for (BOOL more = Process32FirstW(processes, &process); more; more = Process32NextW(processes, &process))
-        if (process.th32ProcessID == self)
-            parent = process.th32ParentProcessID;
+    const DWORD parent = parentProcessId();
     for (BOOL more = Process32FirstW(processes, &process); more; more = Process32NextW(processes, &process))
     {
         // This process is never ended by itself: a copy started from the install folder would otherwise end
@@ -247,13 +226,13 @@ void TalvoFileCleaner::_killProcessesInDirectory()
         // keeps its files as one directly in the folder does.
         std::wstring program;
         programFolderOfProcess(process.th32ProcessID, &program);
-        if (!isBelow(program, joinPath(m_path, L"")))
+        if (!isPathBelow(program, joinPath(m_path, L"")))
             continue;
         // In a folder that held other programs before the install, only the installed ones are ended: the
         // recorded files and what runs from the client's version folder, which goes as a whole.
         if (!m_wholeTree)
         {
-            bool installed = isBelow(program, joinPath(m_path, uninstallproduct::kVersion) + L"\\");
+            bool installed = isPathBelow(program, joinPath(m_path, uninstallproduct::kVersion) + L"\\");
             for (const std::wstring& file : m_recorded)
                 installed = installed || samePathIgnoringAsciiCase(file, program);
             if (!installed)
@@ -456,9 +435,7 @@ bool TalvoFileCleaner::_moveParentProgramAside(const std::wstring& path)
     const std::wstring parent = parentProgram();
     if (parent.empty() || !samePlace(parent, path))
         return false;
-    wchar_t module[MAX_PATH + 1] = {};
-    GetModuleFileNameW(nullptr, module, MAX_PATH);
-    std::wstring own = module;
+    std::wstring own = modulePath();
     own.resize(own.find_last_of(L'\\') + 1);
     std::wstring above = fullPathNoSeparator(m_path);
     above.resize(above.find_last_of(L'\\') + 1);
