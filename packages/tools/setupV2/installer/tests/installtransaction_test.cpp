@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -97,6 +98,15 @@ TEST(InstallTransaction, TheRecordSaysWhoMadeTheFolderAndKeepsItAcrossReinstalls
     EXPECT_TRUE(record.load(games));
     EXPECT_FALSE(record.createdFolder);
     EXPECT_EQ(record.files.size(), 5u);
+
+    // A damaged count of folders made above the install names no more than the folder's own path has above it
+    // (never its drive root).
+    writeBytes(InstallRecord::pathIn(made), "TalvoInstallRecord 1\r\nCreatedFolder=1\r\nMadeParents=9\r\nEnd\r\n");
+    ASSERT_TRUE(record.load(made));
+    const std::wstring full = made.substr(0, made.size() - 1);
+    const int above = int(std::count(full.begin() + 3, full.end(), L'\\'));
+    ASSERT_LT(above, 9) << "the scratch folder lies deep enough for the check";
+    EXPECT_EQ(record.madeParents, above);
 }
 
 TEST(InstallTransaction, ANoteOfAMadeFolderCountsOnlyForThatVeryFolderAsTheRunLeftIt)
