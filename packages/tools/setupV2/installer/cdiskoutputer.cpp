@@ -216,7 +216,7 @@ void CDiskOutputer::adoptMadeFolders(const std::vector<std::wstring>& folders)
             full += L'\\';
         if (full == m_baseFolder)
             m_madeInstallFolder = true;
-        else if (m_baseFolder.compare(0, full.size(), full) == 0)
+        else if (isPathBelow(m_baseFolder, full))
             ++m_madeParents; // made above the install folder
     }
 }
