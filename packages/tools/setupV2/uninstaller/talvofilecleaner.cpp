@@ -13,6 +13,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
 
@@ -336,7 +337,18 @@ void TalvoFileCleaner::_deleteRecordedFiles()
 
 void TalvoFileCleaner::_deleteJournalCopies(const std::vector<std::wstring>& files)
 {
+    // The installed files and the folders on their way below the install folder (a reinstall sets a whole
+    // version folder aside).
+    std::vector<std::wstring> entries;
     for (const std::wstring& file : files)
+    {
+        entries.push_back(file);
+        for (std::wstring folder = file.substr(0, file.find_last_of(L'\\')); isPathBelow(folder, m_path);
+             folder = folder.substr(0, folder.find_last_of(L'\\')))
+            if (std::find(entries.begin(), entries.end(), folder) == entries.end())
+                entries.push_back(folder);
+    }
+    for (const std::wstring& file : entries)
     {
         const std::wstring prefix = file + L".~setup";
         const std::wstring folder = file.substr(0, file.find_last_of(L'\\') + 1);
@@ -349,13 +361,16 @@ void TalvoFileCleaner::_deleteJournalCopies(const std::vector<std::wstring>& fil
         {
             // Matched by the long name only (a pattern also matches short names), and only the journal's names.
             const std::wstring path = folder + entry.cFileName;
-            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && path.size() > prefix.size() &&
-                samePathIgnoringAsciiCase(path.substr(0, prefix.size()), prefix) && InstallRecord::isJournalName(path))
+            if (path.size() > prefix.size() && samePathIgnoringAsciiCase(path.substr(0, prefix.size()), prefix) &&
+                InstallRecord::isJournalName(path))
                 copies.push_back(path);
         } while (FindNextFileW(find, &entry));
         FindClose(find);
         for (const std::wstring& path : copies)
         {
+            // A folder set aside goes with all it holds (never entered when it is a link).
+            if (isRealFolder(path, m_path))
+                deleteDirectoryContents(path, m_path, true);
             DWORD error = 0;
             if (removeEntry(path, m_path, &error, true) == RemoveResult::Removed)
                 setupLog(L"delete file %ls success", path.c_str());
