@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cwctype>
 
 namespace
@@ -18,6 +19,48 @@ const char kMadeParents[] = "MadeParents=";
 const char kEnd[] = "End";
 // A record is small; anything larger is not one.
 constexpr DWORD kMaxRecordBytes = 4 * 1024 * 1024;
+
+const char kMadeNoteFirstLine[] = "TalvoFolderMade 1";
+
+// What tells one folder from another made later under the same name: its volume and its file index, as text (the
+// creation time is no help: some file systems report the last change in its place). Empty when the folder cannot
+// be opened as itself (a link is no folder the installer made).
+std::string folderIdentity(const std::wstring& folder)
+{
+    const std::wstring full = fullPathNoSeparator(folder);
+    if (!isRealFolder(full))
+        return std::string();
+    HANDLE handle = CreateFileW(full.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::string();
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const bool ok = GetFileInformationByHandle(handle, &info) != FALSE;
+    CloseHandle(handle);
+    if (!ok)
+        return std::string();
+    char text[32] = {};
+    snprintf(text, sizeof(text), "%08lx-%08lx%08lx", info.dwVolumeSerialNumber, info.nFileIndexHigh,
+             info.nFileIndexLow);
+    return text;
+}
+
+// Whether a folder holds nothing but entries of the installer journal's names.
+bool holdsOnlyJournalEntries(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW entry = {};
+    HANDLE find = FindFirstFileW((fullPathNoSeparator(folder) + L"\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    bool only = true;
+    do
+    {
+        const std::wstring name = entry.cFileName;
+        only = name == L"." || name == L".." || InstallRecord::isJournalName(name);
+    } while (only && FindNextFileW(find, &entry));
+    FindClose(find);
+    return only;
+}
 
 bool lessIgnoringCase(const std::wstring& a, const std::wstring& b)
 {
@@ -41,6 +84,41 @@ std::wstring InstallRecord::madeNotePath(const std::wstring& installFolder)
     return getSetupDataPath(folder) + L"InstallFolderMade";
 }
 
+bool InstallRecord::noteMadeFolder(const std::wstring& installFolder)
+{
+    const std::string identity = folderIdentity(installFolder);
+    if (identity.empty())
+        return false;
+    const std::string text = std::string(kMadeNoteFirstLine) + "\r\n" + identity + "\r\n";
+    HANDLE note = CreateFileW(madeNotePath(installFolder).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (note == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(note, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
+    CloseHandle(note);
+    return ok;
+}
+
+bool InstallRecord::madeByInstaller(const std::wstring& installFolder)
+{
+    HANDLE note = CreateFileW(madeNotePath(installFolder).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (note == INVALID_HANDLE_VALUE)
+        return false;
+    char bytes[128] = {};
+    DWORD read = 0;
+    const bool ok = ReadFile(note, bytes, sizeof(bytes) - 1, &read, nullptr) != FALSE;
+    CloseHandle(note);
+    const std::string identity = folderIdentity(installFolder);
+    // The run that made the folder writes its record there before anything else: a folder without a record that
+    // holds more than the journal's own entries has been filled by someone else since (a file system may give a
+    // folder made later the same index).
+    return ok && !identity.empty() &&
+           std::string(bytes, read) == std::string(kMadeNoteFirstLine) + "\r\n" + identity + "\r\n" &&
+           holdsOnlyJournalEntries(installFolder);
+}
+
 std::wstring InstallRecord::journalNotePath(const std::wstring& installFolder)
 {
     std::wstring folder = installFolder;
@@ -62,12 +140,7 @@ std::wstring InstallRecord::registeredFolder()
 bool InstallRecord::isProductFolder(const std::wstring& installFolder)
 {
     InstallRecord record;
-    if (record.load(installFolder))
-        return true;
-    const std::wstring registered = registeredFolder();
-    if (!registered.empty() && samePlace(registered, installFolder))
-        return true;
-    return GetFileAttributesW(madeNotePath(installFolder).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return record.load(installFolder) || madeByInstaller(installFolder);
 }
 
 bool InstallRecord::load(const std::wstring& installFolder)
@@ -89,7 +162,16 @@ bool InstallRecord::load(const std::wstring& installFolder)
         ok = bytes.empty() || (ReadFile(file, &bytes[0], DWORD(bytes.size()), &read, nullptr) && read == bytes.size());
     }
     CloseHandle(file);
-    return ok && parse(bytes);
+    if (!ok || !parse(bytes))
+        return false;
+    // Made parents are folders the record's own path names above it, never its drive root: a damaged count names
+    // no more than there are.
+    const std::wstring full = fullPathNoSeparator(installFolder);
+    int above = 0;
+    for (size_t at = full.find(L'\\', 3); at != std::wstring::npos; at = full.find(L'\\', at + 1))
+        ++above;
+    madeParents = std::min(madeParents, above);
+    return true;
 }
 
 bool InstallRecord::parse(const std::string& bytes)

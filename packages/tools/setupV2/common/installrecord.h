@@ -4,7 +4,9 @@
 //   TalvoInstallRecord 1          <- first line, the format
 //   CreatedFolder=1               <- 1: the installer made the install folder; 0: it already held other things
 //   MadeParents=1                 <- how many folders right above the install folder the installer made too
-//                                    (the uninstaller removes them when they are empty); absent means 0
+//                                    (the uninstaller removes them when they are empty and no known user
+//                                    folder); absent means 0; load() keeps it to the folders the install
+//                                    folder's path has between its drive root and itself
 //   File=Talvo.exe                <- every file the installer wrote, relative to the install folder,
 //   File=8.51.0.1\installstat.exe    sorted, each once (case ignored)
 //
@@ -28,17 +30,26 @@ public:
 
     // The record's path in an install folder (with or without its closing '\').
     static std::wstring pathIn(const std::wstring& installFolder);
-    // A note in the install's own setup data folder, made before the installer makes the install folder and
-    // removed once the record is kept: a run ended before its record was written leaves the fact behind.
+    // A note in the install's own setup data folder, written right after the installer made the install folder
+    // and removed when the run ends: a run ended before its record was written leaves the fact behind. The note
+    // names the folder it was written for by its volume and file index, so a folder made later under the same
+    // name (the user's own, after removing the half-made one) is not taken for it.
     static std::wstring madeNotePath(const std::wstring& installFolder);
+    // Writes the note for the existing `installFolder` (just made by this run); false when it cannot.
+    static bool noteMadeFolder(const std::wstring& installFolder);
+    // Whether the note names `installFolder` as that run left it: the very folder it made (volume and file index),
+    // holding nothing but the journal's own entries (the record is the run's first write; a folder without one
+    // that holds anything else is not only the installer's).
+    static bool madeByInstaller(const std::wstring& installFolder);
     // The note in the install's setup data folder in which the installer's journal lists its own entries while
     // they exist (a run ended half-way leaves it for the next run to clear).
     static std::wstring journalNotePath(const std::wstring& installFolder);
     // The registered install folder ("InstallDir" under HKCU\Software\kestrova\talvo); empty when none.
     static std::wstring registeredFolder();
-    // Whether an earlier install of the client is known in `installFolder`: it holds the install record, it is
-    // the registered install folder, or a run of the installer made it (madeNotePath). Only then is what the
-    // folder holds the client's own.
+    // Whether an earlier install of the client is known in `installFolder`: it holds the install record, or a run
+    // of the installer made this very folder (madeByInstaller). Only then is what the folder holds the client's
+    // own; a registration naming the folder is no proof (the folder may have been deleted and made again by
+    // another program since).
     static bool isProductFolder(const std::wstring& installFolder);
     // Reads the record of an install folder; false when there is none, it is a link or it is not a record.
     bool load(const std::wstring& installFolder);

@@ -19,16 +19,6 @@ bool equalIgnoringCase(const std::wstring& a, const std::wstring& b)
            CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-// `path` lies strictly below `folder` (both full, without trailing separators); *rest gets the part below.
-bool isBelow(const std::wstring& path, const std::wstring& folder, std::wstring* rest)
-{
-    std::wstring base = folder.back() == L'\\' ? folder : folder + L'\\';
-    if (path.size() <= base.size() || !equalIgnoringCase(path.substr(0, base.size()), base))
-        return false;
-    *rest = path.substr(base.size());
-    return true;
-}
-
 HANDLE openEntry(const std::wstring& path, DWORD access)
 {
     return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -49,20 +39,37 @@ std::wstring finalPathOf(HANDLE handle)
     return fullPathNoSeparator(stripLongPrefix(std::wstring(buffer.data(), length)));
 }
 
+// The path spelt with long names where its parts exist (a resolved path never holds 8.3 short names).
+std::wstring longNames(const std::wstring& path)
+{
+    // A short name the system made always holds a '~'; without one there is nothing to look up.
+    if (path.find(L'~') == std::wstring::npos)
+        return path;
+    std::vector<wchar_t> buffer(path.size() + MAX_PATH);
+    DWORD length = GetLongPathNameW(path.c_str(), buffer.data(), DWORD(buffer.size()));
+    if (length >= buffer.size())
+    {
+        buffer.resize(length + 1);
+        length = GetLongPathNameW(path.c_str(), buffer.data(), DWORD(buffer.size()));
+    }
+    return length > 0 && length < buffer.size() ? fullPathNoSeparator(std::wstring(buffer.data(), length)) : path;
+}
+
 // The handle is on `full` itself: its resolved path is `full`, or, below `within`, the resolved `within`
-// followed by the same relative part.
-bool handleIsEntry(HANDLE handle, const std::wstring& full, const std::wstring& within)
+// followed by the same relative part. Both are compared in long names.
+bool handleIsEntry(HANDLE handle, const std::wstring& shortOrLong, const std::wstring& within)
 {
     std::wstring resolved = finalPathOf(handle);
     if (resolved.empty())
         return false;
+    const std::wstring full = longNames(shortOrLong);
     if (within.empty())
         return equalIgnoringCase(resolved, full);
-    std::wstring base = fullPathNoSeparator(within);
+    std::wstring base = longNames(fullPathNoSeparator(within));
     std::wstring rest;
     if (equalIgnoringCase(full, base))
         return equalIgnoringCase(resolved, resolvedPath(base));
-    if (!isBelow(full, base, &rest))
+    if (!isPathBelow(full, base, &rest))
         return false;
     std::wstring resolvedBase = resolvedPath(base);
     return !resolvedBase.empty() && equalIgnoringCase(resolved, fullPathNoSeparator(resolvedBase + L"\\" + rest));
@@ -103,7 +110,19 @@ std::wstring resolvedPath(const std::wstring& path)
 
 bool samePlace(const std::wstring& a, const std::wstring& b)
 {
-    return equalIgnoringCase(fullPathNoSeparator(a), fullPathNoSeparator(b));
+    return equalIgnoringCase(longNames(fullPathNoSeparator(a)), longNames(fullPathNoSeparator(b)));
+}
+
+bool isPathBelow(const std::wstring& path, const std::wstring& folder, std::wstring* rest)
+{
+    if (folder.empty())
+        return false;
+    const std::wstring base = folder.back() == L'\\' ? folder : folder + L'\\';
+    if (path.size() <= base.size() || !equalIgnoringCase(path.substr(0, base.size()), base))
+        return false;
+    if (rest)
+        *rest = path.substr(base.size());
+    return true;
 }
 
 bool isEntryItself(const std::wstring& path, const std::wstring& within)

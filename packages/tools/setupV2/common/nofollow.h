@@ -24,8 +24,12 @@ std::wstring fullPathNoSeparator(const std::wstring& path);
 // The resolved path of an existing entry, opened without following a link where the system allows it ("\\?\" and
 // "\\?\UNC\" removed); empty when it cannot be opened.
 std::wstring resolvedPath(const std::wstring& path);
-// Whether two paths name the same place (full paths, no trailing separators, case ignored).
+// Whether two paths name the same place (full paths, no trailing separators, case ignored, 8.3 short names of
+// existing entries read as their long names).
 bool samePlace(const std::wstring& a, const std::wstring& b);
+// Whether `path` lies strictly below `folder`, both compared as they are spelt (case ignored; `folder` with or
+// without its closing '\'); *rest gets the part below it. The one such test of the setup programs.
+bool isPathBelow(const std::wstring& path, const std::wstring& folder, std::wstring* rest = nullptr);
 // An existing entry that is neither a link nor reached through one below the resolved form of `within` (the
 // folders above `within` may be links: the client may have been moved to another disk). With `within` empty the
 // whole path must resolve to itself.

@@ -7,6 +7,7 @@
 
 #include <shellapi.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <knownfolders.h>
 
@@ -55,7 +56,7 @@ std::wstring parentKey(const std::wstring& key)
     return slash == std::wstring::npos ? std::wstring() : key.substr(0, slash);
 }
 
-void deleteContents(const std::wstring& folder, const std::wstring& within)
+void deleteContents(const std::wstring& folder, const std::wstring& within, bool evenReadOnly)
 {
     // Checked again right before the enumeration: a folder turned into a link is not entered.
     if (!isRealFolder(folder, within))
@@ -71,8 +72,8 @@ void deleteContents(const std::wstring& folder, const std::wstring& within)
         std::wstring path = folder + L"\\" + entry.cFileName;
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
             !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            deleteContents(path, within);
-        removeEntry(path, within);
+            deleteContents(path, within, evenReadOnly);
+        removeEntry(path, within, nullptr, evenReadOnly);
     } while (FindNextFileW(find, &entry));
     FindClose(find);
 }
@@ -230,7 +231,7 @@ bool isProtectedFolder(const std::wstring& path)
         return true;
     // Everything inside the Windows folder.
     std::wstring windows = folderKey(specialFolder(CSIDL_WINDOWS));
-    if (!windows.empty() && key.compare(0, windows.size() + 1, windows + L"\\") == 0)
+    if (!windows.empty() && isPathBelow(key, windows))
         return true;
     // The shell's user folders themselves (folders inside them are the user's to choose).
     static const int kUserFolders[] = {CSIDL_DESKTOPDIRECTORY, CSIDL_PERSONAL,  CSIDL_MYPICTURES, CSIDL_MYMUSIC,
@@ -245,12 +246,13 @@ bool isProtectedFolder(const std::wstring& path)
     std::wstring downloads = knownFolder(FOLDERID_Downloads);
     if (!downloads.empty() && folderKey(downloads) == key)
         return true;
-    // The uninstaller's copy folder and everything in it: every uninstall empties it.
+    // The uninstaller's copy folder and everything in it: every uninstall empties it. And every folder above it:
+    // the uninstaller deletes from its copy there, and never a folder its own program lies in.
     std::wstring appData = specialFolder(CSIDL_APPDATA);
     if (!appData.empty())
     {
         std::wstring copies = folderKey(appData + L"\\kestrova\\talvo\\setup\\uninstall");
-        if (key == copies || key.compare(0, copies.size() + 1, copies + L"\\") == 0)
+        if (key == copies || isPathBelow(key, copies) || isPathBelow(copies, key))
             return true;
     }
     return false;
@@ -366,14 +368,14 @@ void deleteDirectoryContents(const std::wstring& folder)
         base.pop_back();
     if (base.empty())
         return;
-    deleteContents(base, base);
+    deleteContents(base, base, false);
 }
 
-void deleteDirectoryContents(const std::wstring& folder, const std::wstring& within)
+void deleteDirectoryContents(const std::wstring& folder, const std::wstring& within, bool evenReadOnly)
 {
     std::wstring base = fullPathNoSeparator(folder);
     if (!base.empty() && !within.empty())
-        deleteContents(base, fullPathNoSeparator(within));
+        deleteContents(base, fullPathNoSeparator(within), evenReadOnly);
 }
 
 double getDiskFreeSpaceMB(const std::wstring& path)
@@ -422,4 +424,43 @@ HWND findWindowByProcess(DWORD processId, const std::wstring& className)
     WindowSearch search = {processId, &className, nullptr};
     EnumWindows(&matchWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+std::wstring modulePath()
+{
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    for (;;)
+    {
+        SetLastError(ERROR_SUCCESS);
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
+        if (length == 0)
+            return std::wstring();
+        // A path that filled the buffer may have been cut: it is read again into a larger one.
+        if (length < buffer.size() - 1 && GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        {
+            const std::wstring path(buffer.data(), length);
+            std::vector<wchar_t> longPath(32768);
+            const DWORD longLength = GetLongPathNameW(path.c_str(), longPath.data(), DWORD(longPath.size()));
+            return longLength > 0 && longLength < longPath.size() ? std::wstring(longPath.data(), longLength) : path;
+        }
+        if (buffer.size() >= 32768)
+            return std::wstring();
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+DWORD parentProcessId()
+{
+    HANDLE processes = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (processes == INVALID_HANDLE_VALUE)
+        return 0;
+    const DWORD self = GetCurrentProcessId();
+    DWORD parent = 0;
+    PROCESSENTRY32W process = {};
+    process.dwSize = sizeof(process);
+    for (BOOL more = Process32FirstW(processes, &process); more && !parent; more = Process32NextW(processes, &process))
+        if (process.th32ProcessID == self)
+            parent = process.th32ParentProcessID;
+    CloseHandle(processes);
+    return parent;
 }

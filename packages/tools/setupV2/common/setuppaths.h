@@ -45,8 +45,10 @@ std::wstring installFolderOf(const std::wstring& path);
 // the Windows folder and everything inside it, the Program Files folders, the folder holding the user
 // profiles and every profile folder directly in it, and the shell's user folders themselves (Desktop,
 // Documents, Downloads, Pictures, Music, Videos, AppData Roaming and Local), and the uninstaller's copy folder
-// "<AppData>\kestrova\talvo\setup\uninstall" with everything in it. Compared after normalising (and,
-// for existing folders, after resolving short names and relative parts).
+// "<AppData>\kestrova\talvo\setup\uninstall" with everything in it and every folder above it (the uninstaller
+// deletes from a copy there and refuses a folder holding its own program: such a folder could be installed but
+// never removed). Compared after normalising (and, for existing folders, after resolving short names and
+// relative parts). The installer and the uninstaller judge folders by this one rule.
 bool isProtectedFolder(const std::wstring& path);
 // True when the text holds any of / : * ? " < > |
 bool hasInvalidPathChar(const std::wstring& text);
@@ -59,8 +61,10 @@ void trimBlanks(std::wstring& text);
 // folders holding it; its target and the target's files are never touched. A folder that is a link is not
 // entered.
 void deleteDirectoryContents(const std::wstring& folder);
-// The same for a folder inside `within`: no link is followed between `within` and the folder either.
-void deleteDirectoryContents(const std::wstring& folder, const std::wstring& within);
+// The same for a folder inside `within`: no link is followed between `within` and the folder either. With
+// `evenReadOnly` (for the setup programs' own entries only) a read-only entry goes too: its attribute is cleared
+// through the handle opened on the entry itself (removeEntry), never through a link.
+void deleteDirectoryContents(const std::wstring& folder, const std::wstring& within, bool evenReadOnly = false);
 // Bytes free to the caller on the drive of `path` (the first three characters once its outer blanks are
 // trimmed, as the install does) in MiB; 0 on failure.
 double getDiskFreeSpaceMB(const std::wstring& path);
@@ -69,3 +73,9 @@ double getDiskFreeSpaceMB(const std::wstring& path);
 int renameFile(const std::wstring& from, const std::wstring& to);
 // The first top-level window of process `processId` whose class name equals `className` exactly.
 HWND findWindowByProcess(DWORD processId, const std::wstring& className);
+// The full path of this process's program file, spelt in long names (a program started through an 8.3 short name
+// gets its long path); the buffer grows as the path needs, so a long path is never cut. Empty when it cannot be
+// read.
+std::wstring modulePath();
+// The id of the process that started this one (it may have ended since); 0 when it cannot be read.
+DWORD parentProcessId();

@@ -24,10 +24,7 @@ bool pathLiesIn(const std::wstring& path, const std::wstring& folder)
     const std::wstring value = unquotedPath(path);
     if (folder.empty() || value.size() < 3 || value[1] != L':')
         return false;
-    const std::wstring full = fullPathNoSeparator(value);
-    const std::wstring base = fullPathNoSeparator(folder) + L"\\";
-    return full.size() > base.size() &&
-           CompareStringOrdinal(full.c_str(), int(base.size()), base.c_str(), int(base.size()), TRUE) == CSTR_EQUAL;
+    return isPathBelow(fullPathNoSeparator(value), fullPathNoSeparator(folder));
 }
 
 bool readShortcut(const std::wstring& file, std::wstring* target, std::wstring* icon, std::wstring* item)

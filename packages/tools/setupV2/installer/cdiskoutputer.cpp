@@ -216,7 +216,7 @@ void CDiskOutputer::adoptMadeFolders(const std::vector<std::wstring>& folders)
             full += L'\\';
         if (full == m_baseFolder)
             m_madeInstallFolder = true;
-        else if (m_baseFolder.compare(0, full.size(), full) == 0)
+        else if (isPathBelow(m_baseFolder, full))
             ++m_madeParents; // made above the install folder
     }
 }
@@ -301,8 +301,7 @@ bool CDiskOutputer::_writeRecord(const ArchiveSummary& summary)
     {
         record = InstallRecord();
         // A folder left by an earlier run of this installer that ended before its record was kept.
-        record.createdFolder =
-            !existed || GetFileAttributesW(InstallRecord::madeNotePath(m_baseFolder).c_str()) != INVALID_FILE_ATTRIBUTES;
+        record.createdFolder = !existed || InstallRecord::madeByInstaller(m_baseFolder);
         record.madeParents = m_madeParents;
     }
     _recordFiles(summary, &record);

@@ -15,13 +15,9 @@ bool isBelowOrAt(const std::wstring& path, const std::wstring& folder)
 {
     if (folder.empty())
         return false;
-    std::wstring base = fullPathNoSeparator(folder);
-    std::wstring full = fullPathNoSeparator(path);
-    if (samePlace(full, base))
-        return true;
-    base += L'\\';
-    return full.size() > base.size() &&
-           CompareStringOrdinal(full.c_str(), int(base.size()), base.c_str(), int(base.size()), TRUE) == CSTR_EQUAL;
+    const std::wstring base = fullPathNoSeparator(folder);
+    const std::wstring full = fullPathNoSeparator(path);
+    return samePlace(full, base) || isPathBelow(full, base);
 }
 } // namespace
 
@@ -165,7 +161,7 @@ void InstallJournal::removeLeftovers(const std::vector<std::wstring>& folders)
             !entryListed(path))
             continue;
         if (isRealFolder(path, within))
-            deleteDirectoryContents(path, within);
+            deleteDirectoryContents(path, within, true);
         if (removeEntry(path, within, nullptr, true) == RemoveResult::Removed)
             setupLog(L"InstallJournal::removeLeftovers, removed %s, left by an earlier run", path.c_str());
         else
@@ -263,10 +259,10 @@ void InstallJournal::commit()
     {
         if (step.kind != MovedAside)
             continue;
-        // A moved-aside program that still runs cannot go; it stays as "<name>.old". A read-only one goes: the
-        // attribute was the installed file's, and the copy is the journal's own.
+        // A moved-aside program that still runs cannot go; it stays as "<name>.old". A read-only one goes, at any
+        // depth of a folder set aside: the attribute was the installed file's, and the copy is the journal's own.
         if (isRealFolder(step.moved, step.within))
-            deleteDirectoryContents(step.moved, step.within);
+            deleteDirectoryContents(step.moved, step.within, true);
         removeEntry(step.moved, step.within, nullptr, true);
     }
     m_steps.clear();

@@ -14,6 +14,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
 
@@ -40,17 +41,7 @@ std::wstring programFolderOfProcess(DWORD processId, std::wstring* program)
 // The program of the process that started this one; empty when it has ended or cannot be read.
 std::wstring parentProgram()
 {
-    HANDLE processes = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (processes == INVALID_HANDLE_VALUE)
-        return std::wstring();
-    const DWORD self = GetCurrentProcessId();
-    DWORD parent = 0;
-    PROCESSENTRY32W process = {};
-    process.dwSize = sizeof(process);
-    for (BOOL more = Process32FirstW(processes, &process); more; more = Process32NextW(processes, &process))
-        if (process.th32ProcessID == self)
-            parent = process.th32ParentProcessID;
-    CloseHandle(processes);
+    const DWORD parent = parentProcessId();
     std::wstring program;
     if (parent)
         programFolderOfProcess(parent, &program);
@@ -76,12 +67,6 @@ bool deletableNow(const std::wstring& path)
         return false;
     CloseHandle(handle);
     return true;
-}
-
-// Whether `path` lies below `folder` (which ends with '\'), A to Z compared without regard to case.
-bool isBelow(const std::wstring& path, const std::wstring& folder)
-{
-    return path.size() > folder.size() && samePathIgnoringAsciiCase(path.substr(0, folder.size()), folder);
 }
 
 } // namespace
@@ -209,9 +194,7 @@ void TalvoFileCleaner::_removeFolder()
 
 void TalvoFileCleaner::_setWorkDirectory()
 {
-    wchar_t module[MAX_PATH + 1] = {};
-    GetModuleFileNameW(nullptr, module, MAX_PATH);
-    std::wstring folder = module;
+    std::wstring folder = modulePath();
     size_t slash = folder.find_last_of(L'\\');
     if (slash != std::wstring::npos)
         SetCurrentDirectoryW(folder.substr(0, slash).c_str());
@@ -279,10 +262,7 @@ void TalvoFileCleaner::_killProcessesInDirectory()
     const DWORD self = GetCurrentProcessId();
     PROCESSENTRY32W process = {};
     process.dwSize = sizeof(process);
-    DWORD parent = 0;
-    for (BOOL more = Process32FirstW(processes, &process); more; more = Process32NextW(processes, &process))
-        if (process.th32ProcessID == self)
-            parent = process.th32ParentProcessID;
+    const DWORD parent = parentProcessId();
     for (BOOL more = Process32FirstW(processes, &process); more; more = Process32NextW(processes, &process))
     {
         // This process is never ended by itself: a copy started from the install folder would otherwise end
@@ -294,13 +274,13 @@ void TalvoFileCleaner::_killProcessesInDirectory()
         // keeps its files as one directly in the folder does.
         std::wstring program;
         programFolderOfProcess(process.th32ProcessID, &program);
-        if (!isBelow(program, joinPath(m_path, L"")))
+        if (!isPathBelow(program, joinPath(m_path, L"")))
             continue;
         // In a folder that held other programs before the install, only the installed ones are ended: the
         // recorded files and what runs from the client's version folder, which goes as a whole.
         if (!m_wholeTree)
         {
-            bool installed = isBelow(program, joinPath(m_path, uninstallproduct::kVersion) + L"\\");
+            bool installed = isPathBelow(program, joinPath(m_path, uninstallproduct::kVersion) + L"\\");
             for (const std::wstring& file : m_recorded)
                 installed = installed || samePathIgnoringAsciiCase(file, program);
             if (!installed)
@@ -404,7 +384,18 @@ void TalvoFileCleaner::_deleteRecordedFiles()
 
 void TalvoFileCleaner::_deleteJournalCopies(const std::vector<std::wstring>& files)
 {
+    // The installed files and the folders on their way below the install folder (a reinstall sets a whole
+    // version folder aside).
+    std::vector<std::wstring> entries;
     for (const std::wstring& file : files)
+    {
+        entries.push_back(file);
+        for (std::wstring folder = file.substr(0, file.find_last_of(L'\\')); isPathBelow(folder, m_path);
+             folder = folder.substr(0, folder.find_last_of(L'\\')))
+            if (std::find(entries.begin(), entries.end(), folder) == entries.end())
+                entries.push_back(folder);
+    }
+    for (const std::wstring& file : entries)
     {
         const std::wstring prefix = file + L".~setup";
         const std::wstring folder = file.substr(0, file.find_last_of(L'\\') + 1);
@@ -417,13 +408,16 @@ void TalvoFileCleaner::_deleteJournalCopies(const std::vector<std::wstring>& fil
         {
             // Matched by the long name only (a pattern also matches short names), and only the journal's names.
             const std::wstring path = folder + entry.cFileName;
-            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && path.size() > prefix.size() &&
-                samePathIgnoringAsciiCase(path.substr(0, prefix.size()), prefix) && InstallRecord::isJournalName(path))
+            if (path.size() > prefix.size() && samePathIgnoringAsciiCase(path.substr(0, prefix.size()), prefix) &&
+                InstallRecord::isJournalName(path))
                 copies.push_back(path);
         } while (FindNextFileW(find, &entry));
         FindClose(find);
         for (const std::wstring& path : copies)
         {
+            // A folder set aside goes with all it holds (never entered when it is a link).
+            if (isRealFolder(path, m_path))
+                deleteDirectoryContents(path, m_path, true);
             DWORD error = 0;
             if (removeEntry(path, m_path, &error, true) == RemoveResult::Removed)
                 setupLog(L"delete file %ls success", path.c_str());
@@ -503,9 +497,7 @@ bool TalvoFileCleaner::_moveParentProgramAside(const std::wstring& path)
     const std::wstring parent = parentProgram();
     if (parent.empty() || !samePlace(parent, path))
         return false;
-    wchar_t module[MAX_PATH + 1] = {};
-    GetModuleFileNameW(nullptr, module, MAX_PATH);
-    std::wstring own = module;
+    std::wstring own = modulePath();
     own.resize(own.find_last_of(L'\\') + 1);
     std::wstring above = fullPathNoSeparator(m_path);
     above.resize(above.find_last_of(L'\\') + 1);
@@ -547,6 +539,9 @@ void TalvoFileCleaner::_removeMadeParents()
         if (cut == std::wstring::npos || cut < 3)
             return; // never a drive root
         folder.resize(cut);
+        // A known folder of the user's (Desktop, Documents, the profile) is never one the installer made.
+        if (isProtectedFolder(folder))
+            return;
         const DWORD attributes = GetFileAttributesW(folder.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
             (attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !RemoveDirectoryW(folder.c_str()))

@@ -64,9 +64,10 @@ private:
     void _deleteDirectory(const std::wstring& folder);
     void _deleteEntry(const std::wstring& path);
     void _deleteRecordedFiles();
-    // The installer journal's copies of the installed files ("<file>.~setup<id>-<n>.old" and ".new") belong to
-    // the install as the files do: they go whatever their attributes (a read-only installed file leaves a
-    // read-only copy when a reinstall moves it aside).
+    // The installer journal's copies of the installed files and of the folders on their way ("<file>.~setup<id>-
+    // <n>.old" and ".new", "<folder>.~setup<id>-<n>.old") belong to the install as the files do: they go, with all
+    // a folder holds, whatever their attributes (a read-only installed file leaves a read-only copy when a
+    // reinstall moves it, or its folder, aside).
     void _deleteJournalCopies(const std::vector<std::wstring>& files);
     void _removeIfEmpty(const std::wstring& folder);
     void _removeMadeParents();

@@ -19,9 +19,7 @@ TalvoInstallFolderGuard::Verdict TalvoInstallFolderGuard::check(const std::wstri
         return ProtectedFolder;
     if (!isRealFolder(full))
         return FolderLink;
-    wchar_t module[MAX_PATH + 1] = {};
-    GetModuleFileNameW(nullptr, module, MAX_PATH);
-    const std::wstring program = fullPathNoSeparator(module);
+    const std::wstring program = fullPathNoSeparator(modulePath());
     if (program.size() > full.size() + 1 && program[full.size()] == L'\\' &&
         samePlace(program.substr(0, full.size()), full))
         return HoldsThisProgram;

@@ -74,9 +74,7 @@ void removeSetupLeftovers(const std::wstring& installFolder)
 
     // The program itself, when it is a copy made by a self-copy, with what else that copy's folder holds (the
     // silent start's own program moved aside).
-    wchar_t module[MAX_PATH + 1] = {};
-    GetModuleFileNameW(nullptr, module, MAX_PATH);
-    std::wstring copyFolder = module;
+    std::wstring copyFolder = modulePath();
     copyFolder.resize(copyFolder.find_last_of(L'\\') + 1);
     const bool runsAsCopy = copyFolder.size() > copies.size() &&
                             CompareStringOrdinal(copyFolder.c_str(), int(copies.size()), copies.c_str(),

@@ -3,6 +3,8 @@
 #include "installrecord.h"
 #include "setuplock.h"
 #include "setuplog.h"
+#include "setuppaths.h"
+#include "talvoinstallfolderguard.h"
 #include "talvoleftovers.h"
 #include "talvouninstallcore.h"
 #include "talvouninstallui.h"
@@ -68,9 +70,7 @@ int TalvoUninstallControl::_getRunModel(const std::wstring& commandLine, std::ws
 
 void TalvoUninstallControl::_initPath()
 {
-    wchar_t module[MAX_PATH + 1] = {};
-    GetModuleFileNameW(nullptr, module, MAX_PATH);
-    std::wstring folder = module;
+    std::wstring folder = modulePath();
     folder = folder.substr(0, folder.find_last_of(L'\\') + 1);
     setupLog(L"TalvoUninstallControl::_initPath, current path is : %ls", visibleText(folder).c_str());
     m_core->setPath(folder);
@@ -247,7 +247,25 @@ std::wstring fitLine(const std::wstring& line)
 std::wstring TalvoUninstallControl::_outcomeText(int outcome, const std::wstring& folder)
 {
     if (outcome == UninstallRefused)
-        return L"未卸载：此文件夹不是Talvo的安装文件夹，未做任何更改。\n" + fitLine(folder);
+    {
+        // The guard's reason, asked again: a refused folder was left as it was.
+        const wchar_t* reason = L"此文件夹不是Talvo的安装文件夹";
+        switch (TalvoInstallFolderGuard::check(folder))
+        {
+        case TalvoInstallFolderGuard::ProtectedFolder:
+            reason = L"此文件夹是受保护的文件夹";
+            break;
+        case TalvoInstallFolderGuard::FolderLink:
+            reason = L"此文件夹是文件夹链接";
+            break;
+        case TalvoInstallFolderGuard::HoldsThisProgram:
+            reason = L"卸载程序正在此文件夹中运行";
+            break;
+        default:
+            break;
+        }
+        return L"未卸载：" + std::wstring(reason) + L"，未做任何更改。\n" + fitLine(folder);
+    }
     if (outcome != UninstallIncomplete)
         return std::wstring();
     std::wstring text = L"卸载未完成，以下内容未能删除：\n" + fitLine(folder);

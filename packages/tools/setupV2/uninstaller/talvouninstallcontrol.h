@@ -79,8 +79,8 @@ public:
     static int _getRunModel(const std::wstring& commandLine, std::wstring* pathOption);
 
     // What the progress window tells at the end of a run with `outcome` (UninstallRefused or
-    // UninstallIncomplete) on `folder`: what happened, the folder, and the first entries left in it. Empty for
-    // a complete run.
+    // UninstallIncomplete) on `folder`: what happened (for a refused folder, the reason the folder guard gives),
+    // the folder, and the first entries left in it. Empty for a complete run.
     static std::wstring _outcomeText(int outcome, const std::wstring& folder);
 
 private:

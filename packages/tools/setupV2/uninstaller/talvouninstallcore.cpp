@@ -128,8 +128,8 @@ std::wstring TalvoUninstallCore::copyParameters(bool silence, const std::wstring
 
 bool TalvoUninstallCore::prepareUninstall()
 {
-    wchar_t module[MAX_PATH + 1] = {};
-    GetModuleFileNameW(nullptr, module, MAX_PATH);
+    const std::wstring program = modulePath();
+    const wchar_t* module = program.c_str();
 
     GUID guid = {};
     CoCreateGuid(&guid);

@@ -161,3 +161,27 @@ TEST(NoFollow, AFolderLinkIsRemovedAsItselfOrKept)
     if (!junction)
         hostlinks::removeHostLink(link);
 }
+
+// A path spelt with 8.3 short names names the entry itself: the system resolves a handle to the long names, and
+// the comparison is made on long names too. Through a link it is still no entry of its own.
+TEST(NoFollow, ShortNamesNameTheEntryItself)
+{
+    Fixture f;
+    const std::wstring folder = f.top + L"\\A Long Folder Name";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    writeBytes(folder + L"\\a long file name.txt", "x");
+    wchar_t buffer[MAX_PATH] = {};
+    ASSERT_GT(GetShortPathNameW((folder + L"\\a long file name.txt").c_str(), buffer, MAX_PATH), 0u);
+    const std::wstring file = buffer;
+    const std::wstring shortFolder = file.substr(0, file.find_last_of(L'\\'));
+    ASSERT_NE(shortFolder, folder) << "the system gives the folder a short name";
+    EXPECT_TRUE(isRealFolder(shortFolder)) << shortFolder;
+    EXPECT_TRUE(isRealFolder(shortFolder, shortFolder)) << shortFolder;
+    EXPECT_TRUE(isEntryItself(file)) << file;
+    EXPECT_TRUE(isEntryItself(file, shortFolder)) << file;
+    EXPECT_EQ(removeEntry(file, shortFolder), RemoveResult::Removed) << file;
+    EXPECT_EQ(removeEntry(shortFolder, shortFolder), RemoveResult::Removed) << shortFolder;
+    EXPECT_FALSE(exists(folder));
+    ASSERT_GT(GetShortPathNameW((f.top + L"\\folderlink").c_str(), buffer, MAX_PATH), 0u);
+    EXPECT_FALSE(isRealFolder(buffer)) << buffer;
+}

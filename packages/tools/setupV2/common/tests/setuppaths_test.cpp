@@ -203,6 +203,12 @@ TEST(SetupPaths, InstallPathProblemsAreNamedAndAFileIsNoFolder)
     for (const auto& row : rows)
         EXPECT_EQ(installPathProblem(row.path), row.problem) << row.path.substr(0, 80);
     EXPECT_FALSE(exists(top + L"\\new")); // the check creates nothing
+    // A folder typed with its 8.3 short name is the folder itself, no link.
+    ASSERT_TRUE(CreateDirectoryW((top + L"\\A Long Folder Name").c_str(), nullptr));
+    wchar_t shortName[MAX_PATH] = {};
+    ASSERT_GT(GetShortPathNameW((top + L"\\A Long Folder Name").c_str(), shortName, MAX_PATH), 0u);
+    EXPECT_EQ(installPathProblem(shortName), L"") << shortName;
+    EXPECT_EQ(installPathProblem(std::wstring(shortName) + L"\\new"), L"") << shortName;
     EXPECT_FALSE(exists(target + L"\\new"));
     removeTree(top);
     removeTree(target);
@@ -257,6 +263,14 @@ TEST(SetupPaths, ProtectedFolders)
     EXPECT_TRUE(isProtectedFolder(setup + L"uninstall"));
     EXPECT_TRUE(isProtectedFolder(setup + L"Uninstall\\{0A1B}\\Talvo\\"));
     EXPECT_FALSE(isProtectedFolder(setup + L"uninstaller"));
+    // Every folder above it holds the uninstaller while it deletes: none can be an install folder.
+    const std::wstring appData = specialFolder(CSIDL_APPDATA);
+    const std::wstring profile = specialFolder(CSIDL_PROFILE);
+    for (const std::wstring& above : {setup, appData + L"\\kestrova\\talvo", appData + L"\\Kestrova\\",
+                                      profile + L"\\AppData", appData})
+        EXPECT_TRUE(isProtectedFolder(above)) << above;
+    EXPECT_FALSE(isProtectedFolder(appData + L"\\kestrova\\other")) << "beside the way, a folder is free";
+    EXPECT_FALSE(isProtectedFolder(setup + L"0123456789abcdef"));
 }
 
 TEST(SetupPaths, TrimAndInvalidCharacters)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -97,6 +98,75 @@ TEST(InstallTransaction, TheRecordSaysWhoMadeTheFolderAndKeepsItAcrossReinstalls
     EXPECT_TRUE(record.load(games));
     EXPECT_FALSE(record.createdFolder);
     EXPECT_EQ(record.files.size(), 5u);
+
+    // A damaged count of folders made above the install names no more than the folder's own path has above it
+    // (never its drive root).
+    writeBytes(InstallRecord::pathIn(made), "TalvoInstallRecord 1\r\nCreatedFolder=1\r\nMadeParents=9\r\nEnd\r\n");
+    ASSERT_TRUE(record.load(made));
+    const std::wstring full = made.substr(0, made.size() - 1);
+    const int above = int(std::count(full.begin() + 3, full.end(), L'\\'));
+    ASSERT_LT(above, 9) << "the scratch folder lies deep enough for the check";
+    EXPECT_EQ(record.madeParents, above);
+}
+
+TEST(InstallTransaction, ANoteOfAMadeFolderCountsOnlyForThatVeryFolderAsTheRunLeftIt)
+{
+    const std::string archive = fixture("items.7z");
+    TestFolder root(L"note");
+    const std::wstring folder = root.path() + L"inst\\";
+    const std::wstring half = folder + InstallRecord::kFileName + L".~setup0000abcd-1.new";
+
+    // A run that made the folder and ended while writing its record: the folder is the one it made.
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(InstallRecord::noteMadeFolder(folder));
+    writeBytes(half, "TalvoInstallRecord 1\r\n");
+    EXPECT_TRUE(InstallRecord::isProductFolder(folder));
+    // Anything else in it since, and it is no longer only what that run left.
+    writeBytes(folder + L"mine.txt", "the user's");
+    EXPECT_FALSE(InstallRecord::madeByInstaller(folder));
+    EXPECT_FALSE(InstallRecord::isProductFolder(folder));
+    DeleteFileW((folder + L"mine.txt").c_str());
+    // Another folder under its name (the made one moved away, so the new one cannot share its index).
+    ASSERT_TRUE(MoveFileW(folder.substr(0, folder.size() - 1).c_str(), (root.path() + L"moved").c_str()));
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    EXPECT_FALSE(InstallRecord::madeByInstaller(folder));
+    ASSERT_TRUE(RemoveDirectoryW(folder.c_str()));
+    ASSERT_TRUE(MoveFileW((root.path() + L"moved").c_str(), folder.substr(0, folder.size() - 1).c_str()));
+    EXPECT_TRUE(InstallRecord::madeByInstaller(folder));
+
+    // The next run there records the folder as the installer's, and its end removes the note.
+    ASSERT_TRUE(extract(archive, folder));
+    EXPECT_EQ(recordOf(folder), std::string("TalvoInstallRecord 1\r\nCreatedFolder=1\r\n") + kItems);
+    EXPECT_FALSE(exists(InstallRecord::madeNotePath(folder)));
+
+    // The half-made folder removed by hand and one of the same name made for the user's own files: the note left
+    // behind is not about it.
+    TestFolder::remove(folder);
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(InstallRecord::noteMadeFolder(folder));
+    TestFolder::remove(folder);
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    writeBytes(folder + L"mine.txt", "the user's");
+    EXPECT_FALSE(InstallRecord::isProductFolder(folder));
+    ASSERT_TRUE(extract(archive, folder));
+    EXPECT_EQ(recordOf(folder), std::string("TalvoInstallRecord 1\r\nCreatedFolder=0\r\n") + kItems);
+}
+
+TEST(InstallTransaction, AReinstallRemovesTheFoldersItSetAsideWhateverTheirFilesAttributes)
+{
+    const std::string archive = fixture("items.7z");
+    TestFolder root(L"readonly");
+    const std::wstring folder = root.path() + L"inst\\";
+    ASSERT_TRUE(extract(archive, folder));
+    // An installed file deep in a folder the reinstall replaces, made read-only (by the user, or by the client).
+    for (const wchar_t* name : {L"8.51.0.1\\deep\\notes.txt", L"8.51.0.1\\x.dll"})
+        ASSERT_TRUE(SetFileAttributesW((folder + name).c_str(), FILE_ATTRIBUTE_READONLY)) << name;
+    ASSERT_TRUE(SetFileAttributesW((folder + L"8.51.0.1\\deep").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(extract7zFromMemory(archive.data(), uint32_t(archive.size()), folder, nullptr, nullptr, {},
+                                    {folder + L"8.51.0.1"}));
+    for (const auto& entry : snapshot(folder))
+        EXPECT_EQ(entry.first.find(L".~setup"), std::wstring::npos) << "left set aside: " << entry.first.c_str();
+    EXPECT_TRUE(exists(folder + L"8.51.0.1\\x.dll") && exists(folder + L"8.51.0.1\\deep\\notes.txt"));
 }
 
 TEST(InstallTransaction, AFailedExtractionLeavesTheFolderAsItWas)

@@ -198,6 +198,15 @@ def former(p, server):
         check(open(p.host(talvo + name)).read() == "left by " + name, "%s is untouched" % name)
     check(not [n for n in os.listdir(p.host(talvo)) if ".~setup" in n], "no journal name is left")
 
+    # A read-only installed file inside the folder a reinstall sets aside: the set-aside copy goes whole, and the
+    # uninstall then removes everything.
+    os.chmod(p.host(talvo + VERSION + "\\talvorun.exe"), 0o444)
+    check(install(p, server, talvo) == 0, "a reinstall over a read-only file in the version folder")
+    left = [os.path.join(d, n) for d, dirs, files in os.walk(p.host(talvo)) for n in dirs + files if ".~setup" in n]
+    check(not left, "nothing the reinstall set aside stays: %s" % left)
+    check(uninstall(p, "-silencedelete", "-path", talvo) == 0, "the uninstall after it")
+    check(not os.path.exists(p.host(talvo)), "the install folder is gone")
+
 
 # ---- a folder holding entries of the client's names: refused, nothing touched ---------------------------------
 
@@ -227,6 +236,36 @@ def collisions(p, server):
     check(uninstall(p, "-silencedelete", "-path", "C:\\Apps1") == 0, "its uninstall")
     log_has(p, "TalvoFileCleaner::execute, C:\\Apps1\\ stays: it holds things the installer did not put there.")
     only_own_changed(p, before, [], "install and uninstall of a folder holding other things")
+
+    # A registration left by an install whose folder was deleted by hand, with another program installed there
+    # since: no earlier install, so refused as any folder holding the client's names, and nothing of it replaced.
+    other = "C:\\Other"
+    for name in ["Uninstall.exe", "Launcher.xml", VERSION + "\\data.bin"]:
+        write(p, other + "\\" + name, "the other program's")
+    p.set_reg(PRODUCT_KEY, "InstallDir", other + "\\")
+    before = listing(p)
+    mark = log_mark(p)
+    check(install(p, server, other) == -3, "a folder named only by a stale registration: refused")
+    refusal = (REFUSED % (other, FOREIGN)).split("%s")[0]
+    check(any(l.startswith(refusal) for l in p.log_lines()[mark[0]:]), "the refusal names an entry of the other "
+          "program:\n%s" % "\n".join(p.log_lines()[-10:]))
+    only_own_changed(p, before, [], "a stale registration")
+
+    # A first install ended right after it made its folder (killed, power cut) leaves its note behind; the user
+    # removes the half-made folder and makes one of that name for their own files. A later install there and its
+    # uninstall leave them.
+    kept = "C:\\Kept"
+    check(run(p, "TalvoSetup.exe", "-silence", kept, env={"TALVO_TEST_STAT_SERVER": server.address,
+                                                          "TALVO_TEST_END_AT_STEP": "1"}) == 99,
+          "the first install ends abruptly")
+    shutil.rmtree(p.host(kept))
+    for name in ["mine.txt", "saves\\slot1.sav", "photos\\p1.jpg"]:
+        write(p, kept + "\\" + name)
+    before = listing(p)
+    check(install(p, server, kept) == 0, "an install into the user's folder of that name")
+    check(uninstall(p, "-silencedelete", "-path", kept) == 0, "its uninstall")
+    only_own_changed(p, before, [], "install and uninstall of the user's folder after a killed install")
+    log_has(p, "TalvoFileCleaner::execute, C:\\Kept\\ stays: it holds things the installer did not put there.")
 
 
 # ---- two installs: the uninstall of one leaves the other's registration and shortcuts --------------------------
@@ -318,6 +357,16 @@ def copy_folder(p, server):
     log_has(p, "TalvoFileCleaner::execute, refuse to delete %s\\: it is a protected folder." % folder)
     check(open(p.host(folder + "\\letter.txt")).read() == "the user's own", "the user's file stays")
     only_own_changed(p, before, [], "copy folder")
+
+    # Every folder above the copy folder holds the uninstaller while it deletes: it could be installed into but
+    # never removed, so it is refused at install by the same rule.
+    u = "C:\\users\\" + p.user
+    for above in [p.setup_folder(), u + "\\AppData\\Roaming\\kestrova\\talvo", u + "\\AppData\\Roaming\\kestrova",
+                  u + "\\AppData"]:
+        before = listing(p)
+        check(install(p, server, above) == -3, "install into %s refused" % above)
+        log_has(p, REFUSED % (above, "it is a protected folder"))
+        only_own_changed(p, before, [], above)
 
 
 GROUPS = {"former": former, "collisions": collisions, "two_installs": two_installs, "lock": lock,

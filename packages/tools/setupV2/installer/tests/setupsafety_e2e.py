@@ -225,6 +225,35 @@ def uninstall_rules(p, server):
     outside = [k for k in diff(before, drive(p)) if not k.startswith("Talvo")]
     check(not outside, "nothing outside the install changed: %s" % outside)
 
+    # A folder spelt with 8.3 short names is the folder itself, no link: installed into through the short name, and
+    # uninstalled by the uninstaller started through it.
+    for n, how in enumerate(["-silencedelete", "-silence"]):
+        folder = "C:\\Long Games Folder %d\\Talvo Client" % n
+        os.makedirs(p.host(folder))
+        rc, out = p.run("cmd", "/c", "for %I in (.) do @echo %~sfI", cwd=p.host(folder))
+        short = out.strip().splitlines()[-1] if out.strip() else ""
+        check("~" in short and "\\" in short, "the short name of %s: %r" % (folder, out))
+        check(install(p, server, short if n == 0 else folder) == 0, "install into %s" % (short if n == 0 else folder))
+        if how == "-silencedelete":
+            rc = uninstall(p, how, "-path", short)
+        else:
+            rc = code(p.run(short + "\\Uninstall.exe", how)[0])
+        check(rc == 0, "uninstall %s through %s: exit code %d" % (how, short, rc))
+        check(not os.path.exists(p.host(folder)), "%s is gone" % folder)
+
+    # A damaged record that counts more folders made above the install than there are: the user's empty Music
+    # folder, a known folder, stays.
+    music = u + "\\Music"
+    check(install(p, server, music + "\\Talvo") == 0, "install into a folder inside Music")
+    record = p.host(music + "\\Talvo\\" + RECORD)
+    data = open(record, "rb").read()
+    check(b"CreatedFolder=1\r\n" in data, "the installer made the folder")
+    with open(record, "wb") as f:
+        f.write(data.replace(b"CreatedFolder=1\r\n", b"CreatedFolder=1\r\nMadeParents=9\r\n"))
+    check(uninstall(p, "-silencedelete", "-path", music + "\\Talvo") == 0, "its uninstall")
+    check(not os.path.exists(p.host(music + "\\Talvo")), "the install folder is gone")
+    check(os.path.isdir(p.host(music)), "the user's empty Music folder stays")
+
 
 # ---- Links inside the install folder: nothing written or deleted through them ----------------------------------
 

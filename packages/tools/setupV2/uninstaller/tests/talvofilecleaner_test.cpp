@@ -259,6 +259,33 @@ TEST_F(FileCleanerTest, SilentRunReportsNothingAndReadsNoCountWithoutProductInfo
     EXPECT_FALSE(TestFolder::exists(install));
 }
 
+// A reinstall that set a version folder aside and could not remove it (a read-only file in it) left it under a
+// journal name: it is the install's own, and goes whole, whatever its files' attributes, whether or not the
+// installer made the install folder.
+TEST_F(FileCleanerTest, FoldersAReinstallSetAsideGoWithTheirReadOnlyFiles)
+{
+    for (const char* created : {"1", "0"})
+    {
+        SCOPED_TRACE(created);
+        root.write(L"Talvo Install\\TalvoInstall.record", std::string("TalvoInstallRecord 1\r\nCreatedFolder=") +
+                                                             created + "\r\nFile=8.51.0.1\\talvorun.exe\r\nEnd\r\n");
+        copyStandin(L"talvorun.exe", L"8.51.0.1\\talvorun.exe");
+        const std::wstring aside = L"Talvo Install\\8.51.0.1.~setup000001ec-2.old\\";
+        for (const wchar_t* name : {L"talvorun.exe", L"deep\\x.dll"})
+            ASSERT_TRUE(SetFileAttributesW(root.write(aside + name).c_str(), FILE_ATTRIBUTE_READONLY)) << name;
+        const std::wstring mine = std::string(created) == "0" ? root.write(L"Talvo Install\\8.51.0.1.old\\mine.txt")
+                                                              : std::wstring();
+        EXPECT_EQ(runCleaner(install, nullptr), TalvoFileCleaner::Removed);
+        EXPECT_FALSE(TestFolder::exists(root / aside));
+        if (mine.empty())
+            EXPECT_FALSE(TestFolder::exists(install));
+        else
+            EXPECT_TRUE(TestFolder::exists(mine)) << "a folder of another name is not the journal's";
+        TestFolder::removeTree(install);
+        root.folder(L"Talvo Install");
+    }
+}
+
 TEST_F(FileCleanerTest, RefusesFoldersThatAreNotTheInstalledClient)
 {
     root.write(L"Talvo Install\\Talvo.exe");

@@ -9,8 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
 namespace
 {
+
+// A folder as the outcome text shows it: cut at its start when it is too long for its line.
+std::wstring fitted(const std::wstring& folder)
+{
+    return folder.size() <= 64 ? folder : L"…" + folder.substr(folder.size() - 63);
+}
 
 TEST(UninstallRunModel, ChosenFromTheCommandLine)
 {
@@ -151,6 +159,12 @@ TEST(UninstallOutcomeText, TellsWhatWasLeftAndWhere)
         folder.write(name);
     const std::wstring deep = L"C:\\" + std::wstring(70, L'x') + L"\\Talvo";
     const std::wstring refused = L"未卸载：此文件夹不是Talvo的安装文件夹，未做任何更改。\n";
+    // A refusal says the guard's reason: the folders above the uninstaller's copy folder are protected ones, and
+    // this program's own folder is one it runs from.
+    wchar_t appData[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData);
+    const std::wstring above = std::wstring(appData) + L"\\kestrova\\talvo";
+    const std::wstring own = modulePath().substr(0, modulePath().find_last_of(L'\\'));
     const std::wstring incomplete = L"卸载未完成，以下内容未能删除：\n";
     struct Case
     {
@@ -166,6 +180,8 @@ TEST(UninstallOutcomeText, TellsWhatWasLeftAndWhere)
         {"only the folder left", UninstallIncomplete, empty, incomplete + empty},
         {"the kept uninstaller is not listed", UninstallIncomplete, kept, incomplete + kept + L"\nheld.dll"},
         {"a long path is cut at its start", UninstallRefused, deep, refused + L"…" + deep.substr(deep.size() - 63)},
+        {"a protected folder", UninstallRefused, above, L"未卸载：此文件夹是受保护的文件夹，未做任何更改。\n" + fitted(above)},
+        {"the folder it runs from", UninstallRefused, own, L"未卸载：卸载程序正在此文件夹中运行，未做任何更改。\n" + fitted(own)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TalvoUninstallControl::_outcomeText(c.outcome, c.folder), c.text) << c.what;
