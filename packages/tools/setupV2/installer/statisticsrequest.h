@@ -34,7 +34,11 @@ bool send(const std::wstring& url);
 class StepBound
 {
 public:
-    StepBound();
+    // A monotonic clock in milliseconds; the step's time is read from it (GetTickCount64 unless a test gives its
+    // own).
+    using Clock = unsigned long long (*)();
+
+    explicit StepBound(Clock clock = nullptr);
     ~StepBound();
     StepBound(const StepBound&) = delete;
     StepBound& operator=(const StepBound&) = delete;
@@ -44,11 +48,16 @@ public:
 
 private:
     friend bool send(const std::wstring& url);
+    Clock m_clock;
     unsigned long long m_start;
     unsigned long m_deadlineMs;
     bool m_skipLogged = false;
     StepBound* m_outer;
 };
+
+// The deadline (ms) the next request of this thread gets: the statistics deadline, cut to what is left of the
+// thread's step when it is less (*cut then says so); 0 once the step has nothing left, and the request is not sent.
+unsigned long requestDeadlineMs(bool* cut);
 
 // The current time in seconds since 1970 (UTC), cut to a signed 32-bit integer, in decimal.
 std::wstring timeText();
