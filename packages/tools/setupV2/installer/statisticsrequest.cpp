@@ -5,6 +5,7 @@
 #include "synchttpsock.h"
 #include "textconv.h"
 #include "talvo_build_config.h"
+#include "zutickcount.h"
 
 #include <atomic>
 #include <ctime>
@@ -36,15 +37,9 @@ namespace
 {
 // The step whose requests the thread is sending, if any.
 thread_local StepBound* t_step = nullptr;
-
-unsigned long long tickCount()
-{
-    return GetTickCount64();
-}
 } // namespace
 
-StepBound::StepBound(Clock clock)
-    : m_clock(clock ? clock : tickCount), m_start(m_clock()), m_deadlineMs(statisticsDeadlineMs()), m_outer(t_step)
+StepBound::StepBound() : m_start(zuTickCount64()), m_deadlineMs(statisticsDeadlineMs()), m_outer(t_step)
 {
     t_step = this;
 }
@@ -56,7 +51,7 @@ StepBound::~StepBound()
 
 unsigned long StepBound::leftMs() const
 {
-    const unsigned long long spent = m_clock() - m_start;
+    const unsigned long long spent = zuTickCount64() - m_start;
     return spent >= m_deadlineMs ? 0 : (unsigned long)(m_deadlineMs - spent);
 }
 

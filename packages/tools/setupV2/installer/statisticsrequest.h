@@ -34,11 +34,8 @@ bool send(const std::wstring& url);
 class StepBound
 {
 public:
-    // A monotonic clock in milliseconds; the step's time is read from it (GetTickCount64 unless a test gives its
-    // own).
-    using Clock = unsigned long long (*)();
-
-    explicit StepBound(Clock clock = nullptr);
+    // The step's time runs on zuTickCount64, which a test can move itself (zuSetTickSource).
+    StepBound();
     ~StepBound();
     StepBound(const StepBound&) = delete;
     StepBound& operator=(const StepBound&) = delete;
@@ -48,7 +45,6 @@ public:
 
 private:
     friend bool send(const std::wstring& url);
-    Clock m_clock;
     unsigned long long m_start;
     unsigned long m_deadlineMs;
     bool m_skipLogged = false;

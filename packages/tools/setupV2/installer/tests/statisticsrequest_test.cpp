@@ -1,17 +1,28 @@
 // The statistics requests of one wizard step share one deadline: each request gets what is left of its step's
 // time, on a clock the test moves (no waiting, whatever the machine's speed).
 #include "statisticsrequest.h"
+#include "zutickcount.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
+
 namespace
 {
-unsigned long long g_now = 0;
+uint64_t g_now = 0;
 
-unsigned long long testClock()
+uint64_t testClock()
 {
     return g_now;
 }
+
+// The test's clock while it lives, the system's again after.
+struct TestClock
+{
+    TestClock() { zuSetTickSource(testClock); }
+    ~TestClock() { zuSetTickSource(nullptr); }
+};
 
 // The deadline the thread's next request gets, and whether its step cut it.
 std::pair<unsigned long, bool> nextRequest()
@@ -24,12 +35,13 @@ std::pair<unsigned long, bool> nextRequest()
 
 TEST(StatisticsStep, EachRequestGetsWhatIsLeftOfItsStep)
 {
+    TestClock clock;
     const unsigned long full = statistics::statisticsDeadlineMs();
     ASSERT_GT(full, 1200u);
     EXPECT_EQ(nextRequest(), std::make_pair(full, false)) << "outside a step: the whole deadline";
     g_now = 50000;
     {
-        statistics::StepBound step(testClock);
+        statistics::StepBound step;
         const struct
         {
             unsigned long long spent;
@@ -46,7 +58,7 @@ TEST(StatisticsStep, EachRequestGetsWhatIsLeftOfItsStep)
         }
         {
             // A step begun inside another has its own time while it lasts.
-            statistics::StepBound inner(testClock);
+            statistics::StepBound inner;
             EXPECT_EQ(nextRequest(), std::make_pair(full, false));
             g_now += 300;
             EXPECT_EQ(nextRequest(), std::make_pair(full - 300, true));
