@@ -192,7 +192,13 @@ class Wizard:
             self.click(CUSTOMISE_BUTTON, win)
             win = self.wait(EXPANDED, "the custom area folded out")
         field = [self.at((x, PATH_FIELD[1]), win) for x in range(80, 300)]
-        shot = self.screen.shot("typing")
+        # The field as drawn before the keys: its text dark on its light ground. A layered window grows on the
+        # display before it paints its new size (the new part shows black until then), and then paints the area
+        # before the field in it: either would pass for the typed folder once the field shows.
+        def drawn(s):
+            light = [sum(s.pixel(*f)) for f in field]
+            return min(light) < 300 and max(light) > 600
+        shot = self.screen.wait_pixels("typing", drawn, "the folder field drawn")
         before = [shot.pixel(*f) for f in field]
         # The keys need the wizard to be Wine's foreground window, which it is from the moment it showed itself,
         # before it handled any input; they then queue behind the click that puts the caret into the field. X,
