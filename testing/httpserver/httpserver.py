@@ -27,6 +27,8 @@ It answers from a routes file (JSON object: path -> answer) or else serves the f
     trickle       seconds between bytes: the whole answer, status line and headers included, is sent one byte
                   at a time (a server that trickles)
     trickle_body  the same for the body alone, after headers sent at once
+    sequence      a list of answers for the route's requests in turn: the n-th request gets the n-th (each over
+                  the route's other keys), the last one those after it (a server whose answer changes)
     redirect      the Location of a redirect (status 302 unless `status` says another); "{port}" in it
                   stands for the server's own port, so a route can send the client to another origin of the
                   same server ("http://localhost:{port}/page.html")
@@ -107,7 +109,7 @@ class Handler(BaseHTTPRequestHandler):
     def _answer_for(self, path):
         route = self.server.routes.get(path)
         if route is not None:
-            return dict(route)
+            return self._in_turn(path, route)
         root = self.server.root
         fallback = self.server.routes.get("*")
         if root:
@@ -115,8 +117,19 @@ class Handler(BaseHTTPRequestHandler):
             if candidate.startswith(os.path.realpath(root) + os.sep) and os.path.isfile(candidate):
                 return {"file": os.path.relpath(candidate, root)}
         if fallback is not None:
-            return dict(fallback)
+            return self._in_turn("*", fallback)
         return {"status": 404, "body": "not found"}
+
+    def _in_turn(self, key, route):
+        """The route's answer, or, for a route with a sequence, the one whose turn it is."""
+        answer = dict(route)
+        sequence = answer.pop("sequence", None)
+        if sequence:
+            with self.server.record_lock:
+                turn = self.server.turns.get(key, 0)
+                self.server.turns[key] = turn + 1
+            answer.update(sequence[min(turn, len(sequence) - 1)])
+        return answer
 
     def _record_message(self, path, text):
         entry = {"method": "WS", "path": path, "query": "", "params": {}, "headers": [], "body": text,
@@ -311,6 +324,7 @@ def serve(root=None, routes=None, port=0, requests_file=None, port_file=None, li
     server.routes = routes or {}
     server.requests_file = requests_file
     server.record_lock = threading.Lock()
+    server.turns = {}  # route -> requests answered by it so far (for a sequence)
     server.stopping = threading.Event()  # set when the server stops: answers held open end then
     actual = server.server_address[1]
     if requests_file:

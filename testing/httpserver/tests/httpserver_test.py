@@ -31,6 +31,7 @@ ROUTES = {
     "/trickle_body": {"body": "abc", "trickle_body": 0.01},
     "/moved": {"redirect": "http://localhost:{port}/text"},
     "/moved307": {"redirect": "/text", "status": 307},
+    "/turns": {"body": "x", "sequence": [{"body": "first"}, {"status": 404}, {"body": "last"}]},
 }
 
 
@@ -164,6 +165,11 @@ class ServerTest(unittest.TestCase):
             self.assertEqual(read(s), (8, (1000).to_bytes(2, "big") + b"ok"))
         bodies = [r["body"] for r in self.server.requests() if r["method"] == "WS"]
         self.assertEqual(bodies[-2:], ["ping \u4e2d", "close 1000 ok"])
+
+    def test_sequence(self):
+        answers = [self.get("/turns") for _ in range(4)]
+        self.assertEqual([(r.status, body) for r, body in answers],
+                         [(200, b"first"), (404, b"x"), (200, b"last"), (200, b"last")])
 
     def test_stall(self):
         with self.assertRaises(socket.timeout):

@@ -5,6 +5,7 @@
 #include "synchttpsock.h"
 #include "textconv.h"
 #include "talvo_build_config.h"
+#include "zutickcount.h"
 
 #include <atomic>
 #include <ctime>
@@ -38,7 +39,7 @@ namespace
 thread_local StepBound* t_step = nullptr;
 } // namespace
 
-StepBound::StepBound() : m_start(GetTickCount64()), m_deadlineMs(statisticsDeadlineMs()), m_outer(t_step)
+StepBound::StepBound() : m_start(zuTickCount64()), m_deadlineMs(statisticsDeadlineMs()), m_outer(t_step)
 {
     t_step = this;
 }
@@ -50,8 +51,22 @@ StepBound::~StepBound()
 
 unsigned long StepBound::leftMs() const
 {
-    const unsigned long long spent = GetTickCount64() - m_start;
+    const unsigned long long spent = zuTickCount64() - m_start;
     return spent >= m_deadlineMs ? 0 : (unsigned long)(m_deadlineMs - spent);
+}
+
+unsigned long requestDeadlineMs(bool* cut)
+{
+    unsigned long deadline = statisticsDeadlineMs();
+    *cut = false;
+    if (StepBound* step = t_step)
+    {
+        const unsigned long left = step->leftMs();
+        *cut = left < deadline;
+        if (*cut)
+            deadline = left;
+    }
+    return deadline;
 }
 
 bool send(const std::wstring& url)
@@ -65,22 +80,18 @@ bool send(const std::wstring& url)
                      L"statistics requests that follow in this run are not sent.");
         return false;
     }
-    unsigned long deadline = statisticsDeadlineMs();
     bool cut = false;
-    if (StepBound* step = t_step)
+    const unsigned long deadline = requestDeadlineMs(&cut);
+    if (deadline == 0)
     {
-        const unsigned long left = step->leftMs();
-        if (left == 0)
+        StepBound* step = t_step;
+        if (step && !step->m_skipLogged)
         {
-            if (!step->m_skipLogged)
-                setupLog(L"statistics::send, this step's statistics requests have used up its deadline: the rest "
-                         L"of them are not sent.");
+            setupLog(L"statistics::send, this step's statistics requests have used up its deadline: the rest of "
+                     L"them are not sent.");
             step->m_skipLogged = true;
-            return false;
         }
-        cut = left < deadline;
-        if (cut)
-            deadline = left;
+        return false;
     }
     CSyncHttpSock sock;
     sock.SetLimits(deadline, kHttpDefaultMaxAnswerBytes);

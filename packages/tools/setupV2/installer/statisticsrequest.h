@@ -34,6 +34,7 @@ bool send(const std::wstring& url);
 class StepBound
 {
 public:
+    // The step's time runs on zuTickCount64, which a test can move itself (zuSetTickSource).
     StepBound();
     ~StepBound();
     StepBound(const StepBound&) = delete;
@@ -49,6 +50,10 @@ private:
     bool m_skipLogged = false;
     StepBound* m_outer;
 };
+
+// The deadline (ms) the next request of this thread gets: the statistics deadline, cut to what is left of the
+// thread's step when it is less (*cut then says so); 0 once the step has nothing left, and the request is not sent.
+unsigned long requestDeadlineMs(bool* cut);
 
 // The current time in seconds since 1970 (UTC), cut to a signed 32-bit integer, in decimal.
 std::wstring timeText();

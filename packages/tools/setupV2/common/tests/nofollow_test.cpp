@@ -68,6 +68,36 @@ TEST(NoFollow, WhatIsTheEntryItself)
     }
 }
 
+// Below a base only: a plain entry that resolves to itself but lies outside the base (beside it, above it, in a
+// folder whose name merely starts with the base's) is not the entry the caller may act on, and is left alone.
+TEST(NoFollow, AnEntryOutsideItsBaseIsNeverActedOn)
+{
+    Fixture f;
+    const std::wstring base = f.top + L"\\sub";
+    const std::wstring lookalike = f.top + L"\\subway";
+    CreateDirectoryW(lookalike.c_str(), nullptr);
+    writeBytes(lookalike + L"\\x.txt", "x");
+    const std::wstring outside[] = {f.outside + L"\\target.txt", f.top + L"\\plain.txt", f.top,
+                                    lookalike + L"\\x.txt", lookalike, f.outside + L"\\empty"};
+    for (const std::wstring& path : outside)
+    {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(isEntryItself(path)) << "a plain entry, itself without a base";
+        EXPECT_FALSE(isEntryItself(path, base));
+        EXPECT_FALSE(isRealFolder(path, base));
+        EXPECT_EQ(removeEntry(path, base, nullptr, true), RemoveResult::KeptLink);
+        DWORD error = 0;
+        EXPECT_FALSE(renameEntry(path, path + L".moved", false, base, &error));
+        EXPECT_FALSE(exists(path + L".moved"));
+        EXPECT_TRUE(exists(path));
+    }
+    EXPECT_EQ(readBytes(f.outside + L"\\target.txt"), "target");
+    EXPECT_EQ(readBytes(f.top + L"\\plain.txt"), "plain");
+    // The base itself and what lies below it are acted on.
+    EXPECT_TRUE(isEntryItself(base, base));
+    EXPECT_TRUE(isEntryItself(base + L"\\inner.txt", base));
+}
+
 TEST(NoFollow, RemoveActsOnPlainEntriesAndKeepsLinksWithTheirTargets)
 {
     Fixture f;

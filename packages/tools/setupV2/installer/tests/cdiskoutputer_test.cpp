@@ -219,6 +219,40 @@ TEST(CDiskOutputer, ARunRemovesWhatAnInterruptedRunLeftUnderJournalNames)
         << "nothing is left to list";
 }
 
+// A good run keeps its writes and removes what it moved aside; an old program still running holds its file, which
+// stays under its journal name: the run leaves it listed, and the next run removes it once it is free.
+TEST(CDiskOutputer, AMovedAsideFileStillHeldWhenTheRunEndsIsRemovedByTheNextRun)
+{
+    TestFolder folder(L"heldaside");
+    const std::wstring target = folder.path() + L"prog.exe";
+    writeBytes(target, "old program");
+    const std::string bytes = "new program";
+    HANDLE held = INVALID_HANDLE_VALUE;
+    {
+        CDiskOutputer run(folder.path(), nullptr, nullptr);
+        ASSERT_TRUE(run.begin(ArchiveSummary()));
+        size_t size = bytes.size();
+        ASSERT_TRUE(run.output(L"InstallDir/prog.exe", false, reinterpret_cast<const unsigned char*>(bytes.data()), &size));
+        const auto aside = journalEntries(folder.path());
+        ASSERT_EQ(aside.size(), 1u);
+        // Without delete sharing, as a running program's image: it cannot go when the run ends.
+        held = CreateFileW((folder.path() + aside[0]).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        run.finish(true);
+    }
+    EXPECT_EQ(journalEntries(folder.path()).size(), 1u) << "a held file stays";
+    CloseHandle(held);
+
+    CDiskOutputer next(folder.path(), nullptr, nullptr);
+    ASSERT_TRUE(next.begin(ArchiveSummary()));
+    next.finish(true);
+    EXPECT_EQ(journalEntries(folder.path()), std::vector<std::wstring>());
+    EXPECT_EQ(readBytes(target), bytes);
+    EXPECT_EQ(GetFileAttributesW(InstallRecord::journalNotePath(folder.path()).c_str()), INVALID_FILE_ATTRIBUTES)
+        << "nothing is left to list";
+}
+
 TEST(CDiskOutputer, JournalNamesAreTheInstallersOwn)
 {
     struct Row

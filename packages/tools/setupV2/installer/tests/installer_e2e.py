@@ -238,10 +238,11 @@ def running_client(p, server):
 
 
 def bad_archive(p, server):
-    # A corrupt archive fails mid-way, a truncated one before its header can be read: either way nothing the run
-    # made stays, not even the folders made (with their access rights) before the archive was opened.
+    # A corrupt archive fails mid-way, a truncated one before its header can be read, a damaged one (a stored file
+    # with a byte changed, which only its CRC tells) on its last file: either way nothing the run made stays, not
+    # even the folders made (with their access rights) before the archive was opened.
     os.makedirs(p.host("C:\\Games"), exist_ok=True)
-    for name in ["TalvoSetupCorrupt.exe", "TalvoSetupTruncated.exe"]:
+    for name in ["TalvoSetupCorrupt.exe", "TalvoSetupTruncated.exe", "TalvoSetupDamaged.exe"]:
         # The truncated archive's failure in its own lines, not in the corrupt archive's before it.
         mark = len(p.log_lines())
         rc, out = run_installer(p, server, "-silence", TARGET + "\\Deeper", installer=os.path.join(BIN, name))

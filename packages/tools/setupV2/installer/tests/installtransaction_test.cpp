@@ -1,5 +1,5 @@
 // An install is all or nothing and keeps its record: the record's contents across installs, and a failed
-// extraction (a locked file, a link on the way) that leaves the folder as it was, byte for byte.
+// extraction (a locked file, a link on the way, a damaged payload) that leaves the folder as it was, byte for byte.
 #include "extractarchive.h"
 #include "installrecord.h"
 #include "testfolder.h"
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -49,6 +50,23 @@ std::map<std::wstring, std::string> snapshot(const std::wstring& folder, const s
     } while (FindNextFileW(h, &fd));
     FindClose(h);
     return entries;
+}
+
+// The names whose entries differ between two snapshots (added, gone or changed), for a failure that stays short.
+std::vector<std::wstring> changes(const std::map<std::wstring, std::string>& before,
+                                  const std::map<std::wstring, std::string>& after)
+{
+    std::vector<std::wstring> names;
+    for (const auto& entry : before)
+    {
+        auto now = after.find(entry.first);
+        if (now == after.end() || now->second != entry.second)
+            names.push_back(entry.first);
+    }
+    for (const auto& entry : after)
+        if (!before.count(entry.first))
+            names.push_back(entry.first);
+    return names;
 }
 
 bool extract(const std::string& archive, const std::wstring& folder)
@@ -196,6 +214,66 @@ TEST(InstallTransaction, AFailedExtractionLeavesTheFolderAsItWas)
     const std::wstring fresh = root.path() + L"a\\b\\";
     EXPECT_FALSE(extract7zFromMemory(archive.data(), uint32_t(archive.size()), fresh, nullptr, &stop));
     EXPECT_EQ(GetFileAttributesW((root.path() + L"a").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// An existing folder with no earlier install recorded that holds a name of the payload (a file, or a folder on a
+// file's way) belongs to another program: the extraction refuses it before writing anything, even when the check
+// made before the install found it empty. A folder holding only other names is installed into.
+TEST(InstallTransaction, AFolderHoldingAPayloadNameOfAnotherProgramIsNotInstalledInto)
+{
+    const std::string archive = fixture("items.7z");
+    const struct
+    {
+        const wchar_t* entry; // made in the folder; a closing '\' makes a folder
+        bool refused;
+    } rows[] = {
+        {L"top.txt", true},      {L"8.51.0.1\\", true},   {L"8.51.0.1\\deep\\notes.txt", true},
+        {L"Other\\a.txt", true}, {L"Other\\b.txt", true}, {L"empty.dat", true},
+        {L"mine.txt", false},    {L"8.51.0.2\\", false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.entry);
+        TestFolder root(L"foreign");
+        const std::wstring folder = root.path() + L"game\\";
+        const std::wstring entry = folder + row.entry;
+        for (size_t cut = folder.size() - 1; (cut = entry.find(L'\\', cut)) != std::wstring::npos; ++cut)
+            CreateDirectoryW(entry.substr(0, cut).c_str(), nullptr);
+        if (entry.back() != L'\\')
+        {
+            ASSERT_TRUE(writeBytes(entry, "another program's"));
+        }
+        const auto before = snapshot(folder);
+        ASSERT_FALSE(before.empty());
+        EXPECT_EQ(extract(archive, folder), !row.refused);
+        if (row.refused)
+            EXPECT_EQ(changes(before, snapshot(folder)), std::vector<std::wstring>());
+        else
+            EXPECT_EQ(readBytes(folder + L"top.txt"), "no prefix folder\n");
+    }
+}
+
+// A payload damaged where only its CRC can tell (a stored CRC that does not match bytes that decode cleanly, a
+// byte changed in a file stored as it is) fails on its last file, after the others were written: they go again,
+// so a first install leaves no folder and a reinstall leaves the folder as it was.
+TEST(InstallTransaction, APayloadWhoseCrcDoesNotMatchInstallsNothing)
+{
+    const std::string good = fixture("items.7z");
+    for (const char* name : {"badcrc.7z", "badbyte.7z"})
+    {
+        SCOPED_TRACE(name);
+        const std::string damaged = fixture(name);
+        ASSERT_FALSE(damaged.empty());
+        TestFolder root(L"damaged");
+        EXPECT_FALSE(extract(damaged, root.path() + L"a\\inst\\"));
+        EXPECT_EQ(changes({}, snapshot(root.path())), std::vector<std::wstring>());
+
+        const std::wstring folder = root.path() + L"inst\\";
+        ASSERT_TRUE(extract(good, folder));
+        const auto before = snapshot(folder);
+        EXPECT_FALSE(extract(damaged, folder));
+        EXPECT_EQ(changes(before, snapshot(folder)), std::vector<std::wstring>());
+    }
 }
 
 TEST(InstallTransaction, NothingIsWrittenThroughALinkInsideTheFolder)

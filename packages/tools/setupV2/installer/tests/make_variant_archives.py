@@ -3,6 +3,8 @@
   corrupt.7z    the good archive with bytes of its packed data flipped (a CRC or data error mid-way)
   truncated.7z  the first half of the good archive (no end header)
   slip.7z       an archive whose items include "InstallDir/../x" (an item that would leave its folder)
+  damaged.7z    a small archive of files stored as they are, one byte of its last file changed (only the CRC
+                tells)
 
 usage: make_variant_archives.py GOOD.7z OUT_DIR WORK_DIR"""
 import os
@@ -11,6 +13,8 @@ import struct
 import subprocess
 import sys
 import zlib
+
+from make_extract_fixtures import changed_byte, damaged, damaged_tree
 
 
 def main():
@@ -51,6 +55,11 @@ def main():
     struct.pack_into("<I", arc, 28, zlib.crc32(bytes(header)) & 0xFFFFFFFF)
     struct.pack_into("<I", arc, 8, zlib.crc32(bytes(arc[12:32])) & 0xFFFFFFFF)
     open(os.path.join(out, "slip.7z"), "wb").write(arc)
+
+    stage = os.path.join(work, "damaged")
+    shutil.rmtree(stage, ignore_errors=True)
+    damaged_tree(stage)
+    damaged(out, "damaged.7z", stage, "Copy", changed_byte)
 
 
 if __name__ == "__main__":

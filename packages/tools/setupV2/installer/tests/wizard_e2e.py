@@ -82,10 +82,10 @@ def bluish(c):
 class Server(LoopbackServer):
     """Statistics (every path: 200 and a GIF) and the options list at /talvo8/pgs.txt."""
 
-    def __init__(self, options=None, options_answer=None, stat_delay=None):
+    def __init__(self, options=None, options_answer=None, stat_answers=None):
         routes = {"*": {"body": "GIF89a", "content_type": "image/gif"}}
-        if stat_delay is not None:
-            routes["/c.gif"] = dict(routes["*"], delay=stat_delay)
+        if stat_answers is not None:
+            routes["/c.gif"] = dict(routes["*"], sequence=stat_answers)
         if options is not None:
             routes["/talvo8/pgs.txt"] = {"body": json.dumps(options, ensure_ascii=False)}
         if options_answer is not None:
@@ -192,11 +192,13 @@ class Wizard:
             self.click(CUSTOMISE_BUTTON, win)
             win = self.wait(EXPANDED, "the custom area folded out")
         field = [self.at((x, PATH_FIELD[1]), win) for x in range(80, 300)]
-        # The window takes its new height before the folded-out area reaches the screen: a loaded machine shows
-        # the taller window blank there for a while, and a click into that blank lands on nothing, so the keys
-        # never reach the field. The field is used once its folder's text is seen.
-        shot = self.screen.wait_pixels("typing", lambda s: any(sum(s.pixel(*f)[:3]) < 300 for f in field),
-                                       "the folder field painted")
+        # The field as drawn before the keys: its text dark on its light ground. A layered window grows on the
+        # display before it paints its new size (the new part shows black until then), and then paints the area
+        # before the field in it: either would pass for the typed folder once the field shows.
+        def drawn(s):
+            light = [sum(s.pixel(*f)) for f in field]
+            return min(light) < 300 and max(light) > 600
+        shot = self.screen.wait_pixels("typing", drawn, "the folder field drawn")
         before = [shot.pixel(*f) for f in field]
         # The keys need the wizard to be Wine's foreground window, which it is from the moment it showed itself,
         # before it handled any input; they then queue behind the click that puts the caret into the field. X,
@@ -689,29 +691,37 @@ STEP_USED_UP = ("statistics::send, this step's statistics requests have used up 
 
 
 def slow_statistics(p, _server):
-    """A statistics server that answers every request just inside its deadline (1.2 s of 2 s): the finish page's
-    coming and the finishing each send their counts until one deadline is used up, not one deadline per count
-    (the finish page's step has five, the finishing's four); each step says so once, and the install ends with 0."""
-    server = Server(options=OPTIONS, stat_delay=1.2)
+    """The finish page's coming and the finishing each hold their counts to one statistics deadline together, not
+    one a count. The server answers the first count of each step after a short delay (so the step has used some of
+    its time whatever the machine's speed) and never the second, which is cut short at the step's end: the step's
+    later counts are not sent and the step says so once; a count cut short says nothing of the server, so the
+    finishing still sends its counts, and the install ends with 0. A slow machine changes none of it; the only
+    timing it needs is that a count the server answers reaches the installer within the 4 s deadline. How much time
+    each count gets is checked by statisticsrequest_test on a clock the test moves."""
+    answered, held = {"delay": 0.2}, {"never": True}
+    # The install's finished count (no step), then two counts of each step.
+    server = Server(options=OPTIONS, stat_answers=[answered, answered, held, answered, held])
     try:
-        w = Wizard(p, server, env={"TALVO_TEST_STAT_DEADLINE_MS": "2000"})
+        w = Wizard(p, server)
         win = w.page0()
         w.click(INSTALL_BUTTON, win)
         win = w.wait(EXPANDED, "the finish page")
         finish = w.at(FINISH_BUTTON, win)
         w.shot_when("page2-finish", lambda s: bluish(s.pixel(*finish)), "the finish button painted")
-        shown = [(e, m.get("act_type")) for e, m in server.stats() if e == 20014635 or m.get("act_type") == "101"]
-        # The first count is answered after 1.2 s; the second gets what is left and is cut short.
-        check(1 <= len(shown) <= 2, "the finish page's counts sent within one deadline: %r" % shown)
         w.click(FINISH_BUTTON, win)
         check(w.ended() == 0, "the wizard's install ends with 0")
-        finishing = [(e, m.get("act_type")) for e, m in server.stats()
-                     if e == 20014637 or (e == 20014357 and m.get("act_type") in ("102", "103", "104"))]
-        check(len(finishing) <= 2, "the finishing's counts sent within one deadline: %r" % finishing)
+        counts = [(e, m.get("resourceid"), m.get("act_type")) for e, m in server.stats()]
+        check(counts == [(20032529, None, "103"), (20014357, "7", "101"), (20014357, "12", "101"),
+                         (20014637, None, None), (20014357, "7", "103")],
+              "the install's count, then two counts of each step: %r" % counts)
         lines = p.log_lines()
-        check(lines.count(STEP_USED_UP) == (2 if finishing else 1), "each step with a count left unsent says so once: "
-              "%s" % "\n".join(l for l in lines if "statistics" in l or "post failed" in l))
-        in_order(lines, ["TalvoMainWindow::onNextClicked, current page is 1", STEP_USED_UP,
+        statistics = "\n".join(l for l in lines if "statistics" in l or "post failed" in l)
+        check(lines.count(STEP_USED_UP) == 2, "each step says once that its time is used up:\n%s" % statistics)
+        check(not any("got no answer within its deadline" in l for l in lines),
+              "a count cut short by its step is not taken for a server that does not answer:\n%s" % statistics)
+        in_order(lines, ["TalvoMainWindow::onNextClicked, current page is 1",
+                         "TalvoMainWindow::reportData post failed! id is 12, type is 101", STEP_USED_UP,
+                         "TalvoMainWindow::reportData post failed! id is 7, type is 103", STEP_USED_UP,
                          "Quit application, exit code is 0"])
     finally:
         server.close()
