@@ -2,7 +2,10 @@
 // what reaches the window), the key and mouse flags of off-screen input, the frameless helper's styles and the
 // child hooks' hit-tests, and the window manager's table (a closed window leaves no entry, id 0 is kept until
 // the last window goes).
+#include "fakev8/fakev8.h"
 #include "framelesswindowhelper.h"
+#include "jsbridge.h"
+#include "pageorigin.h"
 #include "hostglobals.h"
 #include "rootwindow.h"
 #include "talvo_osr_renderer.h"
@@ -11,11 +14,13 @@
 #include "talvotest/files.h"
 #include "talvotest/process.h"
 #include "talvotest/wait.h"
+#include "include/cef_app.h"
 #include "include/cef_testing.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -569,6 +574,65 @@ TEST(WindowCommands, AHotKeyAnotherProgramHoldsIsRefused)
     }
     CloseHandle(held);
     CloseHandle(release);
+}
+
+// A page's call through the bridge is answered by what the system made of it: a hot key another window holds
+// answers -1, one it gave answers 0. Run in a child process of its own, which starts CEF (its UI thread is the
+// test's).
+TEST(WindowCommands, APageIsAnsweredWhetherItsHotKeyWasTaken)
+{
+    EXPECT_EQ(talvotest::runSelf("WindowCommandsChild.APageIsAnsweredWhetherItsHotKeyWasTaken"), 0u);
+}
+
+TEST(WindowCommandsChild, APageIsAnsweredWhetherItsHotKeyWasTaken)
+{
+    if (!talvotest::inChildRun())
+        return; // only in the child run
+    CefSettings settings;
+    settings.single_process = 1;
+    settings.windowless_rendering_enabled = 1;
+    ASSERT_TRUE(CefInitialize(CefMainArgs(GetModuleHandleW(nullptr)), settings, nullptr, nullptr));
+    {
+        const std::string url = "http://127.0.0.1/page.html";
+        PageContainer page(-24, url);
+        CefRefPtr<CefBrowser> browser = page.window->getBrowser();
+        pageorigin::setBrowserOrigins(browser->GetIdentifier(), {L"http://127.0.0.1"});
+        CefRefPtr<CefV8Context> context;
+        fakev8::onRenderer([&] {
+            context = fakev8::page(browser, url);
+            JsBridge::getInstance()->onContextCreated(browser, nullptr, context.get());
+        });
+        // The page's script runs on the renderer thread while this, the UI thread, serves the window call.
+        auto regHotkey = [&](int vk, int modifiers) {
+            const std::string script =
+                "dataRequest({command:'talvo.inner.cefwindowscall', parameters:{fun:'regHotkey', args:"
+                "'{\"virtualKey\":" + std::to_string(vk) + ",\"scanCode\":" + std::to_string(modifiers) +
+                ",\"callBack\":\"onKey\"}'}})";
+            std::string out;
+            std::atomic<bool> done{false};
+            CefPostTask(TID_RENDERER, CefCreateClosureTask([&] {
+                CefRefPtr<CefV8Value> value;
+                CefRefPtr<CefV8Exception> error;
+                out = context->Eval(script, value, error) ? fakev8::dump(value) : "throw";
+                done = true;
+                CefPostTask(TID_UI, CefCreateClosureTask([] {})); // the pump looks again
+            }));
+            CefTestPumpUntil([&] { return done.load(); });
+            return out;
+        };
+        HWND other = plainWindow(WS_POPUP, 10, 10);
+        ASSERT_TRUE(RegisterHotKey(other, 1, MOD_CONTROL | MOD_ALT, VK_F9));
+        EXPECT_EQ(regHotkey(VK_F9, MOD_CONTROL | MOD_ALT), "{ret:i-1}") << "a hot key another window holds";
+        EXPECT_EQ(regHotkey(VK_F10, MOD_CONTROL | MOD_ALT), "{ret:i0}") << "a free hot key";
+        EXPECT_EQ(regHotkey('S', MOD_CONTROL), "{ret:i-1}") << "save";
+        EXPECT_EQ(page.window->hotkeys().size(), 1u);
+        DestroyWindow(other);
+        fakev8::onRenderer([&] {
+            JsBridge::getInstance()->onContextReleased(context.get());
+            context = nullptr;
+        });
+    }
+    CefShutdown();
 }
 
 // A page's hot keys are its origin's: a page of the same origin keeps them (their callbacks run there), a page
