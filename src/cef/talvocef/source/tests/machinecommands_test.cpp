@@ -197,7 +197,16 @@ TEST_F(MachineCommands, DeletesOnlyInsideTheProductsFolders)
     EXPECT_FALSE(exists(tree + L"\\x.txt") || exists(tree + L"\\sub"));
     EXPECT_EQ(command("talvo.inner.deletedir", "dirpath:" + js(tree) + ", isdel:true"), "{ret:i0}");
     EXPECT_FALSE(exists(tree));
-    // An entry that stays is a failure, never "done": a read-only file keeps its folder.
+    // An entry that stays is a failure, never "done": a read-only file keeps its folder. One in the folder
+    // emptied itself fails the call as well, though no folder's removal fails after it.
+    talvotest::makeFolders(tree);
+    writeFile(tree + L"\\ro.txt");
+    writeFile(tree + L"\\x.txt");
+    SetFileAttributesW((tree + L"\\ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(command("talvo.inner.deletedir", "dirpath:" + js(tree) + ", isdel:false"), "{ret:i-1}");
+    EXPECT_TRUE(exists(tree + L"\\ro.txt"));
+    EXPECT_FALSE(exists(tree + L"\\x.txt"));
+    SetFileAttributesW((tree + L"\\ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
     talvotest::makeFolders(tree + L"\\sub");
     writeFile(tree + L"\\sub\\ro.txt");
     SetFileAttributesW((tree + L"\\sub\\ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
