@@ -68,11 +68,13 @@ std::wstring fileName(const std::wstring& full)
     return lower(full.substr(full.rfind(L'\\') + 1));
 }
 
-// The documents a page may have the shell show: text, pictures, sound, video, PDF and office documents. Every
-// other type is refused, whatever it is registered to: the shell hands many types to programs that run, install,
-// mount or connect to what they open (packages, scripts, add-ins, disk images, certificates, remote sessions,
-// database forms, web queries), and no list of those is ever complete. Office types that carry macros by design
-// (.docm, .xlsm...) are not documents here.
+// The documents a page may have the shell show: text, pictures, sound, video, PDF and macro-free office documents
+// (the formats that cannot carry macros: .docx, .xlsx, .pptx). Every other type is refused, whatever it is
+// registered to: the shell hands many types to programs that run, install, mount or connect to what they open
+// (packages, scripts, add-ins, disk images, certificates, remote sessions, database forms, web queries), and no
+// list of those is ever complete. Office formats that can carry macros or embedded programs are not documents
+// here: those made for macros (.docm, .xlsm...), the old binary ones (.doc, .xls, .ppt), rich text (.rtf) and the
+// open document formats; nor is comma-separated text (.csv), which a spreadsheet opens and runs as formulas.
 bool isDocumentType(const std::wstring& full)
 {
     const std::wstring name = fileName(full);
@@ -81,18 +83,36 @@ bool isDocumentType(const std::wstring& full)
         return false;
     const std::wstring type = name.substr(dot);
     static const wchar_t* const kTypes[] = {
-        L".txt",  L".log",  L".csv",                                                            // text
+        L".txt",  L".log",                                                                      // text
         L".bmp",  L".gif",  L".jpg", L".jpeg", L".png", L".tif", L".tiff", L".webp", L".ico",   // pictures
         L".mp3",  L".wav",  L".wma", L".aac",  L".m4a", L".flac", L".ogg", L".mid", L".midi",   // sound
         L".mp4",  L".m4v",  L".avi", L".wmv",  L".mkv", L".mov", L".flv", L".mpg", L".mpeg",    // video
         L".webm", L".3gp",                                                                      //
         L".pdf",                                                                                // PDF
-        L".doc",  L".docx", L".xls", L".xlsx", L".ppt", L".pptx", L".rtf", L".odt", L".ods",    // office
-        L".odp"};
+        L".docx", L".xlsx", L".pptx"};                                                          // office
     for (const wchar_t* t : kTypes)
         if (type == t)
             return true;
     return false;
+}
+
+// Whether the file's content is a program whatever its name says: a Windows or DOS program ("MZ"), a Linux one
+// (ELF) or a script that names its interpreter ("#!"). A shell that looks at content (as Wine's hand-over to the
+// desktop does) would run it. A file that cannot be read is not judged a document either.
+bool contentIsProgram(const std::wstring& full)
+{
+    HANDLE h = CreateFileW(full.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return true;
+    unsigned char head[4] = {};
+    DWORD read = 0;
+    const bool ok = ReadFile(h, head, sizeof head, &read, nullptr) != FALSE;
+    CloseHandle(h);
+    if (!ok)
+        return true;
+    return (read >= 2 && head[0] == 'M' && head[1] == 'Z') || (read >= 2 && head[0] == '#' && head[1] == '!') ||
+           (read == 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F');
 }
 
 // The host's own image, whichever process of the host asks.
@@ -395,7 +415,7 @@ std::wstring openablePath(const std::wstring& path)
         return L"";
     for (const std::wstring& root : {installFolder(), appDataFolder(), downloadFolder()})
         if (inside(full, root) && reachedWithoutLinks(full, root))
-            return full;
+            return (attributes & FILE_ATTRIBUTE_DIRECTORY) || !contentIsProgram(full) ? full : L"";
     return L"";
 }
 

@@ -3,8 +3,8 @@
 // end or delete things are confined to the product's own places:
 //   openurl            http, https and mailto addresses only
 //   openfile           an existing folder, or a document of a known type (text, pictures, sound, video, PDF,
-//                      office documents), inside the install, app-data or download folders, handed to the shell
-//                      quoted
+//                      macro-free office documents) whose content is no program, inside the install, app-data or
+//                      download folders, handed to the shell quoted
 //   runapp             an existing .exe inside the install folder that is the client's own: never the setup
 //                      programs or the host itself, known by their version resource whatever their file name
 //   terminateprocess   processes whose image lies inside the install folder, never a process of the host;

@@ -333,18 +333,23 @@ TEST_F(MachineCommands, ShellOpensOnlyWebAddressesAndTheProductsFiles)
                                                   L"explorer.exe|\"" + installScratch + L"\"|1"}));
 }
 
-// "openfile" opens documents of the known kinds (text, pictures, sound, video, PDF, office documents) and
-// nothing else: every other type, however harmless its name looks, may be registered to a program that runs,
-// installs or mounts what it opens.
+// "openfile" opens documents of the known kinds (text, pictures, sound, video, PDF, macro-free office documents)
+// and nothing else: every other type, however harmless its name looks, may be registered to a program that runs,
+// installs or mounts what it opens; office formats that can carry macros or embedded programs are no documents.
+// Nor is a file whose content is a program, whatever its name: a shell that looks at content would run it.
 TEST_F(MachineCommands, OpensOnlyDocumentsOfKnownTypes)
 {
     const wchar_t* const documents[] = {L"notes.txt", L"photo.JPG", L"picture.png", L"song.mp3", L"clip.mp4",
-                                        L"manual.pdf", L"letter.docx", L"sheet.xlsx", L"slides.pptx", L"old.doc"};
+                                        L"manual.pdf", L"letter.docx", L"sheet.xlsx", L"slides.pptx"};
     const wchar_t* const others[] = {
         L"x.msix", L"x.msixbundle", L"x.appx", L"x.appinstaller", L"x.jnlp", L"x.xll",  L"x.wsc",
         L"x.msu",  L"x.cab",        L"x.rdp",  L"x.cer",          L"x.iqy",  L"x.slk",  L"x.py",
         L"x.pyw",  L"x.mdb",        L"x.mde",  L"x.ade",          L"x.theme", L"x.vhd", L"x.iso",
-        L"x.docm", L"x.xlsm",       L"x.html", L"x.svg",          L"noextension", L"x.txt.lnk"};
+        L"x.docm", L"x.xlsm",       L"x.html", L"x.svg",          L"noextension", L"x.txt.lnk",
+        L"old.doc", L"old.xls",     L"old.ppt", L"x.rtf",         L"x.csv",  L"x.odt",  L"x.ods", L"x.odp"};
+    // Programs under a document's name (the content is what counts): Windows, Linux, a script.
+    const std::pair<const wchar_t*, const char*> programs[] = {
+        {L"a.exe.pdf", "MZ\x90\x00"}, {L"b.pdf", "\x7f" "ELF\x01"}, {L"run.txt", "#!/bin/sh\nx\n"}};
     std::vector<std::wstring> expected;
     for (const wchar_t* name : documents)
     {
@@ -360,6 +365,13 @@ TEST_F(MachineCommands, OpensOnlyDocumentsOfKnownTypes)
         writeFile(path);
         hostconfine::shellBudget().refill();
         EXPECT_EQ(command("talvo.inner.openfile", "filename:" + js(path)), "{ret:i-1}") << utf8(name);
+    }
+    for (const auto& program : programs)
+    {
+        const std::wstring path = appScratch + L"\\" + program.first;
+        writeFile(path, program.second);
+        hostconfine::shellBudget().refill();
+        EXPECT_EQ(command("talvo.inner.openfile", "filename:" + js(path)), "{ret:i-1}") << utf8(program.first);
     }
     EXPECT_EQ(g_shell, expected);
 }
