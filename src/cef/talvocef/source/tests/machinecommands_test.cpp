@@ -6,6 +6,7 @@
 // pointing out, the host's own process, a .bat) answers as a failure with nothing touched.
 #include "commandutil.h"
 #include "fakev8/fakev8.h"
+#include "hostbuildconfig.h"
 #include "hostconfine.h"
 #include "jsbridge.h"
 #include "logline.h"
@@ -475,6 +476,33 @@ TEST_F(MachineCommands, NeverStartsTheSetupProgramsOrTheHostUnderAnotherName)
     const std::wstring helperCopy = installScratch + L"\\tool.exe";
     ASSERT_TRUE(CopyFileW((install + L"\\" + kHelper).c_str(), helperCopy.c_str(), FALSE));
     EXPECT_EQ(hostconfine::startableProgram(helperCopy), helperCopy);
+}
+
+// The host's numeric file version carries its version and build whole (four numbers of 16 bits: major,
+// minor * 100 + patch, build / 10000, build % 10000) and its text one says the version as it is.
+TEST(HostProgram, ItsFileVersionHoldsTheVersionAndBuildWhole)
+{
+    std::wstring host = TALVO_SETUP_PROGRAMS;
+    host = host.substr(host.rfind(L'|') + 1);
+    std::replace(host.begin(), host.end(), L'/', L'\\');
+    DWORD ignored = 0;
+    std::vector<BYTE> data(GetFileVersionInfoSizeW(host.c_str(), &ignored));
+    ASSERT_FALSE(data.empty()) << utf8(host);
+    ASSERT_TRUE(GetFileVersionInfoW(host.c_str(), 0, (DWORD)data.size(), data.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT size = 0;
+    ASSERT_TRUE(VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &size) && fixed);
+    const unsigned major = HIWORD(fixed->dwFileVersionMS), minorPatch = LOWORD(fixed->dwFileVersionMS);
+    const unsigned buildHigh = HIWORD(fixed->dwFileVersionLS), buildLow = LOWORD(fixed->dwFileVersionLS);
+    EXPECT_LT(buildLow, 10000u);
+    wchar_t version[64];
+    swprintf(version, 64, L"%u.%u.%u", major, minorPatch / 100, minorPatch % 100);
+    EXPECT_EQ(std::wstring(version), std::wstring(TALVO_HOST_VERSION));
+    EXPECT_EQ(buildHigh * 10000u + buildLow, (unsigned)TALVO_HOST_BUILD);
+    wchar_t* text = nullptr;
+    ASSERT_TRUE(VerQueryValueW(data.data(), L"\\StringFileInfo\\040904b0\\FileVersion",
+                               reinterpret_cast<void**>(&text), &size) && text);
+    EXPECT_EQ(std::wstring(text), std::wstring(TALVO_HOST_VERSION) + L"." + std::to_wstring(TALVO_HOST_BUILD));
 }
 
 // Starting a program is a launch like the shell's: once the budget is spent, "runapp" starts nothing either.
