@@ -421,14 +421,18 @@ std::wstring openablePath(const std::wstring& path)
 
 std::wstring startableProgram(const std::wstring& path)
 {
+    // The place first: nothing of a file outside the install folder is read (its version resource is read only
+    // to tell the setup programs and the host from the client's own programs).
     const std::wstring full = fullDrivePath(path);
-    if (full.empty() || !endsWithExe(full) || isSetupOrHost(full))
+    if (full.empty() || !endsWithExe(full))
         return L"";
     const DWORD attributes = GetFileAttributesW(full.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return L"";
     const std::wstring root = installFolder();
-    return inside(full, root) && reachedWithoutLinks(full, root) ? full : L"";
+    if (!inside(full, root) || !reachedWithoutLinks(full, root))
+        return L"";
+    return isSetupOrHost(full) ? L"" : full;
 }
 
 HANDLE openEndableProcess(DWORD processId, DWORD& error)

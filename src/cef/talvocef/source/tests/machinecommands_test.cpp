@@ -505,6 +505,32 @@ TEST(HostProgram, ItsFileVersionHoldsTheVersionAndBuildWhole)
     EXPECT_EQ(std::wstring(text), std::wstring(TALVO_HOST_VERSION) + L"." + std::to_wstring(TALVO_HOST_BUILD));
 }
 
+// A program outside the install folder is refused on its place alone: nothing of it is read (its last access
+// time, set long ago, stays; the file system here keeps access times).
+TEST_F(MachineCommands, ReadsNothingOfAProgramOutsideTheInstallFolder)
+{
+    const std::wstring program = outside / L"tool.exe";
+    ASSERT_TRUE(CopyFileW((install + L"\\" + kHelper).c_str(), program.c_str(), FALSE));
+    HANDLE h = CreateFileW(program.c_str(), FILE_WRITE_ATTRIBUTES | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    SYSTEMTIME longAgo = {2001, 1, 1, 1, 0, 0, 0, 0};
+    FILETIME then = {};
+    SystemTimeToFileTime(&longAgo, &then);
+    ASSERT_TRUE(SetFileTime(h, nullptr, &then, nullptr));
+    CloseHandle(h);
+    auto lastAccess = [&] {
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        GetFileAttributesExW(program.c_str(), GetFileExInfoStandard, &data);
+        return (uint64_t)data.ftLastAccessTime.dwHighDateTime << 32 | data.ftLastAccessTime.dwLowDateTime;
+    };
+    const uint64_t before = lastAccess();
+    ASSERT_EQ(before, (uint64_t)then.dwHighDateTime << 32 | then.dwLowDateTime);
+    EXPECT_EQ(hostconfine::startableProgram(program), L"");
+    EXPECT_EQ(command("talvo.inner.runapp", "filename:" + js(program) + ", commandline:''"), "{ret:i5}");
+    EXPECT_EQ(lastAccess(), before) << "the program outside the install folder was read";
+}
+
 // Starting a program is a launch like the shell's: once the budget is spent, "runapp" starts nothing either.
 TEST_F(MachineCommands, StartingAProgramTakesFromTheLaunchBudget)
 {
