@@ -183,24 +183,8 @@ bool isSetupOrHost(const std::wstring& full)
 }
 } // namespace
 
-LaunchBudget::LaunchBudget(unsigned burst, DWORD refillMs) : m_burst(burst), m_refillMs(refillMs)
-{
-}
-
 namespace
 {
-// The shared lock has a name any local program can open and hold: a launch waits for it a while, never for
-// ever, and a lock that stays held is a launch refused (the page's call answers a failure; the host goes on).
-const DWORD kSharedLockWaitMs = 2000;
-
-bool lockShared(HANDLE lock)
-{
-    // A process that ended while holding the shared lock leaves it abandoned: the next taker owns it all the
-    // same and goes on from the count as it was left.
-    const DWORD waited = WaitForSingleObject(lock, kSharedLockWaitMs);
-    return waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-}
-
 // What a shared budget holds open; each may be null.
 void closeShared(void* view, HANDLE section, HANDLE lock)
 {
@@ -213,10 +197,23 @@ void closeShared(void* view, HANDLE section, HANDLE lock)
 }
 } // namespace
 
-LaunchBudget::~LaunchBudget()
+struct LaunchBudget::Shared
 {
-    closeShared(m_state != &m_own ? m_state : nullptr, m_section, m_sharedLock);
+    void* view;
+    HANDLE section;
+    HANDLE lock;
+    Shared(void* v, HANDLE s, HANDLE l) : view(v), section(s), lock(l) {}
+    ~Shared() { closeShared(view, section, lock); }
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+};
+
+LaunchBudget::LaunchBudget(unsigned burst, DWORD refillMs, DWORD lockWaitMs)
+    : m_burst(burst), m_refillMs(refillMs), m_lockWaitMs(lockWaitMs)
+{
 }
+
+LaunchBudget::~LaunchBudget() = default;
 
 bool LaunchBudget::share(const std::wstring& name)
 {
@@ -228,37 +225,70 @@ bool LaunchBudget::share(const std::wstring& name)
         closeShared(view, section, lock);
         return false;
     }
+    auto shared = std::make_shared<Shared>(view, section, lock);
     std::lock_guard<std::mutex> hold(m_lock);
-    closeShared(m_state != &m_own ? m_state : nullptr, m_section, m_sharedLock);
-    m_section = section;
-    m_sharedLock = lock;
-    m_state = static_cast<State*>(view);
+    m_shared = shared;
     return true;
+}
+
+void LaunchBudget::setBeforeSharedWait(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_beforeSharedWait = hook;
+}
+
+bool LaunchBudget::count(DWORD now, bool refillAll)
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    const DWORD refillMs = m_refillMs;
+    std::shared_ptr<Shared> shared = m_shared;
+    State* state = &m_own;
+    if (shared)
+    {
+        // The shared lock has a name any local program can open and hold: a launch waits for it a while, never
+        // for ever, and a lock that stays held is a launch refused (the page's call answers a failure; the host
+        // goes on). It is waited for without this process's own lock, so such a lock keeps only the launches
+        // waiting for it. The section stays open for this launch even if another is shared meanwhile.
+        std::function<void()> beforeWait = m_beforeSharedWait;
+        hold.unlock();
+        if (beforeWait)
+            beforeWait();
+        // A process that ended while holding the shared lock leaves it abandoned: the next taker owns it all the
+        // same and goes on from the count as it was left.
+        const DWORD waited = WaitForSingleObject(shared->lock, m_lockWaitMs);
+        if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
+            return false;
+        state = static_cast<State*>(shared->view);
+    }
+    State& s = *state;
+    bool allowed = true;
+    if (refillAll)
+        s = State{};
+    else
+    {
+        if (!s.started)
+        {
+            s.started = 1;
+            s.last = now;
+        }
+        const DWORD earned = (now - s.last) / refillMs; // tick counts wrap: the difference does not
+        if (earned > 0)
+        {
+            s.taken = s.taken > earned ? s.taken - earned : 0;
+            s.last += earned * refillMs;
+        }
+        allowed = s.taken < m_burst;
+        if (allowed)
+            ++s.taken;
+    }
+    if (shared)
+        ReleaseMutex(shared->lock);
+    return allowed;
 }
 
 bool LaunchBudget::take(DWORD now)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
-    if (m_sharedLock && !lockShared(m_sharedLock))
-        return false;
-    State& s = *m_state;
-    if (!s.started)
-    {
-        s.started = 1;
-        s.last = now;
-    }
-    const DWORD earned = (now - s.last) / m_refillMs; // tick counts wrap: the difference does not
-    if (earned > 0)
-    {
-        s.taken = s.taken > earned ? s.taken - earned : 0;
-        s.last += earned * m_refillMs;
-    }
-    const bool allowed = s.taken < m_burst;
-    if (allowed)
-        ++s.taken;
-    if (m_sharedLock)
-        ReleaseMutex(m_sharedLock);
-    return allowed;
+    return count(now, false);
 }
 
 void setShellOpen(ShellOpen open)
@@ -268,12 +298,7 @@ void setShellOpen(ShellOpen open)
 
 void LaunchBudget::refill()
 {
-    std::lock_guard<std::mutex> hold(m_lock);
-    if (m_sharedLock && !lockShared(m_sharedLock))
-        return;
-    *m_state = State{};
-    if (m_sharedLock)
-        ReleaseMutex(m_sharedLock);
+    count(0, true);
 }
 
 void LaunchBudget::setRefillMs(DWORD refillMs)

@@ -667,6 +667,43 @@ TEST(SharedLaunchBudget, ALockHeldByAnotherProgramRefusesTheLaunch)
         CloseHandle(h);
 }
 
+// A launch waiting for the shared lock another program holds keeps no other caller of the budget waiting: here
+// the launch would wait for ever, and the budget is set meanwhile from another thread.
+TEST(SharedLaunchBudget, ALaunchWaitingForTheLockHoldsUpNoOtherCaller)
+{
+    const std::wstring name = L"hostconfine-wait-test-" + std::to_wstring(GetCurrentProcessId());
+    hostconfine::LaunchBudget budget(5, INFINITE, INFINITE);
+    ASSERT_TRUE(budget.share(name));
+    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr), release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread other([&] { // another program: a thread of its own, so the mutex is not this thread's
+        HANDLE lock = CreateMutexW(nullptr, FALSE, (name + L"-lock").c_str());
+        WaitForSingleObject(lock, INFINITE);
+        SetEvent(held);
+        WaitForSingleObject(release, INFINITE);
+        ReleaseMutex(lock);
+        CloseHandle(lock);
+    });
+    ASSERT_EQ(WaitForSingleObject(held, INFINITE), WAIT_OBJECT_0);
+    HANDLE waiting = CreateEventW(nullptr, TRUE, FALSE, nullptr), set = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    budget.setBeforeSharedWait([&] { SetEvent(waiting); });
+    std::atomic<int> answer{-1};
+    std::thread launch([&] { answer = budget.take(GetTickCount()) ? 1 : 0; });
+    ASSERT_TRUE(talvotest::waitForHandle(waiting, "the launch waiting for the lock"));
+    std::thread caller([&] {
+        budget.setRefillMs(3000);
+        SetEvent(set);
+    });
+    EXPECT_TRUE(talvotest::waitForHandle(set, "another caller of the budget while a launch waits for the lock"));
+    EXPECT_EQ(answer.load(), -1) << "the launch ended before the lock was free";
+    SetEvent(release);
+    other.join();
+    launch.join();
+    caller.join();
+    EXPECT_EQ(answer.load(), 1) << "the lock free, the launch goes on";
+    for (HANDLE h : {held, release, waiting, set})
+        CloseHandle(h);
+}
+
 // Run only as a child of the test below: a renderer sub-process of the host whose browser process is
 // HOSTCONFINE_BROWSER. Of HOSTCONFINE_TRIES launches of the helper program, exactly HOSTCONFINE_ALLOWED start it.
 TEST(SharedLaunchBudget, DISABLED_RendererProcess)
