@@ -506,29 +506,36 @@ TEST(HostProgram, ItsFileVersionHoldsTheVersionAndBuildWhole)
 }
 
 // A program outside the install folder is refused on its place alone: nothing of it is read (its last access
-// time, set long ago, stays; the file system here keeps access times).
+// time, set long ago, stays). A file beside it, read the same way, shows that the file system keeps access times.
 TEST_F(MachineCommands, ReadsNothingOfAProgramOutsideTheInstallFolder)
 {
-    const std::wstring program = outside / L"tool.exe";
-    ASSERT_TRUE(CopyFileW((install + L"\\" + kHelper).c_str(), program.c_str(), FALSE));
-    HANDLE h = CreateFileW(program.c_str(), FILE_WRITE_ATTRIBUTES | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
     SYSTEMTIME longAgo = {2001, 1, 1, 1, 0, 0, 0, 0};
     FILETIME then = {};
     SystemTimeToFileTime(&longAgo, &then);
-    ASSERT_TRUE(SetFileTime(h, nullptr, &then, nullptr));
-    CloseHandle(h);
-    auto lastAccess = [&] {
+    const uint64_t thenValue = (uint64_t)then.dwHighDateTime << 32 | then.dwLowDateTime;
+    auto lastAccess = [](const std::wstring& path) {
         WIN32_FILE_ATTRIBUTE_DATA data = {};
-        GetFileAttributesExW(program.c_str(), GetFileExInfoStandard, &data);
+        GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
         return (uint64_t)data.ftLastAccessTime.dwHighDateTime << 32 | data.ftLastAccessTime.dwLowDateTime;
     };
-    const uint64_t before = lastAccess();
-    ASSERT_EQ(before, (uint64_t)then.dwHighDateTime << 32 | then.dwLowDateTime);
+    auto copyUnread = [&](const std::wstring& path) {
+        ASSERT_TRUE(CopyFileW((install + L"\\" + kHelper).c_str(), path.c_str(), FALSE));
+        HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        ASSERT_TRUE(SetFileTime(h, nullptr, &then, nullptr));
+        CloseHandle(h);
+        ASSERT_EQ(lastAccess(path), thenValue);
+    };
+    const std::wstring probe = outside / L"probe.exe", program = outside / L"tool.exe";
+    copyUnread(probe);
+    copyUnread(program);
+    DWORD ignored = 0;
+    GetFileVersionInfoSizeW(probe.c_str(), &ignored);
+    if (lastAccess(probe) == thenValue)
+        GTEST_SKIP() << "this file system keeps no access times: whether the program was read cannot be seen";
     EXPECT_EQ(hostconfine::startableProgram(program), L"");
     EXPECT_EQ(command("talvo.inner.runapp", "filename:" + js(program) + ", commandline:''"), "{ret:i5}");
-    EXPECT_EQ(lastAccess(), before) << "the program outside the install folder was read";
+    EXPECT_EQ(lastAccess(program), thenValue) << "the program outside the install folder was read";
 }
 
 // Starting a program is a launch like the shell's: once the budget is spent, "runapp" starts nothing either.
