@@ -416,8 +416,9 @@ void ZuAxHostTaskMgr::cef_onTooltip(int32_t clientId, const std::wstring& text)
     msg.text = text;
     send(clientId, msg);
     m_lastTooltip = text;
+    // A tooltip is the page's text, which can carry what the page shows its user: its length only.
     if (!text.empty())
-        TALVO_PAGE_LOG("CEF") << "tooltip:" << text;
+        TALVO_PAGE_LOG("CEF") << "tooltip: " << (unsigned)text.size() << " chars";
 }
 
 void ZuAxHostTaskMgr::cef_onCursorChange(int32_t clientId, HCURSOR cursor)

@@ -1,6 +1,7 @@
 #include "logredact.h"
 
 #include <cwchar>
+#include <cwctype>
 
 std::wstring redactUrl(const std::wstring& url)
 {
@@ -11,6 +12,16 @@ std::wstring redactUrl(const std::wstring& url)
         if (url.size() >= n && _wcsnicmp(url.c_str(), scheme, n) == 0)
             return url.substr(0, n) + L"***";
     }
+    // An address without an authority ("scheme:body": an external protocol's, mailto:) is all body too, but for
+    // about: pages. A one-letter "scheme" is a drive letter.
+    size_t schemeEnd = 0;
+    while (schemeEnd < url.size() && (iswalnum(url[schemeEnd]) || wcschr(L"+-.", url[schemeEnd])) &&
+           (schemeEnd > 0 || iswalpha(url[0])))
+        ++schemeEnd;
+    if (schemeEnd >= 2 && schemeEnd < url.size() && url[schemeEnd] == L':' &&
+        url.compare(schemeEnd + 1, 2, L"//") != 0 && _wcsnicmp(url.c_str(), L"about:", 6) != 0 &&
+        schemeEnd + 1 < url.size())
+        return url.substr(0, schemeEnd + 1) + L"***";
     size_t queryAt = url.find_first_of(L"?#");
     std::wstring head = url.substr(0, queryAt);
     // Credentials sit between "//" and the first "@" of the authority.

@@ -6,7 +6,8 @@
 #include <string>
 
 // The address without user credentials, with its query, fragment and path parameters replaced by "?***",
-// "#***" and ";***"; a javascript: or data: URL keeps its scheme only.
+// "#***" and ";***"; a javascript: or data: URL, and one without an authority (an external protocol's
+// "ms-foo:...", mailto:) but about: pages, keeps its scheme only.
 std::wstring redactUrl(const std::wstring& url);
 // A script stands in a log line as its length only: "<script, N chars>".
 std::wstring scriptSummary(const std::wstring& code);

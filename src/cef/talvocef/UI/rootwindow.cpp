@@ -80,8 +80,16 @@ bool isCallbackName(const std::wstring& name)
     return !atStart;
 }
 
-// Combinations a hot key of a page can never take: the system's own and those every editor uses. Shift added
-// to an editor's Ctrl+letter is the editor's too (redo, paste as text).
+// A page's hot key's identifier: one of its own for each combination (the modifier bits above the virtual key,
+// both checked first), inside the range the system leaves to programs (below 0xC000).
+int hotkeyId(int vk, int modifiers)
+{
+    return ((modifiers & 0xF) << 8) | (vk & 0xFF);
+}
+
+// Combinations a hot key of a page can never take beyond the rule (hotkeyRefusal): the system's own and those
+// every editor uses. Shift added to an editor's Ctrl+letter is the editor's too (redo, paste as text). Ctrl+F4
+// and Ctrl+F6 close a document window and go to the next one in every program with document windows.
 struct Combo
 {
     int modifiers;
@@ -93,18 +101,26 @@ const Combo kReservedCombos[] = {
     {MOD_CONTROL, VK_INSERT},  {MOD_ALT, VK_F4},             {MOD_ALT, VK_TAB},
     {MOD_ALT | MOD_SHIFT, VK_TAB}, {MOD_CONTROL | MOD_ALT, VK_TAB}, {MOD_ALT, VK_ESCAPE},
     {MOD_ALT | MOD_SHIFT, VK_ESCAPE}, {MOD_ALT, VK_SPACE},   {MOD_CONTROL, VK_ESCAPE},
-    {MOD_CONTROL | MOD_SHIFT, VK_ESCAPE}, {MOD_CONTROL | MOD_ALT, VK_DELETE},
+    {MOD_CONTROL | MOD_SHIFT, VK_ESCAPE}, {MOD_CONTROL | MOD_ALT, VK_DELETE}, {MOD_CONTROL, VK_F4},
+    {MOD_CONTROL, VK_F6},
 };
 
 bool reservedCombo(int vk, int modifiers)
 {
-    if (modifiers & MOD_WIN)
-        return true; // the Windows key's combinations are the system's
     const bool editorLetter = vk == 'A' || vk == 'C' || vk == 'V' || vk == 'X' || vk == 'Y' || vk == 'Z';
     for (const Combo& c : kReservedCombos)
         if (c.vk == vk && (c.modifiers == modifiers || (editorLetter && c.modifiers == (modifiers & ~MOD_SHIFT))))
             return true;
     return false;
+}
+
+// A key that types a character of its own (a letter, digit or punctuation mark, on the main block or the
+// number pad), as opposed to a function key or a key that edits or moves (Enter, Tab, Space, Backspace,
+// arrows, Home...).
+bool characterKey(int vk)
+{
+    return (vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z') || (vk >= VK_NUMPAD0 && vk <= VK_DIVIDE) ||
+           (vk >= VK_OEM_1 && vk <= VK_OEM_3) || (vk >= VK_OEM_4 && vk <= VK_OEM_8) || vk == VK_OEM_102;
 }
 
 // The (virtual key, shift state) pairs that type a character on a keyboard layout, as VkKeyScanEx tells them
@@ -704,9 +720,16 @@ private:
 
 std::string RootWindow::hotkeyRefusal(int vk, int modifiers)
 {
-    // A system-wide hot key takes the key from every other program. It must carry Ctrl, Alt or the Windows key
-    // (a plain or shifted letter, digit, Enter, Tab or Space would take what the user types elsewhere), only the
-    // modifier bits the system knows, and a key that is not itself a modifier.
+    // A system-wide hot key takes the key from every other program: a page may take only combinations no
+    // program needs for typing, its commands, editing or moving about. The rule, as the README states it:
+    // - Ctrl or Alt, with any Shift, and a key that is no modifier; never the Windows key (the system's).
+    // - Ctrl or Alt alone (Shift aside) goes with a function key (F1-F24), or, with Shift as well, with a
+    //   character key: programs use Ctrl or Alt with every other key for their commands, editing and moving
+    //   about (Ctrl+S, Alt+F, Ctrl+Tab, Ctrl+Space, Alt+Enter, Ctrl+Home), and Shift with a moving or editing
+    //   key only extends a selection or turns the direction.
+    // - Ctrl and Alt together go with any key that types no character on an installed keyboard layout (they
+    //   are AltGr there).
+    // - Never what the system and every editor use (reservedCombo).
     bool modifierKey = false;
     switch (vk)
     {
@@ -717,11 +740,18 @@ std::string RootWindow::hotkeyRefusal(int vk, int modifiers)
     default:
         break;
     }
-    if (vk <= 0 || vk > 0xFE || modifierKey || (modifiers & ~(MOD_ALT | MOD_CONTROL | MOD_SHIFT | MOD_WIN)) != 0 ||
-        !(modifiers & (MOD_ALT | MOD_CONTROL | MOD_WIN)))
-        return "a hot key needs Ctrl, Alt or Win and a key that is no modifier";
+    if (modifiers & MOD_WIN)
+        return "the Windows key's combinations are the system's";
+    if (vk <= 0 || vk > 0xFE || modifierKey || (modifiers & ~(MOD_ALT | MOD_CONTROL | MOD_SHIFT)) != 0 ||
+        !(modifiers & (MOD_ALT | MOD_CONTROL)))
+        return "a hot key needs Ctrl or Alt and a key that is no modifier";
     if (reservedCombo(vk, modifiers))
         return "the system and every editor use this combination";
+    const bool functionKey = vk >= VK_F1 && vk <= VK_F24;
+    const bool both = (modifiers & MOD_CONTROL) && (modifiers & MOD_ALT);
+    if (!both && !functionKey && !((modifiers & MOD_SHIFT) && characterKey(vk)))
+        return "Ctrl or Alt alone goes only with a function key, or with Shift and a character key: programs "
+               "use the other combinations";
     if (typesCharacter(vk, modifiers))
         return "this combination types a character on the keyboard";
     return std::string();
@@ -865,24 +895,34 @@ bool RootWindow::onJsCall(const CefString& nameText, const CefString& argsText, 
     }
     else if (name == L"regHotkey")
     {
-        // The hot key is the page's for as long as the container shows a page of its origin.
+        // The hot key is the page's for as long as the container shows a page of its origin, and only once the
+        // system has given it to the container's window: a combination another program (or another container)
+        // holds is refused, never answered as taken. Taken again by the same container, it keeps its
+        // registration and gets the new callback.
         const std::wstring origin = pageorigin::originOf(currentUrl);
         if (main && origin.empty())
         {
             TALVO_PAGE_LOG("CEFTEMP") << "regHotkey refused: the page has no origin";
             return false;
         }
-        int vk = args->GetInt("virtualKey");
-        int modifiers = args->GetInt("scanCode");
-        m_hotkeys[{vk, modifiers}] = Hotkey{args->GetString("callBack").ToWString(), origin};
-        RegisterHotKey(m_hwnd, vk ^ modifiers, (UINT)modifiers, (UINT)vk);
+        const std::pair<int, int> key(args->GetInt("virtualKey"), args->GetInt("scanCode"));
+        if (!m_hotkeys.count(key) &&
+            (!m_hwnd || !RegisterHotKey(m_hwnd, hotkeyId(key.first, key.second), (UINT)key.second, (UINT)key.first)))
+        {
+            TALVO_PAGE_LOG("CEFTEMP") << "regHotkey refused: the system did not give the combination (error "
+                                      << (unsigned)GetLastError() << ")";
+            return false;
+        }
+        m_hotkeys[key] = Hotkey{args->GetString("callBack").ToWString(), origin};
     }
     else if (name == L"unregHotkey")
     {
-        int vk = args->GetInt("virtualKey");
-        int modifiers = args->GetInt("scanCode");
-        UnregisterHotKey(m_hwnd, vk ^ modifiers);
-        m_hotkeys.erase({vk, modifiers});
+        // Only a combination this container holds is given back.
+        auto it = m_hotkeys.find({args->GetInt("virtualKey"), args->GetInt("scanCode")});
+        if (it == m_hotkeys.end())
+            return false;
+        UnregisterHotKey(m_hwnd, hotkeyId(it->first.first, it->first.second));
+        m_hotkeys.erase(it);
     }
     else if (name == L"setSystemCloseAction")
         m_systemCloseAllowed = args->GetBool("enable");
@@ -908,9 +948,10 @@ void RootWindow::dropHotkeys(const std::wstring& keptOrigin)
             ++it;
             continue;
         }
-        UnregisterHotKey(m_hwnd, it->first.first ^ it->first.second);
-        TALVO_LOG("CEFTEMP") << "hot key " << it->first.first << "," << it->first.second
-                             << " ended: its page left";
+        UnregisterHotKey(m_hwnd, hotkeyId(it->first.first, it->first.second));
+        // A page that goes back and forth between sites makes this line as often as it likes.
+        TALVO_PAGE_LOG("CEFTEMP") << "hot key " << it->first.first << "," << it->first.second
+                                  << " ended: its page left";
         it = m_hotkeys.erase(it);
     }
 }
@@ -928,18 +969,13 @@ void RootWindow::onHotkey(LPARAM lParam)
     auto it = m_hotkeys.find({vk, modifiers});
     if (it == m_hotkeys.end())
         return;
-    // The page may have left before its address change came: its hot keys end now.
-    CefRefPtr<CefFrame> main = m_browser ? m_browser->GetMainFrame() : nullptr;
-    const std::wstring origin = it->second.origin;
-    if (main && pageorigin::originOf(main->GetURL().ToWString()) != origin)
-    {
-        dropHotkeys(pageorigin::originOf(main->GetURL().ToWString()));
-        return;
-    }
+    // The page may have left before its address change came: the callback runs only where the main frame
+    // still shows a page of the origin that registered it, judged where it runs (executeJavaScript), the one
+    // place that also sees a page leaving between here and there. Its hot keys end at the address change.
     wchar_t text[320];
     _snwprintf(text, sizeof(text) / sizeof(text[0]), L"%ls(%d, %d)", it->second.callback.c_str(), vk, modifiers);
     text[sizeof(text) / sizeof(text[0]) - 1] = 0;
-    executeJavaScript(text, origin);
+    executeJavaScript(text, it->second.origin);
 }
 
 void RootWindow::hookChildWindows()

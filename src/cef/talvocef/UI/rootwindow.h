@@ -102,10 +102,12 @@ public:
     // page's to take (hotkeyRefusal).
     static std::string windowCallRefusal(const std::wstring& name, const CefString& args, bool fromPage,
                                          const std::wstring& pageUrl);
-    // Why a page may not take (vk, modifiers) as a system-wide hot key; empty when it may. Refused: a key
-    // without Ctrl, Alt or Win, or a modifier key; what the system or every editor uses (Ctrl+A/C/V/X/Y/Z,
-    // Ctrl+Insert, Alt+F4, Alt+Tab, Alt+Esc, Alt+Space, Ctrl+Esc, Ctrl+Alt+Del, any Windows-key combination);
-    // a combination that types a character on an installed keyboard layout (AltGr is Ctrl+Alt).
+    // Why a page may not take (vk, modifiers) as a system-wide hot key; empty when it may. Taken by rule (the
+    // README's): Ctrl or Alt with any Shift and a key that is no modifier, never the Windows key; Ctrl or Alt
+    // alone (Shift aside) only with a function key, or with Shift and a character key; Ctrl and Alt together
+    // with any key that types no character on an installed keyboard layout (AltGr is Ctrl+Alt). Refused as
+    // well: what the system or every editor uses (Ctrl+A/C/V/X/Y/Z and their shifted forms, Ctrl+Insert,
+    // Ctrl+F4, Ctrl+F6, Alt+F4, Alt+Tab, Alt+Esc, Alt+Space, Ctrl+Esc, Ctrl+Shift+Esc, Ctrl+Alt+Tab, Ctrl+Alt+Del).
     static std::string hotkeyRefusal(int vk, int modifiers);
     void onHotkey(LPARAM lParam);
     void hookChildWindows();
@@ -120,7 +122,8 @@ public:
     int state() const { return m_state; }
     bool visible() const { return m_visible; }
     bool systemCloseAllowed() const { return m_systemCloseAllowed; }
-    // A page's hot key: its callback, and the origin of the page that registered it.
+    // A page's hot key: its callback, and the origin of the page that registered it. Each combination in the
+    // map is registered with the system under an identifier of its own.
     struct Hotkey
     {
         std::wstring callback;

@@ -15,6 +15,9 @@
 #include "windowmgr.h"
 #include "talvohostmodulemgr.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -156,8 +159,8 @@ void runDevToolsBody(Call& call)
 }
 
 // The answer says whether the window command was taken: a call the host refuses (a command it does not have,
-// arguments of the wrong kind, an address the page may not open, a hot key that is not the page's to take, no
-// place for another page window) or cannot carry to the UI thread answers -1.
+// arguments of the wrong kind, an address the page may not open, a hot key that is not the page's to take or
+// that the system did not give, no place for another page window) or cannot carry to the UI thread answers -1.
 void windowsCallBody(Call& call)
 {
     if (!needParameters(call))
@@ -171,7 +174,11 @@ void windowsCallBody(Call& call)
     bool placeClaimed = false;
     if (taken && function == L"openUrl")
         taken = placeClaimed = WindowMgr::claimPageWindow();
-    if (taken)
+    // A hot key is the page's only once the system gave it (another program may hold the combination): that
+    // call is answered by what the UI thread made of it.
+    if (taken && function == L"regHotkey")
+        taken = callWindowFunctionAnswered(browserIdOf(call.context), function, arguments, pageUrl);
+    else if (taken)
         taken = callWindowFunction(browserIdOf(call.context), function, arguments, pageUrl, placeClaimed);
     *call.result = makeResult(call.context, taken ? 0 : -1);
 }
@@ -392,6 +399,48 @@ void commandutil::showDevTools(int browserId, bool show)
         return;
     if (CefRefPtr<CefTalvoHandler> handler = CefTalvoHandlerMgr::getInstance()->getHandler(container->id(), false))
         handler->showDevTools(container->getBrowser(), show);
+}
+
+bool commandutil::callWindowFunctionAnswered(int browserId, const std::wstring& function,
+                                             const std::wstring& arguments, const std::wstring& pageUrl)
+{
+    if (CefCurrentlyOn(TID_UI))
+        return callWindowFunction(browserId, function, arguments, pageUrl);
+    // The call runs on the UI thread unless the wait for it ended before it began: then it never runs, so the
+    // answer given (a failure) stays true.
+    struct Answer
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool begun = false, dropped = false, done = false, taken = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    const bool posted = CefPostTask(TID_UI, CefCreateClosureTask([answer, browserId, function, arguments, pageUrl] {
+        {
+            std::lock_guard<std::mutex> hold(answer->lock);
+            if (answer->dropped)
+                return;
+            answer->begun = true;
+            answer->changed.notify_all();
+        }
+        const bool taken = callWindowFunction(browserId, function, arguments, pageUrl);
+        std::lock_guard<std::mutex> hold(answer->lock);
+        answer->taken = taken;
+        answer->done = true;
+        answer->changed.notify_all();
+    }));
+    if (!posted)
+        return false;
+    std::unique_lock<std::mutex> hold(answer->lock);
+    if (!answer->changed.wait_for(hold, std::chrono::milliseconds(std::max<int32_t>(g_replyTimeoutMs, 0)),
+                                  [&] { return answer->begun; }))
+    {
+        answer->dropped = true;
+        return false;
+    }
+    // Begun, the window call ends soon: it waits for nothing.
+    answer->changed.wait(hold, [&] { return answer->done; });
+    return answer->taken;
 }
 
 bool commandutil::callWindowFunction(int browserId, const std::wstring& function, const std::wstring& arguments,

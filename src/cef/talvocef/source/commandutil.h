@@ -70,6 +70,11 @@ void showDevTools(int browserId, bool show);
 // cannot reach the UI thread, or (made there) when it was refused or found no container.
 bool callWindowFunction(int browserId, const std::wstring& function, const std::wstring& arguments,
                         const std::wstring& pageUrl = std::wstring(), bool placeClaimed = false);
+// The same call (no page window place goes with it), answered by what the UI thread made of it: from another
+// thread the caller waits for the UI thread to begin it at most [cfg] replytimeout ms; a call not begun by then
+// never runs and is answered false.
+bool callWindowFunctionAnswered(int browserId, const std::wstring& function, const std::wstring& arguments,
+                                const std::wstring& pageUrl);
 
 // "dataRequst2BrowserMessage" in the browser process: six items, item 0 the module (1 or more), item 5 the
 // module's argument list. Module 200 goes to the window-move handler; other modules are handled by doing

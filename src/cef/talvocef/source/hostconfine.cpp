@@ -68,11 +68,13 @@ std::wstring fileName(const std::wstring& full)
     return lower(full.substr(full.rfind(L'\\') + 1));
 }
 
-// The documents a page may have the shell show: text, pictures, sound, video, PDF and office documents. Every
-// other type is refused, whatever it is registered to: the shell hands many types to programs that run, install,
-// mount or connect to what they open (packages, scripts, add-ins, disk images, certificates, remote sessions,
-// database forms, web queries), and no list of those is ever complete. Office types that carry macros by design
-// (.docm, .xlsm...) are not documents here.
+// The documents a page may have the shell show: text, pictures, sound, video, PDF and macro-free office documents
+// (the formats that cannot carry macros: .docx, .xlsx, .pptx). Every other type is refused, whatever it is
+// registered to: the shell hands many types to programs that run, install, mount or connect to what they open
+// (packages, scripts, add-ins, disk images, certificates, remote sessions, database forms, web queries), and no
+// list of those is ever complete. Office formats that can carry macros or embedded programs are not documents
+// here: those made for macros (.docm, .xlsm...), the old binary ones (.doc, .xls, .ppt), rich text (.rtf) and the
+// open document formats; nor is comma-separated text (.csv), which a spreadsheet opens and runs as formulas.
 bool isDocumentType(const std::wstring& full)
 {
     const std::wstring name = fileName(full);
@@ -81,18 +83,36 @@ bool isDocumentType(const std::wstring& full)
         return false;
     const std::wstring type = name.substr(dot);
     static const wchar_t* const kTypes[] = {
-        L".txt",  L".log",  L".csv",                                                            // text
+        L".txt",  L".log",                                                                      // text
         L".bmp",  L".gif",  L".jpg", L".jpeg", L".png", L".tif", L".tiff", L".webp", L".ico",   // pictures
         L".mp3",  L".wav",  L".wma", L".aac",  L".m4a", L".flac", L".ogg", L".mid", L".midi",   // sound
         L".mp4",  L".m4v",  L".avi", L".wmv",  L".mkv", L".mov", L".flv", L".mpg", L".mpeg",    // video
         L".webm", L".3gp",                                                                      //
         L".pdf",                                                                                // PDF
-        L".doc",  L".docx", L".xls", L".xlsx", L".ppt", L".pptx", L".rtf", L".odt", L".ods",    // office
-        L".odp"};
+        L".docx", L".xlsx", L".pptx"};                                                          // office
     for (const wchar_t* t : kTypes)
         if (type == t)
             return true;
     return false;
+}
+
+// Whether the file's content is a program whatever its name says: a Windows or DOS program ("MZ"), a Linux one
+// (ELF) or a script that names its interpreter ("#!"). A shell that looks at content (as Wine's hand-over to the
+// desktop does) would run it. A file that cannot be read is not judged a document either.
+bool contentIsProgram(const std::wstring& full)
+{
+    HANDLE h = CreateFileW(full.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return true;
+    unsigned char head[4] = {};
+    DWORD read = 0;
+    const bool ok = ReadFile(h, head, sizeof head, &read, nullptr) != FALSE;
+    CloseHandle(h);
+    if (!ok)
+        return true;
+    return (read >= 2 && head[0] == 'M' && head[1] == 'Z') || (read >= 2 && head[0] == '#' && head[1] == '!') ||
+           (read == 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F');
 }
 
 // The host's own image, whichever process of the host asks.
@@ -163,24 +183,8 @@ bool isSetupOrHost(const std::wstring& full)
 }
 } // namespace
 
-LaunchBudget::LaunchBudget(unsigned burst, DWORD refillMs) : m_burst(burst), m_refillMs(refillMs)
-{
-}
-
 namespace
 {
-// The shared lock has a name any local program can open and hold: a launch waits for it a while, never for
-// ever, and a lock that stays held is a launch refused (the page's call answers a failure; the host goes on).
-const DWORD kSharedLockWaitMs = 2000;
-
-bool lockShared(HANDLE lock)
-{
-    // A process that ended while holding the shared lock leaves it abandoned: the next taker owns it all the
-    // same and goes on from the count as it was left.
-    const DWORD waited = WaitForSingleObject(lock, kSharedLockWaitMs);
-    return waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-}
-
 // What a shared budget holds open; each may be null.
 void closeShared(void* view, HANDLE section, HANDLE lock)
 {
@@ -193,10 +197,23 @@ void closeShared(void* view, HANDLE section, HANDLE lock)
 }
 } // namespace
 
-LaunchBudget::~LaunchBudget()
+struct LaunchBudget::Shared
 {
-    closeShared(m_state != &m_own ? m_state : nullptr, m_section, m_sharedLock);
+    void* view;
+    HANDLE section;
+    HANDLE lock;
+    Shared(void* v, HANDLE s, HANDLE l) : view(v), section(s), lock(l) {}
+    ~Shared() { closeShared(view, section, lock); }
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+};
+
+LaunchBudget::LaunchBudget(unsigned burst, DWORD refillMs, DWORD lockWaitMs)
+    : m_burst(burst), m_refillMs(refillMs), m_lockWaitMs(lockWaitMs)
+{
 }
+
+LaunchBudget::~LaunchBudget() = default;
 
 bool LaunchBudget::share(const std::wstring& name)
 {
@@ -208,37 +225,70 @@ bool LaunchBudget::share(const std::wstring& name)
         closeShared(view, section, lock);
         return false;
     }
+    auto shared = std::make_shared<Shared>(view, section, lock);
     std::lock_guard<std::mutex> hold(m_lock);
-    closeShared(m_state != &m_own ? m_state : nullptr, m_section, m_sharedLock);
-    m_section = section;
-    m_sharedLock = lock;
-    m_state = static_cast<State*>(view);
+    m_shared = shared;
     return true;
+}
+
+void LaunchBudget::setBeforeSharedWait(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_beforeSharedWait = hook;
+}
+
+bool LaunchBudget::count(DWORD now, bool refillAll)
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    const DWORD refillMs = m_refillMs;
+    std::shared_ptr<Shared> shared = m_shared;
+    State* state = &m_own;
+    if (shared)
+    {
+        // The shared lock has a name any local program can open and hold: a launch waits for it a while, never
+        // for ever, and a lock that stays held is a launch refused (the page's call answers a failure; the host
+        // goes on). It is waited for without this process's own lock, so such a lock keeps only the launches
+        // waiting for it. The section stays open for this launch even if another is shared meanwhile.
+        std::function<void()> beforeWait = m_beforeSharedWait;
+        hold.unlock();
+        if (beforeWait)
+            beforeWait();
+        // A process that ended while holding the shared lock leaves it abandoned: the next taker owns it all the
+        // same and goes on from the count as it was left.
+        const DWORD waited = WaitForSingleObject(shared->lock, m_lockWaitMs);
+        if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
+            return false;
+        state = static_cast<State*>(shared->view);
+    }
+    State& s = *state;
+    bool allowed = true;
+    if (refillAll)
+        s = State{};
+    else
+    {
+        if (!s.started)
+        {
+            s.started = 1;
+            s.last = now;
+        }
+        const DWORD earned = (now - s.last) / refillMs; // tick counts wrap: the difference does not
+        if (earned > 0)
+        {
+            s.taken = s.taken > earned ? s.taken - earned : 0;
+            s.last += earned * refillMs;
+        }
+        allowed = s.taken < m_burst;
+        if (allowed)
+            ++s.taken;
+    }
+    if (shared)
+        ReleaseMutex(shared->lock);
+    return allowed;
 }
 
 bool LaunchBudget::take(DWORD now)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
-    if (m_sharedLock && !lockShared(m_sharedLock))
-        return false;
-    State& s = *m_state;
-    if (!s.started)
-    {
-        s.started = 1;
-        s.last = now;
-    }
-    const DWORD earned = (now - s.last) / m_refillMs; // tick counts wrap: the difference does not
-    if (earned > 0)
-    {
-        s.taken = s.taken > earned ? s.taken - earned : 0;
-        s.last += earned * m_refillMs;
-    }
-    const bool allowed = s.taken < m_burst;
-    if (allowed)
-        ++s.taken;
-    if (m_sharedLock)
-        ReleaseMutex(m_sharedLock);
-    return allowed;
+    return count(now, false);
 }
 
 void setShellOpen(ShellOpen open)
@@ -248,12 +298,7 @@ void setShellOpen(ShellOpen open)
 
 void LaunchBudget::refill()
 {
-    std::lock_guard<std::mutex> hold(m_lock);
-    if (m_sharedLock && !lockShared(m_sharedLock))
-        return;
-    *m_state = State{};
-    if (m_sharedLock)
-        ReleaseMutex(m_sharedLock);
+    count(0, true);
 }
 
 void LaunchBudget::setRefillMs(DWORD refillMs)
@@ -395,20 +440,24 @@ std::wstring openablePath(const std::wstring& path)
         return L"";
     for (const std::wstring& root : {installFolder(), appDataFolder(), downloadFolder()})
         if (inside(full, root) && reachedWithoutLinks(full, root))
-            return full;
+            return (attributes & FILE_ATTRIBUTE_DIRECTORY) || !contentIsProgram(full) ? full : L"";
     return L"";
 }
 
 std::wstring startableProgram(const std::wstring& path)
 {
+    // The place first: nothing of a file outside the install folder is read (its version resource is read only
+    // to tell the setup programs and the host from the client's own programs).
     const std::wstring full = fullDrivePath(path);
-    if (full.empty() || !endsWithExe(full) || isSetupOrHost(full))
+    if (full.empty() || !endsWithExe(full))
         return L"";
     const DWORD attributes = GetFileAttributesW(full.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return L"";
     const std::wstring root = installFolder();
-    return inside(full, root) && reachedWithoutLinks(full, root) ? full : L"";
+    if (!inside(full, root) || !reachedWithoutLinks(full, root))
+        return L"";
+    return isSetupOrHost(full) ? L"" : full;
 }
 
 HANDLE openEndableProcess(DWORD processId, DWORD& error)

@@ -3,8 +3,8 @@
 // end or delete things are confined to the product's own places:
 //   openurl            http, https and mailto addresses only
 //   openfile           an existing folder, or a document of a known type (text, pictures, sound, video, PDF,
-//                      office documents), inside the install, app-data or download folders, handed to the shell
-//                      quoted
+//                      macro-free office documents) whose content is no program, inside the install, app-data or
+//                      download folders, handed to the shell quoted
 //   runapp             an existing .exe inside the install folder that is the client's own: never the setup
 //                      programs or the host itself, known by their version resource whatever their file name
 //   terminateprocess   processes whose image lies inside the install folder, never a process of the host;
@@ -19,6 +19,8 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,12 +35,14 @@ namespace hostconfine
 class LaunchBudget
 {
 public:
-    LaunchBudget(unsigned burst, DWORD refillMs);
+    // `lockWaitMs`: how long a launch waits for a shared count's lock that another program holds.
+    LaunchBudget(unsigned burst, DWORD refillMs, DWORD lockWaitMs = 2000);
     ~LaunchBudget();
     LaunchBudget(const LaunchBudget&) = delete;
     LaunchBudget& operator=(const LaunchBudget&) = delete;
     // Whether a launch at tick `now` is within the budget; it is then counted. A shared count whose lock another
-    // program holds for more than two seconds refuses the launch.
+    // program holds for longer than the lock wait (two seconds) refuses the launch. The wait holds up no other
+    // caller of this process but those waiting for the same lock.
     bool take(DWORD now);
     // The whole burst again (tests start from it).
     void refill();
@@ -47,6 +51,8 @@ public:
     // From now on the count lives in the section `name` (and its lock `name` + "-lock"), with every process that
     // shares the same name. False, and the count stays this process's own, when they cannot be opened.
     bool share(const std::wstring& name);
+    // Test hook: called on the launch's thread just before it waits for the shared count's lock.
+    void setBeforeSharedWait(std::function<void()> hook);
 
 private:
     // Zero is a full budget that has not been used yet: a fresh section reads so.
@@ -56,13 +62,17 @@ private:
         DWORD last;
         DWORD started;
     };
-    std::mutex m_lock;
+    // The shared count's section, its view and its lock; closed when the last launch using them is done.
+    struct Shared;
+    // The count, under the shared lock when shared; false when the lock could not be had.
+    bool count(DWORD now, bool refillAll);
+    std::mutex m_lock; // guards the members below, never held while waiting for the shared lock
     const DWORD m_burst;
     DWORD m_refillMs;
+    const DWORD m_lockWaitMs;
     State m_own = {};
-    State* m_state = &m_own;
-    HANDLE m_section = nullptr;
-    HANDLE m_sharedLock = nullptr;
+    std::shared_ptr<Shared> m_shared;
+    std::function<void()> m_beforeSharedWait;
 };
 const unsigned kShellBurst = 5;
 const DWORD kShellRefillMs = 3000;

@@ -437,7 +437,7 @@ TEST_F(TaskFixture, LoadStatusTooltipsCursorsHandlesAndJsonGoToTheClient)
     LogCapture capture;
     mgr.cef_onLoadWebStatus(5, 1, 200, L"https://pages.test/x?t=1");
     mgr.cef_onTooltip(5, L"");
-    mgr.cef_onTooltip(5, L"hi");
+    mgr.cef_onTooltip(5, L"ticket=SECRET");
     mgr.cef_onTooltip(5, L"");
     mgr.cef_onTooltip(5, L"");
     mgr.sendWindowHandle(9, (HWND)(UINT_PTR)0x1234);
@@ -451,7 +451,7 @@ TEST_F(TaskFixture, LoadStatusTooltipsCursorsHandlesAndJsonGoToTheClient)
     std::string want;
     load.marshal(want);
     EXPECT_EQ(sent[0].body, want);
-    EXPECT_EQ(sent[1].body, u32(518) + u32(4) + std::string("h\0i\0", 4));
+    EXPECT_EQ(sent[1].body, u32(518) + u32(26) + std::string("t\0i\0c\0k\0e\0t\0=\0S\0E\0C\0R\0E\0T\0", 26));
     EXPECT_EQ(sent[2].body, u32(518) + u32(0));
     EXPECT_EQ(sent[3].clientId, 9u);
     EXPECT_EQ(sent[3].body, u32(516) + u32(0x1234));
@@ -459,7 +459,7 @@ TEST_F(TaskFixture, LoadStatusTooltipsCursorsHandlesAndJsonGoToTheClient)
     EXPECT_EQ(sent[4].body, u32(113) + u32((uint32_t)json.size()) + json);
     EXPECT_EQ(capture.tagged(), (WStrings{L"TalvoAxhost|clientId:5 loadStatus=1, statusCode=200, "
                                           L"webUrl=https://pages.test/x?***",
-                                          L"CEF|tooltip:hi"}));
+                                          L"CEF|tooltip: 13 chars"}));
 
     HCURSOR arrow = LoadCursorW(nullptr, (LPCWSTR)IDC_ARROW);
     HCURSOR hand = LoadCursorW(nullptr, (LPCWSTR)IDC_HAND);

@@ -193,6 +193,11 @@ TEST(LogRedact, KeepsNoQueryFragmentPathParametersCredentialsOrScriptBody)
         {L"https://example.test/p;jsessionid=S3CR3T", L"https://example.test/p;***"},
         {L"https://example.test/a;sid=1;t=2/b;k=v/c?q=1", L"https://example.test/a;***/b;***/c?***"},
         {L"https://user;x@example.test/p", L"https://***@example.test/p"},
+        {L"ms-foo:SECRET", L"ms-foo:***"},
+        {L"Ms-Foo+x.y:SECRET//x", L"Ms-Foo+x.y:***"},
+        {L"mailto:someone@example.test?subject=x", L"mailto:***"},
+        {L"ms-settings:", L"ms-settings:"},
+        {L"C:\\dir\\file.txt", L"C:\\dir\\file.txt"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(redactUrl(c[0]), c[1]) << c[0];

@@ -2,7 +2,10 @@
 // what reaches the window), the key and mouse flags of off-screen input, the frameless helper's styles and the
 // child hooks' hit-tests, and the window manager's table (a closed window leaves no entry, id 0 is kept until
 // the last window goes).
+#include "fakev8/fakev8.h"
 #include "framelesswindowhelper.h"
+#include "jsbridge.h"
+#include "pageorigin.h"
 #include "hostglobals.h"
 #include "rootwindow.h"
 #include "talvo_osr_renderer.h"
@@ -10,10 +13,16 @@
 
 #include "talvotest/files.h"
 #include "talvotest/process.h"
+#include "talvotest/wait.h"
+#include "include/cef_app.h"
+#include "include/cef_testing.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace
@@ -223,61 +232,450 @@ TEST(WindowCommands, APageIsToldWhichCallsTheHostRefuses)
 
 TEST(WindowCommands, HotKeysThatTakeWhatOtherProgramsNeedAreRefused)
 {
-    // (virtual key, modifier bits: 1 Alt, 2 Ctrl, 4 Shift, 8 Win); a US keyboard here.
+    // (virtual key, modifier bits: 1 Alt, 2 Ctrl, 4 Shift, 8 Win); a US keyboard here. Ctrl or Alt alone goes
+    // with a function key, or with Shift and a character key; Ctrl and Alt together with what types nothing.
     struct Case
     {
         int vk, modifiers;
         bool refused;
         const char* what;
     };
+    const int ctrl = MOD_CONTROL, alt = MOD_ALT, shift = MOD_SHIFT;
     const Case cases[] = {
-        {VK_F1, MOD_CONTROL, false, "Ctrl+F1"},
-        {'K', MOD_CONTROL | MOD_SHIFT, false, "Ctrl+Shift+K"},
-        {'Q', MOD_CONTROL | MOD_ALT, false, "Ctrl+Alt+Q types nothing on a US keyboard"},
-        {VK_F5, MOD_ALT, false, "Alt+F5"},
+        {VK_F1, ctrl, false, "Ctrl+F1"},
+        {VK_F5, alt, false, "Alt+F5"},
+        {VK_F9, ctrl | shift, false, "Ctrl+Shift+F9"},
+        {VK_F13, ctrl, false, "Ctrl+F13"},
+        {VK_F24, alt | shift, false, "Alt+Shift+F24"},
+        {'K', ctrl | shift, false, "Ctrl+Shift+K"},
+        {'M', alt | shift, false, "Alt+Shift+M (a chat client's push-to-talk)"},
+        {'7', ctrl | shift, false, "Ctrl+Shift+7"},
+        {VK_OEM_3, ctrl | shift, false, "Ctrl+Shift+`"},
+        {'Q', ctrl | alt, false, "Ctrl+Alt+Q types nothing on a US keyboard"},
+        {'H', ctrl | alt | shift, false, "Ctrl+Alt+Shift+H (a show/hide key)"},
+        {VK_HOME, ctrl | alt, false, "Ctrl+Alt+Home"},
+        {VK_SPACE, ctrl | alt, false, "Ctrl+Alt+Space"},
+        // No Ctrl or Alt, or no key
         {'A', 0, true, "a letter"},
-        {'A', MOD_SHIFT, true, "a capital letter"},
-        {VK_CONTROL, MOD_CONTROL, true, "Ctrl alone"},
-        {'A', MOD_CONTROL, true, "select all"},
-        {'C', MOD_CONTROL, true, "copy"},
-        {'V', MOD_CONTROL, true, "paste"},
-        {'X', MOD_CONTROL, true, "cut"},
-        {'Z', MOD_CONTROL, true, "undo"},
-        {'Z', MOD_CONTROL | MOD_SHIFT, true, "redo"},
-        {'Y', MOD_CONTROL, true, "redo"},
-        {VK_INSERT, MOD_CONTROL, true, "copy"},
-        {VK_F4, MOD_ALT, true, "close the window"},
-        {VK_TAB, MOD_ALT, true, "switch programs"},
-        {VK_TAB, MOD_ALT | MOD_SHIFT, true, "switch programs back"},
-        {VK_ESCAPE, MOD_CONTROL, true, "start menu"},
-        {VK_ESCAPE, MOD_CONTROL | MOD_SHIFT, true, "task manager"},
-        {VK_SPACE, MOD_ALT, true, "window menu"},
-        {VK_DELETE, MOD_CONTROL | MOD_ALT, true, "secure attention"},
+        {'A', shift, true, "a capital letter"},
+        {VK_F3, 0, true, "a function key alone"},
+        {VK_F10, shift, true, "Shift+F10, the context menu"},
+        {VK_CONTROL, ctrl, true, "Ctrl alone"},
+        {VK_LMENU, alt | shift, true, "Alt+Shift, the layout switch"},
+        {0, ctrl, true, "no key"},
+        {0x1FF, ctrl, true, "no such key"},
+        {VK_F1, ctrl | 0x4000, true, "an unknown modifier bit"},
+        // Ctrl or Alt alone with a character, editing or moving key: every program's commands
+        {'S', ctrl, true, "save"},
+        {'P', ctrl, true, "print"},
+        {'N', ctrl, true, "new"},
+        {'O', ctrl, true, "open"},
+        {'T', ctrl, true, "new tab"},
+        {'F', ctrl, true, "find"},
+        {'1', ctrl, true, "the first tab"},
+        {VK_ADD, ctrl, true, "zoom in"},
+        {VK_OEM_PLUS, ctrl, true, "zoom in"},
+        {'F', alt, true, "the File menu"},
+        {'E', alt, true, "the Edit menu"},
+        {VK_TAB, ctrl, true, "the next tab"},
+        {VK_TAB, ctrl | shift, true, "the tab before"},
+        {VK_SPACE, ctrl, true, "the input method switch"},
+        {VK_SPACE, ctrl | shift, true, "the input method's own"},
+        {VK_RETURN, alt, true, "properties, full screen"},
+        {VK_RETURN, ctrl, true, "send, a page break"},
+        {VK_BACK, ctrl, true, "delete a word"},
+        {VK_BACK, alt, true, "undo"},
+        {VK_DELETE, ctrl, true, "delete a word ahead"},
+        {VK_HOME, ctrl, true, "to the start"},
+        {VK_END, ctrl | shift, true, "select to the end"},
+        {VK_LEFT, ctrl, true, "a word back"},
+        {VK_RIGHT, ctrl | shift, true, "select a word"},
+        {VK_LEFT, alt, true, "back"},
+        {VK_NEXT, ctrl, true, "the next page"},
+        {VK_SNAPSHOT, alt, true, "a picture of the window"},
+        {VK_APPS, ctrl, true, "the context menu key"},
+        // The system's and every editor's own
+        {'A', ctrl | shift, true, "select all (shifted)"},
+        {'C', ctrl | shift, true, "copy (shifted)"},
+        {'V', ctrl | shift, true, "paste as text"},
+        {'Z', ctrl | shift, true, "redo"},
+        {VK_INSERT, ctrl, true, "copy"},
+        {VK_F4, alt, true, "close the window"},
+        {VK_F4, ctrl, true, "close the document window"},
+        {VK_F6, ctrl, true, "the next document window"},
+        {VK_TAB, alt, true, "switch programs"},
+        {VK_TAB, alt | shift, true, "switch programs back"},
+        {VK_TAB, ctrl | alt, true, "switch programs and stay"},
+        {VK_ESCAPE, ctrl, true, "start menu"},
+        {VK_ESCAPE, ctrl | shift, true, "task manager"},
+        {VK_ESCAPE, alt, true, "the next program"},
+        {VK_SPACE, alt, true, "window menu"},
+        {VK_DELETE, ctrl | alt, true, "secure attention"},
         {'L', MOD_WIN, true, "lock"},
-        {VK_F1, MOD_WIN, true, "the Windows key's"},
+        {VK_F1, MOD_WIN | ctrl, true, "the Windows key's"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RootWindow::hotkeyRefusal(c.vk, c.modifiers).empty(), !c.refused) << c.what;
 }
 
-TEST(WindowCommands, APagesHotKeysEndWhenItLeavesItsOrigin)
+namespace
 {
-    RootWindow* container = new RootWindow(-7, nullptr, false);
-    const CefString ctrlF1(L"{\"virtualKey\":112,\"scanCode\":2,\"callBack\":\"onKey\"}");
-    ASSERT_TRUE(container->onJsCall(L"regHotkey", ctrlF1));
-    ASSERT_EQ(container->hotkeys().size(), 1u);
-    // The container's page goes to another site: the hot keys it registered end with it.
-    container->onAddressChange(nullptr, L"https://other.example/");
-    EXPECT_TRUE(container->hotkeys().empty()) << "a hot key outlived its page";
-    delete container;
+// A page's main frame at an address the test moves (as a navigation moves it before the container hears of
+// the address change); it records the script run in it.
+class PageFrame : public CefFrame
+{
+public:
+    explicit PageFrame(const std::string& url) : m_url(url) {}
+    void moveTo(const std::string& url)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_url = url;
+    }
+    std::vector<std::string> scripts()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_scripts;
+    }
+    bool IsValid() override { return true; }
+    bool IsMain() override { return true; }
+    bool IsFocused() override { return true; }
+    CefString GetName() override { return CefString(); }
+    int64_t GetIdentifier() override { return 1; }
+    CefRefPtr<CefFrame> GetParent() override { return nullptr; }
+    CefString GetURL() override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_url;
+    }
+    CefRefPtr<CefBrowser> GetBrowser() override { return nullptr; }
+    void LoadURL(const CefString&) override {}
+    void ExecuteJavaScript(const CefString& code, const CefString&, int) override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_scripts.push_back(code.ToString());
+    }
+    CefRefPtr<CefV8Context> GetV8Context() override { return nullptr; }
+    IMPLEMENT_REFCOUNTING(PageFrame);
+
+private:
+    std::mutex m_lock;
+    std::string m_url;
+    std::vector<std::string> m_scripts;
+};
+
+// A browser host that draws nothing and takes no input.
+class QuietHost : public CefBrowserHost
+{
+public:
+    CefRefPtr<CefBrowser> GetBrowser() override { return nullptr; }
+    void CloseBrowser(bool) override {}
+    void SetFocus(bool) override {}
+    HWND GetWindowHandle() override { return nullptr; }
+    HWND GetOpenerWindowHandle() override { return nullptr; }
+    CefRefPtr<CefClient> GetClient() override { return nullptr; }
+    void ShowDevTools(const CefWindowInfo&, CefRefPtr<CefClient>, const CefBrowserSettings&, const CefPoint&) override {}
+    void CloseDevTools() override {}
+    bool IsWindowRenderingDisabled() override { return true; }
+    void WasResized() override {}
+    void WasHidden(bool) override {}
+    void NotifyScreenInfoChanged() override {}
+    void Invalidate(PaintElementType) override {}
+    void SendKeyEvent(const CefKeyEvent&) override {}
+    void SendMouseClickEvent(const CefMouseEvent&, MouseButtonType, bool, int) override {}
+    void SendMouseMoveEvent(const CefMouseEvent&, bool) override {}
+    void SendMouseWheelEvent(const CefMouseEvent&, int, int) override {}
+    void SendFocusEvent(bool) override {}
+    void SendCaptureLostEvent() override {}
+    void NotifyMoveOrResizeStarted() override {}
+    int GetWindowlessFrameRate() override { return 30; }
+    void DragTargetDragEnter(CefRefPtr<CefDragData>, const CefMouseEvent&, DragOperationsMask) override {}
+    void DragTargetDragOver(const CefMouseEvent&, DragOperationsMask) override {}
+    void DragTargetDragLeave() override {}
+    void DragTargetDrop(const CefMouseEvent&) override {}
+    void DragSourceEndedAt(int, int, DragOperationsMask) override {}
+    void DragSourceSystemDragEnded() override {}
+    IMPLEMENT_REFCOUNTING(QuietHost);
+};
+
+class PageBrowser : public CefBrowser
+{
+public:
+    PageBrowser(int id, CefRefPtr<PageFrame> frame) : m_id(id), m_frame(frame), m_host(new QuietHost) {}
+    CefRefPtr<CefBrowserHost> GetHost() override { return m_host; }
+    bool CanGoBack() override { return false; }
+    void GoBack() override {}
+    bool CanGoForward() override { return false; }
+    void GoForward() override {}
+    bool IsLoading() override { return false; }
+    void Reload() override {}
+    void ReloadIgnoreCache() override {}
+    void StopLoad() override {}
+    int GetIdentifier() override { return m_id; }
+    bool IsSame(CefRefPtr<CefBrowser> that) override { return that.get() == this; }
+    bool IsPopup() override { return false; }
+    bool HasDocument() override { return true; }
+    CefRefPtr<CefFrame> GetMainFrame() override { return m_frame; }
+    CefRefPtr<CefFrame> GetFocusedFrame() override { return m_frame; }
+    size_t GetFrameCount() override { return 1; }
+    bool SendProcessMessage(CefProcessId, CefRefPtr<CefProcessMessage>) override { return false; }
+    IMPLEMENT_REFCOUNTING(PageBrowser);
+
+private:
+    int m_id;
+    CefRefPtr<PageFrame> m_frame;
+    CefRefPtr<CefBrowserHost> m_host;
+};
+
+// A container window of the host's window table showing a page of the browser's main frame, drawn nowhere.
+struct PageContainer
+{
+    CefRefPtr<PageFrame> frame;
+    RootWindow* window;
+    PageContainer(int id, const std::string& url)
+        : frame(new PageFrame(url)), window(WindowMgr::getInstance()->getRootWindow(id, true))
+    {
+        window->createWindow(0, 0, 120, 80);
+        window->onAfterCreated(new PageBrowser(1000 - id, frame));
+    }
+    ~PageContainer() { WindowMgr::getInstance()->delRootWindowInstance(window->id()); }
+    bool reg(int vk, int modifiers, const char* callback = "onKey")
+    {
+        return window->onJsCall(L"regHotkey", "{\"virtualKey\":" + std::to_string(vk) + ",\"scanCode\":" +
+                                                  std::to_string(modifiers) + ",\"callBack\":\"" + callback + "\"}",
+                                frame->GetURL().ToWString());
+    }
+};
+
+// Presses the combination on the keyboard as a person does: the modifiers down, the key, all up again.
+void press(int vk, int modifiers)
+{
+    std::vector<INPUT> keys;
+    auto key = [&](int k, bool up) {
+        INPUT in = {};
+        in.type = INPUT_KEYBOARD;
+        in.ki.wVk = (WORD)k;
+        in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        keys.push_back(in);
+    };
+    const int held[] = {modifiers & MOD_CONTROL ? VK_CONTROL : 0, modifiers & MOD_ALT ? VK_MENU : 0,
+                        modifiers & MOD_SHIFT ? VK_SHIFT : 0};
+    for (int m : held)
+        if (m)
+            key(m, false);
+    key(vk, false);
+    key(vk, true);
+    for (int i = 2; i >= 0; --i)
+        if (held[i])
+            key(held[i], true);
+    ASSERT_EQ(SendInput((UINT)keys.size(), keys.data(), sizeof(INPUT)), keys.size());
 }
 
-// Run by hotkeylayout_e2e with the display's keyboard German: what AltGr (Ctrl+Alt) types there is refused, as
-// it would take the character from every other program; what it does not type stays a hot key.
-TEST(GermanKeyboard, AltGrCharactersAreNoHotKeys)
+// A hot key of the test's own, on a window of this thread: once its press has come, every hot key pressed
+// before it has been dispatched (one thread's posted messages come in order).
+struct MarkerKey
 {
-    if (talvotest::env(L"HOSTWINDOWS_LAYOUT") != L"de")
-        return; // only with the German keyboard
+    static LRESULT CALLBACK proc(HWND h, UINT m, WPARAM w, LPARAM l)
+    {
+        if (m == WM_HOTKEY)
+            ++*reinterpret_cast<int*>(GetWindowLongPtrW(h, GWLP_USERDATA));
+        return DefWindowProcW(h, m, w, l);
+    }
+    HWND window = nullptr;
+    int presses = 0;
+    MarkerKey()
+    {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"hostwindows_test_marker";
+        RegisterClassW(&wc);
+        window = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                 wc.hInstance, nullptr);
+        SetWindowLongPtrW(window, GWLP_USERDATA, (LONG_PTR)&presses);
+        EXPECT_TRUE(RegisterHotKey(window, 1, MOD_CONTROL | MOD_ALT | MOD_SHIFT, VK_F12)) << GetLastError();
+    }
+    ~MarkerKey() { DestroyWindow(window); }
+    // Presses the marker and dispatches this thread's messages until it has come, then lets the renderer
+    // thread run what the hot keys before it posted there.
+    void passed()
+    {
+        const int before = presses;
+        press(VK_F12, MOD_CONTROL | MOD_ALT | MOD_SHIFT);
+        talvotest::pumpUntil([&] { return presses > before; }, "the marker hot key");
+        CefTestFlushThread(TID_RENDERER);
+    }
+};
+} // namespace
+
+// Each combination holds a registration of its own: two whose key and modifiers give the same bits under a
+// simple mix (Ctrl+Shift+F9 and Ctrl+F13) are both held and both reach their callbacks, and giving one back
+// leaves the other. What the system would not give is answered as refused.
+TEST(WindowCommands, EachHotKeyIsHeldOnItsOwn)
+{
+    PageContainer page(-21, "https://a.example/app/");
+    ASSERT_TRUE(page.reg(VK_F9, MOD_CONTROL | MOD_SHIFT, "first"));
+    ASSERT_TRUE(page.reg(VK_F13, MOD_CONTROL, "second"));
+    EXPECT_EQ(page.window->hotkeys().size(), 2u);
+    // Both are the container's: another window cannot take either.
+    HWND other = plainWindow(WS_POPUP, 10, 10);
+    EXPECT_FALSE(RegisterHotKey(other, 1, MOD_CONTROL | MOD_SHIFT, VK_F9)) << "Ctrl+Shift+F9 was given up";
+    EXPECT_FALSE(RegisterHotKey(other, 2, MOD_CONTROL, VK_F13)) << "Ctrl+F13 was given up";
+    MarkerKey marker;
+    press(VK_F9, MOD_CONTROL | MOD_SHIFT);
+    press(VK_F13, MOD_CONTROL);
+    marker.passed();
+    EXPECT_EQ(page.frame->scripts(), (std::vector<std::string>{"first(120, 6)", "second(124, 2)"}));
+    // One given back, the other stays the container's.
+    EXPECT_TRUE(page.window->onJsCall(L"unregHotkey", "{\"virtualKey\":120,\"scanCode\":6}"));
+    EXPECT_FALSE(RegisterHotKey(other, 2, MOD_CONTROL, VK_F13)) << "giving back Ctrl+Shift+F9 gave up Ctrl+F13";
+    EXPECT_TRUE(RegisterHotKey(other, 1, MOD_CONTROL | MOD_SHIFT, VK_F9)) << "Ctrl+Shift+F9 is still held";
+    UnregisterHotKey(other, 1);
+    // A combination another window of the host holds is not the page's: refused, and nothing is kept of it.
+    EXPECT_FALSE(page.reg(VK_F12, MOD_CONTROL | MOD_ALT | MOD_SHIFT)) << "the marker's combination";
+    EXPECT_EQ(page.window->hotkeys().size(), 1u);
+    DestroyWindow(other);
+}
+
+// Run only by the test below: another program that holds Ctrl+Alt+F11 until it is told to let go.
+TEST(HotKeyHolderChild, HoldsCtrlAltF11)
+{
+    if (!talvotest::inChildRun())
+        return; // only in the child run
+    HANDLE held = OpenEventW(EVENT_MODIFY_STATE, FALSE, talvotest::env(L"HOTKEY_HELD").c_str());
+    HANDLE release = OpenEventW(SYNCHRONIZE, FALSE, talvotest::env(L"HOTKEY_RELEASE").c_str());
+    ASSERT_TRUE(held && release);
+    ASSERT_TRUE(RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT, VK_F11)) << GetLastError();
+    SetEvent(held);
+    talvotest::waitForHandle(release, "the parent's word to let go");
+    UnregisterHotKey(nullptr, 1);
+    CloseHandle(held);
+    CloseHandle(release);
+}
+
+TEST(WindowCommands, AHotKeyAnotherProgramHoldsIsRefused)
+{
+    const std::wstring tag = std::to_wstring(GetCurrentProcessId());
+    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, (L"hostwindows-held-" + tag).c_str());
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, (L"hostwindows-release-" + tag).c_str());
+    talvotest::ChildRun holder("HotKeyHolderChild.HoldsCtrlAltF11",
+                               {{L"HOTKEY_HELD", L"hostwindows-held-" + tag},
+                                {L"HOTKEY_RELEASE", L"hostwindows-release-" + tag}});
+    HANDLE waits[] = {held, holder.process().handle()};
+    ASSERT_EQ(WaitForMultipleObjects(2, waits, FALSE, talvotest::safetyNetMs()), WAIT_OBJECT_0)
+        << "the other program never held the key";
+    {
+        PageContainer page(-22, "https://a.example/app/");
+        EXPECT_FALSE(page.reg(VK_F11, MOD_CONTROL | MOD_ALT)) << "a key another program holds answered as taken";
+        EXPECT_TRUE(page.window->hotkeys().empty());
+        SetEvent(release);
+        EXPECT_EQ(holder.exitCode(), 0u);
+        // Let go, it is free for the page.
+        EXPECT_TRUE(page.reg(VK_F11, MOD_CONTROL | MOD_ALT));
+    }
+    CloseHandle(held);
+    CloseHandle(release);
+}
+
+// A page's call through the bridge is answered by what the system made of it: a hot key another window holds
+// answers -1, one it gave answers 0. Run in a child process of its own, which starts CEF (its UI thread is the
+// test's).
+TEST(WindowCommands, APageIsAnsweredWhetherItsHotKeyWasTaken)
+{
+    EXPECT_EQ(talvotest::runSelf("WindowCommandsChild.APageIsAnsweredWhetherItsHotKeyWasTaken"), 0u);
+}
+
+TEST(WindowCommandsChild, APageIsAnsweredWhetherItsHotKeyWasTaken)
+{
+    if (!talvotest::inChildRun())
+        return; // only in the child run
+    CefSettings settings;
+    settings.single_process = 1;
+    settings.windowless_rendering_enabled = 1;
+    ASSERT_TRUE(CefInitialize(CefMainArgs(GetModuleHandleW(nullptr)), settings, nullptr, nullptr));
+    {
+        const std::string url = "http://127.0.0.1/page.html";
+        PageContainer page(-24, url);
+        CefRefPtr<CefBrowser> browser = page.window->getBrowser();
+        pageorigin::setBrowserOrigins(browser->GetIdentifier(), {L"http://127.0.0.1"});
+        CefRefPtr<CefV8Context> context;
+        fakev8::onRenderer([&] {
+            context = fakev8::page(browser, url);
+            JsBridge::getInstance()->onContextCreated(browser, nullptr, context.get());
+        });
+        // The page's script runs on the renderer thread while this, the UI thread, serves the window call.
+        auto regHotkey = [&](int vk, int modifiers) {
+            const std::string script =
+                "dataRequest({command:'talvo.inner.cefwindowscall', parameters:{fun:'regHotkey', args:"
+                "'{\"virtualKey\":" + std::to_string(vk) + ",\"scanCode\":" + std::to_string(modifiers) +
+                ",\"callBack\":\"onKey\"}'}})";
+            std::string out;
+            std::atomic<bool> done{false};
+            CefPostTask(TID_RENDERER, CefCreateClosureTask([&] {
+                CefRefPtr<CefV8Value> value;
+                CefRefPtr<CefV8Exception> error;
+                out = context->Eval(script, value, error) ? fakev8::dump(value) : "throw";
+                done = true;
+                CefPostTask(TID_UI, CefCreateClosureTask([] {})); // the pump looks again
+            }));
+            CefTestPumpUntil([&] { return done.load(); });
+            return out;
+        };
+        HWND other = plainWindow(WS_POPUP, 10, 10);
+        ASSERT_TRUE(RegisterHotKey(other, 1, MOD_CONTROL | MOD_ALT, VK_F9));
+        EXPECT_EQ(regHotkey(VK_F9, MOD_CONTROL | MOD_ALT), "{ret:i-1}") << "a hot key another window holds";
+        EXPECT_EQ(regHotkey(VK_F10, MOD_CONTROL | MOD_ALT), "{ret:i0}") << "a free hot key";
+        EXPECT_EQ(regHotkey('S', MOD_CONTROL), "{ret:i-1}") << "save";
+        EXPECT_EQ(page.window->hotkeys().size(), 1u);
+        DestroyWindow(other);
+        fakev8::onRenderer([&] {
+            JsBridge::getInstance()->onContextReleased(context.get());
+            context = nullptr;
+        });
+    }
+    CefShutdown();
+}
+
+// A page's hot keys are its origin's: a page of the same origin keeps them (their callbacks run there), a page
+// of another origin ends them, and a key pressed after the page left but before the container heard of it (the
+// address change comes later) runs nothing in the new page.
+TEST(WindowCommands, APagesHotKeysEndWhenItLeavesItsOrigin)
+{
+    PageContainer page(-23, "https://a.example/app/index.html");
+    ASSERT_TRUE(page.reg(VK_F1, MOD_CONTROL));
+    MarkerKey marker;
+    page.frame->moveTo("https://a.example/app/other.html?x=1");
+    page.window->onAddressChange(nullptr, "https://a.example/app/other.html?x=1");
+    EXPECT_EQ(page.window->hotkeys().size(), 1u) << "a page of the same origin lost the keys";
+    press(VK_F1, MOD_CONTROL);
+    marker.passed();
+    EXPECT_EQ(page.frame->scripts(), std::vector<std::string>{"onKey(112, 2)"}) << "on a page of the same origin";
+    // The page goes to another site; its key is pressed before the container hears of it.
+    page.frame->moveTo("https://b.example/");
+    press(VK_F1, MOD_CONTROL);
+    marker.passed();
+    EXPECT_EQ(page.frame->scripts().size(), 1u) << "the key of the page that left ran in its successor";
+    page.window->onAddressChange(nullptr, "https://b.example/");
+    EXPECT_TRUE(page.window->hotkeys().empty()) << "a hot key outlived its page";
+    HWND other = plainWindow(WS_POPUP, 10, 10);
+    EXPECT_TRUE(RegisterHotKey(other, 1, MOD_CONTROL, VK_F1)) << "the key was not given back";
+    DestroyWindow(other);
+}
+
+// The German keyboard's case: hotkeylayout_e2e runs it (as the only case, with the display's keyboard German)
+// and it proves that it ran, so a run that checks nothing fails.
+TEST(GermanKeyboard, DISABLED_AltGrCharactersAreNoHotKeys)
+{
+    EXPECT_EQ(talvotest::runSelf("GermanKeyboardChild.AltGrCharactersAreNoHotKeys"), 0u);
+}
+
+// What AltGr (Ctrl+Alt) types on a German keyboard is refused, as it would take the character from every other
+// program; what it does not type stays a hot key.
+TEST(GermanKeyboardChild, AltGrCharactersAreNoHotKeys)
+{
+    if (!talvotest::inChildRun())
+        return; // only in the child run
+    // The keyboard is German: '@' is AltGr+Q (shift state 6: Ctrl and Alt).
+    ASSERT_EQ(VkKeyScanW(L'@'), MAKEWORD('Q', 6)) << "the keyboard is not German";
     struct Case
     {
         int vk, modifiers;
@@ -289,8 +687,8 @@ TEST(GermanKeyboard, AltGrCharactersAreNoHotKeys)
         {'7', MOD_CONTROL | MOD_ALT, true, "AltGr+7 types {"},
         {'8', MOD_CONTROL | MOD_ALT, true, "AltGr+8 types ["},
         {VK_F5, MOD_CONTROL | MOD_ALT, false, "Ctrl+Alt+F5 types nothing"},
-        {'Q', MOD_CONTROL, false, "Ctrl+Q types nothing"},
-        {'Q', MOD_ALT, false, "Alt+Q types nothing"},
+        {'Q', MOD_CONTROL | MOD_SHIFT, false, "Ctrl+Shift+Q types nothing"},
+        {'Q', MOD_ALT | MOD_SHIFT, false, "Alt+Shift+Q types nothing"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RootWindow::hotkeyRefusal(c.vk, c.modifiers).empty(), !c.refused) << c.what;

@@ -79,3 +79,32 @@ TEST(RootWindowMends, AWindowCommandAPageRepeatsGrowsTheLogByAFewShortLines)
     for (const std::wstring& l : lines)
         EXPECT_LE(l.size(), 4096u + wcslen(L" [cut]"));
 }
+
+// A page that goes back and forth between two sites, taking a hot key on each, ends a hot key at every turn:
+// the line that says so passes a few times (the clock stands still), not once a turn.
+TEST(RootWindowMends, HotKeysAPageEndsOverAndOverGrowTheLogByAFewLines)
+{
+    g_stillTick = GetTickCount() + 0x80000000u;
+    LogRepeatGate::setClock(&stillClock);
+    LogCapture capture(1);
+    RootWindow* w = WindowMgr::getInstance()->getRootWindow(14, true);
+    w->createWindow(0, 0, 100, 100);
+    const int turns = 200;
+    int taken = 0;
+    for (int i = 0; i < turns; ++i)
+    {
+        taken += w->onJsCall(L"regHotkey", L"{\"virtualKey\":112,\"scanCode\":2,\"callBack\":\"onKey\"}") ? 1 : 0;
+        w->onAddressChange(nullptr, i % 2 ? L"https://a.example/" : L"https://b.example/");
+    }
+    LogRepeatGate::setClock(nullptr);
+    const bool left = w->hotkeys().empty();
+    WindowMgr::getInstance()->delRootWindowInstance(14);
+    EXPECT_EQ(taken, turns);
+    EXPECT_TRUE(left);
+    std::vector<std::wstring> lines;
+    for (const std::wstring& l : capture.texts("CEFTEMP"))
+        if (l.find(L"ended: its page left") != std::wstring::npos)
+            lines.push_back(l);
+    EXPECT_GE(lines.size(), 1u);
+    EXPECT_LE(lines.size(), 20u) << lines.size() << " lines for " << turns << " hot keys ended";
+}

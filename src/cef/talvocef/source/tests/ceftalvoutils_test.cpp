@@ -73,7 +73,8 @@ TEST(CefTalvoUtils, DeletesAFolderTreeWithOrWithoutTheFolder)
 TEST(CefTalvoUtils, AnEntryThatStaysMakesTheCallAFailure)
 {
     // What can go goes; what stays (an open file, a read-only file) is answered as a failure, with or without
-    // the folder itself, and the folder stays with it.
+    // the folder itself, and the folder stays with it. The file stays in the folder emptied itself (where no
+    // folder's removal fails after it to tell) or in a folder below it.
     struct Case
     {
         const char* what;
@@ -84,22 +85,25 @@ TEST(CefTalvoUtils, AnEntryThatStaysMakesTheCallAFailure)
                           {"a read-only file", FILE_ATTRIBUTE_READONLY, false}};
     std::wstring root = base();
     for (const Case& c : cases)
-        for (bool removeSelf : {false, true})
-        {
-            tree(root);
-            const std::wstring stays = root + L"\\a\\stays.txt";
-            file(stays, c.attributes);
-            HANDLE held = c.holdOpen ? CreateFileW(stays.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
-                                     : INVALID_HANDLE_VALUE;
-            ASSERT_EQ(held != INVALID_HANDLE_VALUE, c.holdOpen) << c.what;
-            EXPECT_FALSE(CefTalvoUtils::deleteDirectory(root, removeSelf)) << c.what << " removeSelf=" << removeSelf;
-            EXPECT_TRUE(exists(stays)) << c.what;
-            EXPECT_TRUE(exists(root)) << c.what;
-            EXPECT_FALSE(exists(root + L"\\one.txt") || exists(root + L"\\a\\b")) << c.what;
-            if (held != INVALID_HANDLE_VALUE)
-                CloseHandle(held);
-            SetFileAttributesW(stays.c_str(), FILE_ATTRIBUTE_NORMAL);
-            EXPECT_TRUE(CefTalvoUtils::deleteDirectory(root, true)) << c.what;
-            EXPECT_FALSE(exists(root)) << c.what;
-        }
+        for (const wchar_t* where : {L"\\stays.txt", L"\\a\\stays.txt"})
+            for (bool removeSelf : {false, true})
+            {
+                tree(root);
+                const std::wstring stays = root + where;
+                file(stays, c.attributes);
+                HANDLE held = c.holdOpen
+                                  ? CreateFileW(stays.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                                  : INVALID_HANDLE_VALUE;
+                ASSERT_EQ(held != INVALID_HANDLE_VALUE, c.holdOpen) << c.what;
+                EXPECT_FALSE(CefTalvoUtils::deleteDirectory(root, removeSelf))
+                    << c.what << " at " << where << " removeSelf=" << removeSelf;
+                EXPECT_TRUE(exists(stays)) << c.what;
+                EXPECT_TRUE(exists(root)) << c.what;
+                EXPECT_FALSE(exists(root + L"\\one.txt") || exists(root + L"\\a\\b")) << c.what;
+                if (held != INVALID_HANDLE_VALUE)
+                    CloseHandle(held);
+                SetFileAttributesW(stays.c_str(), FILE_ATTRIBUTE_NORMAL);
+                EXPECT_TRUE(CefTalvoUtils::deleteDirectory(root, true)) << c.what;
+                EXPECT_FALSE(exists(root)) << c.what;
+            }
 }

@@ -6,6 +6,7 @@
 // pointing out, the host's own process, a .bat) answers as a failure with nothing touched.
 #include "commandutil.h"
 #include "fakev8/fakev8.h"
+#include "hostbuildconfig.h"
 #include "hostconfine.h"
 #include "jsbridge.h"
 #include "logline.h"
@@ -197,7 +198,16 @@ TEST_F(MachineCommands, DeletesOnlyInsideTheProductsFolders)
     EXPECT_FALSE(exists(tree + L"\\x.txt") || exists(tree + L"\\sub"));
     EXPECT_EQ(command("talvo.inner.deletedir", "dirpath:" + js(tree) + ", isdel:true"), "{ret:i0}");
     EXPECT_FALSE(exists(tree));
-    // An entry that stays is a failure, never "done": a read-only file keeps its folder.
+    // An entry that stays is a failure, never "done": a read-only file keeps its folder. One in the folder
+    // emptied itself fails the call as well, though no folder's removal fails after it.
+    talvotest::makeFolders(tree);
+    writeFile(tree + L"\\ro.txt");
+    writeFile(tree + L"\\x.txt");
+    SetFileAttributesW((tree + L"\\ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(command("talvo.inner.deletedir", "dirpath:" + js(tree) + ", isdel:false"), "{ret:i-1}");
+    EXPECT_TRUE(exists(tree + L"\\ro.txt"));
+    EXPECT_FALSE(exists(tree + L"\\x.txt"));
+    SetFileAttributesW((tree + L"\\ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
     talvotest::makeFolders(tree + L"\\sub");
     writeFile(tree + L"\\sub\\ro.txt");
     SetFileAttributesW((tree + L"\\sub\\ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
@@ -324,18 +334,23 @@ TEST_F(MachineCommands, ShellOpensOnlyWebAddressesAndTheProductsFiles)
                                                   L"explorer.exe|\"" + installScratch + L"\"|1"}));
 }
 
-// "openfile" opens documents of the known kinds (text, pictures, sound, video, PDF, office documents) and
-// nothing else: every other type, however harmless its name looks, may be registered to a program that runs,
-// installs or mounts what it opens.
+// "openfile" opens documents of the known kinds (text, pictures, sound, video, PDF, macro-free office documents)
+// and nothing else: every other type, however harmless its name looks, may be registered to a program that runs,
+// installs or mounts what it opens; office formats that can carry macros or embedded programs are no documents.
+// Nor is a file whose content is a program, whatever its name: a shell that looks at content would run it.
 TEST_F(MachineCommands, OpensOnlyDocumentsOfKnownTypes)
 {
     const wchar_t* const documents[] = {L"notes.txt", L"photo.JPG", L"picture.png", L"song.mp3", L"clip.mp4",
-                                        L"manual.pdf", L"letter.docx", L"sheet.xlsx", L"slides.pptx", L"old.doc"};
+                                        L"manual.pdf", L"letter.docx", L"sheet.xlsx", L"slides.pptx"};
     const wchar_t* const others[] = {
         L"x.msix", L"x.msixbundle", L"x.appx", L"x.appinstaller", L"x.jnlp", L"x.xll",  L"x.wsc",
         L"x.msu",  L"x.cab",        L"x.rdp",  L"x.cer",          L"x.iqy",  L"x.slk",  L"x.py",
         L"x.pyw",  L"x.mdb",        L"x.mde",  L"x.ade",          L"x.theme", L"x.vhd", L"x.iso",
-        L"x.docm", L"x.xlsm",       L"x.html", L"x.svg",          L"noextension", L"x.txt.lnk"};
+        L"x.docm", L"x.xlsm",       L"x.html", L"x.svg",          L"noextension", L"x.txt.lnk",
+        L"old.doc", L"old.xls",     L"old.ppt", L"x.rtf",         L"x.csv",  L"x.odt",  L"x.ods", L"x.odp"};
+    // Programs under a document's name (the content is what counts): Windows, Linux, a script.
+    const std::pair<const wchar_t*, const char*> programs[] = {
+        {L"a.exe.pdf", "MZ\x90\x00"}, {L"b.pdf", "\x7f" "ELF\x01"}, {L"run.txt", "#!/bin/sh\nx\n"}};
     std::vector<std::wstring> expected;
     for (const wchar_t* name : documents)
     {
@@ -351,6 +366,13 @@ TEST_F(MachineCommands, OpensOnlyDocumentsOfKnownTypes)
         writeFile(path);
         hostconfine::shellBudget().refill();
         EXPECT_EQ(command("talvo.inner.openfile", "filename:" + js(path)), "{ret:i-1}") << utf8(name);
+    }
+    for (const auto& program : programs)
+    {
+        const std::wstring path = appScratch + L"\\" + program.first;
+        writeFile(path, program.second);
+        hostconfine::shellBudget().refill();
+        EXPECT_EQ(command("talvo.inner.openfile", "filename:" + js(path)), "{ret:i-1}") << utf8(program.first);
     }
     EXPECT_EQ(g_shell, expected);
 }
@@ -454,6 +476,66 @@ TEST_F(MachineCommands, NeverStartsTheSetupProgramsOrTheHostUnderAnotherName)
     const std::wstring helperCopy = installScratch + L"\\tool.exe";
     ASSERT_TRUE(CopyFileW((install + L"\\" + kHelper).c_str(), helperCopy.c_str(), FALSE));
     EXPECT_EQ(hostconfine::startableProgram(helperCopy), helperCopy);
+}
+
+// The host's numeric file version carries its version and build whole (four numbers of 16 bits: major,
+// minor * 100 + patch, build / 10000, build % 10000) and its text one says the version as it is.
+TEST(HostProgram, ItsFileVersionHoldsTheVersionAndBuildWhole)
+{
+    std::wstring host = TALVO_SETUP_PROGRAMS;
+    host = host.substr(host.rfind(L'|') + 1);
+    std::replace(host.begin(), host.end(), L'/', L'\\');
+    DWORD ignored = 0;
+    std::vector<BYTE> data(GetFileVersionInfoSizeW(host.c_str(), &ignored));
+    ASSERT_FALSE(data.empty()) << utf8(host);
+    ASSERT_TRUE(GetFileVersionInfoW(host.c_str(), 0, (DWORD)data.size(), data.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT size = 0;
+    ASSERT_TRUE(VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &size) && fixed);
+    const unsigned major = HIWORD(fixed->dwFileVersionMS), minorPatch = LOWORD(fixed->dwFileVersionMS);
+    const unsigned buildHigh = HIWORD(fixed->dwFileVersionLS), buildLow = LOWORD(fixed->dwFileVersionLS);
+    EXPECT_LT(buildLow, 10000u);
+    wchar_t version[64];
+    swprintf(version, 64, L"%u.%u.%u", major, minorPatch / 100, minorPatch % 100);
+    EXPECT_EQ(std::wstring(version), std::wstring(TALVO_HOST_VERSION));
+    EXPECT_EQ(buildHigh * 10000u + buildLow, (unsigned)TALVO_HOST_BUILD);
+    wchar_t* text = nullptr;
+    ASSERT_TRUE(VerQueryValueW(data.data(), L"\\StringFileInfo\\040904b0\\FileVersion",
+                               reinterpret_cast<void**>(&text), &size) && text);
+    EXPECT_EQ(std::wstring(text), std::wstring(TALVO_HOST_VERSION) + L"." + std::to_wstring(TALVO_HOST_BUILD));
+}
+
+// A program outside the install folder is refused on its place alone: nothing of it is read (its last access
+// time, set long ago, stays). A file beside it, read the same way, shows that the file system keeps access times.
+TEST_F(MachineCommands, ReadsNothingOfAProgramOutsideTheInstallFolder)
+{
+    SYSTEMTIME longAgo = {2001, 1, 1, 1, 0, 0, 0, 0};
+    FILETIME then = {};
+    SystemTimeToFileTime(&longAgo, &then);
+    const uint64_t thenValue = (uint64_t)then.dwHighDateTime << 32 | then.dwLowDateTime;
+    auto lastAccess = [](const std::wstring& path) {
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+        return (uint64_t)data.ftLastAccessTime.dwHighDateTime << 32 | data.ftLastAccessTime.dwLowDateTime;
+    };
+    auto copyUnread = [&](const std::wstring& path) {
+        ASSERT_TRUE(CopyFileW((install + L"\\" + kHelper).c_str(), path.c_str(), FALSE));
+        HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        ASSERT_TRUE(SetFileTime(h, nullptr, &then, nullptr));
+        CloseHandle(h);
+        ASSERT_EQ(lastAccess(path), thenValue);
+    };
+    const std::wstring probe = outside / L"probe.exe", program = outside / L"tool.exe";
+    copyUnread(probe);
+    copyUnread(program);
+    DWORD ignored = 0;
+    GetFileVersionInfoSizeW(probe.c_str(), &ignored);
+    if (lastAccess(probe) == thenValue)
+        GTEST_SKIP() << "this file system keeps no access times: whether the program was read cannot be seen";
+    EXPECT_EQ(hostconfine::startableProgram(program), L"");
+    EXPECT_EQ(command("talvo.inner.runapp", "filename:" + js(program) + ", commandline:''"), "{ret:i5}");
+    EXPECT_EQ(lastAccess(program), thenValue) << "the program outside the install folder was read";
 }
 
 // Starting a program is a launch like the shell's: once the budget is spent, "runapp" starts nothing either.
@@ -617,6 +699,43 @@ TEST(SharedLaunchBudget, ALockHeldByAnotherProgramRefusesTheLaunch)
     launch.join(); // after the safety net, the release lets a waiting launch end too
     EXPECT_TRUE(budget.take(GetTickCount())) << "the lock free again, launches go on";
     for (HANDLE h : {held, release, answered})
+        CloseHandle(h);
+}
+
+// A launch waiting for the shared lock another program holds keeps no other caller of the budget waiting: here
+// the launch would wait for ever, and the budget is set meanwhile from another thread.
+TEST(SharedLaunchBudget, ALaunchWaitingForTheLockHoldsUpNoOtherCaller)
+{
+    const std::wstring name = L"hostconfine-wait-test-" + std::to_wstring(GetCurrentProcessId());
+    hostconfine::LaunchBudget budget(5, INFINITE, INFINITE);
+    ASSERT_TRUE(budget.share(name));
+    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr), release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread other([&] { // another program: a thread of its own, so the mutex is not this thread's
+        HANDLE lock = CreateMutexW(nullptr, FALSE, (name + L"-lock").c_str());
+        WaitForSingleObject(lock, INFINITE);
+        SetEvent(held);
+        WaitForSingleObject(release, INFINITE);
+        ReleaseMutex(lock);
+        CloseHandle(lock);
+    });
+    ASSERT_EQ(WaitForSingleObject(held, INFINITE), WAIT_OBJECT_0);
+    HANDLE waiting = CreateEventW(nullptr, TRUE, FALSE, nullptr), set = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    budget.setBeforeSharedWait([&] { SetEvent(waiting); });
+    std::atomic<int> answer{-1};
+    std::thread launch([&] { answer = budget.take(GetTickCount()) ? 1 : 0; });
+    ASSERT_TRUE(talvotest::waitForHandle(waiting, "the launch waiting for the lock"));
+    std::thread caller([&] {
+        budget.setRefillMs(3000);
+        SetEvent(set);
+    });
+    EXPECT_TRUE(talvotest::waitForHandle(set, "another caller of the budget while a launch waits for the lock"));
+    EXPECT_EQ(answer.load(), -1) << "the launch ended before the lock was free";
+    SetEvent(release);
+    other.join();
+    launch.join();
+    caller.join();
+    EXPECT_EQ(answer.load(), 1) << "the lock free, the launch goes on";
+    for (HANDLE h : {held, release, waiting, set})
         CloseHandle(h);
 }
 

@@ -188,7 +188,7 @@ def check(case, log, crash, cef, took):
         ] + (["CEF| ============================CefShutdown Over multi========================================="]
              if multi else []))
         expect(not any("port=" in l for l in log), "a debugging port without candebug")
-        for url in ("file:///C:/windows/notepad.exe", "javascript:***", "custom-scheme:run"):
+        for url in ("file:///C:/windows/notepad.exe", "javascript:***", "custom-scheme:***"):
             expect("CEF|OnBeforePopup refused url=" + url in log, "pop-up not refused: " + url)
         expect_in_order(journal, ["Popup browser=1 url=file:///C:/windows/notepad.exe cancelled",
                                   "Popup browser=1 url=javascript:alert(1) cancelled",

@@ -110,7 +110,7 @@ class PageRuns(talvotest.TestCase):
             self.assertInOrder(lines, ["TitleChange browser=1 title=Scripted page",
                                        "TitleChange browser=1 title=Scripted and ready",
                                        "LoadEnd browser=1 status=200 url=" + page])
-            for url in ("file:///C:/windows/notepad.exe", "javascript:***", "custom-scheme:run"):
+            for url in ("file:///C:/windows/notepad.exe", "javascript:***", "custom-scheme:***"):
                 self.assertIn("CEF|OnBeforePopup refused url=" + url, log)
             # Only the web address reached the shell, exactly once, as the page wrote it.
             self.assertEqual([r["commandLine"] for r in records if r["name"] == "recorder.exe"],

@@ -131,7 +131,7 @@ def main():
 
         # ---- a hotkey runs its callback once; a callback that is not a function name is refused ----
         # Hot keys that would take what the user types into other programs are refused: a letter, a shifted
-        # letter, a digit, Enter, Tab, Space and F3 without Ctrl, Alt or Win, and Ctrl on its own.
+        # letter, a digit, Enter, Tab, Space and F3 without Ctrl or Alt, and Ctrl on its own.
         for vk, mods in ((65, 0), (65, 4), (0x31, 0), (13, 0), (9, 0), (32, 4), (114, 0), (17, 2)):
             d.call(wid, "regHotkey", '{"virtualKey":%d,"scanCode":%d,"callBack":"onKey"}' % (vk, mods))
         d.call(wid, "regHotkey", '{"virtualKey":112,"scanCode":2,"callBack":"onKey"}')
@@ -152,7 +152,7 @@ def main():
         check(journal_lines("Console browser=%d hotkey" % browser) == ["Console browser=%d hotkey 112 2" % browser],
               "the page's callback ran once with (112, 2)")
         refusals = [l for l in read(log).splitlines()
-                    if "regHotkey refused: a hot key needs Ctrl, Alt or Win" in l]
+                    if "regHotkey refused: a hot key needs Ctrl or Alt" in l]
         check(len(refusals) == 8, "the eight typing hot keys were refused: %d" % len(refusals))
 
         # ---- every window command acts on the window ----
