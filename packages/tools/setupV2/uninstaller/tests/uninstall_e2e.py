@@ -62,6 +62,10 @@ class Run:
         self.p = p
         self.target = target
         self.screen = Screen(SHOTS)
+        # An install starts three recording stand-ins; in a prefix that has had an install already, the count
+        # waited for is the new install's, or a stand-in it started could still be recording after the scenario
+        # took its count.
+        earlier = len(p.records())
         rc, out = p.run(INSTALLER, "-silence", target, env={"TALVO_TEST_STAT_SERVER": server.address})
         check(exit_code(rc) == 0, "the silent install works: %d\n%s" % (rc, out))
         program = p.host(target + "\\Uninstall.exe")
@@ -70,7 +74,7 @@ class Run:
         data = p.host(p.setup_folder() + "\\" + p.path_key(target + "\\"))
         with open(os.path.join(data, "ProductInfo.txt"), "wb") as f:
             f.write(b"\xef\xbb\xbfcount=3\n")
-        self.installed_records = len(p.records(expected=3))
+        self.installed_records = len(p.records(expected=earlier + 3))
 
     def log(self):
         return [line.strip("\r\n") for line in self.p.log_lines("unistV2.log")]

@@ -400,7 +400,14 @@ TEST_F(MachineCommands, HostilePagesStartAndTouchNothing)
     const std::wstring runningRecord = outside / L"running.txt";
     SetEnvironmentVariableW(L"PAGECMDHELPER_STARTED", runningRecord.c_str());
     talvotest::ChildProcess running(installScratch + L"\\talvohost.exe");
-    ASSERT_TRUE(talvotest::waitUntil([&] { return exists(runningRecord); }, "the host-named process runs"));
+    // The record is whole once its line is there: the file is there, empty, from the moment the helper opens it
+    // (its line is written at once when the helper closes it).
+    ASSERT_TRUE(talvotest::waitUntil(
+        [&] {
+            const std::string text = talvotest::readBytes(runningRecord);
+            return text.find('\n') != std::string::npos;
+        },
+        "the host-named process runs"));
     SetEnvironmentVariableW(L"PAGECMDHELPER_STARTED", started.c_str());
 
     const std::vector<std::wstring> outsideBefore = listing(outside.path()), installBefore = listing(installScratch);

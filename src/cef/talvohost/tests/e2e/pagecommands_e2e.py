@@ -20,6 +20,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 log_records = talvotest.hostlog.records
 client_json = talvotest.hostlog.client_json
 
+# The longest reply time the host takes from h5.ini (a larger value is taken as the default, 3000 ms): the cases
+# that must not depend on the machine's speed give the client this long to answer.
+LONG_REPLY_TIMEOUT_MS = min(int(talvotest.case.SAFETY_NET * 1000), 60000)
+
 
 class PageCommands(talvotest.TestCase):
     def run_script(self, case, page, texts, routes=None, hostargs="-singleprocess", script=None, ini=None,
@@ -266,7 +270,7 @@ class PageCommands(talvotest.TestCase):
         script += "expect 6 113 text %s\n" % q(client_json("heard", "9"))
         script += "alive\nexit 0\nwait-exit 0\n"
         log, _ = self.run_script("answers" + hostargs, "answers.html", {}, hostargs=hostargs, script=script,
-                                 ini="[cfg]\nreplytimeout=%d\n" % (talvotest.case.SAFETY_NET * 1000),
+                                 ini="[cfg]\nreplytimeout=%d\n" % LONG_REPLY_TIMEOUT_MS,
                                  replace={"@CALLS@": page_calls})
         text = "\n".join("%s|%s" % l for l in log)
         self.assertIn("malformed answer from the client to talvo.user.getuserinfo", text)
@@ -413,7 +417,7 @@ exit 0
 wait-exit 0
 """
         log, _ = self.run_script("flood" + hostargs, "flood.html", texts, hostargs=hostargs, script=script,
-                                 ini="[cfg]\nreplytimeout=%d\n" % (talvotest.case.SAFETY_NET * 1000))
+                                 ini="[cfg]\nreplytimeout=%d\n" % LONG_REPLY_TIMEOUT_MS)
         refusals = [t for c, t in log if "refused: the page sends its client more than" in t]
         self.assertTrue(refusals, "the host's log does not say that it refused the flood")
 
