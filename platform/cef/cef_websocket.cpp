@@ -10,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <random>
-#include <thread>
 #include <vector>
 
 namespace cefstandin
@@ -318,6 +317,39 @@ void run(std::shared_ptr<Socket> k)
     }
     finish(k, 1006, "", false); // the connection went without a closing handshake
 }
+
+// An address that is no ws:// address: "error" and "close" 1006 at once, from the socket's thread as ever.
+void failAtOnce(std::shared_ptr<Socket> k)
+{
+    finish(k, 1006, "", false);
+}
+
+using Job = std::pair<void (*)(std::shared_ptr<Socket>), std::shared_ptr<Socket>>;
+
+DWORD WINAPI socketThread(void* arg)
+{
+    std::unique_ptr<Job> job(static_cast<Job*>(arg));
+    job->first(std::move(job->second));
+    return 0;
+}
+
+// Each socket has a plain thread of its own that nobody joins (its handle is closed at once). Not a detached
+// std::thread: the thread library under it hands the record of a thread that ended before it was detached on to
+// the next new thread while the ended one is still on its way out, which then clears it; the new thread ran
+// nothing (its socket never said a word, not even "close") or crashed on the cleared record. Seen under load,
+// about one socket in several thousand.
+bool startThread(void (*body)(std::shared_ptr<Socket>), const std::shared_ptr<Socket>& k)
+{
+    Job* job = new Job(body, k);
+    HANDLE h = CreateThread(nullptr, 0, socketThread, job, 0, nullptr);
+    if (!h)
+    {
+        delete job;
+        return false;
+    }
+    CloseHandle(h);
+    return true;
+}
 } // namespace
 
 int open(const std::string& url, int owner, Sink sink)
@@ -336,14 +368,10 @@ int open(const std::string& url, int owner, Sink sink)
         k->id = ++g_next;
         sockets()[k->id] = k;
     }
-    if (url.compare(0, 5, "ws://") != 0)
-    {
-        const int id = k->id;
-        std::thread([k] { finish(k, 1006, "", false); }).detach();
-        return id;
-    }
-    std::thread(run, k).detach();
-    return k->id;
+    const int id = k->id;
+    if (!startThread(url.compare(0, 5, "ws://") == 0 ? run : failAtOnce, k))
+        finish(k, 1006, "", false); // no thread for it: it ends as a connection that could not be made
+    return id;
 }
 
 static std::shared_ptr<Socket> find(int id)
