@@ -42,11 +42,16 @@ report_time() {
 }
 
 # Whether process $1 (a child of this script) still runs: an ended child not yet waited for is no longer running.
+# A process whose first thread has ended while another of its threads has not still runs (Wine can leave one stuck
+# in the process's end): it cannot be waited for until that thread ends, so it is reported like any other.
 running() {
-    local stat
-    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-    stat=${stat##*) }
-    [ "${stat%% *}" != Z ]
+    local task stat
+    for task in /proc/"$1"/task/*; do
+        stat=$(cat "$task/stat" 2>/dev/null) || continue
+        stat=${stat##*) }
+        [ "${stat%% *}" = Z ] || return 0
+    done
+    return 1
 }
 
 # A process and every process under it, each with its age in seconds and its command line (a wait for a lock

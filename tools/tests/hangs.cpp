@@ -2,7 +2,9 @@
 // test's limit: it says it started, writes a log under the user's folder, shows a window and then waits for
 // ever on two threads, each in a function of its own that the report has to name.
 //
-//   hangs.exe TOKEN     (TOKEN marks the output, the log line and the window title of this run)
+//   hangs.exe TOKEN           (TOKEN marks the output, the log line and the window title of this run)
+//   hangs.exe TOKEN ended     the first thread ends once the second waits: the process is then stuck in its end as
+//                             Wine can leave one (its first thread gone, another never ending)
 #include <windows.h>
 
 #include <cstdio>
@@ -28,8 +30,8 @@ __attribute__((noinline)) void waitForTheEventNobodySets() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: hangs.exe TOKEN\n");
+    if (argc != 2 && !(argc == 3 && std::string(argv[2]) == "ended")) {
+        std::fprintf(stderr, "usage: hangs.exe TOKEN [ended]\n");
         return 2;
     }
     const std::string token = argv[1];
@@ -60,6 +62,8 @@ int main(int argc, char** argv) {
     CreateThread(nullptr, 0, secondThread, nullptr, 0, nullptr);
     std::printf("started %s\n", token.c_str());
     std::fflush(stdout);
+    if (argc == 3)
+        ExitThread(0);
     waitForTheEventNobodySets();
     return 0;
 }

@@ -54,12 +54,12 @@ def section(output, title):
 INNER_LIMIT = "60"
 
 
-def run_through_wine_run(token, env=None):
+def run_through_wine_run(token, env=None, args=()):
     """Runs hangs.exe TOKEN through wine-run.sh with its output to a pipe, as a test runner reads a test's output
     (wine-run.sh keeps the program's output in files then): (exit code, output). What comes is passed on as it
     comes, for a run that the test runner ends at the limit."""
     env = dict(env or os.environ, TALVO_TEST_TIMEOUT=INNER_LIMIT)
-    run = subprocess.Popen([os.path.join(TOOLS, "wine-run.sh"), HANGS, token], stdin=subprocess.DEVNULL,
+    run = subprocess.Popen([os.path.join(TOOLS, "wine-run.sh"), HANGS, token, *args], stdin=subprocess.DEVNULL,
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace", env=env)
     lines = []
     with run.stdout:
@@ -108,6 +108,19 @@ class WineRunHangTest(unittest.TestCase):
                         "the program's log is not in the report")
         self.assertTrue(any("hangs " + token in line for line in section(out, "the X windows of display") or []),
                         "the program's window is not among the display's windows")
+        self.assertIn("---- end of the report ----", out)
+
+    def test_a_program_stuck_in_its_end_is_reported_and_ended(self):
+        # Its first thread has ended, the other waits for ever: the process cannot be waited for, and still it is
+        # reported before the limit and ended (before, wine-run.sh waited for it past the limit and said nothing).
+        code, out = run_through_wine_run(self.token, args=("ended",))
+
+        self.assertNotEqual(code, 0, "a program ended at its test's limit counts as failed")
+        self.assertIn("started " + self.token, out, "what the program wrote before it hung is not handed on")
+        self.assertIn("is still running", out)
+        unix = [line.split() for line in section(out, "its Unix threads") or []]
+        self.assertTrue(any(fields[2].startswith("Z") for fields in unix), "the ended first thread: %s" % unix)
+        self.assertTrue(any(not fields[2].startswith("Z") for fields in unix), "the waiting thread: %s" % unix)
         self.assertIn("---- end of the report ----", out)
 
     def test_a_wine_environment_never_ready_says_the_step_it_waits_in(self):

@@ -76,10 +76,8 @@ void removeSetupLeftovers(const std::wstring& installFolder)
     // silent start's own program moved aside).
     std::wstring copyFolder = modulePath();
     copyFolder.resize(copyFolder.find_last_of(L'\\') + 1);
-    const bool runsAsCopy = copyFolder.size() > copies.size() &&
-                            CompareStringOrdinal(copyFolder.c_str(), int(copies.size()), copies.c_str(),
-                                                 int(copies.size()), TRUE) == CSTR_EQUAL &&
-                            copyFolder.find(L'\\', copies.size()) == copyFolder.size() - 1;
+    std::wstring below;
+    const bool runsAsCopy = isPathBelow(copyFolder, copies, &below) && below.find(L'\\') == below.size() - 1;
     if (runsAsCopy)
     {
         for (const WIN32_FIND_DATAW& entry : entriesOf(copyFolder))
