@@ -1,6 +1,7 @@
 #include "../../foundation/tests/zutestpump.h"
 
 #include "zuapplication.h"
+#include "zuclipboardholder.h"
 #include "zuclipboardwindow.h"
 #include "zuframewindow.h"
 #include "zugraphicsscene.h"
@@ -226,47 +227,13 @@ TEST(Clipboard, EmptyTextEmptiesTheClipboard)
 namespace
 {
 
-// Another program holding the clipboard open: a thread of this program (the clipboard belongs to whichever thread
-// opened it), which keeps it until it is told to let go.
-class Holder
-{
-public:
-    Holder()
-    {
-        m_thread = std::thread([this] {
-            if (OpenClipboard(nullptr))
-            {
-                SetEvent(m_held);
-                WaitForSingleObject(m_release, talvotest::safetyNetMs());
-                CloseClipboard();
-            }
-        });
-        m_holding = WaitForSingleObject(m_held, talvotest::safetyNetMs()) == WAIT_OBJECT_0;
-    }
-    ~Holder()
-    {
-        letGo();
-        m_thread.join();
-        CloseHandle(m_held);
-        CloseHandle(m_release);
-    }
-    bool holding() const { return m_holding; }
-    void letGo() { SetEvent(m_release); }
-
-private:
-    HANDLE m_held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE m_release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread m_thread;
-    bool m_holding = false;
-};
-
 // Watches a call that finds the clipboard held: once the call says it waits (its first attempt failed), a
 // framework timer is started, and only its tick, which needs the window's timers to run while the call waits,
 // makes the holder let go. A message may be posted to a window when the wait starts, to see when it is handled.
 class LetGoOnTick : public ZuSignalReceiver
 {
 public:
-    explicit LetGoOnTick(Holder& holder) : m_holder(holder)
+    explicit LetGoOnTick(ClipboardHolder& holder) : m_holder(holder)
     {
         ZuClipboardWindow::instance()->waiting().connect(this, &LetGoOnTick::onWaiting);
         m_timer.timeout().connect(this, &LetGoOnTick::onTick);
@@ -295,7 +262,7 @@ public:
     int ticks = 0;
 
 private:
-    Holder& m_holder;
+    ClipboardHolder& m_holder;
     ZuTimer m_timer;
     HWND m_window = nullptr;
     UINT m_message = 0;
@@ -364,7 +331,7 @@ TEST(Clipboard, WaitsForAnotherHolderToCloseIt)
     for (const bool paste : {false, true})
     {
         SCOPED_TRACE(paste ? "paste" : "copy");
-        Holder holder;
+        ClipboardHolder holder;
         ASSERT_TRUE(holder.holding()) << "the holder thread could not open the clipboard";
         LetGoOnTick watch(holder);
         ZuString out;
@@ -393,7 +360,7 @@ TEST(Clipboard, CutKeepsTheTextWhenTheClipboardStaysHeld)
         f.select(selected ? 3 : 10, 10);
         int waits = 0;
         {
-            Holder holder;
+            ClipboardHolder holder;
             ASSERT_TRUE(holder.holding()) << "the holder thread could not open the clipboard";
             struct Count : ZuSignalReceiver
             {
@@ -426,7 +393,7 @@ TEST(Clipboard, InputWhileACutWaitsIsHandledAfterIt)
     ASSERT_EQ(f.frame.scene()->focusItem(), f.edit);
     f.select(6, 6);
     {
-        Holder holder;
+        ClipboardHolder holder;
         ASSERT_TRUE(holder.holding()) << "the holder thread could not open the clipboard";
         LetGoOnTick watch(holder);
         watch.postOnWaiting(window, WM_CHAR, L'q');

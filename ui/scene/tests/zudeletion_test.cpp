@@ -5,6 +5,7 @@
 // program, whether or not the read would have crashed.
 
 #include "zuapplication.h"
+#include "zuclipboardholder.h"
 #include "zuclipboardwindow.h"
 #include "zudefaulthandlers.h"
 #include "zueventsignaldispatch.h"
@@ -328,39 +329,6 @@ const ZuItemList& hoverChain()
 {
     return static_cast<ZuDefaultViewEventHandler*>(g_frame->view()->eventHandler())->hoverChain();
 }
-
-// Another program holding the clipboard open: a thread that keeps it until told to let go (or the case ends).
-class ClipboardHolder
-{
-public:
-    ClipboardHolder()
-    {
-        m_thread = std::thread([this] {
-            if (OpenClipboard(nullptr))
-            {
-                SetEvent(m_held);
-                WaitForSingleObject(m_release, talvotest::safetyNetMs());
-                CloseClipboard();
-            }
-        });
-        m_holding = WaitForSingleObject(m_held, talvotest::safetyNetMs()) == WAIT_OBJECT_0;
-    }
-    ~ClipboardHolder()
-    {
-        letGo();
-        m_thread.join();
-        CloseHandle(m_held);
-        CloseHandle(m_release);
-    }
-    bool holding() const { return m_holding; }
-    void letGo() { SetEvent(m_release); }
-
-private:
-    HANDLE m_held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE m_release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread m_thread;
-    bool m_holding = false;
-};
 
 // Once a copy, cut or paste waits for the held clipboard, a timer of the window deletes the frame window; then
 // the holder lets go, and the waiting call goes on.
