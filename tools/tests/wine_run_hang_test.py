@@ -54,12 +54,12 @@ def section(output, title):
 INNER_LIMIT = "60"
 
 
-def run_through_wine_run(token, env=None, args=()):
+def run_through_wine_run(token, env=None, args=(), program=None):
     """Runs hangs.exe TOKEN through wine-run.sh with its output to a pipe, as a test runner reads a test's output
     (wine-run.sh keeps the program's output in files then): (exit code, output). What comes is passed on as it
     comes, for a run that the test runner ends at the limit."""
     env = dict(env or os.environ, TALVO_TEST_TIMEOUT=INNER_LIMIT)
-    run = subprocess.Popen([os.path.join(TOOLS, "wine-run.sh"), HANGS, token, *args], stdin=subprocess.DEVNULL,
+    run = subprocess.Popen([os.path.join(TOOLS, "wine-run.sh"), program or HANGS, token, *args], stdin=subprocess.DEVNULL,
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace", env=env)
     lines = []
     with run.stdout:
@@ -113,7 +113,13 @@ class WineRunHangTest(unittest.TestCase):
     def test_a_program_stuck_in_its_end_is_reported_and_ended(self):
         # Its first thread has ended, the other waits for ever: the process cannot be waited for, and still it is
         # reported before the limit and ended (before, wine-run.sh waited for it past the limit and said nothing).
-        code, out = run_through_wine_run(self.token, args=("ended",))
+        # A copy under a name of its own: the report keeps to the program's own processes in the prefix the unit
+        # tests share, and the other case runs hangs.exe there at the same time.
+        folder = tempfile.mkdtemp(prefix="wine-run-ended-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        program = os.path.join(folder, "hangs-ended.exe")
+        shutil.copyfile(HANGS, program)
+        code, out = run_through_wine_run(self.token, args=("ended",), program=program)
 
         self.assertNotEqual(code, 0, "a program ended at its test's limit counts as failed")
         self.assertIn("started " + self.token, out, "what the program wrote before it hung is not handed on")
