@@ -88,27 +88,12 @@ public:
     // page is of that origin (a page of another site never runs what its predecessor asked for).
     void executeJavaScript(const std::wstring& code, const std::wstring& origin = std::wstring());
 
-    // Window commands of pages and the hotkeys they register. A call of a page (`pageUrl`: the URL of the
-    // page's main frame when it called; empty for the host's own calls) runs only while the container's page
-    // is still of that origin. `placeClaimed`: an "openUrl" whose page window place was claimed already (the
-    // call takes it over). False when the call was refused or did nothing.
+    // Window commands of pages and the hotkeys they register, by the rules of windowcallpolicy. A call of a
+    // page (`pageUrl`: the URL of the page's main frame when it called; empty for the host's own calls) runs
+    // only while the container's page is still of that origin. `placeClaimed`: an "openUrl" whose page window
+    // place was claimed already (the call takes it over). False when the call was refused or did nothing.
     bool onJsCall(const CefString& name, const CefString& args, const std::wstring& pageUrl = std::wstring(),
                   bool placeClaimed = false);
-    // Why the window call (name, args) is refused, in a few words; empty when it is not. `fromPage`: the call of
-    // a page at `pageUrl` (the URL of its main frame), else the host's own.
-    // Decided from the call alone (any thread): the command dispatcher answers the page by it before the call
-    // reaches the UI thread. An unknown command, arguments of the wrong kind, an "openUrl" to an address the
-    // page could not load itself, a "regHotkey" whose callback is no function name or whose key is not the
-    // page's to take (hotkeyRefusal).
-    static std::string windowCallRefusal(const std::wstring& name, const CefString& args, bool fromPage,
-                                         const std::wstring& pageUrl);
-    // Why a page may not take (vk, modifiers) as a system-wide hot key; empty when it may. Taken by rule (the
-    // README's): Ctrl or Alt with any Shift and a key that is no modifier, never the Windows key; Ctrl or Alt
-    // alone (Shift aside) only with a function key, or with Shift and a character key; Ctrl and Alt together
-    // with any key that types no character on an installed keyboard layout (AltGr is Ctrl+Alt). Refused as
-    // well: what the system or every editor uses (Ctrl+A/C/V/X/Y/Z and their shifted forms, Ctrl+Insert,
-    // Ctrl+F4, Ctrl+F6, Alt+F4, Alt+Tab, Alt+Esc, Alt+Space, Ctrl+Esc, Ctrl+Shift+Esc, Ctrl+Alt+Tab, Ctrl+Alt+Del).
-    static std::string hotkeyRefusal(int vk, int modifiers);
     void onHotkey(LPARAM lParam);
     void hookChildWindows();
 

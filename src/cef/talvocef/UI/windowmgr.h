@@ -41,8 +41,6 @@ public:
     static bool claimPageWindow();
     // Gives a claimed place back (the window was not made, or is gone).
     static void releasePageWindow();
-    // The next page window id is taken `count` ids further on (a test reaches the end of the range quickly).
-    static void skipPageWindowIds(int count);
     RootWindow* getRootWindowByBrowserId(int browserId);
     RootWindow* getRootWindowByHwnd(HWND hwnd);
     int getIdByHwnd(HWND hwnd);
@@ -50,15 +48,17 @@ public:
     void delRootWindowInstance(int id);
     void closeAll();
 
-    // How long the loop goes on after the last window went: 10 s unless a test program sets it.
-    static void setLastWindowQuitDelayMs(UINT delayMs);
-
-    size_t count() const { return m_windows.size(); }
     // A copy of the table, for walks that may change it.
     std::map<int, RootWindow*> windows() const { return m_windows; }
 
-    // Windows closeAll took out of the table that are still to be destroyed.
-    size_t retiringCount() const { return m_retiring.size(); }
+    // ---- Test hooks: for test programs and the host's test settings only, never the product's own path ----
+    // How many windows the table holds.
+    size_t count() const { return m_windows.size(); }
+    // The next page window id is taken `count` ids further on (a test reaches the end of the range quickly).
+    static void skipPageWindowIds(int count);
+    // How long the loop goes on after the last window went: 10 s unless set (test programs, and the host's
+    // test setting TALVO_TEST_HOST_QUIT_DELAY_MS).
+    static void setLastWindowQuitDelayMs(UINT delayMs);
 
 private:
     static void CALLBACK timerProc(HWND hwnd, UINT message, UINT_PTR timerId, DWORD time);

@@ -14,6 +14,7 @@
 #include "include/cef_task.h"
 #include "windowmgr.h"
 #include "talvohostmodulemgr.h"
+#include "windowcallpolicy.h"
 
 #include <algorithm>
 #include <chrono>
@@ -170,7 +171,8 @@ void windowsCallBody(Call& call)
     CefRefPtr<CefBrowser> browser = call.context ? call.context->GetBrowser() : nullptr;
     CefRefPtr<CefFrame> main = browser ? browser->GetMainFrame() : nullptr;
     const std::wstring pageUrl = main ? main->GetURL().ToWString() : std::wstring();
-    bool taken = RootWindow::windowCallRefusal(function, arguments, true, pageUrl).empty();
+    bool taken =
+        windowcallpolicy::windowCall(function, arguments, true, pageUrl) == windowcallpolicy::Refusal::None;
     bool placeClaimed = false;
     if (taken && function == L"openUrl")
         taken = placeClaimed = WindowMgr::claimPageWindow();

@@ -9,6 +9,7 @@
 #include "hostglobals.h"
 #include "rootwindow.h"
 #include "talvo_osr_renderer.h"
+#include "windowcallpolicy.h"
 #include "windowmgr.h"
 
 #include "talvotest/files.h"
@@ -72,6 +73,15 @@ void pump()
         DispatchMessageW(&msg);
 }
 } // namespace
+
+namespace windowcallpolicy
+{
+// A refusal in a failure line by its words.
+void PrintTo(Refusal refusal, std::ostream* out)
+{
+    *out << describe(refusal);
+}
+} // namespace windowcallpolicy
 
 TEST(OsrRendererGDI, KeepsTheViewAndDrawsWhatChanged)
 {
@@ -204,30 +214,37 @@ TEST(FramelessWindowHelper, StylesNeedATopLevelWindow)
 TEST(WindowCommands, APageIsToldWhichCallsTheHostRefuses)
 {
     // A page at a web address; its window calls as they arrive (name, the JSON text of the arguments).
+    using windowcallpolicy::Refusal;
     const std::wstring page = L"https://a.example/app/index.html";
     struct Case
     {
         const wchar_t* name;
-        const char* args;
-        bool refused;
+        const wchar_t* args;
+        Refusal expected;
     };
     const Case cases[] = {
-        {L"minimize", "", false},
-        {L"move", "{\"x\":3,\"y\":4}", false},
-        {L"setCaptionArea", "[{\"x\":0,\"y\":0,\"w\":9,\"h\":9}]", false},
-        {L"openUrl", "{\"url\":\"https://b.example/\"}", false},
-        {L"regHotkey", "{\"virtualKey\":112,\"scanCode\":2,\"callBack\":\"app.onKey\"}", false}, // Ctrl+F1
-        {L"maxWindow", "{}", true},          // no such command
-        {L"move", "not json", true},         // arguments of the wrong kind
-        {L"setCaptionArea", "{}", true},     // a list is read
-        {L"openUrl", "{\"url\":\"file:///C:/windows/win.ini\"}", true}, // a web page never opens a file
-        {L"openUrl", "{\"url\":\"javascript:alert(1)\"}", true},
-        {L"regHotkey", "{\"virtualKey\":113,\"scanCode\":2,\"callBack\":\"alert(1)\"}", true},
-        {L"regHotkey", "{\"virtualKey\":67,\"scanCode\":2,\"callBack\":\"onKey\"}", true}, // Ctrl+C
+        {L"minimize", L"", Refusal::None},
+        {L"move", L"{\"x\":3,\"y\":4}", Refusal::None},
+        {L"setCaptionArea", L"[{\"x\":0,\"y\":0,\"w\":9,\"h\":9}]", Refusal::None},
+        {L"openUrl", L"{\"url\":\"https://b.example/\"}", Refusal::None},
+        {L"regHotkey", L"{\"virtualKey\":112,\"scanCode\":2,\"callBack\":\"app.onKey\"}",
+         Refusal::None}, // Ctrl+F1
+        {L"maxWindow", L"{}", Refusal::NoSuchCommand},
+        {L"move", L"not json", Refusal::ArgumentsNotAnObject},
+        {L"setCaptionArea", L"{}", Refusal::ArgumentsNotAList},
+        {L"openUrl", L"{\"url\":\"file:///C:/windows/win.ini\"}",
+         Refusal::NotAWebAddress}, // a web page opens no file
+        {L"openUrl", L"{\"url\":\"javascript:alert(1)\"}", Refusal::NotAWebAddress},
+        {L"regHotkey", L"{\"virtualKey\":113,\"scanCode\":2,\"callBack\":\"alert(1)\"}",
+         Refusal::CallbackNotAFunctionName},
+        {L"regHotkey", L"{\"virtualKey\":67,\"scanCode\":2,\"callBack\":\"onKey\"}",
+         Refusal::SystemOrEditorCombination}, // Ctrl+C
+        {L"regHotkey", L"{\"virtualKey\":83,\"scanCode\":2,\"callBack\":\"onKey\"}",
+         Refusal::CtrlOrAltAlone}, // Ctrl+S
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RootWindow::windowCallRefusal(c.name, c.args, true, page).empty(), !c.refused)
-            << CefString(c.name).ToString() << " " << c.args;
+        EXPECT_EQ(windowcallpolicy::windowCall(c.name, c.args, true, page), c.expected)
+            << CefString(c.name).ToString() << " " << CefString(c.args).ToString();
 }
 
 TEST(WindowCommands, HotKeysThatTakeWhatOtherProgramsNeedAreRefused)
@@ -315,7 +332,8 @@ TEST(WindowCommands, HotKeysThatTakeWhatOtherProgramsNeedAreRefused)
         {VK_F1, MOD_WIN | ctrl, true, "the Windows key's"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RootWindow::hotkeyRefusal(c.vk, c.modifiers).empty(), !c.refused) << c.what;
+        EXPECT_EQ(windowcallpolicy::hotkey(c.vk, c.modifiers) == windowcallpolicy::Refusal::None, !c.refused)
+            << c.what;
 }
 
 namespace
@@ -691,7 +709,9 @@ TEST(GermanKeyboardChild, AltGrCharactersAreNoHotKeys)
         {'Q', MOD_ALT | MOD_SHIFT, false, "Alt+Shift+Q types nothing"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RootWindow::hotkeyRefusal(c.vk, c.modifiers).empty(), !c.refused) << c.what;
+        EXPECT_EQ(windowcallpolicy::hotkey(c.vk, c.modifiers),
+                  c.refused ? windowcallpolicy::Refusal::TypesCharacter : windowcallpolicy::Refusal::None)
+            << c.what;
 }
 
 // The window table is the process's own and its last window ends the host (the exit flag, the quit of the
