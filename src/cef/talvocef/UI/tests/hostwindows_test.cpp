@@ -415,35 +415,6 @@ public:
     IMPLEMENT_REFCOUNTING(QuietHost);
 };
 
-class PageBrowser : public CefBrowser
-{
-public:
-    PageBrowser(int id, CefRefPtr<PageFrame> frame) : m_id(id), m_frame(frame), m_host(new QuietHost) {}
-    CefRefPtr<CefBrowserHost> GetHost() override { return m_host; }
-    bool CanGoBack() override { return false; }
-    void GoBack() override {}
-    bool CanGoForward() override { return false; }
-    void GoForward() override {}
-    bool IsLoading() override { return false; }
-    void Reload() override {}
-    void ReloadIgnoreCache() override {}
-    void StopLoad() override {}
-    int GetIdentifier() override { return m_id; }
-    bool IsSame(CefRefPtr<CefBrowser> that) override { return that.get() == this; }
-    bool IsPopup() override { return false; }
-    bool HasDocument() override { return true; }
-    CefRefPtr<CefFrame> GetMainFrame() override { return m_frame; }
-    CefRefPtr<CefFrame> GetFocusedFrame() override { return m_frame; }
-    size_t GetFrameCount() override { return 1; }
-    bool SendProcessMessage(CefProcessId, CefRefPtr<CefProcessMessage>) override { return false; }
-    IMPLEMENT_REFCOUNTING(PageBrowser);
-
-private:
-    int m_id;
-    CefRefPtr<PageFrame> m_frame;
-    CefRefPtr<CefBrowserHost> m_host;
-};
-
 // A container window of the host's window table showing a page of the browser's main frame, drawn nowhere.
 struct PageContainer
 {
@@ -453,7 +424,7 @@ struct PageContainer
         : frame(new PageFrame(url)), window(WindowMgr::getInstance()->getRootWindow(id, true))
     {
         window->createWindow(0, 0, 120, 80);
-        window->onAfterCreated(new PageBrowser(1000 - id, frame));
+        window->onAfterCreated(new fakev8::Browser(1000 - id, frame, new QuietHost));
     }
     ~PageContainer() { WindowMgr::getInstance()->delRootWindowInstance(window->id()); }
     bool reg(int vk, int modifiers, const char* callback = "onKey")

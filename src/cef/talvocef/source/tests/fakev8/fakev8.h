@@ -11,12 +11,16 @@
 
 namespace fakev8
 {
-// A browser with a chosen identifier that records the process messages sent from it.
+// A browser with a chosen identifier that records the process messages sent from it; its main frame and host
+// are those given (none by default).
 class Browser : public CefBrowser
 {
 public:
-    explicit Browser(int id) : m_id(id) {}
-    CefRefPtr<CefBrowserHost> GetHost() override { return nullptr; }
+    explicit Browser(int id, CefRefPtr<CefFrame> mainFrame = nullptr, CefRefPtr<CefBrowserHost> host = nullptr)
+        : m_id(id), m_mainFrame(mainFrame), m_host(host)
+    {
+    }
+    CefRefPtr<CefBrowserHost> GetHost() override { return m_host; }
     bool CanGoBack() override { return false; }
     void GoBack() override {}
     bool CanGoForward() override { return false; }
@@ -29,8 +33,8 @@ public:
     bool IsSame(CefRefPtr<CefBrowser> that) override { return that.get() == this; }
     bool IsPopup() override { return false; }
     bool HasDocument() override { return true; }
-    CefRefPtr<CefFrame> GetMainFrame() override { return nullptr; }
-    CefRefPtr<CefFrame> GetFocusedFrame() override { return nullptr; }
+    CefRefPtr<CefFrame> GetMainFrame() override { return m_mainFrame; }
+    CefRefPtr<CefFrame> GetFocusedFrame() override { return m_mainFrame; }
     size_t GetFrameCount() override { return 1; }
     bool SendProcessMessage(CefProcessId, CefRefPtr<CefProcessMessage> message) override
     {
@@ -42,6 +46,8 @@ public:
 
 private:
     int m_id;
+    CefRefPtr<CefFrame> m_mainFrame;
+    CefRefPtr<CefBrowserHost> m_host;
 };
 
 // A frame of a browser at a URL.
