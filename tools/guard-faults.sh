@@ -43,7 +43,11 @@ while read -r name tests what; do
         exit 2
     fi
     echo "== $name: $what"
-    git -C "$top" apply "$patch"
+    if ! git -C "$top" apply "$patch"; then
+        echo "   the patch no longer applies: the guard's code has changed; make the fault again by hand"
+        missed=$((missed + 1))
+        continue
+    fi
     applied=$patch
     log=$(mktemp)
     if ! cmake --build "$build" >"$log" 2>&1; then
