@@ -58,7 +58,7 @@ while read -r name tests what; do
         missed=$((missed + 1))
     else
         echo "   caught:"
-        grep -E '^\S.*(Failure|FAILED [a-z_]+:)|^  Actual:|^    Which is:' "$log" | head -6 | sed 's/^/     /' || true
+        grep -E '^\S.*(Failure|FAILED [a-z_]+:)|^FAILED: .*touched freed memory|^  Actual:|^    Which is:' "$log" | grep -v 'a deliberate read' | head -6 | sed 's/^/     /' || true
     fi
     rm -f "$log"
     restore
