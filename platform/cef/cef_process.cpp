@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <deque>
 #include <mutex>
 
 namespace cefstandin
@@ -19,10 +20,19 @@ void startControlPipe();
 namespace
 {
 std::mutex g_journalLock;
-std::vector<std::string>& journalLines()
+// The lines kept for CefTestJournal: the newest, up to kJournalKeptBytes. A long-running process (the host under
+// an endurance run, navigating to long addresses) must not hold every line it ever wrote; a test reads the
+// lines of its own few steps, and the file keeps them all.
+const size_t kJournalKeptBytes = 4u << 20;
+struct JournalLines
 {
-    static auto* lines = new std::vector<std::string>;
-    return *lines;
+    std::deque<std::string> lines;
+    size_t bytes = 0;
+};
+JournalLines& journalLines()
+{
+    static auto* kept = new JournalLines;
+    return *kept;
 }
 CefRefPtr<CefApp>& application()
 {
@@ -45,7 +55,14 @@ std::string narrow(const std::wstring& text)
 void journal(const std::string& line)
 {
     std::lock_guard<std::mutex> lock(g_journalLock);
-    journalLines().push_back(line);
+    JournalLines& kept = journalLines();
+    kept.lines.push_back(line);
+    kept.bytes += line.size();
+    while (kept.bytes > kJournalKeptBytes && kept.lines.size() > 1)
+    {
+        kept.bytes -= kept.lines.front().size();
+        kept.lines.pop_front();
+    }
     wchar_t path[1024];
     DWORD n = GetEnvironmentVariableW(L"TALVO_CEF_JOURNAL", path, 1024);
     if (n == 0 || n >= 1024)
@@ -67,13 +84,14 @@ using namespace cefstandin;
 std::vector<std::string> CefTestJournal()
 {
     std::lock_guard<std::mutex> lock(g_journalLock);
-    return journalLines();
+    const JournalLines& kept = journalLines();
+    return std::vector<std::string>(kept.lines.begin(), kept.lines.end());
 }
 
 void CefTestClearJournal()
 {
     std::lock_guard<std::mutex> lock(g_journalLock);
-    journalLines().clear();
+    journalLines() = JournalLines();
 }
 
 bool CefTestEndRendererProcess()
