@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cwctype>
-#include <deque>
 #include <mutex>
 
 namespace cefstandin
@@ -20,19 +19,10 @@ void startControlPipe();
 namespace
 {
 std::mutex g_journalLock;
-// The lines kept for CefTestJournal: the newest, up to kJournalKeptBytes. A long-running process (the host under
-// an endurance run, navigating to long addresses) must not hold every line it ever wrote; a test reads the
-// lines of its own few steps, and the file keeps them all.
-const size_t kJournalKeptBytes = 4u << 20;
-struct JournalLines
+std::vector<std::string>& journalLines()
 {
-    std::deque<std::string> lines;
-    size_t bytes = 0;
-};
-JournalLines& journalLines()
-{
-    static auto* kept = new JournalLines;
-    return *kept;
+    static auto* lines = new std::vector<std::string>;
+    return *lines;
 }
 CefRefPtr<CefApp>& application()
 {
@@ -55,14 +45,7 @@ std::string narrow(const std::wstring& text)
 void journal(const std::string& line)
 {
     std::lock_guard<std::mutex> lock(g_journalLock);
-    JournalLines& kept = journalLines();
-    kept.lines.push_back(line);
-    kept.bytes += line.size();
-    while (kept.bytes > kJournalKeptBytes && kept.lines.size() > 1)
-    {
-        kept.bytes -= kept.lines.front().size();
-        kept.lines.pop_front();
-    }
+    journalLines().push_back(line);
     wchar_t path[1024];
     DWORD n = GetEnvironmentVariableW(L"TALVO_CEF_JOURNAL", path, 1024);
     if (n == 0 || n >= 1024)
@@ -84,14 +67,13 @@ using namespace cefstandin;
 std::vector<std::string> CefTestJournal()
 {
     std::lock_guard<std::mutex> lock(g_journalLock);
-    const JournalLines& kept = journalLines();
-    return std::vector<std::string>(kept.lines.begin(), kept.lines.end());
+    return journalLines();
 }
 
 void CefTestClearJournal()
 {
     std::lock_guard<std::mutex> lock(g_journalLock);
-    journalLines() = JournalLines();
+    journalLines().clear();
 }
 
 bool CefTestEndRendererProcess()

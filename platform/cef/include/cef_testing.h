@@ -13,8 +13,7 @@ bool CefTestFlushThread(CefThreadId threadId);
 // Dispatches the calling thread's messages until `done` answers true (checked after every message and
 // every UI task). For tests that drive the UI thread themselves.
 void CefTestPumpUntil(const std::function<bool()>& done);
-// The journal lines of this process so far, the newest 4 MiB of them (every line is also appended to the file
-// named by TALVO_CEF_JOURNAL).
+// The journal lines of this process so far (also appended to the file named by TALVO_CEF_JOURNAL).
 std::vector<std::string> CefTestJournal();
 void CefTestClearJournal();
 
