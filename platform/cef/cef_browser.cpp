@@ -923,7 +923,9 @@ void BrowserImpl::fetched(int seq, const std::string& url, const Fetched& page,
     m_paintHeld = true;
     m_docSeq = seq;
     toRenderer({{"k", "load"}, {"b", m_id}, {"seq", seq}, {"url", url}, {"html", page.body}, {"scripts", scriptMap}});
-    journal("Commit browser=" + std::to_string(m_id) + " url=" + url);
+    // The line marks the commit; an address of tens of thousands of characters would make every journal line
+    // kept in the process that long, so it names the first 256 only.
+    journal("Commit browser=" + std::to_string(m_id) + " url=" + url.substr(0, 256));
 }
 
 void BrowserImpl::runScriptUrl(const std::string& url, int doc)
