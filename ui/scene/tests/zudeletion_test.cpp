@@ -263,20 +263,27 @@ ZuWidgetItem* frameWithWidget()
     return widget;
 }
 
-void clickThroughView(ZuGraphicsView* view, ZuGraphicsItem* item)
+// A left press at `pressAt` and its release at `releaseAt`, as the view gets them; no release once the press
+// deleted the frame window.
+void pressAndRelease(ZuGraphicsView* view, ZuIntPoint pressAt, ZuIntPoint releaseAt)
 {
-    const ZuRealRect r = item->sceneRect();
-    const ZuIntPoint at(static_cast<int>(r.x + r.width / 2), static_cast<int>(r.y + r.height / 2));
     ZuMouseDownEvent down;
-    down.setViewPoint(at);
+    down.setViewPoint(pressAt);
     down.setButton(ZuMouseEvent::LeftButton);
     view->sendEvent(&down);
     if (!g_frame)
         return;
     ZuMouseUpEvent up;
-    up.setViewPoint(at);
+    up.setViewPoint(releaseAt);
     up.setButton(ZuMouseEvent::LeftButton);
     view->sendEvent(&up);
+}
+
+void clickThroughView(ZuGraphicsView* view, ZuGraphicsItem* item)
+{
+    const ZuRealRect r = item->sceneRect();
+    const ZuIntPoint at(static_cast<int>(r.x + r.width / 2), static_cast<int>(r.y + r.height / 2));
+    pressAndRelease(view, at, at);
 }
 
 // A resize or move handler that deletes the frame window at one step of its first show: at the first such
@@ -438,15 +445,7 @@ const Case kCases[] = {
          ZuWidgetItem* widget = frameWithWidget();
          widget->setFocusPolicy(0);
          widget->eventHandler()->addEventCallback(ZuMouseUpEvent::staticRttiClass(), &deleteFrame);
-         ZuGraphicsView* view = g_frame->view();
-         ZuMouseDownEvent down;
-         down.setViewPoint(ZuIntPoint(60, 95));
-         down.setButton(ZuMouseEvent::LeftButton);
-         view->sendEvent(&down);
-         ZuMouseUpEvent up;
-         up.setViewPoint(ZuIntPoint(200, 20));
-         up.setButton(ZuMouseEvent::LeftButton);
-         view->sendEvent(&up);
+         pressAndRelease(g_frame->view(), ZuIntPoint(60, 95), ZuIntPoint(200, 20));
          EXPECT_EQ(g_frame, nullptr);
      }},
     {"a timer that runs while a cut waits for the clipboard deletes the edit's window",
@@ -486,15 +485,7 @@ const Case kCases[] = {
      [] {
          frameWithWidget();
          g_frame->eventHandler()->addEventCallback(ZuDragEndEvent::staticRttiClass(), &deleteFrame);
-         ZuGraphicsView* view = g_frame->view();
-         ZuMouseDownEvent down;
-         down.setViewPoint(ZuIntPoint(200, 20));
-         down.setButton(ZuMouseEvent::LeftButton);
-         view->sendEvent(&down);
-         ZuMouseUpEvent up;
-         up.setViewPoint(ZuIntPoint(200, 20));
-         up.setButton(ZuMouseEvent::LeftButton);
-         view->sendEvent(&up);
+         pressAndRelease(g_frame->view(), ZuIntPoint(200, 20), ZuIntPoint(200, 20));
          EXPECT_EQ(g_frame, nullptr);
      }},
     {"a focus-out handler deletes the item that is to get the focus",

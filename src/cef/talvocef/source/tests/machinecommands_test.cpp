@@ -675,6 +675,45 @@ TEST(LaunchBudget, GivesABurstThenOneLaunchPerRefill)
     }
 }
 
+namespace
+{
+// The budget's shared lock held by another program: a thread of its own takes it (so the mutex is not the test
+// thread's) and holds it until release().
+class ForeignLock
+{
+public:
+    explicit ForeignLock(const std::wstring& name)
+        : m_held(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_release(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+        m_thread = std::thread([this, name] {
+            HANDLE lock = CreateMutexW(nullptr, FALSE, name.c_str());
+            WaitForSingleObject(lock, INFINITE);
+            SetEvent(m_held);
+            WaitForSingleObject(m_release, INFINITE);
+            ReleaseMutex(lock);
+            CloseHandle(lock);
+        });
+        WaitForSingleObject(m_held, INFINITE);
+    }
+    ~ForeignLock()
+    {
+        release();
+        CloseHandle(m_held);
+        CloseHandle(m_release);
+    }
+    void release()
+    {
+        SetEvent(m_release);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    HANDLE m_held, m_release;
+    std::thread m_thread;
+};
+} // namespace
+
 // The shared count's lock has a name any local program can take: one that holds it makes a launch fail after a
 // while instead of stopping the page (and the host's thread) for good.
 TEST(SharedLaunchBudget, ALockHeldByAnotherProgramRefusesTheLaunch)
@@ -682,16 +721,7 @@ TEST(SharedLaunchBudget, ALockHeldByAnotherProgramRefusesTheLaunch)
     const std::wstring name = L"hostconfine-test-" + std::to_wstring(GetCurrentProcessId());
     hostconfine::LaunchBudget budget(5, INFINITE);
     ASSERT_TRUE(budget.share(name));
-    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr), release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread other([&] { // another program: a thread of its own, so the mutex is not this thread's
-        HANDLE lock = CreateMutexW(nullptr, FALSE, (name + L"-lock").c_str());
-        WaitForSingleObject(lock, INFINITE);
-        SetEvent(held);
-        WaitForSingleObject(release, INFINITE);
-        ReleaseMutex(lock);
-        CloseHandle(lock);
-    });
-    ASSERT_EQ(WaitForSingleObject(held, INFINITE), WAIT_OBJECT_0);
+    ForeignLock other(name + L"-lock");
     std::atomic<int> answer{-1};
     HANDLE answered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread launch([&] {
@@ -701,12 +731,10 @@ TEST(SharedLaunchBudget, ALockHeldByAnotherProgramRefusesTheLaunch)
     // The safety net is far above the lock's bound: only a launch that waits for ever runs into it.
     talvotest::waitForHandle(answered, "the launch's answer while the lock is held elsewhere");
     EXPECT_EQ(answer.load(), 0) << "a launch while the lock is held elsewhere";
-    SetEvent(release);
-    other.join();
+    other.release();
     launch.join(); // after the safety net, the release lets a waiting launch end too
     EXPECT_TRUE(budget.take(GetTickCount())) << "the lock free again, launches go on";
-    for (HANDLE h : {held, release, answered})
-        CloseHandle(h);
+    CloseHandle(answered);
 }
 
 // A launch waiting for the shared lock another program holds keeps no other caller of the budget waiting: here
@@ -716,16 +744,7 @@ TEST(SharedLaunchBudget, ALaunchWaitingForTheLockHoldsUpNoOtherCaller)
     const std::wstring name = L"hostconfine-wait-test-" + std::to_wstring(GetCurrentProcessId());
     hostconfine::LaunchBudget budget(5, INFINITE, INFINITE);
     ASSERT_TRUE(budget.share(name));
-    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr), release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread other([&] { // another program: a thread of its own, so the mutex is not this thread's
-        HANDLE lock = CreateMutexW(nullptr, FALSE, (name + L"-lock").c_str());
-        WaitForSingleObject(lock, INFINITE);
-        SetEvent(held);
-        WaitForSingleObject(release, INFINITE);
-        ReleaseMutex(lock);
-        CloseHandle(lock);
-    });
-    ASSERT_EQ(WaitForSingleObject(held, INFINITE), WAIT_OBJECT_0);
+    ForeignLock other(name + L"-lock");
     HANDLE waiting = CreateEventW(nullptr, TRUE, FALSE, nullptr), set = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     budget.setBeforeSharedWait([&] { SetEvent(waiting); });
     std::atomic<int> answer{-1};
@@ -737,12 +756,11 @@ TEST(SharedLaunchBudget, ALaunchWaitingForTheLockHoldsUpNoOtherCaller)
     });
     EXPECT_TRUE(talvotest::waitForHandle(set, "another caller of the budget while a launch waits for the lock"));
     EXPECT_EQ(answer.load(), -1) << "the launch ended before the lock was free";
-    SetEvent(release);
-    other.join();
+    other.release();
     launch.join();
     caller.join();
     EXPECT_EQ(answer.load(), 1) << "the lock free, the launch goes on";
-    for (HANDLE h : {held, release, waiting, set})
+    for (HANDLE h : {waiting, set})
         CloseHandle(h);
 }
 
