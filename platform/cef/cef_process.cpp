@@ -54,10 +54,16 @@ void journal(const std::string& line)
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return;
-    // One write per line, so lines of several processes never interleave.
+    // One write per line, under a lock the browser and renderer processes share: Wine's appends of two
+    // processes are not atomic, and one line could overwrite the start of the other's.
     std::string text = std::to_string(GetCurrentProcessId()) + " " + line + "\n";
+    static HANDLE fileLock = CreateMutexW(nullptr, FALSE, L"cefstandin-journal-lock");
+    if (fileLock)
+        WaitForSingleObject(fileLock, INFINITE);
     DWORD written = 0;
     WriteFile(h, text.data(), (DWORD)text.size(), &written, nullptr);
+    if (fileLock)
+        ReleaseMutex(fileLock);
     CloseHandle(h);
 }
 } // namespace cefstandin
