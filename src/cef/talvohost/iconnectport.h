@@ -17,8 +17,7 @@ class IConnectPort
 {
 public:
     // Sends one message body (message id first) to the client; 0 when sent.
-    virtual int32_t send(int32_t connectionId, uint32_t clientId, const std::string& body,
-                         MessageKind kind = MessageKind::Ordinary) = 0;
+    virtual int32_t send(int32_t connectionId, uint32_t clientId, const std::string& body, MessageKind kind) = 0;
     virtual void reserved() = 0;
     // True while messages wait for a client that is not reading: frames are better held back then.
     virtual bool congested() const { return false; }

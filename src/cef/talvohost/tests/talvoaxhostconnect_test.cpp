@@ -164,7 +164,7 @@ TEST(OpConnectService, EachFailureToBindTheSdkIsLoggedAndGivesNoPort)
     IConnectPort* port = service.getPort(&sink);
     ASSERT_NE(port, nullptr);
     EXPECT_EQ(service.getPort(&sink), nullptr) << "bound once only";
-    EXPECT_EQ(port->send(0, 12, std::string("\x02\0\0\0\0\0\0\0", 8)), 0);
+    EXPECT_EQ(port->send(0, 12, std::string("\x02\0\0\0\0\0\0\0", 8), MessageKind::Ordinary), 0);
     auto last = reinterpret_cast<int (*)(char*, int)>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"talvoplatformsdk.dll"), "FakeSdkLastSend")));
     ASSERT_NE(last, nullptr);

@@ -225,7 +225,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
             auto it = events.connections.find(cid);
             const uint32_t body = 0;
             if (it == events.connections.end() ||
-                port->send(it->second, (uint32_t)cid, std::string(reinterpret_cast<const char*>(&body), 4)) != 0)
+                port->send(it->second, (uint32_t)cid, std::string(reinterpret_cast<const char*>(&body), 4),
+                           MessageKind::Ordinary) != 0)
                 return fail(line, "cannot send the marker for " + t[2]);
         }
         else
