@@ -26,13 +26,13 @@ void ZuAxHostTaskMgr::setConnectPort(IConnectPort* port)
         TALVO_LOG("TalvoAxhost") << "Failed to get port";
 }
 
-void ZuAxHostTaskMgr::send(int32_t clientId, const AxhostMsg& msg, MessageKind kind)
+bool ZuAxHostTaskMgr::send(int32_t clientId, const AxhostMsg& msg, MessageKind kind)
 {
     if (!m_port)
-        return;
+        return false;
     std::string body;
     msg.marshal(body);
-    m_port->send(0, (uint32_t)clientId, body, kind);
+    return m_port->send(0, (uint32_t)clientId, body, kind) == 0;
 }
 
 ZuAxHostTask* ZuAxHostTaskMgr::findTask(uint32_t clientId) const
@@ -490,7 +490,7 @@ void ZuAxHostTaskMgr::sendWindowHandle(int32_t clientId, HWND window)
     send(clientId, msg, MessageKind::Awaited);
 }
 
-void ZuAxHostTaskMgr::sendJsonCmd(int32_t clientId, const std::wstring& command, const std::wstring& argument,
+bool ZuAxHostTaskMgr::sendJsonCmd(int32_t clientId, const std::wstring& command, const std::wstring& argument,
                                   MessageKind kind)
 {
     ZUJsonRW json;
@@ -498,5 +498,5 @@ void ZuAxHostTaskMgr::sendJsonCmd(int32_t clientId, const std::wstring& command,
     json.setarray("Args", ZUJsonRW::TypeString, wideToUtf8(argument), 0, "");
     KAxhostJsonCmdMsg msg;
     json.save(msg.text);
-    send(clientId, msg, kind);
+    return send(clientId, msg, kind);
 }

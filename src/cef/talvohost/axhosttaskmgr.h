@@ -50,8 +50,9 @@ public:
     void sendWindowHandle(int32_t clientId, HWND window);
     // True when a window the client gave for one of its pages belongs to that process.
     bool isClientProcess(DWORD processId) const;
-    // `kind`: a page's own command is Page traffic, a page's call the client answers is Awaited.
-    void sendJsonCmd(int32_t clientId, const std::wstring& command, const std::wstring& argument,
+    // `kind`: a page's own command is Page traffic, a page's call the client answers is Awaited. False when it
+    // cannot reach the client (no port, or the port failed: a caller waiting for an answer stops waiting).
+    bool sendJsonCmd(int32_t clientId, const std::wstring& command, const std::wstring& argument,
                      MessageKind kind = MessageKind::Ordinary);
 
     ZuAxHostTask* findTask(uint32_t clientId) const;
@@ -68,7 +69,7 @@ private:
     {
         return ((uint64_t)(uint32_t)connectionId << 32) + clientId;
     }
-    void send(int32_t clientId, const AxhostMsg& msg, MessageKind kind = MessageKind::Ordinary);
+    bool send(int32_t clientId, const AxhostMsg& msg, MessageKind kind = MessageKind::Ordinary);
     void _cef_onPaintCacheFrame_msg(int32_t clientId, ZuAxHostTask* task);
     void _dealWithJsonCmd(int32_t clientId, const std::string& text);
     void _dealWithNavigateCmd(int32_t clientId, const std::wstring& argument);

@@ -10,13 +10,15 @@ enum class MessageKind
 {
     Ordinary, // load status, tooltips, cursors, frames: dropped only when no page traffic is left to drop
     Page,     // what a page sends the client on its own (`sendCommand`): the first to go
-    Awaited,  // what the client or a waiting page needs (a connect's acknowledgement, a page's call, a window handle)
+    Awaited,  // what the client or a waiting page needs (a connect's acknowledgement, a page's call, a
+              // window handle): never dropped; a client that leaves too much of it unread is taken as gone
 };
 
 class IConnectPort
 {
 public:
-    // Sends one message body (message id first) to the client; 0 when sent.
+    // Sends one message body (message id first) to the client; 0 when sent (or waiting for it), nonzero when it
+    // cannot reach the client.
     virtual int32_t send(int32_t connectionId, uint32_t clientId, const std::string& body, MessageKind kind) = 0;
     virtual void reserved() = 0;
     // True while messages wait for a client that is not reading: frames are better held back then.

@@ -7,10 +7,14 @@ OutgoingQueue::~OutgoingQueue()
 {
     if (m_timerId != 0)
         ZuUtility::timer::CWinTimer::KillTimer(m_timerId);
+    if (m_goneTimerId != 0)
+        ZuUtility::timer::CWinTimer::KillTimer(m_goneTimerId);
 }
 
 int OutgoingQueue::send(std::string frame, MessageKind kind)
 {
+    if (m_gone)
+        return kClientGone;
     // What waits goes first, and makes room for this one when the link takes it now.
     if (!m_pending.empty())
         flush();
@@ -25,6 +29,8 @@ int OutgoingQueue::send(std::string frame, MessageKind kind)
     }
     if (!admit(frame.size(), kind))
     {
+        if (kind == MessageKind::Awaited)
+            return giveUp();
         if (m_droppedThisTime++ == 0)
             TALVO_LOG("TalvoAxhost") << "the client has not read for too long: messages for it are dropped";
     }
@@ -64,10 +70,36 @@ void OutgoingQueue::dropOldestPageEntry()
         TALVO_LOG("TalvoAxhost") << "the client has not read for too long: messages for it are dropped";
 }
 
+// The client has left unread even the reserve of what it or a page waits for: it is not reading, and what it
+// waits for could only be dropped. It is taken as gone instead, so that nobody waits for an answer in silence.
+int OutgoingQueue::giveUp()
+{
+    TALVO_LOG("TalvoAxhost") << "the client has left what it waits for unread beyond the bound: it is taken as gone";
+    m_gone = true;
+    m_pending.clear();
+    m_pageEntries.clear();
+    m_pendingBytes = m_pageBytes = 0;
+    if (m_timerId != 0)
+    {
+        ZuUtility::timer::CWinTimer::KillTimer(m_timerId);
+        m_timerId = 0;
+    }
+    // From the message loop: the send that got here may run deep inside the owner's own work.
+    if (m_clientGone)
+        m_goneTimerId = ZuUtility::timer::CWinTimer::SetTimer(0, this);
+    return kClientGone;
+}
+
 void OutgoingQueue::OnTimer(uint32_t timerId)
 {
     if (timerId == m_timerId)
         flush();
+    else if (timerId == m_goneTimerId && m_goneTimerId != 0)
+    {
+        ZuUtility::timer::CWinTimer::KillTimer(m_goneTimerId);
+        m_goneTimerId = 0;
+        m_clientGone();
+    }
 }
 
 void OutgoingQueue::flush()

@@ -10,9 +10,13 @@
 // (kMaxPendingBytes, kMaxPendingCount): a client that never reads again loses what comes beyond it, and the log
 // says so once. What is lost is chosen by kind (MessageKind): page traffic may fill at most half of the bound,
 // so a flooding page always leaves room for the rest; an ordinary message that finds no room pushes out the
-// oldest page traffic first and is dropped only when none is left; and what the client or a waiting page needs
-// (a connect's acknowledgement, a page's call) is never dropped: it may wait beyond the bound, in a reserve as
-// large again (such messages each answer a client's message or a page's call, of which a page has one at a time).
+// oldest page traffic first and is dropped only when none is left. What the client or a waiting page needs
+// (a connect's acknowledgement, a page's call, a window handle) is never dropped: it may wait beyond the bound,
+// in a reserve as large again (such messages each answer a client's message or a page's call, of which a page
+// has one at a time). A client that leaves even the reserve unread is taken as gone, as if its link had broken:
+// everything waiting for it is let go, this and every later send answers kClientGone at once without touching
+// the link, and `clientGone` runs once, from the message loop (not inside the send that found the reserve
+// full), for the owner to end what waits on that client.
 // Each start and end of a congestion is logged once. Main thread only.
 #pragma once
 
@@ -32,21 +36,30 @@ public:
     static constexpr size_t kMaxPendingBytes = 16u << 20;
     static constexpr size_t kMaxPendingCount = 65536;
     static constexpr uint32_t kRetryMs = 50;
+    // What send answers once the client is taken as gone (ERROR_BROKEN_PIPE: as if the link had broken).
+    static constexpr int kClientGone = 109;
 
-    // `sendFrame` hands one frame to the link and returns the link's result.
-    explicit OutgoingQueue(std::function<int(const std::string&)> sendFrame) : m_sendFrame(std::move(sendFrame)) {}
+    // `sendFrame` hands one frame to the link and returns the link's result; `clientGone` (may be empty) is
+    // called once when the client is taken as gone.
+    explicit OutgoingQueue(std::function<int(const std::string&)> sendFrame,
+                           std::function<void()> clientGone = nullptr)
+        : m_sendFrame(std::move(sendFrame)), m_clientGone(std::move(clientGone))
+    {
+    }
     ~OutgoingQueue();
     OutgoingQueue(const OutgoingQueue&) = delete;
     OutgoingQueue& operator=(const OutgoingQueue&) = delete;
 
-    // 0 when the frame went to the link or waits here (or was dropped for the bound); the link's error otherwise.
+    // 0 when the frame went to the link or waits here (or, unless awaited, was dropped for the bound);
+    // kClientGone once the client is taken as gone; the link's error otherwise.
     int send(std::string frame, MessageKind kind = MessageKind::Ordinary);
     bool congested() const { return !m_pending.empty(); }
+    bool clientGone() const { return m_gone; }
     size_t pendingCount() const { return m_pending.size(); }
     size_t pendingBytes() const { return m_pendingBytes; }
     size_t pendingPageCount() const { return m_pageEntries.size(); }
 
-    // ITimerFunc: offers what waits again.
+    // ITimerFunc: offers what waits again, or tells the owner that the client is gone.
     void OnTimer(uint32_t timerId) override;
 
 private:
@@ -63,13 +76,17 @@ private:
         return m_pendingBytes + bytes <= maxBytes && m_pending.size() < maxCount;
     }
     void dropOldestPageEntry();
+    int giveUp();
 
     std::function<int(const std::string&)> m_sendFrame;
+    std::function<void()> m_clientGone;
     std::list<Entry> m_pending;
     // The page traffic among m_pending, oldest first.
     std::deque<std::list<Entry>::iterator> m_pageEntries;
     size_t m_pendingBytes = 0;
     size_t m_pageBytes = 0;
     uint32_t m_timerId = 0;
+    uint32_t m_goneTimerId = 0;
     uint64_t m_droppedThisTime = 0;
+    bool m_gone = false;
 };

@@ -95,7 +95,8 @@ int32_t OpConnectService::send(int32_t clientId, const std::string& body, Messag
 
 void OpConnectService::OnRecv(int type, const char* data, unsigned int length)
 {
-    if (type != 101 || !data || length < 8 || !m_sink)
+    // A client taken as gone is not heard any more: the host is closing.
+    if (type != 101 || !data || length < 8 || !m_sink || m_outgoing.clientGone())
         return;
     MsgReader reader(data, 8);
     int32_t clientId = 0;
@@ -109,7 +110,8 @@ void OpConnectService::OnRecv(int type, const char* data, unsigned int length)
         ack.value = 0;
         std::string body;
         ack.marshal(body);
-        // The client waits for it: never dropped, however much page traffic waits.
+        // The client waits for it: never dropped, however much else waits (a client that leaves even the
+        // reserve unread is taken as gone).
         if (send(clientId, body, MessageKind::Awaited) != 0)
             TALVO_LOG("TalvoAxhost") << "failed to Send Ack to client";
     }
@@ -122,6 +124,11 @@ void OpConnectService::OnRecv(int type, const char* data, unsigned int length)
 void OpConnectService::OnExit(int exitCode)
 {
     TALVO_LOG("CEFHOST") << "OpConnectService->OnExit exit_code=" << exitCode;
+    clientEnded();
+}
+
+void OpConnectService::clientEnded()
+{
     if (CefRefPtr<CefCookieManager> cookies = CefCookieManager::GetGlobalManager(nullptr))
     {
         crashReportDestroy();

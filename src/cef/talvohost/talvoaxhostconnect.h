@@ -6,6 +6,11 @@
 //
 // The SDK calls OnRecv and OnExit on the main thread; send is called there too. Created by the module manager
 // and kept until the process ends; there is no unbinding.
+//
+// A client that leaves unread what it waits for beyond the bound (OutgoingQueue) is taken as gone, as if it had
+// exited: nothing it sends afterwards is heard, every send to it fails at once, and the host closes (the pages'
+// calls waiting for it are answered at once, and the host's end closes the link, which ends the client's own
+// waits).
 #pragma once
 
 #include "iconnectport.h"
@@ -44,7 +49,8 @@ public:
     // Forgets the sink (the task manager is going): what the client sends afterwards is dropped.
     void detachSink() { m_sink = nullptr; }
     // Frames `body` for the client and sends it on channel 101; 0 when sent (or waiting for a client that is
-    // not reading, see OutgoingQueue).
+    // not reading, see OutgoingQueue); nonzero when it cannot reach the client (no link, the link's error, or
+    // OutgoingQueue::kClientGone once the client is taken as gone).
     int32_t send(int32_t clientId, const std::string& body, MessageKind kind = MessageKind::Ordinary);
     bool congested() const { return m_outgoing.congested(); }
 
@@ -56,12 +62,16 @@ public:
     void OnExit(int exitCode) override;
 
 private:
+    // The client has ended, or is taken as gone: the host closes.
+    void clientEnded();
+
     Talvoapi* m_api = nullptr;
     ITransfer* m_transfer = nullptr;
     publicTalvoEx* m_talvoEx = nullptr;
     std::unique_ptr<OpConnectPort> m_port;
     IConnectServiceSink* m_sink = nullptr;
     OutgoingQueue m_outgoing{[this](const std::string& frame) {
-        return m_transfer ? m_transfer->Send(101, frame.data(), (int)frame.size()) : -1;
-    }};
+                                 return m_transfer ? m_transfer->Send(101, frame.data(), (int)frame.size()) : -1;
+                             },
+                             [this] { clientEnded(); }};
 };

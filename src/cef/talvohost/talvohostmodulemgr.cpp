@@ -122,6 +122,7 @@ bool TalvoHostModuleMgr::unInit()
 void TalvoHostModuleMgr::close()
 {
     TALVO_LOG("CEF") << "TalvoHostModuleMgr::close";
+    clientbridge::clientGone(0); // no client answers the pages' calls any more: they stop waiting now
     WindowMgr::getInstance()->closeAll();
 }
 

@@ -26,7 +26,8 @@ public:
     bool init();
     int run();
     bool unInit();
-    // Closes every container window (the client has gone); the loop ends 100 ms later.
+    // Answers the pages' calls waiting for the client with no result and closes every container window (the
+    // client has gone); the loop ends 100 ms later.
     void close();
 
     // A host that no client has reached this long after its start ends by itself (30 s unless a test

@@ -177,7 +177,7 @@ void answer(uint32_t seq, CefRefPtr<CefBrowser> replyTo, CefRefPtr<CefListValue>
 }
 
 // Sends call `seq` of the page in browser `browserId` to the client of its task: {"id": ID, "seq": N, BODY}.
-// Without a task or a client the call is answered with nothing at once.
+// Without a task or a client, or when the send fails, the call is answered with nothing at once.
 void sendCall(int browserId, const std::wstring& name, int id, uint32_t seq, const std::string& body,
               CefRefPtr<CefBrowser> replyTo)
 {
@@ -199,7 +199,10 @@ void sendCall(int browserId, const std::wstring& name, int id, uint32_t seq, con
     calls[clientSeq] = Outgoing{seq, replyTo, container->id(), now};
     const std::string call = "{\"id\":" + std::to_string(id) + ",\"seq\":" + std::to_string(clientSeq) + "," +
                              body + "}";
-    taskMgr->sendJsonCmd(container->id(), name, CefString(call).ToWString(), MessageKind::Awaited);
+    // A call that cannot reach the client (no link, or a client taken as gone) is answered with nothing at once.
+    if (!taskMgr->sendJsonCmd(container->id(), name, CefString(call).ToWString(), MessageKind::Awaited) &&
+        calls.erase(clientSeq) != 0)
+        answer(seq, replyTo, nullptr);
 }
 
 // The handler under (id, 10100): the call goes to the client and the script thread waits for its answer.

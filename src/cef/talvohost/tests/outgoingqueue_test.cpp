@@ -3,6 +3,7 @@
 #include "logcapture.h"
 #include "outgoingqueue.h"
 #include "talvoplatformsdk.h"
+#include "talvotest/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,10 @@ struct FakeLink
     bool reading = true;
     int error = 0; // given for every frame while reading
     std::vector<std::string> delivered;
+    size_t offered = 0;
     int send(const std::string& frame)
     {
+        ++offered;
         if (!reading)
             return ITransfer::kBusy;
         if (error == 0)
@@ -114,4 +117,52 @@ TEST(OutgoingQueue, PageTrafficGoesFirstAndWhatIsAwaitedIsKept)
               (std::vector<std::wstring>{L"the client is not reading: messages wait in the host, frames are held back",
                                          L"the client has not read for too long: messages for it are dropped",
                                          L"the client reads again, messages dropped meanwhile: 11"}));
+}
+
+// What the client or a page waits for is never dropped: a client that leaves the reserve unread as well, by bytes
+// or by count, is taken as gone. The send that finds no room answers so at once, nothing waits for that client
+// any more, every later send answers so at once without reaching the link, and the owner hears of it once, from
+// the message loop rather than inside that send.
+TEST(OutgoingQueue, AClientThatLeavesTheReserveUnreadIsTakenAsGone)
+{
+    const struct
+    {
+        const char* bound;
+        size_t size; // of each message
+        size_t count; // of each kind that fills the bound, then the reserve
+    } cases[] = {{"bytes", 1u << 20, 16}, {"count", 12, OutgoingQueue::kMaxPendingCount}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bound);
+        LogCapture capture;
+        FakeLink link;
+        int gone = 0;
+        OutgoingQueue queue([&link](const std::string& f) { return link.send(f); }, [&gone] { ++gone; });
+        link.reading = false;
+        const std::string message(c.size, 'x');
+        for (size_t i = 0; i < c.count; ++i)
+            queue.send(message, MessageKind::Ordinary);
+        for (size_t i = 0; i < c.count; ++i)
+            ASSERT_EQ(queue.send(message, MessageKind::Awaited), 0) << "the reserve holds " << i;
+        EXPECT_EQ(queue.pendingCount(), 2 * c.count);
+        EXPECT_FALSE(queue.clientGone());
+
+        EXPECT_EQ(queue.send(message, MessageKind::Awaited), OutgoingQueue::kClientGone);
+        EXPECT_TRUE(queue.clientGone());
+        EXPECT_FALSE(queue.congested()) << "nothing waits for a client that is gone";
+        EXPECT_EQ(gone, 0) << "not from inside the send";
+        link.reading = true;
+        const size_t offered = link.offered;
+        for (MessageKind kind : {MessageKind::Ordinary, MessageKind::Page, MessageKind::Awaited})
+            EXPECT_EQ(queue.send("later", kind), OutgoingQueue::kClientGone);
+        EXPECT_EQ(link.offered, offered) << "the link is not asked again";
+        EXPECT_TRUE(link.delivered.empty());
+        ASSERT_TRUE(talvotest::pumpUntil([&] { return gone != 0; }, "the owner hears that the client is gone"));
+        talvotest::pumpTimerTicks(20, "no second word of it");
+        EXPECT_EQ(gone, 1);
+        EXPECT_EQ(capture.texts("TalvoAxhost"),
+                  (std::vector<std::wstring>{
+                      L"the client is not reading: messages wait in the host, frames are held back",
+                      L"the client has left what it waits for unread beyond the bound: it is taken as gone"}));
+    }
 }

@@ -1,5 +1,6 @@
 // The client link: framing rules of what arrives, the acknowledgement, each failure of binding the SDK, and
 // the client's exit.
+#include "axhosttaskmgr.h"
 #include "logcapture.h"
 #include "talvoaxhostconnect.h"
 #include "talvotest/wait.h"
@@ -7,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using WStrings = std::vector<std::wstring>;
@@ -24,6 +27,22 @@ public:
     {
         sent.emplace_back(type, std::string(data, length));
         return result;
+    }
+    int Register(ITransferEvent*) override { return 0; }
+};
+
+// A link to a client that reads or not: while it does not, every frame is refused as the SDK refuses it.
+class ReadingTransfer : public ITransfer
+{
+public:
+    bool reading = true;
+    std::vector<std::string> delivered;
+    int Send(int, const char* data, int length) override
+    {
+        if (!reading)
+            return ITransfer::kBusy;
+        delivered.emplace_back(data, length);
+        return 0;
     }
     int Register(ITransferEvent*) override { return 0; }
 };
@@ -217,4 +236,99 @@ TEST(OpConnectService, TheClientsExitFlushesReleasesTheCrashReporterOnceAndEndsT
     EXPECT_EQ(flushes, 2u) << journal;
     DeleteFileW(crash.c_str());
     DeleteFileW(cef.c_str());
+}
+
+// What the client waits for (the acknowledgement of its connect, a page's window handle) is never dropped: with the
+// bound full of ordinary messages for a client that is not reading, it waits beyond it, and reaches the client
+// once the client reads again.
+TEST(OpConnectService, WhatTheClientWaitsForIsKeptBeyondTheBound)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(OpConnectService&, ZuAxHostTaskMgr&)> make;
+        std::string frame;
+    } cases[] = {
+        {"the acknowledgement of a connect",
+         [](OpConnectService& service, ZuAxHostTaskMgr&) {
+             const std::string connect = frame(7, 1);
+             service.OnRecv(101, connect.data(), (unsigned)connect.size());
+         },
+         frame(7, 2, std::string(4, '\0'))},
+        {"a page's window handle",
+         [](OpConnectService&, ZuAxHostTaskMgr& taskMgr) {
+             taskMgr.sendWindowHandle(7, reinterpret_cast<HWND>(0x1234));
+         },
+         frame(7, 516, std::string("\x34\x12\0\0", 4))},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture capture;
+        ReadingTransfer transfer;
+        RecordingSink sink;
+        OpConnectService service;
+        ZuAxHostTaskMgr taskMgr;
+        taskMgr.setConnectPort(service.bindTransfer(&transfer, &sink));
+        transfer.reading = false;
+        // Ordinary messages of 1 MiB each (with the client id before the body) fill the 16 MiB bound; the
+        // seventeenth finds it full and is dropped.
+        const std::string ordinary = std::string("\x04\x02\0\0", 4) + std::string((1u << 20) - 8, 'o');
+        for (int i = 0; i < 17; ++i)
+            service.send(8, ordinary, MessageKind::Ordinary);
+        c.make(service, taskMgr);
+        transfer.reading = true;
+        ASSERT_TRUE(talvotest::pumpUntil([&] { return !service.congested(); }, "what waits reaches the client"));
+        ASSERT_EQ(transfer.delivered.size(), 17u) << "sixteen ordinary messages, then what the client waits for";
+        EXPECT_EQ(transfer.delivered.back(), c.frame);
+    }
+}
+
+// A client that leaves even the reserve unread (here: connects whose acknowledgements it never reads) is taken as
+// gone, as if it had exited: the host closes at once (the 100 ms quit timer ends the loop), nothing the client
+// sends is heard any more, and a send to it fails at once.
+TEST(OpConnectService, AClientThatLeavesTheReserveUnreadIsTakenAsGoneAndTheHostCloses)
+{
+    ReadingTransfer transfer;
+    RecordingSink sink;
+    OpConnectService service;
+    service.bindTransfer(&transfer, &sink);
+    transfer.reading = false;
+    LogCapture capture;
+    const uint32_t acknowledgements = 2 * OutgoingQueue::kMaxPendingCount; // the bound and the reserve
+    for (uint32_t n = 0; n <= acknowledgements; ++n)
+    {
+        const std::string connect = frame((int32_t)(1000 + n), 1);
+        service.OnRecv(101, connect.data(), (unsigned)connect.size());
+    }
+    EXPECT_EQ(sink.calls.size(), acknowledgements + 1);
+    EXPECT_EQ(capture.tagged(),
+              (WStrings{L"TalvoAxhost|the client is not reading: messages wait in the host, frames are held back",
+                        L"TalvoAxhost|the client has left what it waits for unread beyond the bound: it is taken "
+                        L"as gone",
+                        L"TalvoAxhost|failed to Send Ack to client"}));
+    EXPECT_EQ(service.send(9, "x", MessageKind::Awaited), OutgoingQueue::kClientGone) << "at once";
+    const std::string connect = frame(5, 1), show = frame(5, 101);
+    service.OnRecv(101, connect.data(), 8);
+    service.OnRecv(101, show.data(), 8);
+    EXPECT_EQ(sink.calls.size(), acknowledgements + 1) << "a client taken as gone is not heard";
+
+    transfer.reading = true;
+    bool quit = false;
+    talvotest::waitUntil(
+        [&]
+        {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            {
+                quit |= msg.message == WM_QUIT;
+                DispatchMessageW(&msg);
+            }
+            return quit;
+        },
+        "the quit timer");
+    EXPECT_TRUE(quit) << "the host closed";
+    const WStrings lines = capture.tagged();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), L"CEF|TalvoHostModuleMgr::close"), lines.end());
+    EXPECT_TRUE(transfer.delivered.empty()) << "nothing reaches a client taken as gone";
 }
