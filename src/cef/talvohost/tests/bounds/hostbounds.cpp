@@ -13,6 +13,9 @@
 //   mouse    COUNT mouse moves for a page in one burst, a click after every 1000, then a connect
 //   sparse   a page that calls a command taking a list COUNT times, each time with a sparse array whose length
 //            says millions or billions (every call refused before a list is made)
+//   storm    a client's connect storm: COUNT connects of new client ids, each answered before the next, then
+//            COUNT connect and disconnect pairs; then the same written in one go before the client reads a single
+//            answer (the host's answers and the client's frames cross in the pipe at once, both ends busy)
 //
 // Each run measures the host after a fifth of COUNT (for noread: a fifth of COUNT after the host said it drops
 // what it cannot keep for the client; the queues and caches it may fill are full by then) and at
@@ -202,6 +205,38 @@ bool awaitPageCommand(SdkPipeClient& pipe, int32_t cid, const std::string& comma
     }
     printf("FAIL: the page did not send %s\n", command.c_str());
     return false;
+}
+
+// Connects COUNT new client ids, then COUNT connect and disconnect pairs, from client id `next` on. In lock step each
+// connect is answered before the next frame goes; otherwise everything is written before the first answer is
+// read, and the answers, all in order, are read after. At the end every client the storm left goes (client 0).
+bool connectStorm(SdkPipeClient& pipe, int32_t& next, long count, bool lockStep)
+{
+    const int32_t first = next;
+    const ULONGLONG started = GetTickCount64();
+    if (!lockStep)
+        pipe.setReading(false);
+    bool ok = true;
+    for (long n = 0; ok && n < 2 * count; ++n)
+    {
+        const int32_t id = next++;
+        ok = pipe.sendFrame(101, ClientMsg::frame(id, 1)) && (!lockStep || awaitMessage(pipe, id, 2));
+        if (ok && n >= count)
+            ok = pipe.sendFrame(101, ClientMsg::frame(id, 3));
+    }
+    if (!lockStep)
+    {
+        pipe.setReading(true);
+        for (int32_t id = first; ok && id < next; ++id)
+            ok = awaitMessage(pipe, id, 2);
+    }
+    if (!ok)
+        printf("FAIL: the storm stalled after %ld of %ld connects (%s)\n", (long)(next - first), 2 * count,
+               lockStep ? "in lock step" : "written in one go");
+    else
+        printf("%ld connects, %ld disconnects %s: %.1f s\n", 2 * count, count,
+               lockStep ? "in lock step" : "written in one go", (GetTickCount64() - started) / 1000.0);
+    return ok && pipe.sendFrame(101, ClientMsg::frame(0, 3));
 }
 
 bool alive(SdkPipeClient& pipe)
@@ -403,6 +438,13 @@ int wmain(int argc, wchar_t** argv)
             }
             if (ok)
                 printf("%ld calls with a sparse list refused\n", count);
+        }
+        else if (scenario == L"storm")
+        {
+            int32_t next = 1000;
+            ok = connectStorm(pipe, next, count, true);
+            before = measure(host, process);
+            ok = ok && connectStorm(pipe, next, count, false);
         }
         else
         {
