@@ -153,8 +153,15 @@ void SdkLink::writeLoop()
         AcquireSRWLockExclusive(&m_outLock);
         while (m_out.empty())
             SleepConditionVariableSRW(&m_outReady, &m_outLock, INFINITE, 0);
+        // Frames that wait together go in one write (up to kWriteBatch bytes, or one larger frame): each write is
+        // a round trip through the system, and a client's storm of requests is answered by as many frames.
         std::string frame = std::move(m_out.front());
         m_out.pop_front();
+        while (!m_out.empty() && frame.size() + m_out.front().size() <= kWriteBatch)
+        {
+            frame += m_out.front();
+            m_out.pop_front();
+        }
         m_outBytes -= frame.size();
         ReleaseSRWLockExclusive(&m_outLock);
         std::lock_guard<std::mutex> lock(m_writeLock);
@@ -228,23 +235,17 @@ void SdkLink::run()
     }
 
     int exitCode = TalvoSdkWire::kBrokenLinkExitCode;
+    TalvoSdkWire::FrameReader frames(m_pipe, m_readEvent);
     for (;;)
     {
-        uint8_t header[8];
-        if (!readExact(header, sizeof header, INFINITE))
-            break;
-        uint32_t type = readU32(header);
-        uint32_t length = readU32(header + 4);
-        if (length > TalvoSdkWire::kMaxFrameBytes)
-            break;
+        uint32_t type = 0;
         Item item;
-        item.type = (int)type;
-        item.data.resize(length);
-        if (length > 0 && !readExact(item.data.data(), length, INFINITE))
+        if (!frames.next(type, item.data, INFINITE))
             break;
+        item.type = (int)type;
         if (type == TalvoSdkWire::kExit)
         {
-            exitCode = length >= 4 ? (int)readU32(reinterpret_cast<const uint8_t*>(item.data.data())) : 0;
+            exitCode = item.data.size() >= 4 ? (int)readU32(reinterpret_cast<const uint8_t*>(item.data.data())) : 0;
             break;
         }
         enqueue(std::move(item));

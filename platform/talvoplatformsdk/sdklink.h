@@ -4,7 +4,9 @@
 // a message-only window: the pipe thread queues what the client sends and wakes that window, and the window
 // hands the frames and the exit to the registered receivers one at a time, in arrival order, on the main
 // thread. Send queues the frame for a writer thread, which writes frames in the order they were sent, so the
-// caller never waits on the pipe; it fails at once while no client is admitted.
+// caller never waits on the pipe; it fails at once while no client is admitted. Frames that wait together
+// are written in one write of up to kWriteBatch bytes, and the pipe thread reads whatever has arrived in one
+// read (TalvoSdkWire::FrameReader): on a loaded machine each read or write is a costly round trip.
 //
 // Both queues are bounded, so a client that stops reading, or floods the host, cannot make the host's memory
 // grow without end: Send refuses with ITransfer::kBusy while kMaxOutBytes or kMaxOutFrames wait for the client, and the pipe
@@ -30,6 +32,7 @@ public:
     static constexpr size_t kMaxInBytes = 8u << 20;
     static constexpr size_t kMaxInFrames = 4096;
     static constexpr int kDeliverBatch = 256;
+    static constexpr size_t kWriteBatch = 64u << 10;
 
     // Reads the token from the command line: 0 when present and well formed, else a nonzero code.
     static int parseToken(const wchar_t* commandLine, uint8_t token[16]);

@@ -117,22 +117,17 @@ void SdkPipeClient::setReading(bool reading)
 
 void SdkPipeClient::readerLoop()
 {
+    // Whatever has arrived is read at once (as the host's end reads): the frames already read wait here while
+    // reading is off.
+    TalvoSdkWire::FrameReader frames(m_pipe, m_readEvent);
     for (;;)
     {
         {
             std::unique_lock<std::mutex> lock(m_lock);
             m_changed.wait(lock, [this] { return !m_paused || m_stopping; });
         }
-        uint8_t header[8];
-        if (!readExact(header, sizeof header, INFINITE))
-            break;
         TransferFrame frame;
-        frame.type = getU32(header);
-        uint32_t length = getU32(header + 4);
-        if (length > TalvoSdkWire::kMaxFrameBytes)
-            break;
-        frame.data.resize(length);
-        if (length > 0 && !readExact(frame.data.data(), length, INFINITE))
+        if (!frames.next(frame.type, frame.data, INFINITE, &m_stopping))
             break;
         std::string reply;
         if (frame.type == 101 && m_answers.answerFor(frame.data, reply))

@@ -48,7 +48,8 @@ public:
     void close();
     const std::string& error() const { return m_error; }
     // Stops or resumes reading the pipe (a client that is slow to read): what the host sends meanwhile waits in
-    // the pipe and in the host. A frame already being read when reading stops is still received.
+    // the pipe and in the host. A frame already being read when reading stops is still received; the frames
+    // that came in the same read of the pipe (up to 64 KiB) are received once reading resumes.
     void setReading(bool reading);
     // The answerer of the pages' calls: each call is answered as it arrives (and still received).
     ClientAnswers& answers() { return m_answers; }

@@ -33,6 +33,7 @@ constexpr int kBrokenLinkExitCode = -1;
 #include <windows.h>
 
 #include <atomic>
+#include <string>
 
 namespace TalvoSdkWire
 {
@@ -70,6 +71,92 @@ inline bool readExact(HANDLE pipe, HANDLE event, void* buffer, DWORD size, DWORD
     }
     return true;
 }
+
+// Reads the frames that follow on an overlapped pipe handle, one at a time, each read of the pipe taking
+// whatever is there (up to kReadChunk bytes, more for a frame that is larger): a frame costs no more than one
+// read, and frames that arrive together cost one read for all of them. On a loaded machine every read is a
+// round trip through the system (under Wine, through its server, often with a thread switch on each side);
+// reading the header and the body of each frame apart made a client's connect storm, one frame each way at a
+// time, take twice as many of them. `event` as for readExact; the reader must be the only one reading the pipe.
+class FrameReader
+{
+public:
+    static constexpr DWORD kReadChunk = 64u << 10;
+
+    FrameReader(HANDLE pipe, HANDLE event) : m_pipe(pipe), m_event(event) {}
+
+    // The next frame; false when the pipe failed, ended, or named a length above kMaxFrameBytes, or `stop`
+    // (when given) became true. `timeoutMs` bounds each read of the pipe.
+    bool next(uint32_t& type, std::string& data, DWORD timeoutMs, const std::atomic<bool>* stop = nullptr)
+    {
+        if (!fill(8, timeoutMs, stop))
+            return false;
+        const uint32_t length = u32(m_start + 4);
+        if (length > kMaxFrameBytes || !fill(8 + (size_t)length, timeoutMs, stop))
+            return false;
+        type = u32(m_start);
+        data.assign(m_buffer, m_start + 8, length);
+        m_start += 8 + (size_t)length;
+        return true;
+    }
+
+private:
+    uint32_t u32(size_t at) const
+    {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(m_buffer.data()) + at;
+        return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24);
+    }
+
+    // Until `bytes` unread bytes are buffered.
+    bool fill(size_t bytes, DWORD timeoutMs, const std::atomic<bool>* stop)
+    {
+        while (m_buffer.size() - m_start < bytes)
+        {
+            if (stop && *stop)
+                return false;
+            m_buffer.erase(0, m_start); // what was taken goes; what is left moves to the front
+            m_start = 0;
+            const size_t have = m_buffer.size();
+            const size_t room = bytes - have > kReadChunk ? bytes - have : kReadChunk;
+            m_buffer.resize(have + room);
+            DWORD got = 0;
+            const bool ok = readSome(&m_buffer[have], (DWORD)room, timeoutMs, got);
+            m_buffer.resize(have + got);
+            if (!ok)
+                return false;
+        }
+        return true;
+    }
+
+    // One read of at most `size` bytes; true with `got` > 0 when some came.
+    bool readSome(char* buffer, DWORD size, DWORD timeoutMs, DWORD& got)
+    {
+        OVERLAPPED ov = {};
+        ov.hEvent = m_event;
+        ResetEvent(m_event);
+        got = 0;
+        if (!ReadFile(m_pipe, buffer, size, &got, &ov))
+        {
+            if (GetLastError() != ERROR_IO_PENDING)
+                return false;
+            if (WaitForSingleObject(m_event, timeoutMs) != WAIT_OBJECT_0)
+            {
+                // The read ends here either way: what it took before the cancel still counts.
+                CancelIoEx(m_pipe, &ov);
+                GetOverlappedResult(m_pipe, &ov, &got, TRUE);
+                return false;
+            }
+            if (!GetOverlappedResult(m_pipe, &ov, &got, FALSE))
+                return false;
+        }
+        return got > 0;
+    }
+
+    HANDLE m_pipe;
+    HANDLE m_event;
+    std::string m_buffer;
+    size_t m_start = 0; // where the unread bytes of m_buffer begin
+};
 
 // Writes all `size` bytes to an overlapped pipe handle, waiting for each piece; `event` as for readExact.
 inline bool writeAll(HANDLE pipe, HANDLE event, const void* buffer, DWORD size)
