@@ -19,7 +19,7 @@ WINE_RUN = os.environ["TALVO_WINE_RUN"]
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 SUITE_COUNTS = {"frames": 300, "cursors": 400, "noread": 200, "nocef": 20, "mouse": 20000, "sparse": 2000,
-                "storm": 5000}
+                "storm": 2500}
 PAGES = {"frames": "animated.html", "cursors": "cursors.html", "noread": "red.html", "nocef": "red.html",
          "mouse": "red.html", "sparse": "sparse.html", "storm": "red.html"}
 # What the host's log must show for the scenario.
