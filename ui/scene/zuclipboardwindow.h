@@ -8,7 +8,8 @@
 // Another program may hold the clipboard open for a moment; a call then waits for it, up to about a second.
 // While it waits the thread's timers run and its windows paint, so the window stays alive; input and posted
 // messages stay queued, so keys pressed meanwhile are handled after the copy, cut or paste, in their order.
-// A timer handler run while waiting may delete the caller's objects: callers check theirs afterwards.
+// A timer handler run while waiting may delete or change the caller's objects: callers check theirs afterwards
+// (an edit's cut takes nothing out of a text or selection that changed meanwhile).
 //
 // Process singleton, created on first use, destroyed at exit. GUI thread only.
 
@@ -28,11 +29,15 @@ public:
     // 0 on success, 1 on failure. An empty text only empties the clipboard.
     int setText(const ZuString& text);
 
-    // How long a call waits for another holder to close the clipboard, in milliseconds (1000 at first).
+    // How long a call waits for another holder to close the clipboard, in milliseconds: 1000 unless a test set
+    // another.
     int waitLimitMs() const { return m_waitLimitMs; }
-    void setWaitLimitMs(int ms) { m_waitLimitMs = ms < 0 ? 0 : ms; }
     // Emitted when a call found the clipboard held by another program and starts waiting for it.
     ZuSignal& waiting() { return m_waiting; }
+
+    // ---- Test hook: for test programs only, never the product's own path ----
+    // Another wait limit (a test whose holder lets go on an event, not within a second).
+    void setWaitLimitMsForTest(int ms) { m_waitLimitMs = ms < 0 ? 0 : ms; }
 
     // The window's handle (an HWND), for tests of the viewer chain.
     void* windowHandle() const { return m_window; }

@@ -173,11 +173,13 @@ void ZuSimpleEditEventHandler::keyDown(ZuEvent* event)
         case 0x78:
         {
             // A text that could not be put on the clipboard stays in the edit, selected as it was: a cut never
-            // loses it.
+            // loses it. Nor does it take out what never reached the clipboard: a timer run while the clipboard was
+            // awaited may have changed the text or the selection, and then the cut was only a copy.
+            const ZuString before = doc->text();
             const bool copied = copySelectionOrAll();
             if (gone())
                 return;
-            if (!copied)
+            if (!copied || !(doc->text() == before) || pos->position() != oldPos || anchor->position() != oldAnchor)
                 break;
             moved = true;
             if (selection)

@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -229,7 +230,8 @@ namespace
 
 // Watches a call that finds the clipboard held: once the call says it waits (its first attempt failed), a
 // framework timer is started, and only its tick, which needs the window's timers to run while the call waits,
-// makes the holder let go. A message may be posted to a window when the wait starts, to see when it is handled.
+// makes the holder let go. A message may be posted to a window when the wait starts, to see when it is handled,
+// and the tick may change something (as any timer of the program may) before the holder lets go.
 class LetGoOnTick : public ZuSignalReceiver
 {
 public:
@@ -245,6 +247,7 @@ public:
         m_message = message;
         m_wParam = wParam;
     }
+    void onTickDo(std::function<void()> change) { m_change = std::move(change); }
     void onWaiting()
     {
         ++waits;
@@ -256,6 +259,8 @@ public:
     {
         ++ticks;
         m_timer.stop();
+        if (m_change)
+            m_change();
         m_holder.letGo();
     }
     int waits = 0;
@@ -267,6 +272,7 @@ private:
     HWND m_window = nullptr;
     UINT m_message = 0;
     WPARAM m_wParam = 0;
+    std::function<void()> m_change;
 };
 
 // The time a call waits for another holder, for one test; what it was before afterwards.
@@ -274,9 +280,9 @@ struct WaitLimit
 {
     explicit WaitLimit(int ms) : before(ZuClipboardWindow::instance()->waitLimitMs())
     {
-        ZuClipboardWindow::instance()->setWaitLimitMs(ms);
+        ZuClipboardWindow::instance()->setWaitLimitMsForTest(ms);
     }
-    ~WaitLimit() { ZuClipboardWindow::instance()->setWaitLimitMs(before); }
+    ~WaitLimit() { ZuClipboardWindow::instance()->setWaitLimitMsForTest(before); }
     int before;
 };
 
@@ -408,6 +414,60 @@ TEST(Clipboard, InputWhileACutWaitsIsHandledAfterIt)
     talvotest::pumpPending();
     EXPECT_EQ(f.text(), L"q");
     EXPECT_EQ(textOf(clipboardText(false)), L"abcdef");
+}
+
+// A timer run while a cut waits for the clipboard may change the edit's text or selection: what the cut would take
+// out afterwards is then not what reached the clipboard, so it takes nothing out; the edit stays as the timer left
+// it, and the clipboard holds what was copied.
+TEST(Clipboard, CutTakesNothingOutWhenATimerChangedTheEditMeanwhile)
+{
+    WaitLimit limit(int(talvotest::safetyNetMs()));
+    struct Case
+    {
+        const char* name;
+        int anchor, pos;                      // the selection when Ctrl+X is pressed, in "C:\Talvo\x"
+        const wchar_t* copied;                // what reaches the clipboard
+        void (*change)(EditInWindow&);        // what the timer does
+        const wchar_t* text;                  // the edit afterwards
+        int anchorAfter, posAfter;
+    };
+    const Case cases[] = {
+        {"a new text, selected in the same place", 3, 10, L"Talvo\\x",
+         [](EditInWindow& f) {
+             f.edit->document()->clear();
+             f.edit->document()->insertText(ZuString(L"D:\\Games\\y"));
+             f.select(3, 10);
+         },
+         L"D:\\Games\\y", 3, 10},
+        {"a new text, nothing selected", 10, 10, L"C:\\Talvo\\x",
+         [](EditInWindow& f) {
+             f.edit->document()->clear();
+             f.edit->document()->insertText(ZuString(L"D:\\Games\\y"));
+             f.select(10, 10);
+         },
+         L"D:\\Games\\y", 10, 10},
+        {"the same text, another selection", 3, 10, L"Talvo\\x", [](EditInWindow& f) { f.select(0, 2); },
+         L"C:\\Talvo\\x", 0, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EditInWindow f(L"C:\\Talvo\\x");
+        f.select(c.anchor, c.pos);
+        {
+            ClipboardHolder holder;
+            ASSERT_TRUE(holder.holding()) << "the holder thread could not open the clipboard";
+            LetGoOnTick watch(holder);
+            watch.onTickDo([&] { c.change(f); });
+            f.ctrlKey('X');
+            EXPECT_EQ(watch.waits, 1);
+            EXPECT_EQ(watch.ticks, 1) << "the window's timers did not run while the cut waited";
+        }
+        EXPECT_EQ(textOf(clipboardText(false)), c.copied);
+        EXPECT_EQ(f.text(), c.text);
+        EXPECT_EQ(f.edit->anchorPosition(), c.anchorAfter);
+        EXPECT_EQ(f.edit->cursorPosition(), c.posAfter);
+    }
 }
 
 // Only a picture on the clipboard: failure, and the clipboard is closed again for other programs.

@@ -461,7 +461,7 @@ const Case kCases[] = {
          ZuClipboardWindow* clipboard = ZuClipboardWindow::instance();
          ASSERT_NE(clipboard, nullptr);
          const int limit = clipboard->waitLimitMs();
-         clipboard->setWaitLimitMs(int(talvotest::safetyNetMs()));
+         clipboard->setWaitLimitMsForTest(int(talvotest::safetyNetMs()));
          {
              ClipboardHolder holder;
              ASSERT_TRUE(holder.holding());
@@ -478,7 +478,7 @@ const Case kCases[] = {
              cut.setVirtualKey('X');
              g_frame->view()->sendEvent(&cut);
          }
-         clipboard->setWaitLimitMs(limit);
+         clipboard->setWaitLimitMsForTest(limit);
          EXPECT_EQ(g_frame, nullptr);
      }},
     {"a drag end deletes the frame window before the drop",

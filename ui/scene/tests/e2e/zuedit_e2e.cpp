@@ -114,7 +114,7 @@ public:
         if (!key || key->virtualKey() != VK_F9 || !letGo || !clipboard || letGoMode)
             return;
         letGoMode = true;
-        clipboard->setWaitLimitMs(waitMs);
+        clipboard->setWaitLimitMsForTest(waitMs);
         logLine("let go mode");
     }
     void tick()
