@@ -458,7 +458,7 @@ def bad_path(p, server):
     marker = p.host(profile + "\\marker.txt")
     with open(marker, "w") as f:
         f.write("keep")
-    neither = "it is neither the registered install folder nor a folder holding the install record"
+    neither = "it holds no install record, and it is no damaged install of the client (the registered install folder holding nothing but the client's own files)"
     refusal = "TalvoFileCleaner::execute, refuse to delete %s: %s."
     # A folder given with a control character is logged with it made visible, on one line.
     for folder, line in [(other, refusal % (other + "\\", neither)),
