@@ -282,7 +282,7 @@ def collisions(p, server):
     shutil.rmtree(p.host(renamed))
     os.mkdir(p.host("C:\\New folder"))
     os.rename(p.host("C:\\New folder"), p.host(renamed))
-    text = open(notes[0]).read()
+    text = open(notes[0], newline="").read()
     with open(notes[0], "w", newline="") as f:
         f.write(text.replace(made, "%016x" % os.stat(p.host(renamed)).st_ino))
     check(install(p, server, renamed) == 0, "an install into the user's renamed empty folder")
@@ -326,9 +326,10 @@ def damaged(p, server):
         damage(how)
         mark = log_mark(p)
         check(run(p, uninstaller, "-silence") == 0, "%s record: the uninstall answers 0" % how)
-        log_has(p, DAMAGED % folder, since=mark)
-        check(not os.path.exists(p.host(folder)), "%s record: nothing of the install folder is left" % how)
+        check(not os.path.exists(p.host(folder)), "%s record: nothing of the install folder is left: %s"
+              % (how, os.listdir(p.host(folder)) if os.path.exists(p.host(folder)) else []))
         check(reg(p, PRODUCT_KEY) is None and reg(p, UNINSTALL_KEY) is None, "%s record: the registration went" % how)
+        log_has(p, DAMAGED % folder, since=mark)
 
     # A file of the payload held open: the uninstall answers 2, names it, and keeps the registration and the
     # uninstaller for the next try, which completes the removal.
