@@ -110,11 +110,13 @@ void TalvoFileCleaner::execute()
     }
 
     InstallRecord record;
-    const bool recorded = ownership == productfolder::Recorded && record.load(m_path);
+    const bool recorded = record.load(m_path);
     // Without its record (a damaged install, a folder a run of the installer left half-made) everything the folder
     // holds is the client's own, as the guard has just seen: all of it goes, and the uninstall is complete only
-    // when the folder is gone. Nothing above it is known to be the installer's.
-    m_wholeTree = !recorded || record.createdFolder;
+    // when the folder is gone. Nothing above it is known to be the installer's. (A record that went since the
+    // guard read it leaves only the payload's own names to go.)
+    const bool allTheClients = ownership == productfolder::Damaged || ownership == productfolder::HalfMade;
+    m_wholeTree = recorded ? record.createdFolder : allTheClients;
     m_madeParents = recorded && record.createdFolder ? record.madeParents : 0;
     if (!recorded)
     {
