@@ -45,7 +45,9 @@ std::string folderIdentity(const std::wstring& folder)
     return text;
 }
 
-// Whether a folder holds nothing but entries of the installer journal's names.
+// Whether a folder holds entries of the installer journal's names and nothing else. An empty folder does not: it
+// shows nothing of the installer's work, and the file system may have given the index of the folder a run made
+// to a folder made since (ext4 hands a freed index out again at once).
 bool holdsOnlyJournalEntries(const std::wstring& folder)
 {
     WIN32_FIND_DATAW entry = {};
@@ -53,13 +55,17 @@ bool holdsOnlyJournalEntries(const std::wstring& folder)
     if (find == INVALID_HANDLE_VALUE)
         return false;
     bool only = true;
+    bool any = false;
     do
     {
         const std::wstring name = entry.cFileName;
-        only = name == L"." || name == L".." || InstallRecord::isJournalName(name);
+        if (name == L"." || name == L"..")
+            continue;
+        any = true;
+        only = InstallRecord::isJournalName(name);
     } while (only && FindNextFileW(find, &entry));
     FindClose(find);
-    return only;
+    return only && any;
 }
 
 bool lessIgnoringCase(const std::wstring& a, const std::wstring& b)
@@ -112,8 +118,8 @@ bool InstallRecord::madeByInstaller(const std::wstring& installFolder)
     CloseHandle(note);
     const std::string identity = folderIdentity(installFolder);
     // The run that made the folder writes its record there before anything else: a folder without a record that
-    // holds more than the journal's own entries has been filled by someone else since (a file system may give a
-    // folder made later the same index).
+    // holds more than the journal's own entries has been filled by someone else since, and an empty one may be
+    // another folder that the file system gave the same index.
     return ok && !identity.empty() &&
            std::string(bytes, read) == std::string(kMadeNoteFirstLine) + "\r\n" + identity + "\r\n" &&
            holdsOnlyJournalEntries(installFolder);
@@ -135,12 +141,6 @@ std::wstring InstallRecord::registeredFolder()
                      &size) != ERROR_SUCCESS)
         return std::wstring();
     return value;
-}
-
-bool InstallRecord::isProductFolder(const std::wstring& installFolder)
-{
-    InstallRecord record;
-    return record.load(installFolder) || madeByInstaller(installFolder);
 }
 
 bool InstallRecord::load(const std::wstring& installFolder)

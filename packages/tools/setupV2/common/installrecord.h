@@ -38,19 +38,16 @@ public:
     // Writes the note for the existing `installFolder` (just made by this run); false when it cannot.
     static bool noteMadeFolder(const std::wstring& installFolder);
     // Whether the note names `installFolder` as that run left it: the very folder it made (volume and file index),
-    // holding nothing but the journal's own entries (the record is the run's first write; a folder without one
-    // that holds anything else is not only the installer's).
+    // holding entries of the journal's own names and nothing else (the record is the run's first write; a folder
+    // without one that holds anything else is not only the installer's). An empty folder never counts: the file
+    // system hands a freed index to the next folder made, so the user's own empty folder renamed into place may
+    // carry the index the note names (and the uninstall removes an empty install folder anyway).
     static bool madeByInstaller(const std::wstring& installFolder);
     // The note in the install's setup data folder in which the installer's journal lists its own entries while
     // they exist (a run ended half-way leaves it for the next run to clear).
     static std::wstring journalNotePath(const std::wstring& installFolder);
     // The registered install folder ("InstallDir" under HKCU\Software\kestrova\talvo); empty when none.
     static std::wstring registeredFolder();
-    // Whether an earlier install of the client is known in `installFolder`: it holds the install record, or a run
-    // of the installer made this very folder (madeByInstaller). Only then is what the folder holds the client's
-    // own; a registration naming the folder is no proof (the folder may have been deleted and made again by
-    // another program since).
-    static bool isProductFolder(const std::wstring& installFolder);
     // Reads the record of an install folder; false when there is none, it is a link or it is not a record.
     bool load(const std::wstring& installFolder);
     bool parse(const std::string& bytes);

@@ -3,6 +3,7 @@
 #include "installrecord.h"
 #include "isetuplistener.h"
 #include "nofollow.h"
+#include "productfolder.h"
 #include "setuplog.h"
 #include "setuppaths.h"
 
@@ -169,7 +170,7 @@ std::wstring CDiskOutputer::foreignEntry(const ArchiveSummary& summary, const st
     CDiskOutputer probe(folder, nullptr, nullptr);
     const std::wstring& base = probe.m_baseFolder;
     if (base.size() <= 3 || GetFileAttributesW(fullPathNoSeparator(base).c_str()) == INVALID_FILE_ATTRIBUTES ||
-        InstallRecord::isProductFolder(base))
+        earlierInstall(summary, base))
         return {};
     std::vector<std::wstring> names;
     for (const ArchiveItem& item : summary.items)
@@ -191,6 +192,18 @@ std::wstring CDiskOutputer::foreignEntry(const ArchiveSummary& summary, const st
         if (entryListed(base + name))
             return name;
     return {};
+}
+
+std::vector<std::wstring> CDiskOutputer::payloadFiles(const ArchiveSummary& summary)
+{
+    InstallRecord record;
+    CDiskOutputer(L"\\", nullptr, nullptr)._recordFiles(summary, &record);
+    return record.files;
+}
+
+bool CDiskOutputer::earlierInstall(const ArchiveSummary& summary, const std::wstring& folder)
+{
+    return productfolder::judge(folder, payloadFiles(summary)) != productfolder::NotTheProduct;
 }
 
 uint64_t CDiskOutputer::requiredBytes(const ArchiveSummary& summary)
@@ -240,6 +253,7 @@ bool CDiskOutputer::begin(const ArchiveSummary& summary)
                  std::to_wstring(freeToCaller.QuadPart).c_str(), std::to_wstring(needed).c_str());
         return false;
     }
+    m_leftHalfMade = !m_madeInstallFolder && InstallRecord::madeByInstaller(m_baseFolder);
     // What a run that ended half-way left under the journal's names goes first.
     m_journal.setNote(InstallRecord::journalNotePath(m_baseFolder));
     m_journal.removeLeftovers({m_baseFolder, getSetupDataPath(m_baseFolder), envFolder(L"TEMP"), kmqFolder()});
@@ -301,7 +315,7 @@ bool CDiskOutputer::_writeRecord(const ArchiveSummary& summary)
     {
         record = InstallRecord();
         // A folder left by an earlier run of this installer that ended before its record was kept.
-        record.createdFolder = !existed || InstallRecord::madeByInstaller(m_baseFolder);
+        record.createdFolder = !existed || m_leftHalfMade;
         record.madeParents = m_madeParents;
     }
     _recordFiles(summary, &record);

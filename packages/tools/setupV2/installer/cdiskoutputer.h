@@ -44,9 +44,16 @@ public:
     void replaceFolders(const std::vector<std::wstring>& entries) { m_oldFolders = entries; }
     // The first entry already in `folder` that the archive would write over or that the uninstaller would take
     // for the client's (a file of the archive below the folder, or a folder on its way), when no earlier install
-    // of the client is known there (InstallRecord::isProductFolder); empty when there is none, or the folder
-    // does not exist. Such a folder is not installed into: nothing in it is replaced, moved aside or deleted.
+    // of the client is known there (earlierInstall); empty when there is none, or the folder does not exist.
+    // Such a folder is not installed into: nothing in it is replaced, moved aside or deleted.
     static std::wstring foreignEntry(const ArchiveSummary& summary, const std::wstring& folder);
+    // The files of the archive that land in the install folder, relative to it: the payload's own names.
+    static std::vector<std::wstring> payloadFiles(const ArchiveSummary& summary);
+    // Whether an earlier install of the client is known in `folder`, by the rule both setup programs judge a
+    // folder by (productfolder.h) with the archive's names: its record, a folder a run of this installer made and
+    // left as it was, or the registered folder holding nothing but the payload's own names (a damaged install,
+    // which this install repairs).
+    static bool earlierInstall(const ArchiveSummary& summary, const std::wstring& folder);
     bool begin(const ArchiveSummary& summary) override;
     // Every file this run wrote is still there with its item's size (the decoder has checked the bytes).
     bool verify() override;
@@ -83,6 +90,9 @@ private:
     ICancelSource* m_cancel;
     InstallJournal m_journal;
     bool m_madeInstallFolder = false;
+    // A run of this installer made the folder and left only its journal's entries there (read before this run
+    // clears them, which leaves the folder empty).
+    bool m_leftHalfMade = false;
     int m_madeParents = 0; // folders above the install folder this run made
     std::vector<std::wstring> m_oldFolders;
     std::vector<std::pair<std::wstring, uint64_t>> m_written; // each file this run wrote, with its item's size

@@ -1,5 +1,6 @@
 // The extraction task's steps before any item is written: the running client, the processes of the version
 // folder, caches and former files, and the folders of older client versions named in Launcher.xml.
+#include "cdiskoutputer.h"
 #include "formerfiles.h"
 #include "installrecord.h"
 #include "nofollow.h"
@@ -172,7 +173,8 @@ void TalvoSetupDecompressor::cleanUpFile()
     m_versionFolders.clear();
     // What lies in the install folder itself is the client's only where an earlier install is known; it goes
     // with the extraction's journal, so that a failed install puts it back.
-    const bool earlier = InstallRecord::isProductFolder(p);
+    ArchiveSummary summary;
+    const bool earlier = _readSummary(&summary) && CDiskOutputer::earlierInstall(summary, p);
     path = p + L"oem.txt";
     if (earlier && entryListed(path) && isEntryItself(path, p))
         m_versionFolders.push_back(path);

@@ -97,11 +97,12 @@ void TalvoFileCleaner::execute()
         setupLog(L"Exception case.");
         return;
     }
-    TalvoInstallFolderGuard::Verdict verdict = TalvoInstallFolderGuard::check(m_path);
-    if (verdict != TalvoInstallFolderGuard::Allowed)
+    productfolder::Ownership ownership = productfolder::NotTheProduct;
+    m_verdict = TalvoInstallFolderGuard::check(m_path, &ownership);
+    if (m_verdict != TalvoInstallFolderGuard::Allowed)
     {
         setupLog(L"TalvoFileCleaner::execute, refuse to delete %ls: %ls.", visibleText(m_path).c_str(),
-                 TalvoInstallFolderGuard::reasonText(verdict));
+                 TalvoInstallFolderGuard::reasonText(m_verdict));
         m_outcome = Refused;
         if (m_listener)
             m_listener->onFinished();
@@ -110,12 +111,22 @@ void TalvoFileCleaner::execute()
 
     InstallRecord record;
     const bool recorded = record.load(m_path);
-    m_wholeTree = recorded && record.createdFolder;
+    // Without its record (a damaged install, a folder a run of the installer left half-made) everything the folder
+    // holds is the client's own, as the guard has just seen: all of it goes, and the uninstall is complete only
+    // when the folder is gone. Nothing above it is known to be the installer's. (A record that went since the
+    // guard read it leaves only the payload's own names to go.)
+    const bool allTheClients = ownership == productfolder::Damaged || ownership == productfolder::HalfMade;
+    m_wholeTree = recorded ? record.createdFolder : allTheClients;
     m_madeParents = recorded && record.createdFolder ? record.madeParents : 0;
-    // A registered folder without a record: only the client's own programs are known to be its.
     if (!recorded)
-        for (const wchar_t* name : {uninstallproduct::kClientExe, uninstallproduct::kUninstallExe})
-            record.addFile(name);
+    {
+        setupLog(L"TalvoFileCleaner::execute, %ls holds no install record, and nothing but the client's own "
+                 L"files: all of it is deleted.",
+                 visibleText(m_path).c_str());
+        record = InstallRecord();
+        for (const std::wstring& file : TalvoInstallFolderGuard::payloadFiles())
+            record.addFile(file);
+    }
     m_recorded.clear();
     if (!m_wholeTree)
         for (const std::wstring& file : record.files)
@@ -146,13 +157,7 @@ void TalvoFileCleaner::execute()
         return;
     }
     // The uninstall entry and the shortcuts stay as well: the user can run the uninstall again.
-    for (const std::wstring& path :
-         {joinPath(m_path, uninstallproduct::kUninstallExe), InstallRecord::pathIn(m_path)})
-        if (entryListed(path))
-            setupLog(
-                L"TalvoFileCleaner::execute, keep %ls: not everything could be deleted, and the uninstall "
-                L"can be run again.",
-                path.c_str());
+    _logKeptRerunEntries(L"not everything could be deleted");
     ++m_failures;
     setupLog(L"End delete files.");
     _removeFolder();
@@ -437,6 +442,15 @@ bool TalvoFileCleaner::_isRerunEntry(const std::wstring& path) const
            samePathIgnoringAsciiCase(path, InstallRecord::pathIn(m_path));
 }
 
+void TalvoFileCleaner::_logKeptRerunEntries(const wchar_t* why) const
+{
+    for (const std::wstring& path :
+         {joinPath(m_path, uninstallproduct::kUninstallExe), InstallRecord::pathIn(m_path)})
+        if (entryListed(path))
+            setupLog(L"TalvoFileCleaner::execute, keep %ls: %ls, and the uninstall can be run again.", path.c_str(),
+                     why);
+}
+
 bool TalvoFileCleaner::_onlyRerunEntriesLeft() const
 {
     if (m_failures > 0)
@@ -467,12 +481,7 @@ void TalvoFileCleaner::_deleteRerunEntries()
     // the uninstall can be run again.
     if (entryListed(entries[1]) && !deletableNow(entries[1]))
     {
-        for (const std::wstring& path : entries)
-            if (entryListed(path))
-                setupLog(
-                    L"TalvoFileCleaner::execute, keep %ls: the install record cannot be deleted, and the "
-                    L"uninstall can be run again.",
-                    path.c_str());
+        _logKeptRerunEntries(L"the install record cannot be deleted");
         ++m_failures;
         return;
     }

@@ -5,17 +5,19 @@
 // folder.
 //
 // It first makes sure the folder is one it may delete (TalvoInstallFolderGuard): a refused folder is left
-// untouched, nothing of it is run or ended, and the refusal is logged. What it deletes follows the install
-// record (installrecord.h): the whole tree only of a folder the installer made; in a folder that held other
-// things before, the recorded files, the record and the client's version folder, and then folders only when
-// they are empty. Without a record (a registered folder of an older install) only the client's own programs
-// and its version folder go. Links are never followed (nofollow.h): a link is removed as itself where the
-// system allows it, else kept; its target is never touched.
+// untouched, nothing of it is run or ended, and the refusal is logged (verdict() keeps why). What it deletes
+// follows the install record (installrecord.h): the whole tree only of a folder the installer made; in a folder
+// that held other things before, the recorded files, the record and the client's version folder, and then
+// folders only when they are empty. A folder the guard takes for the client's without a record (a damaged install
+// holding nothing but the client's own files, or a folder a run of the installer left half-made) goes whole, and
+// only its removal completes the run. Links are never followed (nofollow.h): a link is removed as itself where
+// the system allows it, else kept; its target is never touched.
 //
 // Owned by the uninstall core; runs on its own thread (windowed copy) or on the UI thread (silent copy).
 // Its outcome is read after it has ended.
 #pragma once
 
+#include "talvoinstallfolderguard.h"
 #include "threadbase.h"
 
 #include <atomic>
@@ -42,6 +44,8 @@ public:
     void setPath(const std::wstring& installFolder);
     void setListener(IUninstallListener* listener) { m_listener = listener; }
     Outcome outcome() const { return m_outcome; }
+    // The guard's verdict on the folder (Allowed unless the run was Refused).
+    TalvoInstallFolderGuard::Verdict verdict() const { return m_verdict; }
     // After a run that ended Emptied: deletes the uninstaller and its record, then the folder (Removed or
     // Incomplete). The caller runs it on the deleting thread once what registers the install is gone.
     void finishRemoval();
@@ -75,6 +79,8 @@ private:
     // incomplete run they stay, so the uninstall can be run again and still knows what to delete.
     bool _isRerunEntry(const std::wstring& path) const;
     bool _onlyRerunEntriesLeft() const;
+    // Logs the uninstaller and the record that stay ("keep <path>: <why>, ...").
+    void _logKeptRerunEntries(const wchar_t* why) const;
     void _deleteRerunEntries();
     // Removes the install folder when it is empty and sets the outcome.
     void _removeFolder();
@@ -92,4 +98,5 @@ private:
     int m_failures = 0;
     IUninstallListener* m_listener;
     std::atomic<Outcome> m_outcome{NotRun};
+    TalvoInstallFolderGuard::Verdict m_verdict = TalvoInstallFolderGuard::Allowed;
 };

@@ -1,13 +1,36 @@
 #include "talvoinstallfolderguard.h"
 
-#include "installrecord.h"
 #include "nofollow.h"
 #include "setuppaths.h"
+#include "talvo_payload_names.h"
+#include "textconv.h"
 
 #include <windows.h>
 
-TalvoInstallFolderGuard::Verdict TalvoInstallFolderGuard::check(const std::wstring& folder)
+const std::vector<std::wstring>& TalvoInstallFolderGuard::payloadFiles()
 {
+    static const std::vector<std::wstring> files = [] {
+        std::vector<std::wstring> names;
+        const std::string text = talvopayload::kInstallFolderFiles;
+        for (size_t begin = 0; begin < text.size();)
+        {
+            size_t end = text.find('\n', begin);
+            if (end == std::string::npos)
+                end = text.size();
+            if (end > begin)
+                names.push_back(multiByteToUnicode(text.substr(begin, end - begin), CP_UTF8));
+            begin = end + 1;
+        }
+        return names;
+    }();
+    return files;
+}
+
+TalvoInstallFolderGuard::Verdict TalvoInstallFolderGuard::check(const std::wstring& folder,
+                                                                productfolder::Ownership* ownership)
+{
+    if (ownership)
+        *ownership = productfolder::NotTheProduct;
     if (folder.empty())
         return NotAFolder;
     // Without its trailing separator: "link\" would show the target's attributes.
@@ -24,13 +47,10 @@ TalvoInstallFolderGuard::Verdict TalvoInstallFolderGuard::check(const std::wstri
         samePlace(program.substr(0, full.size()), full))
         return HoldsThisProgram;
 
-    std::wstring registered = InstallRecord::registeredFolder();
-    if (!registered.empty() && samePlace(registered, full))
-        return Allowed;
-    InstallRecord record;
-    if (record.load(full))
-        return Allowed;
-    return NotTheClient;
+    const productfolder::Ownership owned = productfolder::judge(full, payloadFiles());
+    if (ownership)
+        *ownership = owned;
+    return owned == productfolder::NotTheProduct ? NotTheClient : Allowed;
 }
 
 const wchar_t* TalvoInstallFolderGuard::reasonText(Verdict verdict)
@@ -44,7 +64,8 @@ const wchar_t* TalvoInstallFolderGuard::reasonText(Verdict verdict)
     case ProtectedFolder:
         return L"it is a protected folder";
     case NotTheClient:
-        return L"it is neither the registered install folder nor a folder holding the install record";
+        return L"it holds no install record, and it is no damaged install of the client (the registered install "
+               L"folder holding nothing but the client's own files)";
     case HoldsThisProgram:
         return L"this uninstaller runs from inside it (the deletion runs from the uninstaller's copy)";
     default:

@@ -4,15 +4,22 @@
 //     and by the place its handle resolves to);
 //   - it is no protected folder (isProtectedFolder: a drive root, the Windows folder and all in it, the
 //     Program Files folders, the profiles folder or a profile in it, the shell's user folders);
-//   - it is the registered install folder ("InstallDir" under HKCU\Software\kestrova\talvo) or holds the
-//     installer's install record (installrecord.h). Folder names or well-known file names are no proof;
+//   - it is the client's by the rule the installer judges a folder by too (productfolder.h): it holds the
+//     installer's install record (installrecord.h); or a run of the installer made it and left it holding only
+//     the journal's own entries; or it is the registered install folder ("InstallDir" under
+//     HKCU\Software\kestrova\talvo) holding nothing but the names this build's installer writes there (a
+//     damaged install whose record is gone). A registration alone, folder names or well-known file names are no
+//     proof;
 //   - this program does not run from inside it: a running program cannot delete itself, and a delete run from
 //     the install folder would leave its own Uninstall.exe behind the registration and the record it needs.
 //     The delete runs from the uninstaller's copy.
 // Stateless; any thread.
 #pragma once
 
+#include "productfolder.h"
+
 #include <string>
+#include <vector>
 
 class TalvoInstallFolderGuard
 {
@@ -27,7 +34,11 @@ public:
         HoldsThisProgram
     };
 
-    static Verdict check(const std::wstring& folder);
+    // *ownership (when given) gets how the folder is the client's (NotTheProduct unless Allowed).
+    static Verdict check(const std::wstring& folder, productfolder::Ownership* ownership = nullptr);
+    // The files the installer of this build puts into the install folder, relative to it: the archive's names,
+    // listed by the build from the same payload (talvo_payload_names.h).
+    static const std::vector<std::wstring>& payloadFiles();
     // The reason a verdict gives in the log ("it is a protected folder", ...); empty for Allowed.
     static const wchar_t* reasonText(Verdict verdict);
 };

@@ -51,19 +51,23 @@ TalvoUninstallControl::~TalvoUninstallControl()
     delete m_ui;
 }
 
-int TalvoUninstallControl::_getRunModel(const std::wstring& commandLine, std::wstring* pathOption)
+int TalvoUninstallControl::_getRunModel(const std::wstring& commandLine, std::wstring* pathOption,
+                                        bool* silentDelete)
 {
     ZuArgumentList arguments(ZuString(commandLine.c_str(), int(commandLine.size())));
     const ZuString option = arguments.valueOf(ZuString(L"-path"), ZuString(L""));
     const std::wstring path(option.data(), size_t(option.length()));
     if (pathOption)
         *pathOption = path;
+    const bool silentDeleteSwitch = arguments.contains(ZuString(L"-silencedelete"));
+    if (silentDelete)
+        *silentDelete = silentDeleteSwitch;
     if (arguments.contains(ZuString(L"-silence")))
         return 1;
     const bool pathExists = !path.empty() && PathFileExistsW(path.c_str());
     if (arguments.contains(ZuString(L"-delete")) && pathExists)
         return 2;
-    if (arguments.contains(ZuString(L"-silencedelete")) && pathExists)
+    if (silentDeleteSwitch && pathExists)
         return 3;
     return 0;
 }
@@ -79,13 +83,12 @@ void TalvoUninstallControl::_initPath()
 void TalvoUninstallControl::uninstall()
 {
     std::wstring path;
-    m_runModel = _getRunModel(GetCommandLineW(), &path);
+    bool silentDelete = false;
+    m_runModel = _getRunModel(GetCommandLineW(), &path, &silentDelete);
     setupLog(L"TalvoUninstallControl::uninstall, run model is %d.", m_runModel);
     // A silent switch makes a silent run whatever its path: a "-silencedelete" whose folder is gone falls
     // back to model 0 but still never shows a window (an unattended script would wait for a click that never
     // comes).
-    const bool silentDelete =
-        ZuArgumentList(ZuString(GetCommandLineW())).contains(ZuString(L"-silencedelete"));
     const bool windowed = m_runModel == 2 || (m_runModel == 0 && !silentDelete);
     // The deleting copy holds the setup programs' lock until it ends; a start only looks, so that its copy
     // can take it. Either way nothing starts while an installer or another uninstall is at work.
@@ -229,7 +232,7 @@ void TalvoUninstallControl::onFinished()
 {
     _finishClean();
     const int outcome = outcomeOf(m_core->cleanOutcome());
-    m_ui->onFinished(outcome, _outcomeText(outcome, m_core->path()));
+    m_ui->onFinished(outcome, _outcomeText(outcome, m_core->path(), m_core->cleanVerdict()));
 }
 
 namespace
@@ -244,13 +247,14 @@ std::wstring fitLine(const std::wstring& line)
 
 } // namespace
 
-std::wstring TalvoUninstallControl::_outcomeText(int outcome, const std::wstring& folder)
+std::wstring TalvoUninstallControl::_outcomeText(int outcome, const std::wstring& folder,
+                                                TalvoInstallFolderGuard::Verdict refusal)
 {
     if (outcome == UninstallRefused)
     {
-        // The guard's reason, asked again: a refused folder was left as it was.
+        // The reason the guard gave when it refused the folder, which was left as it was.
         const wchar_t* reason = L"此文件夹不是Talvo的安装文件夹";
-        switch (TalvoInstallFolderGuard::check(folder))
+        switch (refusal)
         {
         case TalvoInstallFolderGuard::ProtectedFolder:
             reason = L"此文件夹是受保护的文件夹";

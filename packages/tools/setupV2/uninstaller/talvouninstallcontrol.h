@@ -22,6 +22,7 @@
 
 #include "iuninstallcontrol.h"
 #include "iuninstalllistener.h"
+#include "talvoinstallfolderguard.h"
 
 #include <string>
 
@@ -75,13 +76,15 @@ public:
     TalvoUninstallCore* core() const { return m_core; }
     int runModel() const { return m_runModel; }
 
-    // The run model of a command line (whole process command line, program first) and the "-path" option.
-    static int _getRunModel(const std::wstring& commandLine, std::wstring* pathOption);
+    // The run model of a command line (whole process command line, program first), the "-path" option and
+    // whether "-silencedelete" is among the switches (the one reading of the command line).
+    static int _getRunModel(const std::wstring& commandLine, std::wstring* pathOption, bool* silentDelete = nullptr);
 
     // What the progress window tells at the end of a run with `outcome` (UninstallRefused or
-    // UninstallIncomplete) on `folder`: what happened (for a refused folder, the reason the folder guard gives),
-    // the folder, and the first entries left in it. Empty for a complete run.
-    static std::wstring _outcomeText(int outcome, const std::wstring& folder);
+    // UninstallIncomplete) on `folder`: what happened (for a refused folder, `refusal`, the reason the folder
+    // guard gave the cleaner), the folder, and the first entries left in it. Empty for a complete run.
+    static std::wstring _outcomeText(int outcome, const std::wstring& folder,
+                                     TalvoInstallFolderGuard::Verdict refusal);
 
 private:
     void _initPath();

@@ -385,3 +385,8 @@ TalvoFileCleaner::Outcome TalvoUninstallCore::cleanOutcome() const
 {
     return m_cleaner->outcome();
 }
+
+TalvoInstallFolderGuard::Verdict TalvoUninstallCore::cleanVerdict() const
+{
+    return m_cleaner->verdict();
+}

@@ -58,6 +58,8 @@ public:
     // Joins the check thread, then the delete thread.
     void stopWorkers();
     TalvoFileCleaner::Outcome cleanOutcome() const;
+    // Why the cleaner refused the folder (its guard's verdict; Allowed when it did not).
+    TalvoInstallFolderGuard::Verdict cleanVerdict() const;
     // The copy folder of the last self-copy (empty before one).
     const std::wstring& copyFolder() const { return m_copyFolder; }
 

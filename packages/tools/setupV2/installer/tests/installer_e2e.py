@@ -126,8 +126,8 @@ def silent_install(p, server):
         "Check result is CR_Success, and then prepare to decompress.",
         "TalvoSetupCore::_addACL success, path is " + I,
         "TalvoSetupDecompressor::_syncDecompress begin [silence model].",
-        "TalvoSetupCore::cleanUpFile, clean single directory old files.",
-        "TalvoSetupCore::cleanUpFile, clean old directories before install.",
+        # The folder this run has just made holds nothing yet: no earlier install to clean up.
+        "TalvoSetupCore::cleanUpFile, no earlier install is recorded in %s: nothing in it is removed." % I,
         "CDiskOutputer::output, file is InstallDir/Talvo.exe",
         "CDiskOutputer::_tryToDecompressItem, strFilePath=%sTalvo.exe, nTryCount=0, bResult=1" % I,
         "TalvoSetupControl::onDecompressFinish, success.",

@@ -138,11 +138,10 @@ TEST(InstallTransaction, ANoteOfAMadeFolderCountsOnlyForThatVeryFolderAsTheRunLe
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     ASSERT_TRUE(InstallRecord::noteMadeFolder(folder));
     writeBytes(half, "TalvoInstallRecord 1\r\n");
-    EXPECT_TRUE(InstallRecord::isProductFolder(folder));
+    EXPECT_TRUE(InstallRecord::madeByInstaller(folder));
     // Anything else in it since, and it is no longer only what that run left.
     writeBytes(folder + L"mine.txt", "the user's");
     EXPECT_FALSE(InstallRecord::madeByInstaller(folder));
-    EXPECT_FALSE(InstallRecord::isProductFolder(folder));
     DeleteFileW((folder + L"mine.txt").c_str());
     // Another folder under its name (the made one moved away, so the new one cannot share its index).
     ASSERT_TRUE(MoveFileW(folder.substr(0, folder.size() - 1).c_str(), (root.path() + L"moved").c_str()));
@@ -165,7 +164,7 @@ TEST(InstallTransaction, ANoteOfAMadeFolderCountsOnlyForThatVeryFolderAsTheRunLe
     TestFolder::remove(folder);
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     writeBytes(folder + L"mine.txt", "the user's");
-    EXPECT_FALSE(InstallRecord::isProductFolder(folder));
+    EXPECT_FALSE(InstallRecord::madeByInstaller(folder));
     ASSERT_TRUE(extract(archive, folder));
     EXPECT_EQ(recordOf(folder), std::string("TalvoInstallRecord 1\r\nCreatedFolder=0\r\n") + kItems);
 }

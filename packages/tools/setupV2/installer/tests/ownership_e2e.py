@@ -4,7 +4,7 @@ table of cases in a fresh Wine prefix without a Z: drive (the programs are copie
 folders; every case checks the exit code, the log line that says why, and a before/after listing of the whole C:
 drive: what changed must be the client's own (its files in the install folder, its setup data, its shortcuts).
 
-usage: ownership_e2e.py GROUP      (former, collisions, two_installs, lock, copy_folder)
+usage: ownership_e2e.py GROUP      (former, collisions, two_installs, lock, copy_folder, damaged)
 Environment (set by CTest): TALVO_INSTALLER_BIN, TALVO_UNINSTALLER, TALVO_HOLDFILE, TALVO_PAYLOAD_STAGE,
 TALVO_PRODUCT_VERSION."""
 import hashlib
@@ -267,6 +267,109 @@ def collisions(p, server):
     only_own_changed(p, before, [], "install and uninstall of the user's folder after a killed install")
     log_has(p, "TalvoFileCleaner::execute, C:\\Kept\\ stays: it holds things the installer did not put there.")
 
+    # The same, but the user makes an empty folder elsewhere and renames it into place, and the file system gives it
+    # the index of the removed half-made folder (ext4 hands a freed index out again at once; the note is made to
+    # name the new folder's index either way). An empty folder is never taken for the installer's from a note: the
+    # install does not take the folder for one it made, and its uninstall leaves what the user keeps there later.
+    renamed = "C:\\Renamed"
+    check(run(p, "TalvoSetup.exe", "-silence", renamed, env={"TALVO_TEST_STAT_SERVER": server.address,
+                                                             "TALVO_TEST_END_AT_STEP": "1"}) == 99,
+          "the first install into C:\\Renamed ends abruptly")
+    made = "%016x" % os.stat(p.host(renamed)).st_ino
+    notes = [os.path.join(d, n) for d, _, names in os.walk(p.host(p.setup_folder())) for n in names
+             if n == "InstallFolderMade" and made in open(os.path.join(d, n)).read()]
+    check(len(notes) == 1, "the killed run's note names its folder by the folder's index: %s" % notes)
+    shutil.rmtree(p.host(renamed))
+    os.mkdir(p.host("C:\\New folder"))
+    os.rename(p.host("C:\\New folder"), p.host(renamed))
+    text = open(notes[0], newline="").read()
+    with open(notes[0], "w", newline="") as f:
+        f.write(text.replace(made, "%016x" % os.stat(p.host(renamed)).st_ino))
+    check(install(p, server, renamed) == 0, "an install into the user's renamed empty folder")
+    text = open(p.host(renamed + "\\" + RECORD), "rb").read().decode()
+    check(text.startswith("TalvoInstallRecord 1\r\nCreatedFolder=0\r\n"), "the folder is not recorded as made by the "
+          "installer: %r" % text[:60])
+    kept_files = ["mine.txt", "saves\\slot1.sav", "photos\\p1.jpg"]
+    for name in kept_files:
+        write(p, renamed + "\\" + name)
+    before = listing(p)
+    check(uninstall(p, "-silencedelete", "-path", renamed) == 0, "its uninstall")
+    only_own_changed(p, before, [renamed], "the uninstall of the renamed folder")
+    for name in kept_files:
+        check(os.path.isfile(p.host(renamed + "\\" + name)), "%s stays" % name)
+
+
+# ---- a damaged install: its record gone, empty or garbled -------------------------------------------------------
+
+DAMAGED = ("TalvoFileCleaner::execute, %s holds no install record, and nothing but the client's own files: all of "
+           "it is deleted.")
+
+
+def damaged(p, server):
+    """The registered folder that has lost its record is still the client's while it holds nothing but the
+    payload's own names: its uninstall removes all of it and answers 0, or answers 2 and keeps the registration
+    while something stays; a reinstall repairs it. Anything else in it, and both programs leave it alone."""
+    prepare(p)
+    folder = "C:\\Talvo\\"
+    record = folder + RECORD
+    uninstaller = folder + "Uninstall.exe"
+
+    def damage(how):
+        check(install(p, server, folder) == 0, "%s: the install" % how)
+        os.remove(p.host(record))
+        if how == "emptied":
+            write(p, record, "")
+        elif how == "garbled":
+            write(p, record, "TalvoInstallRecord 1\r\nCreatedFolder=0\r\nFile=Talvo.ex")
+
+    for how in ("deleted", "emptied", "garbled"):
+        damage(how)
+        mark = log_mark(p)
+        check(run(p, uninstaller, "-silence") == 0, "%s record: the uninstall answers 0" % how)
+        check(not os.path.exists(p.host(folder)), "%s record: nothing of the install folder is left: %s"
+              % (how, os.listdir(p.host(folder)) if os.path.exists(p.host(folder)) else []))
+        check(reg(p, PRODUCT_KEY) is None and reg(p, UNINSTALL_KEY) is None, "%s record: the registration went" % how)
+        log_has(p, DAMAGED % folder, since=mark)
+
+    # A file of the payload held open: the uninstall answers 2, names it, and keeps the registration and the
+    # uninstaller for the next try, which completes the removal.
+    damage("deleted")
+    held = folder + "Launcher.xml"
+    mark = log_mark(p)
+    with Held(p, held):
+        check(run(p, uninstaller, "-silence") == 2, "with a held file the uninstall answers 2")
+    log_has(p, "delete file %s fail, last error is 32" % held, since=mark)
+    log_has(p, "TalvoFileCleaner::execute, keep %s: not everything could be deleted, and the uninstall can be run "
+            "again." % uninstaller, since=mark)
+    check(sorted(os.listdir(p.host(folder))) == ["Launcher.xml", "Uninstall.exe"], "the held file and the "
+          "uninstaller stay: %s" % sorted(os.listdir(p.host(folder))))
+    check(reg(p, PRODUCT_KEY).get("InstallDir") == folder, "the registration stays")
+    check(run(p, uninstaller, "-silence") == 0, "the next try completes")
+    check(not os.path.exists(p.host(folder)) and reg(p, PRODUCT_KEY) is None, "and removes it all")
+
+    # A reinstall repairs a damaged install, files it lost included, and its record makes it whole again.
+    damage("garbled")
+    os.remove(p.host(folder + "Talvo.exe"))
+    check(install(p, server, folder) == 0, "the reinstall over the damaged install")
+    text = open(p.host(record), "rb").read().decode()
+    check(text.startswith("TalvoInstallRecord 1\r\nCreatedFolder=0\r\n") and "File=Talvo.exe\r\n" in text,
+          "the reinstall wrote a whole record: %r" % text[:120])
+    check(os.path.isfile(p.host(folder + "Talvo.exe")), "the lost file is back")
+    check(run(p, uninstaller, "-silence") == 0 and not os.path.exists(p.host(folder)), "its uninstall")
+
+    # Anything else in the folder, and it is not known to be only the client's: both programs leave it.
+    damage("deleted")
+    write(p, folder + VERSION + "\\mine.txt")
+    before = listing(p)
+    mark = log_mark(p)
+    check(install(p, server, folder) == -3, "a reinstall into the damaged install holding a foreign file: refused")
+    check(run(p, uninstaller, "-silence") == 1, "its uninstall: refused")
+    log_has(p, "TalvoFileCleaner::execute, refuse to delete %s: it holds no install record, and it is no damaged "
+            "install of the client (the registered install folder holding nothing but the client's own files)."
+            % folder, since=mark)
+    only_own_changed(p, before, [], "a damaged install holding a foreign file")
+    check(reg(p, PRODUCT_KEY).get("InstallDir") == folder, "the registration stays")
+
 
 # ---- two installs: the uninstall of one leaves the other's registration and shortcuts --------------------------
 
@@ -370,7 +473,7 @@ def copy_folder(p, server):
 
 
 GROUPS = {"former": former, "collisions": collisions, "two_installs": two_installs, "lock": lock,
-          "copy_folder": copy_folder}
+          "copy_folder": copy_folder, "damaged": damaged}
 
 
 if __name__ == "__main__":

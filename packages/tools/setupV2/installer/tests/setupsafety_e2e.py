@@ -185,9 +185,10 @@ def uninstall_rules(p, server):
     write(p, "C:\\Moved\\" + RECORD, "TalvoInstallRecord 1\r\nCreatedFolder=1\r\nEnd\r\n")
     write(p, "C:\\Moved\\photo.jpg")
     os.symlink(p.host("C:\\Moved"), p.host("C:\\Linked"))
-    write(p, "C:\\Stuff\\Talvo.exe", "an old client")
-    write(p, "C:\\Stuff\\notes.txt")
-    neither = "it is neither the registered install folder nor a folder holding the install record"
+    # Another program's files where a registration left by a deleted install points.
+    for name in ["Uninstall.exe", "readme.txt", VERSION + "\\data.bin"]:
+        write(p, "C:\\Stuff\\" + name, "the other program's")
+    neither = "it holds no install record, and it is no damaged install of the client (the registered install folder holding nothing but the client's own files)"
     cases = [  # (setup, arguments, exit code, log line, entries that go)
         (None, ["-silencedelete", "-path", "C:\\Fake"], 1,
          "TalvoFileCleaner::execute, refuse to delete C:\\Fake\\: %s." % neither, []),
@@ -197,10 +198,9 @@ def uninstall_rules(p, server):
          "TalvoFileCleaner::execute, refuse to delete C:\\Linked\\: it is a folder link.", []),
         (None, ["-silencedelete", "-path", "C:\\Nope"], 1,
          "TalvoUninstallControl::uninstall, silent delete of C:\\Nope: the folder does not exist.", []),
-        # A registered folder of an older install without a record: only the client's programs go.
-        (("InstallDir", "C:\\Stuff\\"), ["-silencedelete", "-path", "C:\\Stuff"], 0,
-         "TalvoFileCleaner::execute, C:\\Stuff\\ stays: it holds things the installer did not put there.",
-         ["Stuff/Talvo.exe"]),
+        # A registration alone is no proof: the folder may have been deleted and another program put there since.
+        (("InstallDir", "C:\\Stuff\\"), ["-silencedelete", "-path", "C:\\Stuff"], 1,
+         "TalvoFileCleaner::execute, refuse to delete C:\\Stuff\\: %s." % neither, []),
     ]
     for setup, args, want, line, gone in cases:
         if setup:

@@ -296,7 +296,7 @@ TEST_F(FileCleanerTest, RefusesFoldersThatAreNotTheInstalledClient)
         std::wstring folder;
         const wchar_t* reason;
     } cases[] = {
-        {install, L"it is neither the registered install folder nor a folder holding the install record"},
+        {install, L"it holds no install record, and it is no damaged install of the client (the registered install folder holding nothing but the client's own files)"},
         {root / L"missing\\", L"it is not a folder"},
         {file, L"it is not a folder"},
     };

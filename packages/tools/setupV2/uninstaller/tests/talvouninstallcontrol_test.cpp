@@ -33,28 +33,32 @@ TEST(UninstallRunModel, ChosenFromTheCommandLine)
         std::wstring arguments;
         int model;
         std::wstring path;
+        bool silentDelete; // read in the same pass: a silent run whatever the model
     } cases[] = {
-        {"no switch", L"", 0, L""},
-        {"silent start", L"-silence", 1, L""},
-        {"-silence wins over everything", L"-silence -delete -path \"" + existing + L"\"", 1, existing},
-        {"windowed delete of a quoted folder", L"-delete -path \"" + existing + L"\"", 2, existing},
-        {"windowed delete of a file", L"-delete -path " + file, 2, file},
-        {"silent delete", L"-silencedelete -path \"" + existing + L"\"", 3, existing},
+        {"no switch", L"", 0, L"", false},
+        {"silent start", L"-silence", 1, L"", false},
+        {"-silence wins over everything", L"-silence -delete -path \"" + existing + L"\"", 1, existing, false},
+        {"windowed delete of a quoted folder", L"-delete -path \"" + existing + L"\"", 2, existing, false},
+        {"windowed delete of a file", L"-delete -path " + file, 2, file, false},
+        {"silent delete", L"-silencedelete -path \"" + existing + L"\"", 3, existing, true},
         {"-delete comes before -silencedelete", L"-silencedelete -delete -path \"" + existing + L"\"", 2,
-         existing},
-        {"one missing path fails both rows", L"-delete -silencedelete -path " + missing, 0, missing},
-        {"switches match with case", L"-Delete -path \"" + existing + L"\"", 0, existing},
-        {"-path as the last token is empty", L"-delete -path", 0, L""},
-        {"no -path", L"-silencedelete", 0, L""},
-        {"'=' joins a switch and its value", L"-delete -path=" + file, 2, file},
-        {"the token after the first -path", L"-delete -path " + missing + L" -path " + file, 0, missing},
-        {"a switch inside a token is no switch", L"x-silence -delete", 0, L""},
+         existing, true},
+        {"one missing path fails both rows", L"-delete -silencedelete -path " + missing, 0, missing, true},
+        {"switches match with case", L"-Delete -path \"" + existing + L"\"", 0, existing, false},
+        {"-path as the last token is empty", L"-delete -path", 0, L"", false},
+        {"no -path", L"-silencedelete", 0, L"", true},
+        {"'=' joins a switch and its value", L"-delete -path=" + file, 2, file, false},
+        {"the token after the first -path", L"-delete -path " + missing + L" -path " + file, 0, missing, false},
+        {"a switch inside a token is no switch", L"x-silence -delete", 0, L"", false},
     };
     for (const Case& c : cases)
     {
         std::wstring path = L"unset";
-        EXPECT_EQ(TalvoUninstallControl::_getRunModel(program + c.arguments, &path), c.model) << c.what;
+        bool silentDelete = !c.silentDelete;
+        EXPECT_EQ(TalvoUninstallControl::_getRunModel(program + c.arguments, &path, &silentDelete), c.model)
+            << c.what;
         EXPECT_EQ(path, c.path) << c.what;
+        EXPECT_EQ(silentDelete, c.silentDelete) << c.what;
     }
     // The copy is started with the parameter text alone: its first token is already a switch.
     EXPECT_EQ(TalvoUninstallControl::_getRunModel(L"-delete -path \"" + existing + L"\"", nullptr), 2);
@@ -159,32 +163,42 @@ TEST(UninstallOutcomeText, TellsWhatWasLeftAndWhere)
         folder.write(name);
     const std::wstring deep = L"C:\\" + std::wstring(70, L'x') + L"\\Talvo";
     const std::wstring refused = L"未卸载：此文件夹不是Talvo的安装文件夹，未做任何更改。\n";
-    // A refusal says the guard's reason: the folders above the uninstaller's copy folder are protected ones, and
-    // this program's own folder is one it runs from.
+    // A refusal says the reason the guard gave the cleaner, not one asked again afterwards (the folder may have
+    // changed since): the folders above the uninstaller's copy folder are protected ones, and this program's own
+    // folder is one it runs from.
     wchar_t appData[MAX_PATH] = {};
     SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData);
     const std::wstring above = std::wstring(appData) + L"\\kestrova\\talvo";
     const std::wstring own = modulePath().substr(0, modulePath().find_last_of(L'\\'));
     const std::wstring incomplete = L"卸载未完成，以下内容未能删除：\n";
+    using Guard = TalvoInstallFolderGuard;
     struct Case
     {
         const char* what;
         int outcome;
         std::wstring folder;
+        Guard::Verdict refusal;
         std::wstring text;
     } cases[] = {
-        {"complete", UninstallSucceeded, one, L""},
-        {"refused", UninstallRefused, one, refused + one},
-        {"one file left", UninstallIncomplete, one + L"\\", incomplete + one + L"\\\nnotes.txt"},
-        {"more left than shown", UninstallIncomplete, some, incomplete + some + L"\na.txt、b.txt、c.txt 等4项"},
-        {"only the folder left", UninstallIncomplete, empty, incomplete + empty},
-        {"the kept uninstaller is not listed", UninstallIncomplete, kept, incomplete + kept + L"\nheld.dll"},
-        {"a long path is cut at its start", UninstallRefused, deep, refused + L"…" + deep.substr(deep.size() - 63)},
-        {"a protected folder", UninstallRefused, above, L"未卸载：此文件夹是受保护的文件夹，未做任何更改。\n" + fitted(above)},
-        {"the folder it runs from", UninstallRefused, own, L"未卸载：卸载程序正在此文件夹中运行，未做任何更改。\n" + fitted(own)},
+        {"complete", UninstallSucceeded, one, Guard::Allowed, L""},
+        {"refused", UninstallRefused, one, Guard::NotTheClient, refused + one},
+        {"one file left", UninstallIncomplete, one + L"\\", Guard::Allowed, incomplete + one + L"\\\nnotes.txt"},
+        {"more left than shown", UninstallIncomplete, some, Guard::Allowed,
+         incomplete + some + L"\na.txt、b.txt、c.txt 等4项"},
+        {"only the folder left", UninstallIncomplete, empty, Guard::Allowed, incomplete + empty},
+        {"the kept uninstaller is not listed", UninstallIncomplete, kept, Guard::Allowed,
+         incomplete + kept + L"\nheld.dll"},
+        {"a long path is cut at its start", UninstallRefused, deep, Guard::NotTheClient,
+         refused + L"…" + deep.substr(deep.size() - 63)},
+        {"a protected folder", UninstallRefused, above, Guard::ProtectedFolder,
+         L"未卸载：此文件夹是受保护的文件夹，未做任何更改。\n" + fitted(above)},
+        {"the folder it runs from", UninstallRefused, own, Guard::HoldsThisProgram,
+         L"未卸载：卸载程序正在此文件夹中运行，未做任何更改。\n" + fitted(own)},
+        {"the reason carried, not asked again", UninstallRefused, one, Guard::FolderLink,
+         L"未卸载：此文件夹是文件夹链接，未做任何更改。\n" + one},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TalvoUninstallControl::_outcomeText(c.outcome, c.folder), c.text) << c.what;
+        EXPECT_EQ(TalvoUninstallControl::_outcomeText(c.outcome, c.folder, c.refusal), c.text) << c.what;
 }
 
 } // namespace

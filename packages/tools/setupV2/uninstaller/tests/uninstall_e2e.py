@@ -458,7 +458,7 @@ def bad_path(p, server):
     marker = p.host(profile + "\\marker.txt")
     with open(marker, "w") as f:
         f.write("keep")
-    neither = "it is neither the registered install folder nor a folder holding the install record"
+    neither = "it holds no install record, and it is no damaged install of the client (the registered install folder holding nothing but the client's own files)"
     refusal = "TalvoFileCleaner::execute, refuse to delete %s: %s."
     # A folder given with a control character is logged with it made visible, on one line.
     for folder, line in [(other, refusal % (other + "\\", neither)),
@@ -479,7 +479,29 @@ def bad_path(p, server):
     run.press(PROGRESS, "ok")
     check(wait_exit(refused, "the windowed refusal's end") == 1, "the windowed refusal ends with 1")
     check_untouched(run)
-    check(run.ends() == ["Uninstall end, exit code is 1."] * 5, "every refusal ends with 1: %r" % run.ends())
+
+    # A registration left by an install whose folder was deleted by hand, with another program there since: the
+    # registration alone is no proof, on either road.
+    stale = "C:\\Games\\Stale"
+    theirs = ["Uninstall.exe", "readme.txt", VERSION + "\\data.bin"]
+    for name in theirs:
+        os.makedirs(os.path.dirname(p.host(stale + "\\" + name)), exist_ok=True)
+        with open(p.host(stale + "\\" + name), "w") as f:
+            f.write("the other program's")
+    p.set_reg(PRODUCT_KEY, "InstallDir", stale + "\\")
+    rc, out = p.run(UNINSTALLER, "-silencedelete", "-path", stale)
+    check(exit_code(rc) == 1, "another program's registered folder: exit code %d\n%s" % (rc, out))
+    check(run.log().count(refusal % (stale + "\\", neither)) == 1, "the refusal is logged")
+    refused = p.start(UNINSTALLER, "-delete", "-path", stale)
+    run.check_end(1, "progress-refused-registered")
+    run.press(PROGRESS, "ok")
+    check(wait_exit(refused, "the windowed refusal's end") == 1, "the windowed refusal ends with 1")
+    check(all(open(p.host(stale + "\\" + n)).read() == "the other program's" for n in theirs),
+          "the other program's files stay")
+    check(p.reg_values(PRODUCT_KEY).get("InstallDir") == stale + "\\", "the registration stays")
+    p.set_reg(PRODUCT_KEY, "InstallDir", I)
+    check_untouched(run)
+    check(run.ends() == ["Uninstall end, exit code is 1."] * 7, "every refusal ends with 1: %r" % run.ends())
 
     os.remove(p.host(I + "Talvo.exe"))
     rc, out = p.run(UNINSTALLER, "-silencedelete", "-path", TARGET)
