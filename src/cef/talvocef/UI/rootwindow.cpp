@@ -384,6 +384,10 @@ void RootWindow::onAfterCreated(CefRefPtr<CefBrowser> browser)
 bool RootWindow::loadUrl(const std::wstring& url)
 {
     m_url = url;
+    // The address the client (or the host) gives is a new start: the ends of the renderer under the page it
+    // replaces do not count against it.
+    if (m_handler)
+        m_handler->newClientAddress();
     if (m_state == 0)
         return false;
     if (m_state == 1)

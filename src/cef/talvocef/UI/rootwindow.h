@@ -66,6 +66,8 @@ public:
         m_state = 1;
         m_resizePending = true;
     }
+    // The address the client or the host gives the container (not a page's own navigation): it starts the
+    // count of renderer ends under the page anew.
     bool loadUrl(const std::wstring& url);
     bool navigate(const std::wstring& url);
     // Closes the page's browser (a forced close), leaving the window.
