@@ -43,7 +43,7 @@ UINT testSetting(const wchar_t* name)
 void applyTestSettings()
 {
     if (UINT ms = testSetting(L"TALVO_TEST_HOST_QUIT_DELAY_MS"))
-        WindowMgr::setLastWindowQuitDelayMs(ms);
+        WindowMgr::setLastWindowQuitDelayMsForTest(ms);
     if (UINT ms = testSetting(L"TALVO_TEST_HOST_NO_CLIENT_MS"))
         TalvoHostModuleMgr::setNoClientLimitMs(ms);
     if (UINT slower = testSetting(L"TALVO_TEST_PAGELOG_SLOW_CLOCK"))

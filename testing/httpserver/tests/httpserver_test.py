@@ -8,6 +8,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -203,26 +204,50 @@ class ServerTest(unittest.TestCase):
 
     def test_after_waits_for_the_line_it_names(self):
         # The answer is held while the file lacks the line (whatever else it holds), and comes once it is there.
-        marker = os.path.join(self.work.name, "journal.txt")
-        with open(marker, "w") as f:
-            f.write("1 Commit browser=1 url=http://a/other.html\n")
+        # The file is a pipe: each time the server reads it, it takes what the test writes, and the test knows
+        # when the server looks. The server is seen reading the file twice (the second time after it found the
+        # first text without the line) before any answer came, and its answer comes only once the line is there.
+        marker = os.path.join(tempfile.mkdtemp(dir=self.work.name), "journal.txt")
+        os.mkfifo(marker)
         routes = {"/after": {"body": "go", "after": {"file": marker, "pattern": r"Commit browser=1 url=\S+/next\.html"}}}
+        texts = ["1 Commit browser=1 url=http://a/other.html\n",
+                 "1 Commit browser=1 url=http://a/other.html\n2 Commit browser=1 url=http://a/next.html\n"]
+        looked = []  # how often the server has opened the file; a pipe written to the test's main thread
+        wake_read, wake_write = os.pipe()
+
+        def feed():
+            for text in texts:
+                with open(marker, "w") as f:  # opens once the server opens the file to read it
+                    looked.append(text)
+                    os.write(wake_write, b"x")
+                    if len(looked) == len(texts):
+                        main_checked.wait()
+                    f.write(text)
+
+        main_checked = threading.Event()
+        feeder = threading.Thread(target=feed, daemon=True)
         with LoopbackServer(routes=routes) as server:
             with socket.create_connection(("127.0.0.1", server.port), timeout=30) as s:
                 s.sendall(b"GET /after HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
-                deadline = time.monotonic() + 30
-                while not [r for r in server.requests() if r["path"] == "/after"]:
-                    self.assertLess(time.monotonic(), deadline, "the request was never recorded")
-                    time.sleep(0.01)
+                feeder.start()
+                # Until the server opens the file the second time, nothing may come on the socket.
+                while len(looked) < len(texts):
+                    ready = select.select([s, wake_read], [], [])[0]
+                    self.assertNotIn(s, ready, "answered before the line came (the server read the file %d times)"
+                                     % len(looked))
+                    os.read(wake_read, 1)
+                # The server is reading the file for the second time: it has not answered and cannot meanwhile.
                 self.assertEqual(select.select([s], [], [], 0)[0], [], "answered before the line came")
-                with open(marker, "a") as f:
-                    f.write("2 Commit browser=1 url=http://a/next.html\n")
+                main_checked.set()
                 data = b""
                 while True:
                     chunk = s.recv(65536)
                     if not chunk:
                         break
                     data += chunk
+            feeder.join()
+        os.close(wake_read)
+        os.close(wake_write)
         self.assertTrue(data.startswith(b"HTTP/1.1 200"), data)
         self.assertTrue(data.endswith(b"\r\n\r\ngo"), data)
 

@@ -384,6 +384,10 @@ void RootWindow::onAfterCreated(CefRefPtr<CefBrowser> browser)
 bool RootWindow::loadUrl(const std::wstring& url)
 {
     m_url = url;
+    // The address the client (or the host) gives is a new start: the ends of the renderer under the page it
+    // replaces do not count against it.
+    if (m_handler)
+        m_handler->newClientAddress();
     if (m_state == 0)
         return false;
     if (m_state == 1)
@@ -578,7 +582,7 @@ private:
 } // namespace
 
 bool RootWindow::onJsCall(const CefString& nameText, const CefString& argsText, const std::wstring& pageUrl,
-                          bool placeClaimed)
+                          bool placeClaimed, const std::function<bool()>& stillAsked)
 {
     PageWindowPlace place(placeClaimed);
     const std::wstring name = nameText.ToWString();
@@ -696,6 +700,12 @@ bool RootWindow::onJsCall(const CefString& nameText, const CefString& argsText, 
             TALVO_PAGE_LOG("CEFTEMP") << "regHotkey refused: the page has no origin";
             return false;
         }
+        // A page that stopped waiting for the answer was told it did not get the key: nothing is taken.
+        if (stillAsked && !stillAsked())
+        {
+            TALVO_PAGE_LOG("CEFTEMP") << "regHotkey dropped: its page was answered before the window thread came";
+            return false;
+        }
         const std::pair<int, int> key(args->GetInt("virtualKey"), args->GetInt("scanCode"));
         if (!m_hotkeys.count(key) &&
             (!m_hwnd || !RegisterHotKey(m_hwnd, windowcallpolicy::hotkeyId(key.first, key.second),
@@ -729,6 +739,21 @@ bool RootWindow::onJsCall(const CefString& nameText, const CefString& argsText, 
                     m_strikeRects.push_back(rectOf(rects->GetDictionary(i)));
     }
     return true;
+}
+
+void RootWindow::restoreHotkey(const std::pair<int, int>& key, const std::map<std::pair<int, int>, Hotkey>& before)
+{
+    auto now = m_hotkeys.find(key);
+    if (now == m_hotkeys.end())
+        return;
+    auto was = before.find(key);
+    if (was != before.end())
+    {
+        now->second = was->second;
+        return;
+    }
+    UnregisterHotKey(m_hwnd, windowcallpolicy::hotkeyId(key.first, key.second));
+    m_hotkeys.erase(now);
 }
 
 void RootWindow::dropHotkeys(const std::wstring& keptOrigin)

@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,6 +66,8 @@ public:
         m_state = 1;
         m_resizePending = true;
     }
+    // The address the client or the host gives the container (not a page's own navigation): it starts the
+    // count of renderer ends under the page anew.
     bool loadUrl(const std::wstring& url);
     bool navigate(const std::wstring& url);
     // Closes the page's browser (a forced close), leaving the window.
@@ -91,9 +94,11 @@ public:
     // Window commands of pages and the hotkeys they register, by the rules of windowcallpolicy. A call of a
     // page (`pageUrl`: the URL of the page's main frame when it called; empty for the host's own calls) runs
     // only while the container's page is still of that origin. `placeClaimed`: an "openUrl" whose page window
-    // place was claimed already (the call takes it over). False when the call was refused or did nothing.
+    // place was claimed already (the call takes it over). `stillAsked`: asked just before a hot key is taken;
+    // false (the page no longer waits for the answer) takes nothing. False when the call was refused or did
+    // nothing.
     bool onJsCall(const CefString& name, const CefString& args, const std::wstring& pageUrl = std::wstring(),
-                  bool placeClaimed = false);
+                  bool placeClaimed = false, const std::function<bool()>& stillAsked = nullptr);
     void onHotkey(LPARAM lParam);
     void hookChildWindows();
 
@@ -115,6 +120,10 @@ public:
         std::wstring origin;
     };
     const std::map<std::pair<int, int>, Hotkey>& hotkeys() const { return m_hotkeys; }
+    // Undoes a "regHotkey" of `key` whose page was told it was not taken (it was answered before the call was
+    // done): the combination is given back to the system unless it was held in `before` (the hot keys as they
+    // were before the call), whose entry it then gets again.
+    void restoreHotkey(const std::pair<int, int>& key, const std::map<std::pair<int, int>, Hotkey>& before);
     // This is a page window: it holds one of the page windows' places until it is deleted.
     void holdPageWindowPlace() { m_holdsPageWindowPlace = true; }
     // The container of the task whose page opened this page window (0: none); the window closes with it.

@@ -23,7 +23,7 @@ UINT_PTR g_lastWindowTimer = 0;
 UINT g_lastWindowQuitDelayMs = 10000;
 } // namespace
 
-void WindowMgr::setLastWindowQuitDelayMs(UINT delayMs)
+void WindowMgr::setLastWindowQuitDelayMsForTest(UINT delayMs)
 {
     g_lastWindowQuitDelayMs = delayMs;
 }
@@ -83,7 +83,7 @@ void WindowMgr::releasePageWindow()
     g_pageWindows.fetch_sub(1);
 }
 
-void WindowMgr::skipPageWindowIds(int count)
+void WindowMgr::skipPageWindowIdsForTest(int count)
 {
     g_lastPageWindowNumber += count;
 }
@@ -172,7 +172,11 @@ void WindowMgr::delRootWindowInstance(int id)
     }
     g_exitFlag = true;
     TALVO_LOG("RootWindow") << "delRootWindow => remove all windows size:" << 0;
-    g_lastWindowTimer = armQuitTimer(1, g_lastWindowQuitDelayMs);
+    // Armed once: the task's page windows go inside the removal of their task, which finds the table empty
+    // again. A second timer would be one the next window does not call off, and it would end the host while a
+    // task that came and went meanwhile still had its grace.
+    if (!g_lastWindowTimer)
+        g_lastWindowTimer = armQuitTimer(1, g_lastWindowQuitDelayMs);
 }
 
 void WindowMgr::closeAll()

@@ -53,12 +53,12 @@ public:
 
     // ---- Test hooks: for test programs and the host's test settings only, never the product's own path ----
     // How many windows the table holds.
-    size_t count() const { return m_windows.size(); }
+    size_t windowCountForTest() const { return m_windows.size(); }
     // The next page window id is taken `count` ids further on (a test reaches the end of the range quickly).
-    static void skipPageWindowIds(int count);
+    static void skipPageWindowIdsForTest(int count);
     // How long the loop goes on after the last window went: 10 s unless set (test programs, and the host's
     // test setting TALVO_TEST_HOST_QUIT_DELAY_MS).
-    static void setLastWindowQuitDelayMs(UINT delayMs);
+    static void setLastWindowQuitDelayMsForTest(UINT delayMs);
 
 private:
     static void CALLBACK timerProc(HWND hwnd, UINT message, UINT_PTR timerId, DWORD time);

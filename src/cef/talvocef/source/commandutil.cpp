@@ -12,11 +12,13 @@
 #include "msghandlerregistry.h"
 #include "axhosttaskmgr.h"
 #include "include/cef_task.h"
+#include "include/cef_values.h"
 #include "windowmgr.h"
 #include "talvohostmodulemgr.h"
 #include "windowcallpolicy.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -176,9 +178,9 @@ void windowsCallBody(Call& call)
     bool placeClaimed = false;
     if (taken && function == L"openUrl")
         taken = placeClaimed = WindowMgr::claimPageWindow();
-    // A hot key is the page's only once the system gave it (another program may hold the combination): that
-    // call is answered by what the UI thread made of it.
-    if (taken && function == L"regHotkey")
+    // A hot key is the page's only once the system gave it (another program may hold the combination), and it
+    // gives back only what it holds: these calls are answered by what the UI thread made of them.
+    if (taken && (function == L"regHotkey" || function == L"unregHotkey"))
         taken = callWindowFunctionAnswered(browserIdOf(call.context), function, arguments, pageUrl);
     else if (taken)
         taken = callWindowFunction(browserIdOf(call.context), function, arguments, pageUrl, placeClaimed);
@@ -403,50 +405,99 @@ void commandutil::showDevTools(int browserId, bool show)
         handler->showDevTools(container->getBrowser(), show);
 }
 
+namespace
+{
+// How long a page's script waits for the UI thread to run a window call it is answered by. In single-process mode
+// every page's scripts run on one thread: a longer wait would hold all of them while the UI thread is busy.
+const int kWindowCallAnswerMs = 1000;
+// Window calls whose pages were answered before the UI thread had run them. While one of them is still
+// waiting there, the UI thread is busy: the next call is answered at once instead of holding every page again.
+std::atomic<int> g_lateWindowCalls{0};
+
+std::pair<int, int> hotkeyOf(const std::wstring& arguments)
+{
+    CefRefPtr<CefValue> parsed = CefParseJSON(arguments, JSON_PARSER_ALLOW_TRAILING_COMMAS);
+    CefRefPtr<CefDictionaryValue> args =
+        parsed && parsed->GetType() == VTYPE_DICTIONARY ? parsed->GetDictionary() : nullptr;
+    return args ? std::make_pair(args->GetInt("virtualKey"), args->GetInt("scanCode")) : std::make_pair(0, 0);
+}
+} // namespace
+
 bool commandutil::callWindowFunctionAnswered(int browserId, const std::wstring& function,
                                              const std::wstring& arguments, const std::wstring& pageUrl)
 {
     if (CefCurrentlyOn(TID_UI))
         return callWindowFunction(browserId, function, arguments, pageUrl);
-    // The call runs on the UI thread unless the wait for it ended before it began: then it never runs, so the
-    // answer given (a failure) stays true.
+    if (g_lateWindowCalls.load() > 0)
+    {
+        TALVO_PAGE_LOG_IN("CEF", "commandutil::callWindowFunctionAnswered")
+            << function << " refused: the window thread has not yet taken an earlier call";
+        return false;
+    }
+    // The page is answered by what the UI thread made of the call, or, when the UI thread has not made anything
+    // of it within the wait, refused. A call the UI thread comes to after that is not run, and a hot key is not
+    // taken once the page was answered; one taken in the moment between is given back: the page holds no hot key
+    // it was told it did not get.
     struct Answer
     {
         std::mutex lock;
         std::condition_variable changed;
-        bool begun = false, dropped = false, done = false, taken = false;
+        bool answered = false, done = false, taken = false;
     };
     auto answer = std::make_shared<Answer>();
     const bool posted = CefPostTask(TID_UI, CefCreateClosureTask([answer, browserId, function, arguments, pageUrl] {
         {
             std::lock_guard<std::mutex> hold(answer->lock);
-            if (answer->dropped)
+            if (answer->answered)
+            {
+                g_lateWindowCalls.fetch_sub(1);
                 return;
-            answer->begun = true;
+            }
+        }
+        RootWindow* container = WindowMgr::getInstance()->getRootWindowByBrowserId(browserId);
+        // What the container held before, to put back should the page be answered before the call is done.
+        const auto before = container && function == L"regHotkey"
+                                ? container->hotkeys()
+                                : std::map<std::pair<int, int>, RootWindow::Hotkey>();
+        const bool taken = callWindowFunction(browserId, function, arguments, pageUrl, false, [answer] {
+            std::lock_guard<std::mutex> hold(answer->lock);
+            return !answer->answered;
+        });
+        bool late;
+        {
+            std::lock_guard<std::mutex> hold(answer->lock);
+            late = answer->answered;
+            answer->taken = taken;
+            answer->done = true;
             answer->changed.notify_all();
         }
-        const bool taken = callWindowFunction(browserId, function, arguments, pageUrl);
-        std::lock_guard<std::mutex> hold(answer->lock);
-        answer->taken = taken;
-        answer->done = true;
-        answer->changed.notify_all();
+        if (!late)
+            return;
+        // The hot key the page was told it did not get is given back at the UI thread's next turn, before any
+        // later call of a page can reach it (the count below lets them post again). Given back in the same turn
+        // as its registration, after the thread had been held, Wine refused it as not registered.
+        if (taken && function == L"regHotkey")
+            CefPostTask(TID_UI, CefCreateClosureTask([browserId, arguments, before] {
+                if (RootWindow* container = WindowMgr::getInstance()->getRootWindowByBrowserId(browserId))
+                    container->restoreHotkey(hotkeyOf(arguments), before);
+            }));
+        g_lateWindowCalls.fetch_sub(1);
     }));
     if (!posted)
         return false;
     std::unique_lock<std::mutex> hold(answer->lock);
-    if (!answer->changed.wait_for(hold, std::chrono::milliseconds(std::max<int32_t>(g_replyTimeoutMs, 0)),
-                                  [&] { return answer->begun; }))
-    {
-        answer->dropped = true;
-        return false;
-    }
-    // Begun, the window call ends soon: it waits for nothing.
-    answer->changed.wait(hold, [&] { return answer->done; });
-    return answer->taken;
+    if (answer->changed.wait_for(hold, std::chrono::milliseconds(kWindowCallAnswerMs), [&] { return answer->done; }))
+        return answer->taken;
+    answer->answered = true;
+    g_lateWindowCalls.fetch_add(1);
+    TALVO_PAGE_LOG_IN("CEF", "commandutil::callWindowFunctionAnswered")
+        << function << " refused: the window thread is busy";
+    return false;
 }
 
 bool commandutil::callWindowFunction(int browserId, const std::wstring& function, const std::wstring& arguments,
-                                     const std::wstring& pageUrl, bool placeClaimed)
+                                     const std::wstring& pageUrl, bool placeClaimed,
+                                     const std::function<bool()>& stillAsked)
 {
     if (!CefCurrentlyOn(TID_UI))
     {
@@ -459,7 +510,7 @@ bool commandutil::callWindowFunction(int browserId, const std::wstring& function
         return false;
     }
     if (RootWindow* container = WindowMgr::getInstance()->getRootWindowByBrowserId(browserId))
-        return container->onJsCall(function, arguments, pageUrl, placeClaimed);
+        return container->onJsCall(function, arguments, pageUrl, placeClaimed, stillAsked);
     if (placeClaimed)
         WindowMgr::releasePageWindow();
     return false;

@@ -8,6 +8,7 @@
 #include "include/cef_process_message.h"
 #include "include/cef_v8.h"
 
+#include <functional>
 #include <string>
 
 namespace commandutil
@@ -68,11 +69,15 @@ void showDevTools(int browserId, bool show);
 // The window command of the page at `pageUrl` (RootWindow::onJsCall); `placeClaimed`: the page window place of
 // an "openUrl" is claimed and goes with the call (given back when the call cannot go on). False when the call
 // cannot reach the UI thread, or (made there) when it was refused or found no container.
+// `stillAsked`: see RootWindow::onJsCall (run there on the UI thread).
 bool callWindowFunction(int browserId, const std::wstring& function, const std::wstring& arguments,
-                        const std::wstring& pageUrl = std::wstring(), bool placeClaimed = false);
-// The same call (no page window place goes with it), answered by what the UI thread made of it: from another
-// thread the caller waits for the UI thread to begin it at most [cfg] replytimeout ms; a call not begun by then
-// never runs and is answered false.
+                        const std::wstring& pageUrl = std::wstring(), bool placeClaimed = false,
+                        const std::function<bool()>& stillAsked = nullptr);
+// The same call (no page window place goes with it), answered by what the UI thread made of it. From another
+// thread the caller waits for the UI thread at most a second: a busy UI thread answers false ("not now"), a
+// call it comes to after that never runs, and a "regHotkey" it was running meanwhile takes no hot key (or gives
+// back the one it took in the moment the page was answered). While such a call still waits for the UI thread, the next one is answered false at once, so a busy
+// UI thread holds the pages' scripts (one thread for all pages in single-process mode) for a second at most.
 bool callWindowFunctionAnswered(int browserId, const std::wstring& function, const std::wstring& arguments,
                                 const std::wstring& pageUrl);
 

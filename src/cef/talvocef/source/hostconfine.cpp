@@ -231,7 +231,7 @@ bool LaunchBudget::share(const std::wstring& name)
     return true;
 }
 
-void LaunchBudget::setBeforeSharedWait(std::function<void()> hook)
+void LaunchBudget::setBeforeSharedWaitForTest(std::function<void()> hook)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     m_beforeSharedWait = hook;
@@ -296,12 +296,12 @@ void setShellOpen(ShellOpen open)
     g_shellOpen = open;
 }
 
-void LaunchBudget::refill()
+void LaunchBudget::refillForTest()
 {
     count(0, true);
 }
 
-void LaunchBudget::setRefillMs(DWORD refillMs)
+void LaunchBudget::setRefillMsForTest(DWORD refillMs)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     m_refillMs = refillMs;

@@ -44,15 +44,17 @@ public:
     // program holds for longer than the lock wait (two seconds) refuses the launch. The wait holds up no other
     // caller of this process but those waiting for the same lock.
     bool take(DWORD now);
-    // The whole burst again (tests start from it).
-    void refill();
-    // Another refill interval (tests that must see no refill, however slow the machine).
-    void setRefillMs(DWORD refillMs);
     // From now on the count lives in the section `name` (and its lock `name` + "-lock"), with every process that
     // shares the same name. False, and the count stays this process's own, when they cannot be opened.
     bool share(const std::wstring& name);
-    // Test hook: called on the launch's thread just before it waits for the shared count's lock.
-    void setBeforeSharedWait(std::function<void()> hook);
+
+    // ---- Test hooks: for test programs only, never the product's own path ----
+    // The whole burst again (tests start from it).
+    void refillForTest();
+    // Another refill interval (tests that must see no refill, however slow the machine).
+    void setRefillMsForTest(DWORD refillMs);
+    // Called on the launch's thread just before it waits for the shared count's lock.
+    void setBeforeSharedWaitForTest(std::function<void()> hook);
 
 private:
     // Zero is a full budget that has not been used yet: a fresh section reads so.

@@ -20,7 +20,7 @@ uint64_t systemClock()
 
 PageSendBudget::PageSendBudget() : m_clock(systemClock) {}
 
-void PageSendBudget::setClock(std::function<uint64_t()> clock)
+void PageSendBudget::setClockForTest(std::function<uint64_t()> clock)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     m_clock = clock ? std::move(clock) : systemClock;

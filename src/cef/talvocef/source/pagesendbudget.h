@@ -24,8 +24,9 @@ public:
     // budget, so a page that keeps sending beyond it is told of once.
     bool take(int browserId, size_t chars, bool& firstRefusal);
 
-    // For tests: the clock (milliseconds) the budget refills on (null: the system's); every budget starts full.
-    void setClock(std::function<uint64_t()> clock);
+    // ---- Test hook: for test programs only, never the product's own path ----
+    // The clock (milliseconds) the budget refills on (null: the system's); every budget starts full.
+    void setClockForTest(std::function<uint64_t()> clock);
 
 private:
     PageSendBudget();

@@ -136,9 +136,11 @@ public:
     // A page whose renderer ends more than kMaxRendererEnds times within kRendererEndWindowMs is given up: its
     // client is told the load failed, and the next navigation loads again. A completed load does not forgive the
     // ends before it: a page that ends its renderer each time it is loaded would otherwise be loaded for ever.
+    // The client's navigation to an address (newClientAddress) starts a new count.
     void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, TerminationStatus status) override;
     static const int kMaxRendererEnds = 3;
     static const ULONGLONG kRendererEndWindowMs = 10 * 60 * 1000;
+    void newClientAddress() { m_rendererEnds.clear(); }
     // Safe mode: scripts and HTML pages pass through a CustomFilter (IO thread).
     CefRefPtr<CefResponseFilter> GetResourceResponseFilter(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                                            CefRefPtr<CefRequest> request,

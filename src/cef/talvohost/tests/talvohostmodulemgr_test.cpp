@@ -67,7 +67,7 @@ TEST(TalvoHostModuleMgr, ClientPagesBecomeContainersThatMoveShowAndGo)
     LogCapture capture(1);
     m->onHostNewTaskMsg(0, nullptr, 0, 0, 10, 10, 0, L"u");
     m->onHostNewTaskMsg(-101, nullptr, 0, 0, 10, 10, 0, L"u");
-    EXPECT_EQ(windows->count(), 0u) << "id 0 has no window, ids below zero are not the client's";
+    EXPECT_EQ(windows->windowCountForTest(), 0u) << "id 0 has no window, ids below zero are not the client's";
 
     // A client page: a container inside a hidden tool window of the host, sized to the page.
     m->onHostNewTaskMsg(5, (HWND)(UINT_PTR)0x10, 1, 2, 500, 5000, 1, L"https://pages.test/p?ticket=T#x");
@@ -150,7 +150,7 @@ TEST(TalvoHostModuleMgr, ClientPagesBecomeContainersThatMoveShowAndGo)
     EXPECT_FALSE(IsWindow(container));
     EXPECT_FALSE(IsWindow(newParent));
     m->onRemoveTaskMsg(200000);
-    EXPECT_EQ(windows->count(), 0u);
+    EXPECT_EQ(windows->windowCountForTest(), 0u);
     EXPECT_TRUE(IsWindow(client)) << "the client's own window is not the host's to destroy";
     DestroyWindow(client);
 
@@ -286,5 +286,5 @@ TEST(TalvoHostModuleMgr, PageWindowsCloseWithTheirTask)
     ASSERT_EQ(ofSix.size(), 1u);
     m->onRemoveTaskMsg(6);
     EXPECT_FALSE(IsWindow(ofSix.front()));
-    EXPECT_EQ(windows->count(), 0u);
+    EXPECT_EQ(windows->windowCountForTest(), 0u);
 }

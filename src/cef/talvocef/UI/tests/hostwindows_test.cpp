@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -360,8 +361,22 @@ public:
     CefString GetName() override { return CefString(); }
     int64_t GetIdentifier() override { return 1; }
     CefRefPtr<CefFrame> GetParent() override { return nullptr; }
+    // While set, a read of the address on the UI thread waits until `until` holds: the UI thread is held inside
+    // the window call it is running (the container reads the page's address first).
+    void holdUiReadsUntil(std::function<bool()> until)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_holdUntil = std::move(until);
+    }
     CefString GetURL() override
     {
+        std::function<bool()> until;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            until = m_holdUntil;
+        }
+        if (until && CefCurrentlyOn(TID_UI))
+            talvotest::waitUntil(until, "the page's answer, the window thread inside its call");
         std::lock_guard<std::mutex> hold(m_lock);
         return m_url;
     }
@@ -379,6 +394,7 @@ private:
     std::mutex m_lock;
     std::string m_url;
     std::vector<std::string> m_scripts;
+    std::function<bool()> m_holdUntil;
 };
 
 // A browser host that draws nothing and takes no input.
@@ -496,32 +512,61 @@ struct MarkerKey
 };
 } // namespace
 
-// Each combination holds a registration of its own: two whose key and modifiers give the same bits under a
-// simple mix (Ctrl+Shift+F9 and Ctrl+F13) are both held and both reach their callbacks, and giving one back
-// leaves the other. What the system would not give is answered as refused.
+// Each combination a page may take holds a registration of its own: F1 with every set of modifiers a page may use
+// with it, and two whose key and modifiers give the same bits under a simple mix (Ctrl+Shift+F9 and Ctrl+F13), are
+// all held and each reaches its own callback; giving one back leaves the others held and working. What the system
+// would not give is answered as refused.
 TEST(WindowCommands, EachHotKeyIsHeldOnItsOwn)
 {
+    struct Combination
+    {
+        int vk, modifiers;
+        std::string callback;
+    };
+    const int ctrl = MOD_CONTROL, alt = MOD_ALT, shift = MOD_SHIFT;
+    const std::vector<Combination> combinations = {
+        {VK_F1, ctrl, "ctrlF1"},           {VK_F1, alt, "altF1"},
+        {VK_F1, ctrl | shift, "ctrlShiftF1"}, {VK_F1, alt | shift, "altShiftF1"},
+        {VK_F1, ctrl | alt, "ctrlAltF1"},   {VK_F1, ctrl | alt | shift, "ctrlAltShiftF1"},
+        {VK_F9, ctrl | shift, "ctrlShiftF9"}, {VK_F13, ctrl, "ctrlF13"},
+    };
     PageContainer page(-21, "https://a.example/app/");
-    ASSERT_TRUE(page.reg(VK_F9, MOD_CONTROL | MOD_SHIFT, "first"));
-    ASSERT_TRUE(page.reg(VK_F13, MOD_CONTROL, "second"));
-    EXPECT_EQ(page.window->hotkeys().size(), 2u);
-    // Both are the container's: another window cannot take either.
+    for (const Combination& c : combinations)
+    {
+        ASSERT_EQ(windowcallpolicy::hotkey(c.vk, c.modifiers), windowcallpolicy::Refusal::None) << c.callback;
+        ASSERT_TRUE(page.reg(c.vk, c.modifiers, c.callback.c_str())) << c.callback;
+    }
+    EXPECT_EQ(page.window->hotkeys().size(), combinations.size());
     HWND other = plainWindow(WS_POPUP, 10, 10);
-    EXPECT_FALSE(RegisterHotKey(other, 1, MOD_CONTROL | MOD_SHIFT, VK_F9)) << "Ctrl+Shift+F9 was given up";
-    EXPECT_FALSE(RegisterHotKey(other, 2, MOD_CONTROL, VK_F13)) << "Ctrl+F13 was given up";
     MarkerKey marker;
-    press(VK_F9, MOD_CONTROL | MOD_SHIFT);
-    press(VK_F13, MOD_CONTROL);
-    marker.passed();
-    EXPECT_EQ(page.frame->scripts(), (std::vector<std::string>{"first(120, 6)", "second(124, 2)"}));
-    // One given back, the other stays the container's.
-    EXPECT_TRUE(page.window->onJsCall(L"unregHotkey", "{\"virtualKey\":120,\"scanCode\":6}"));
-    EXPECT_FALSE(RegisterHotKey(other, 2, MOD_CONTROL, VK_F13)) << "giving back Ctrl+Shift+F9 gave up Ctrl+F13";
-    EXPECT_TRUE(RegisterHotKey(other, 1, MOD_CONTROL | MOD_SHIFT, VK_F9)) << "Ctrl+Shift+F9 is still held";
-    UnregisterHotKey(other, 1);
+    // Pressed one after another, each runs its own callback; every one is the container's (another window
+    // cannot take it), or, once given back, free again and silent.
+    auto check = [&](const char* when) {
+        std::vector<std::string> expected;
+        const size_t before = page.frame->scripts().size();
+        for (const Combination& c : combinations)
+        {
+            const bool held = page.window->hotkeys().count({c.vk, c.modifiers}) != 0;
+            const bool taken = RegisterHotKey(other, 1, (UINT)c.modifiers, (UINT)c.vk) != FALSE;
+            if (taken)
+                UnregisterHotKey(other, 1);
+            EXPECT_EQ(taken, !held) << c.callback << " " << when << (held ? ": held, yet free" : ": still held");
+            press(c.vk, c.modifiers);
+            if (held)
+                expected.push_back(c.callback + "(" + std::to_string(c.vk) + ", " + std::to_string(c.modifiers) + ")");
+        }
+        marker.passed();
+        const std::vector<std::string> scripts = page.frame->scripts();
+        EXPECT_EQ(std::vector<std::string>(scripts.begin() + (std::ptrdiff_t)before, scripts.end()), expected) << when;
+    };
+    check("all held");
+    // One given back: Ctrl+Shift+F1; the others stay the container's and reach their callbacks.
+    EXPECT_TRUE(page.window->onJsCall(L"unregHotkey", "{\"virtualKey\":112,\"scanCode\":6}"));
+    EXPECT_EQ(page.window->hotkeys().size(), combinations.size() - 1);
+    check("after Ctrl+Shift+F1 was given back");
     // A combination another window of the host holds is not the page's: refused, and nothing is kept of it.
     EXPECT_FALSE(page.reg(VK_F12, MOD_CONTROL | MOD_ALT | MOD_SHIFT)) << "the marker's combination";
-    EXPECT_EQ(page.window->hotkeys().size(), 1u);
+    EXPECT_EQ(page.window->hotkeys().size(), combinations.size() - 1);
     DestroyWindow(other);
 }
 
@@ -566,8 +611,10 @@ TEST(WindowCommands, AHotKeyAnotherProgramHoldsIsRefused)
 }
 
 // A page's call through the bridge is answered by what the system made of it: a hot key another window holds
-// answers -1, one it gave answers 0. Run in a child process of its own, which starts CEF (its UI thread is the
-// test's).
+// answers -1, one it gave answers 0; giving back a hot key the page does not hold answers -1. A window thread
+// that does not come to the call before the page is answered (-1, "not now"), or that is still inside it then,
+// leaves the page holding no hot key it was told it did not get, and a hot key it held keeps its callback. Run
+// in a child process of its own, which starts CEF (its UI thread is the test's).
 TEST(WindowCommands, APageIsAnsweredWhetherItsHotKeyWasTaken)
 {
     EXPECT_EQ(talvotest::runSelf("WindowCommandsChild.APageIsAnsweredWhetherItsHotKeyWasTaken"), 0u);
@@ -591,14 +638,66 @@ TEST(WindowCommandsChild, APageIsAnsweredWhetherItsHotKeyWasTaken)
             context = fakev8::page(browser, url);
             JsBridge::getInstance()->onContextCreated(browser, nullptr, context.get());
         });
-        // The page's script runs on the renderer thread while this, the UI thread, serves the window call.
-        auto regHotkey = [&](int vk, int modifiers) {
-            const std::string script =
-                "dataRequest({command:'talvo.inner.cefwindowscall', parameters:{fun:'regHotkey', args:"
-                "'{\"virtualKey\":" + std::to_string(vk) + ",\"scanCode\":" + std::to_string(modifiers) +
-                ",\"callBack\":\"onKey\"}'}})";
+        // How the window thread (this one) meets the call.
+        enum class Window
+        {
+            Serves,          // it runs the call while the page waits
+            BusyTillAnswered, // it comes to the call only after the page was answered
+            InsideTillAnswered, // it is inside the call when the page is answered
+        };
+        // Where the combination is after the call.
+        enum class Held
+        {
+            ByPage,
+            ByNobody,
+            ByOther,
+        };
+        struct Step
+        {
+            const char* fun;
+            int vk, modifiers;
+            const char* callback;
+            Window window;
+            const char* answer;
+            Held after;
+            const char* what;
+        };
+        const int ctrlAlt = MOD_CONTROL | MOD_ALT;
+        const Step steps[] = {
+            {"regHotkey", VK_F9, ctrlAlt, "onKey", Window::Serves, "{ret:i-1}", Held::ByOther,
+             "a hot key another window holds"},
+            {"regHotkey", VK_F10, ctrlAlt, "onKey", Window::Serves, "{ret:i0}", Held::ByPage, "a free hot key"},
+            {"regHotkey", 'S', MOD_CONTROL, "onKey", Window::Serves, "{ret:i-1}", Held::ByNobody, "save"},
+            {"unregHotkey", VK_F11, ctrlAlt, "", Window::Serves, "{ret:i-1}", Held::ByNobody,
+             "giving back a hot key the page does not hold"},
+            {"regHotkey", VK_F10, ctrlAlt, "later", Window::InsideTillAnswered, "{ret:i-1}", Held::ByPage,
+             "a held hot key taken again while the window thread is inside the call"},
+            {"unregHotkey", VK_F10, ctrlAlt, "", Window::Serves, "{ret:i0}", Held::ByNobody,
+             "giving back a held hot key"},
+            {"regHotkey", VK_F10, ctrlAlt, "onKey", Window::BusyTillAnswered, "{ret:i-1}", Held::ByNobody,
+             "a free hot key while the window thread is busy"},
+            {"regHotkey", VK_F10, ctrlAlt, "onKey", Window::InsideTillAnswered, "{ret:i-1}", Held::ByNobody,
+             "a free hot key while the window thread is inside the call"},
+            {"regHotkey", VK_F10, ctrlAlt, "onKey", Window::Serves, "{ret:i0}", Held::ByPage,
+             "a free hot key once the window thread serves again"},
+        };
+        HWND other = plainWindow(WS_POPUP, 10, 10);
+        ASSERT_TRUE(RegisterHotKey(other, 1, ctrlAlt, VK_F9));
+        HWND probe = plainWindow(WS_POPUP, 10, 10);
+        for (const Step& step : steps)
+        {
+            std::string args = "{\"virtualKey\":" + std::to_string(step.vk) + ",\"scanCode\":" +
+                               std::to_string(step.modifiers);
+            if (*step.callback)
+                args += std::string(",\"callBack\":\"") + step.callback + "\"";
+            args += "}";
+            const std::string script = std::string("dataRequest({command:'talvo.inner.cefwindowscall', parameters:") +
+                                       "{fun:'" + step.fun + "', args:'" + args + "'}})";
             std::string out;
             std::atomic<bool> done{false};
+            if (step.window == Window::InsideTillAnswered)
+                page.frame->holdUiReadsUntil([&] { return done.load(); });
+            // The page's script runs on the renderer thread while this, the UI thread, serves the window call.
             CefPostTask(TID_RENDERER, CefCreateClosureTask([&] {
                 CefRefPtr<CefV8Value> value;
                 CefRefPtr<CefV8Exception> error;
@@ -606,15 +705,23 @@ TEST(WindowCommandsChild, APageIsAnsweredWhetherItsHotKeyWasTaken)
                 done = true;
                 CefPostTask(TID_UI, CefCreateClosureTask([] {})); // the pump looks again
             }));
+            if (step.window == Window::BusyTillAnswered)
+                talvotest::waitUntil([&] { return done.load(); }, "the page's answer, the window thread busy");
             CefTestPumpUntil([&] { return done.load(); });
-            return out;
-        };
-        HWND other = plainWindow(WS_POPUP, 10, 10);
-        ASSERT_TRUE(RegisterHotKey(other, 1, MOD_CONTROL | MOD_ALT, VK_F9));
-        EXPECT_EQ(regHotkey(VK_F9, MOD_CONTROL | MOD_ALT), "{ret:i-1}") << "a hot key another window holds";
-        EXPECT_EQ(regHotkey(VK_F10, MOD_CONTROL | MOD_ALT), "{ret:i0}") << "a free hot key";
-        EXPECT_EQ(regHotkey('S', MOD_CONTROL), "{ret:i-1}") << "save";
-        EXPECT_EQ(page.window->hotkeys().size(), 1u);
+            talvotest::pumpPending(); // the window thread comes to what is left of the call
+            page.frame->holdUiReadsUntil(nullptr);
+            EXPECT_EQ(out, step.answer) << step.what;
+            // The page holds the combination exactly when it was told so (or held it before).
+            const auto held = page.window->hotkeys().find({step.vk, step.modifiers});
+            EXPECT_EQ(held != page.window->hotkeys().end(), step.after == Held::ByPage) << step.what;
+            if (held != page.window->hotkeys().end() && step.window != Window::Serves)
+                EXPECT_EQ(held->second.callback, L"onKey") << step.what << ": the callback it had is gone";
+            const bool free = RegisterHotKey(probe, 1, (UINT)step.modifiers, (UINT)step.vk) != FALSE;
+            if (free)
+                UnregisterHotKey(probe, 1);
+            EXPECT_EQ(free, step.after == Held::ByNobody) << step.what << ": the system's registration";
+        }
+        DestroyWindow(probe);
         DestroyWindow(other);
         fakev8::onRenderer([&] {
             JsBridge::getInstance()->onContextReleased(context.get());
@@ -698,7 +805,7 @@ TEST(WindowMgrChild, AClosedWindowLeavesNoEntryAndIdZeroIsKeptToTheEnd)
     if (!talvotest::inChildRun())
         return; // only in the child run
     WindowMgr* mgr = WindowMgr::getInstance();
-    ASSERT_EQ(mgr->count(), 0u);
+    ASSERT_EQ(mgr->windowCountForTest(), 0u);
     ASSERT_FALSE(g_exitFlag);
     RootWindow* zero = mgr->getRootWindow(0, true);
     RootWindow* page = mgr->createRootWindow(L"about:blank", 0, 0, 100, 80, false);
@@ -714,7 +821,7 @@ TEST(WindowMgrChild, AClosedWindowLeavesNoEntryAndIdZeroIsKeptToTheEnd)
     HWND pageWindow = page->hwnd();
     SendMessageW(pageWindow, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(pageWindow));
-    EXPECT_EQ(mgr->count(), 0u);
+    EXPECT_EQ(mgr->windowCountForTest(), 0u);
     EXPECT_FALSE(IsWindow(zeroWindow)) << "the kept window goes with the last one";
     EXPECT_TRUE(g_exitFlag);
 
@@ -732,6 +839,67 @@ TEST(WindowMgrChild, AClosedWindowLeavesNoEntryAndIdZeroIsKeptToTheEnd)
     mgr->delRootWindowInstance(9);
 }
 
+namespace
+{
+int g_graceTicks = 0;
+void CALLBACK graceTick(HWND, UINT, UINT_PTR, DWORD)
+{
+    ++g_graceTicks;
+}
+} // namespace
+
+// The page windows of the last task go with it, inside its removal: the host's quit is armed once all the same.
+// A second timer would be one the next task does not call off: a task that comes and goes meanwhile would see the
+// host end before the grace of its own going, and the host would quit twice. In a process of its own, as the
+// table is the process's.
+TEST(WindowMgr, TheLastTaskWithPageWindowsArmsOneQuit)
+{
+    EXPECT_EQ(talvotest::runSelf("WindowMgrQuit.TheLastTaskWithPageWindowsArmsOneQuit"), 0u);
+}
+
+TEST(WindowMgrQuit, TheLastTaskWithPageWindowsArmsOneQuit)
+{
+    if (!talvotest::inChildRun())
+        return; // only in the child run
+    const UINT delayMs = 100;
+    WindowMgr::setLastWindowQuitDelayMsForTest(delayMs);
+    WindowMgr* mgr = WindowMgr::getInstance();
+    mgr->getRootWindow(5, true);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_NE(mgr->createRootWindow(L"about:blank", 0, 0, 40, 30, false, 5), nullptr);
+    mgr->delRootWindowInstance(5);
+    ASSERT_EQ(mgr->windowCountForTest(), 0u) << "the task's page windows outlived it";
+    ASSERT_TRUE(g_exitFlag);
+    // The client's next task comes, and goes.
+    mgr->getRootWindow(6, true);
+    ASSERT_FALSE(g_exitFlag);
+    mgr->delRootWindowInstance(6);
+    // The quit (CefQuitMessageLoop posts it) is taken off the queue as soon as the timer that made it has run.
+    int quits = 0;
+    auto countQuits = [&] {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+            ++quits;
+    };
+    talvotest::pumpUntil(
+        [&] {
+            countQuits();
+            return quits > 0;
+        },
+        "the host's quit");
+    // A timer of the same delay started now ticks twice only after every quit timer armed before it has run.
+    g_graceTicks = 0;
+    const UINT_PTR marker = SetTimer(nullptr, 0, delayMs, graceTick);
+    talvotest::pumpUntil(
+        [&] {
+            countQuits();
+            return g_graceTicks >= 2;
+        },
+        "two ticks of a timer of the quit's delay");
+    KillTimer(nullptr, marker);
+    EXPECT_EQ(quits, 1) << "the quit was armed more than once";
+}
+
 // Page windows: at most eight at once, wherever their ids lie in their range (which starts over at its end), and
 // never an id of a developer-tools window. In a process of its own, as the table is the process's.
 TEST(WindowMgr, EightPageWindowsAtMostWhateverTheirIds)
@@ -747,7 +915,7 @@ TEST(WindowMgrPages, EightPageWindowsAtMostWhateverTheirIds)
     RootWindow* host = mgr->getRootWindow(3, true); // the host's own container: it opens what it names
     const CefString open(L"{\"url\":\"about:blank\",\"w\":40,\"h\":30}");
     // A long life of the host: 89,895 page windows opened and closed. The next eight ids cross the range's end.
-    WindowMgr::skipPageWindowIds(89895);
+    WindowMgr::skipPageWindowIdsForTest(89895);
     std::vector<int> ids;
     for (int i = 0; i < 8; ++i)
     {
@@ -759,7 +927,7 @@ TEST(WindowMgrPages, EightPageWindowsAtMostWhateverTheirIds)
         ids.push_back(newest);
     }
     EXPECT_FALSE(host->onJsCall(L"openUrl", open)) << "a ninth page window";
-    EXPECT_EQ(mgr->count(), 9u);
+    EXPECT_EQ(mgr->windowCountForTest(), 9u);
     for (int id : ids)
         EXPECT_TRUE(id <= -101 && id >= -89999) << "page window id " << id << " outside the page windows' range";
     // A closed page window gives its place back.

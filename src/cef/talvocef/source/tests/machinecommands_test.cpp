@@ -140,7 +140,7 @@ protected:
         ASSERT_TRUE(talvotest::makeFolders(appScratch));
         g_shell.clear();
         hostconfine::setShellOpen(recordShell);
-        hostconfine::shellBudget().refill();
+        hostconfine::shellBudget().refillForTest();
         started = outside / L"started.txt";
         SetEnvironmentVariableW(L"PAGECMDHELPER_STARTED", started.c_str());
     }
@@ -356,7 +356,7 @@ TEST_F(MachineCommands, OpensOnlyDocumentsOfKnownTypes)
     {
         const std::wstring path = appScratch + L"\\" + name;
         writeFile(path);
-        hostconfine::shellBudget().refill(); // each opening is judged on its type alone
+        hostconfine::shellBudget().refillForTest(); // each opening is judged on its type alone
         EXPECT_EQ(command("talvo.inner.openfile", "filename:" + js(path)), "{ret:i0}") << utf8(name);
         expected.push_back(L"explorer.exe|\"" + path + L"\"|1");
     }
@@ -364,14 +364,14 @@ TEST_F(MachineCommands, OpensOnlyDocumentsOfKnownTypes)
     {
         const std::wstring path = appScratch + L"\\" + name;
         writeFile(path);
-        hostconfine::shellBudget().refill();
+        hostconfine::shellBudget().refillForTest();
         EXPECT_EQ(command("talvo.inner.openfile", "filename:" + js(path)), "{ret:i-1}") << utf8(name);
     }
     for (const auto& program : programs)
     {
         const std::wstring path = appScratch + L"\\" + program.first;
         writeFile(path, program.second);
-        hostconfine::shellBudget().refill();
+        hostconfine::shellBudget().refillForTest();
         EXPECT_EQ(command("talvo.inner.openfile", "filename:" + js(path)), "{ret:i-1}") << utf8(program.first);
     }
     EXPECT_EQ(g_shell, expected);
@@ -548,14 +548,14 @@ TEST_F(MachineCommands, ReadsNothingOfAProgramOutsideTheInstallFolder)
 // Starting a program is a launch like the shell's: once the budget is spent, "runapp" starts nothing either.
 TEST_F(MachineCommands, StartingAProgramTakesFromTheLaunchBudget)
 {
-    hostconfine::shellBudget().setRefillMs(INFINITE); // a slow machine gives no launch back meanwhile
-    hostconfine::shellBudget().refill();
+    hostconfine::shellBudget().setRefillMsForTest(INFINITE); // a slow machine gives no launch back meanwhile
+    hostconfine::shellBudget().refillForTest();
     for (unsigned i = 0; i < hostconfine::kShellBurst; ++i)
         EXPECT_EQ(command("talvo.inner.openurl", "url:'http://a.example/" + std::to_string(i) + "'"), "{ret:i0}");
     const std::wstring helper = install + L"\\" + kHelper;
     EXPECT_EQ(command("talvo.inner.runapp", "filename:" + js(helper) + ", commandline:''"), "{ret:i5}");
-    hostconfine::shellBudget().setRefillMs(hostconfine::kShellRefillMs);
-    hostconfine::shellBudget().refill();
+    hostconfine::shellBudget().setRefillMsForTest(hostconfine::kShellRefillMs);
+    hostconfine::shellBudget().refillForTest();
     for (DWORD id : processesNamed(kHelper)) // a build that started it anyway leaves nothing running
         if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id))
         {
@@ -746,12 +746,12 @@ TEST(SharedLaunchBudget, ALaunchWaitingForTheLockHoldsUpNoOtherCaller)
     ASSERT_TRUE(budget.share(name));
     ForeignLock other(name + L"-lock");
     HANDLE waiting = CreateEventW(nullptr, TRUE, FALSE, nullptr), set = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    budget.setBeforeSharedWait([&] { SetEvent(waiting); });
+    budget.setBeforeSharedWaitForTest([&] { SetEvent(waiting); });
     std::atomic<int> answer{-1};
     std::thread launch([&] { answer = budget.take(GetTickCount()) ? 1 : 0; });
     ASSERT_TRUE(talvotest::waitForHandle(waiting, "the launch waiting for the lock"));
     std::thread caller([&] {
-        budget.setRefillMs(3000);
+        budget.setRefillMsForTest(3000);
         SetEvent(set);
     });
     EXPECT_TRUE(talvotest::waitForHandle(set, "another caller of the budget while a launch waits for the lock"));
@@ -775,7 +775,7 @@ TEST(SharedLaunchBudget, DISABLED_RendererProcess)
         GetEnvironmentVariableW(name, text, 32);
         return (DWORD)wcstoul(text, nullptr, 10);
     };
-    hostconfine::shellBudget().setRefillMs(INFINITE); // a slow machine gives no launch back meanwhile
+    hostconfine::shellBudget().setRefillMsForTest(INFINITE); // a slow machine gives no launch back meanwhile
     ASSERT_TRUE(hostconfine::shareShellBudget(number(L"HOSTCONFINE_BROWSER")));
     const std::wstring helper = selfFolder() + L"\\" + kHelper;
     DWORD allowed = 0;
@@ -789,9 +789,9 @@ TEST(SharedLaunchBudget, DISABLED_RendererProcess)
 // helper program records every start it makes.
 TEST(SharedLaunchBudget, RendererProcessesOfOneHostTakeFromOneBudget)
 {
-    hostconfine::shellBudget().setRefillMs(INFINITE);
+    hostconfine::shellBudget().setRefillMsForTest(INFINITE);
     ASSERT_TRUE(hostconfine::shareShellBudget(GetCurrentProcessId())); // this process is the browser process
-    hostconfine::shellBudget().refill();
+    hostconfine::shellBudget().refillForTest();
     talvotest::ScratchFolder scratch{L"sharedbudget"};
     const std::wstring record = scratch / L"started.txt";
     struct Row
@@ -826,8 +826,8 @@ TEST(SharedLaunchBudget, RendererProcessesOfOneHostTakeFromOneBudget)
             WaitForSingleObject(h, INFINITE);
             CloseHandle(h);
         }
-    hostconfine::shellBudget().setRefillMs(hostconfine::kShellRefillMs);
-    hostconfine::shellBudget().refill();
+    hostconfine::shellBudget().setRefillMsForTest(hostconfine::kShellRefillMs);
+    hostconfine::shellBudget().refillForTest();
 }
 
 TEST_F(MachineCommands, TheShellIsNotStartedWithoutLimit)

@@ -158,7 +158,7 @@ void recordShell(const std::wstring& file, const std::wstring&, int)
 TEST(CefTalvoHandler, PopupsAndProtocolsShareTheShellsBudget)
 {
     hostconfine::setShellOpen(recordShell);
-    hostconfine::shellBudget().refill();
+    hostconfine::shellBudget().refillForTest();
     CefRefPtr<CefTalvoHandler> h = CefTalvoHandlerMgr::getInstance()->getHandler(42, true);
     int allowed = 0;
     for (int i = 0; i < 50; ++i)
@@ -194,8 +194,8 @@ TEST(CefTalvoApp, RenderersTakeFromTheBrowserProcessesShellBudget)
     const DWORD browser = GetCurrentProcessId() + 100000; // another host's browser process
     hostconfine::LaunchBudget browserSide(5, INFINITE); // a burst of five (README)
     ASSERT_TRUE(browserSide.share(hostconfine::shellBudgetName(browser)));
-    browserSide.refill();
-    hostconfine::shellBudget().setRefillMs(INFINITE);
+    browserSide.refillForTest();
+    hostconfine::shellBudget().setRefillMsForTest(INFINITE);
     handed->SetInt(0, (int)browser);
     app->OnRenderThreadCreated(handed);
     for (unsigned i = 0; i < 4; ++i)
@@ -205,8 +205,8 @@ TEST(CefTalvoApp, RenderersTakeFromTheBrowserProcessesShellBudget)
     EXPECT_FALSE(hostconfine::shellLaunchAllowed());
 
     ASSERT_TRUE(hostconfine::shareShellBudget(GetCurrentProcessId()));
-    hostconfine::shellBudget().setRefillMs(hostconfine::kShellRefillMs);
-    hostconfine::shellBudget().refill();
+    hostconfine::shellBudget().setRefillMsForTest(hostconfine::kShellRefillMs);
+    hostconfine::shellBudget().refillForTest();
 }
 
 TEST(CefTalvoHandler, ViewRectFollowsTheClientRectangleAndTheScale)

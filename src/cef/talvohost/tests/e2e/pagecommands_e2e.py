@@ -306,17 +306,19 @@ class PageCommands(talvotest.TestCase):
     def test_rendererends(self):
         # Multi-process mode: the renderer ends under the page each time the page has loaded. A completed load
         # does not forgive the ends before it: after three reloads the page is given up, its client is told the
-        # load failed (load status 2), and it is not loaded again; the client's next navigation still loads.
+        # load failed (load status 2), and it is not loaded again. The client's next navigation loads, and starts
+        # a new count: the renderer's next end loads the page again.
         def load(url):
             return ('expect 5 517 i32 0 rest\nexpect 5 113 text "%s"\nexpect 5 517 i32 1 rest\n' %
                     client_json("loaded", url).replace('"', '\\"'))
         script = ("start ${TALVOHOST} -multiprocess\nconnect 5\nnewtask 5 url=${PAGE} param=\"0|0|320|240\"\n" +
                   (load("${PAGE}") + 'cef "killrenderer first"\n') * 4 +
                   "expect 5 517 i32 2 i32 -2 rest\nexpect-none 5 113\n" +
-                  "navigate 5 url=${PAGE}?next\n" + load("${PAGE}?next") + "alive\nexit 0\nwait-exit 0\n")
+                  "navigate 5 url=${PAGE}?next\n" + load("${PAGE}?next") +
+                  'cef "killrenderer first"\n' + load("${PAGE}?next") + "alive\nexit 0\nwait-exit 0\n")
         log, server = self.run_script("rendererends", "rendererend.html", {}, hostargs="-multiprocess", script=script)
         text = "\n".join("%s|%s" % l for l in log)
-        self.assertEqual(text.count(": the page loads again"), 3, text)
+        self.assertEqual(text.count(": the page loads again"), 4, text)
         self.assertEqual(text.count(": the page is given up"), 1, text)
 
     def test_consoleflood(self):

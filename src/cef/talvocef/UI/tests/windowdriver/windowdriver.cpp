@@ -106,7 +106,7 @@ void run(const std::string& line)
         int x, y, w, h;
         std::string url;
         in >> x >> y >> w >> h >> url;
-        size_t before = mgr->count();
+        size_t before = mgr->windowCountForTest();
         std::string args = "{\"url\":\"" + url + "\",\"istransparent\":false,\"x\":" + std::to_string(x) +
                            ",\"y\":" + std::to_string(y) + ",\"w\":" + std::to_string(w) + ",\"h\":" + std::to_string(h) +
                            "}";
@@ -115,7 +115,7 @@ void run(const std::string& line)
         for (auto& e : mgr->windows())
             if (!opened || e.first < opened->id())
                 opened = e.second;
-        if (mgr->count() == before + 1 && opened)
+        if (mgr->windowCountForTest() == before + 1 && opened)
             say("opened " + std::to_string(opened->id()) + " " + hex(opened->hwnd()));
         else
             say("open failed");
@@ -203,7 +203,7 @@ void run(const std::string& line)
             std::to_string(r.bottom));
     }
     else if (command == "windows")
-        say("windows " + std::to_string(mgr->count()));
+        say("windows " + std::to_string(mgr->windowCountForTest()));
     else if (command == "browser")
     {
         int id;
@@ -269,7 +269,7 @@ int main(int argc, char** argv)
     wchar_t delay[16] = {};
     DWORD length = GetEnvironmentVariableW(L"TALVO_TEST_HOST_QUIT_DELAY_MS", delay, 16);
     if (length && length < 16 && wcstoul(delay, nullptr, 10) != 0)
-        WindowMgr::setLastWindowQuitDelayMs((UINT)wcstoul(delay, nullptr, 10));
+        WindowMgr::setLastWindowQuitDelayMsForTest((UINT)wcstoul(delay, nullptr, 10));
     TalvoHostModuleMgr::getInstance()->init();
     CefRefPtr<CefTalvoApp> app = CefTalvoApp::getInstance();
     app->initCefEnv();
