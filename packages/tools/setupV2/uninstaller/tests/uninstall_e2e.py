@@ -1128,6 +1128,16 @@ def killed_wait(p, server):
     check_removed(run, windowed=False)
 
 
+def maps_from(pid, folder):
+    """Whether the process has a file of `folder` (a host path) mapped: its program, for a copy of the
+    uninstaller."""
+    try:
+        with open("/proc/%d/maps" % pid) as f:
+            return any((folder + os.sep) in line for line in f)
+    except OSError:
+        return False
+
+
 def two_starts(p, server):
     """Two silent starts at once: neither start's clean-up of the copies folder takes the other's fresh copy (the
     copies are made one after the other, and a running one cannot be deleted), so each start's copy runs. The copy
@@ -1143,9 +1153,9 @@ def two_starts(p, server):
           "%r" % waited)
     # That copy (the one whose folder installstat.exe runs in) is held where it stands, so that however slow the
     # machine is it ends nothing of the other start, which runs from the install folder, before that has ended.
-    folder = waited[0]["currentDir"].rstrip("\\").rsplit("\\", 1)[-1].lower()
-    copy = [pid for pid, args in p.processes() if "-silencedelete" in args and any(folder in a.lower() for a in args)]
-    check(len(copy) == 1, "the waiting copy runs from %s: %r" % (folder, p.processes()))
+    folder = os.path.realpath(p.host(waited[0]["currentDir"]))
+    copy = [pid for pid, args in p.processes() if "-silencedelete" in args and maps_from(pid, folder)]
+    check(len(copy) == 1, "the waiting copy runs in %s: %r" % (folder, p.processes()))
     os.kill(copy[0], signal.SIGSTOP)
     ended = wait_until(lambda: [s for s in starts if s.poll() is not None], "the end of one start")
     check(len(ended) == 1 and exit_code(ended[0].returncode) == 4, "the other start ends with 4, not %r"
