@@ -327,12 +327,10 @@ void TalvoUninstallCore::_deleteKey(const std::wstring& key)
             setupLog(L"TalvoUninstallCore::_cleanRegistry, keep %ls: not all of it can be read.", key.c_str());
         return;
     }
+    // A tree deleted only in part is put back whole with the rest.
     const LSTATUS status = RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
     if (status != ERROR_SUCCESS)
-    {
         setupLog(L"TalvoUninstallCore::_cleanRegistry, cannot delete %ls, error is %d", key.c_str(), int(status));
-        // A tree deleted in part is put back whole with the rest.
-    }
     m_removedKeys.insert(m_removedKeys.end(), keys.begin(), keys.end());
     m_removedValues.insert(m_removedValues.end(), values.begin(), values.end());
 }
