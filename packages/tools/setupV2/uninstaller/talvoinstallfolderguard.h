@@ -3,7 +3,7 @@
 //   - the folder exists and is a real folder, not a link (checked on the path without a trailing separator,
 //     and by the place its handle resolves to);
 //   - it is no protected folder (isProtectedFolder: a drive root, the Windows folder and all in it, the
-//     Program Files folders, the profiles folder or a profile in it, the shell's user folders);
+//     Program Files folders, the profiles folder or a profile in it, the system's known folders);
 //   - it is the registered install folder ("InstallDir" under HKCU\Software\kestrova\talvo) or holds the
 //     installer's install record (installrecord.h). Folder names or well-known file names are no proof;
 //   - this program does not run from inside it: a running program cannot delete itself, and a delete run from
