@@ -27,7 +27,7 @@ const char kMadeNoteFirstLine[] = "TalvoFolderMade 1";
 // be opened as itself (a link is no folder the installer made).
 std::string folderIdentity(const std::wstring& folder)
 {
-    const std::wstring full = fullPathNoSeparator(folder);
+    const std::wstring full = placeName(folder);
     if (!isRealFolder(full))
         return std::string();
     HANDLE handle = CreateFileW(full.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -51,7 +51,7 @@ std::string folderIdentity(const std::wstring& folder)
 bool holdsOnlyJournalEntries(const std::wstring& folder)
 {
     WIN32_FIND_DATAW entry = {};
-    HANDLE find = FindFirstFileW((fullPathNoSeparator(folder) + L"\\*").c_str(), &entry);
+    HANDLE find = FindFirstFileW((placeName(folder) + L"\\*").c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE)
         return false;
     bool only = true;
@@ -166,7 +166,7 @@ bool InstallRecord::load(const std::wstring& installFolder)
         return false;
     // Made parents are folders the record's own path names above it, never its drive root: a damaged count names
     // no more than there are.
-    const std::wstring full = fullPathNoSeparator(installFolder);
+    const std::wstring full = placeName(installFolder);
     int above = 0;
     for (size_t at = full.find(L'\\', 3); at != std::wstring::npos; at = full.find(L'\\', at + 1))
         ++above;

@@ -1,24 +1,11 @@
 #include "nofollow.h"
 
+#include "placename.h"
+
 #include <vector>
 
 namespace
 {
-std::wstring stripLongPrefix(std::wstring path)
-{
-    if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0)
-        return L"\\\\" + path.substr(8);
-    if (path.compare(0, 4, L"\\\\?\\") == 0)
-        return path.substr(4);
-    return path;
-}
-
-bool equalIgnoringCase(const std::wstring& a, const std::wstring& b)
-{
-    return a.size() == b.size() &&
-           CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) == CSTR_EQUAL;
-}
-
 HANDLE openEntry(const std::wstring& path, DWORD access)
 {
     return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -36,43 +23,25 @@ std::wstring finalPathOf(HANDLE handle)
     }
     if (length == 0 || length >= buffer.size())
         return std::wstring();
-    return fullPathNoSeparator(stripLongPrefix(std::wstring(buffer.data(), length)));
+    return placeName(std::wstring(buffer.data(), length));
 }
 
-// The path spelt with long names where its parts exist (a resolved path never holds 8.3 short names).
-std::wstring longNames(const std::wstring& path)
+// The handle is on the entry `path` names itself: its resolved path is that place, or, below `within`, the resolved
+// `within` followed by the same relative part.
+bool handleIsEntry(HANDLE handle, const std::wstring& path, const std::wstring& within)
 {
-    // A short name the system made always holds a '~'; without one there is nothing to look up.
-    if (path.find(L'~') == std::wstring::npos)
-        return path;
-    std::vector<wchar_t> buffer(path.size() + MAX_PATH);
-    DWORD length = GetLongPathNameW(path.c_str(), buffer.data(), DWORD(buffer.size()));
-    if (length >= buffer.size())
-    {
-        buffer.resize(length + 1);
-        length = GetLongPathNameW(path.c_str(), buffer.data(), DWORD(buffer.size()));
-    }
-    return length > 0 && length < buffer.size() ? fullPathNoSeparator(std::wstring(buffer.data(), length)) : path;
-}
-
-// The handle is on `full` itself: its resolved path is `full`, or, below `within`, the resolved `within`
-// followed by the same relative part. Both are compared in long names.
-bool handleIsEntry(HANDLE handle, const std::wstring& shortOrLong, const std::wstring& within)
-{
-    std::wstring resolved = finalPathOf(handle);
+    const std::wstring resolved = finalPathOf(handle);
     if (resolved.empty())
         return false;
-    const std::wstring full = longNames(shortOrLong);
     if (within.empty())
-        return equalIgnoringCase(resolved, full);
-    std::wstring base = longNames(fullPathNoSeparator(within));
+        return samePlace(resolved, path);
+    if (samePlace(path, within))
+        return samePlace(resolved, resolvedPath(within));
     std::wstring rest;
-    if (equalIgnoringCase(full, base))
-        return equalIgnoringCase(resolved, resolvedPath(base));
-    if (!isPathBelow(full, base, &rest))
+    if (!isPathBelow(path, within, &rest))
         return false;
-    std::wstring resolvedBase = resolvedPath(base);
-    return !resolvedBase.empty() && equalIgnoringCase(resolved, fullPathNoSeparator(resolvedBase + L"\\" + rest));
+    const std::wstring resolvedBase = resolvedPath(within);
+    return !resolvedBase.empty() && samePlace(resolved, resolvedBase + L"\\" + rest);
 }
 } // namespace
 
@@ -86,21 +55,9 @@ bool entryListed(const std::wstring& path)
     return true;
 }
 
-std::wstring fullPathNoSeparator(const std::wstring& path)
-{
-    if (path.empty())
-        return path;
-    std::vector<wchar_t> buffer(32768);
-    DWORD length = GetFullPathNameW(path.c_str(), DWORD(buffer.size()), buffer.data(), nullptr);
-    std::wstring full = (length > 0 && length < buffer.size()) ? std::wstring(buffer.data(), length) : path;
-    while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/'))
-        full.pop_back();
-    return full;
-}
-
 std::wstring resolvedPath(const std::wstring& path)
 {
-    HANDLE handle = openEntry(fullPathNoSeparator(path), FILE_READ_ATTRIBUTES);
+    HANDLE handle = openEntry(placeName(path), FILE_READ_ATTRIBUTES);
     if (handle == INVALID_HANDLE_VALUE)
         return std::wstring();
     std::wstring resolved = finalPathOf(handle);
@@ -108,26 +65,9 @@ std::wstring resolvedPath(const std::wstring& path)
     return resolved;
 }
 
-bool samePlace(const std::wstring& a, const std::wstring& b)
-{
-    return equalIgnoringCase(longNames(fullPathNoSeparator(a)), longNames(fullPathNoSeparator(b)));
-}
-
-bool isPathBelow(const std::wstring& path, const std::wstring& folder, std::wstring* rest)
-{
-    if (folder.empty())
-        return false;
-    const std::wstring base = folder.back() == L'\\' ? folder : folder + L'\\';
-    if (path.size() <= base.size() || !equalIgnoringCase(path.substr(0, base.size()), base))
-        return false;
-    if (rest)
-        *rest = path.substr(base.size());
-    return true;
-}
-
 bool isEntryItself(const std::wstring& path, const std::wstring& within)
 {
-    std::wstring full = fullPathNoSeparator(path);
+    std::wstring full = placeName(path);
     HANDLE handle = openEntry(full, FILE_READ_ATTRIBUTES);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
@@ -138,7 +78,7 @@ bool isEntryItself(const std::wstring& path, const std::wstring& within)
 
 bool isRealFolder(const std::wstring& path, const std::wstring& within)
 {
-    std::wstring full = fullPathNoSeparator(path);
+    std::wstring full = placeName(path);
     DWORD attributes = GetFileAttributesW(full.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
@@ -148,7 +88,7 @@ bool isRealFolder(const std::wstring& path, const std::wstring& within)
 
 RemoveResult removeEntry(const std::wstring& path, const std::wstring& within, DWORD* error, bool evenReadOnly)
 {
-    std::wstring full = fullPathNoSeparator(path);
+    std::wstring full = placeName(path);
     HANDLE handle = openEntry(full, DELETE | FILE_READ_ATTRIBUTES | (evenReadOnly ? FILE_WRITE_ATTRIBUTES : 0));
     if (handle == INVALID_HANDLE_VALUE)
     {
@@ -190,7 +130,7 @@ RemoveResult removeEntry(const std::wstring& path, const std::wstring& within, D
 bool renameEntry(const std::wstring& from, const std::wstring& to, bool replace, const std::wstring& within,
                  DWORD* error)
 {
-    std::wstring full = fullPathNoSeparator(from);
+    std::wstring full = placeName(from);
     HANDLE handle = openEntry(full, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE);
     if (handle == INVALID_HANDLE_VALUE)
     {
@@ -206,7 +146,7 @@ bool renameEntry(const std::wstring& from, const std::wstring& to, bool replace,
         return false;
     }
     // The rename takes a path in the system's own form.
-    std::wstring target = L"\\??\\" + fullPathNoSeparator(to);
+    std::wstring target = L"\\??\\" + placeName(to);
     std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
     auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
     info->ReplaceIfExists = replace ? TRUE : FALSE;

@@ -10,8 +10,11 @@
 //   C:\Games\Talvo\b.dll (link)   -> resolved D:\elsewhere\b.dll         a link: kept, never followed
 //   C:\Games\Talvo\sub\c.dll      -> resolved D:\x\c.dll (sub a link)    reached through a link: kept
 //
-// Stateless; any thread. Paths are compared after GetFullPathNameW, ignoring case.
+// Stateless; any thread. Paths are compared by their place names (placename.h, which this header brings in:
+// samePlace, isPathBelow), ignoring case.
 #pragma once
+
+#include "placename.h"
 
 #include <windows.h>
 
@@ -19,17 +22,9 @@
 
 // Whether a directory entry of that name exists (a link counts, whatever its target; nothing is opened).
 bool entryListed(const std::wstring& path);
-// The full path of `path` without trailing separators (a drive root keeps its '\').
-std::wstring fullPathNoSeparator(const std::wstring& path);
-// The resolved path of an existing entry, opened without following a link where the system allows it ("\\?\" and
-// "\\?\UNC\" removed); empty when it cannot be opened.
+// The resolved path of an existing entry, opened without following a link where the system allows it, as a place
+// name; empty when it cannot be opened.
 std::wstring resolvedPath(const std::wstring& path);
-// Whether two paths name the same place (full paths, no trailing separators, case ignored, 8.3 short names of
-// existing entries read as their long names).
-bool samePlace(const std::wstring& a, const std::wstring& b);
-// Whether `path` lies strictly below `folder`, both compared as they are spelt (case ignored; `folder` with or
-// without its closing '\'); *rest gets the part below it. The one such test of the setup programs.
-bool isPathBelow(const std::wstring& path, const std::wstring& folder, std::wstring* rest = nullptr);
 // An existing entry that is neither a link nor reached through one below the resolved form of `within` (the
 // folders above `within` may be links: the client may have been moved to another disk). With `within` empty the
 // whole path must resolve to itself.

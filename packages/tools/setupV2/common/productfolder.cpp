@@ -2,6 +2,7 @@
 
 #include "installrecord.h"
 #include "nofollow.h"
+#include "placename.h"
 
 #include <windows.h>
 
@@ -90,7 +91,7 @@ namespace productfolder
 
 bool holdsOnlyPayload(const std::wstring& folder, const std::vector<std::wstring>& payloadFiles)
 {
-    const std::wstring full = fullPathNoSeparator(folder);
+    const std::wstring full = placeName(folder);
     return isRealFolder(full) && holdsOnly(full, std::wstring(), payloadNames(payloadFiles));
 }
 

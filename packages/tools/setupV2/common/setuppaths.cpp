@@ -3,13 +3,13 @@
 #include "installrecord.h"
 #include "md5.h"
 #include "nofollow.h"
+#include "placename.h"
+#include "systemfolders.h"
 #include "textconv.h"
 
 #include <shellapi.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
-
-#include <knownfolders.h>
 
 #include <cstring>
 #include <vector>
@@ -31,29 +31,13 @@ std::wstring environmentFolder(const wchar_t* name)
     return length > 0 && length <= MAX_PATH ? std::wstring(value, length) : std::wstring();
 }
 
-// The normalised form of an existing folder's full, long path (or of the text as it is).
-std::wstring folderKey(std::wstring path)
+// The folder holding `name` (a place name: "C:\a" is held by "C:\"); empty for a root.
+std::wstring parentOf(const std::wstring& name)
 {
-    trimBlanks(path);
-    if (path.empty())
+    const size_t slash = name.find_last_of(L'\\');
+    if (slash == std::wstring::npos || name.size() <= 3)
         return std::wstring();
-    std::vector<wchar_t> buffer(32768);
-    DWORD length = GetFullPathNameW(path.c_str(), (DWORD)buffer.size(), buffer.data(), nullptr);
-    if (length > 0 && length < buffer.size())
-    {
-        path.assign(buffer.data(), length);
-        std::vector<wchar_t> longPath(32768);
-        length = GetLongPathNameW(path.c_str(), longPath.data(), (DWORD)longPath.size());
-        if (length > 0 && length < longPath.size())
-            path.assign(longPath.data(), length);
-    }
-    return normalizePath(path);
-}
-
-std::wstring parentKey(const std::wstring& key)
-{
-    size_t slash = key.rfind(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : key.substr(0, slash);
+    return name.substr(0, slash == 2 ? 3 : slash);
 }
 
 void deleteContents(const std::wstring& folder, const std::wstring& within, bool evenReadOnly)
@@ -76,16 +60,6 @@ void deleteContents(const std::wstring& folder, const std::wstring& within, bool
         removeEntry(path, within, nullptr, evenReadOnly);
     } while (FindNextFileW(find, &entry));
     FindClose(find);
-}
-
-std::wstring knownFolder(REFKNOWNFOLDERID id)
-{
-    PWSTR path = nullptr;
-    std::wstring result;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path)) && path)
-        result = path;
-    CoTaskMemFree(path);
-    return result;
 }
 
 bool isReservedDeviceName(std::wstring component)
@@ -139,30 +113,9 @@ std::wstring getAppDataPath()
     return path;
 }
 
-std::wstring normalizePath(const std::wstring& path)
-{
-    std::wstring result;
-    result.reserve(path.size());
-    for (wchar_t c : path)
-    {
-        if (c >= L'A' && c <= L'Z')
-            c = (wchar_t)(c - L'A' + L'a');
-        if (c == L'/')
-            c = L'\\';
-        if (c == L'\\' && !result.empty() && result.back() == L'\\')
-            continue;
-        result += c;
-    }
-    size_t first = result.find_first_not_of(L'\\');
-    if (first == std::wstring::npos)
-        return std::wstring();
-    size_t last = result.find_last_not_of(L'\\');
-    return result.substr(first, last - first + 1);
-}
-
 std::wstring getPathKey(const std::wstring& installPath)
 {
-    std::string bytes = unicodeToMultiByte(normalizePath(installPath), CP_ACP);
+    std::string bytes = unicodeToMultiByte(placeKeyText(installPath), CP_ACP);
     return multiByteToUnicode(md5Hex(bytes), CP_ACP);
 }
 
@@ -197,62 +150,38 @@ void trimBlanks(std::wstring& text)
 
 bool isProtectedFolder(const std::wstring& path)
 {
-    std::wstring key = folderKey(path);
-    // A drive root ("c:" once normalised) or nothing at all.
-    if (key.size() <= 3)
+    const std::wstring name = placeName(path);
+    // A drive root ("C:\") or nothing at all.
+    if (name.size() <= 3)
         return true;
-
-    static const int kFolders[] = {CSIDL_WINDOWS,
-                                   CSIDL_SYSTEM,
-                                   CSIDL_SYSTEMX86,
-                                   CSIDL_PROGRAM_FILES,
-                                   CSIDL_PROGRAM_FILESX86,
-                                   CSIDL_PROGRAM_FILES_COMMON,
-                                   CSIDL_PROGRAM_FILES_COMMONX86,
-                                   CSIDL_PROFILE};
-    for (int csidl : kFolders)
-    {
-        std::wstring folder = specialFolder(csidl);
-        if (!folder.empty() && folderKey(folder) == key)
-            return true;
-    }
+    // Every known folder of the system itself: the Windows and Program Files folders, the profile, the user's
+    // folders (where they are redirected to), ProgramData...
+    if (isKnownFolder(name))
+        return true;
     // A 32-bit program sees the 64-bit Program Files folder only through the environment.
     static const wchar_t* kVariables[] = {L"ProgramW6432", L"ProgramFiles", L"ProgramFiles(x86)",
                                           L"SystemRoot", L"windir"};
-    for (const wchar_t* name : kVariables)
+    for (const wchar_t* variable : kVariables)
     {
-        std::wstring folder = environmentFolder(name);
-        if (!folder.empty() && folderKey(folder) == key)
+        std::wstring folder = environmentFolder(variable);
+        if (!folder.empty() && samePlace(folder, name))
             return true;
     }
     // The folder holding the profiles, and every profile in it (other users', Public, Default).
-    std::wstring profiles = parentKey(folderKey(specialFolder(CSIDL_PROFILE)));
-    if (!profiles.empty() && (key == profiles || parentKey(key) == profiles))
+    const std::wstring profiles = parentOf(placeName(specialFolder(CSIDL_PROFILE)));
+    if (!profiles.empty() && (samePlace(name, profiles) || samePlace(parentOf(name), profiles)))
         return true;
     // Everything inside the Windows folder.
-    std::wstring windows = folderKey(specialFolder(CSIDL_WINDOWS));
-    if (!windows.empty() && isPathBelow(key, windows))
-        return true;
-    // The shell's user folders themselves (folders inside them are the user's to choose).
-    static const int kUserFolders[] = {CSIDL_DESKTOPDIRECTORY, CSIDL_PERSONAL,  CSIDL_MYPICTURES, CSIDL_MYMUSIC,
-                                       CSIDL_MYVIDEO,          CSIDL_APPDATA,   CSIDL_LOCAL_APPDATA,
-                                       CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_DOCUMENTS};
-    for (int csidl : kUserFolders)
-    {
-        std::wstring folder = specialFolder(csidl);
-        if (!folder.empty() && folderKey(folder) == key)
-            return true;
-    }
-    std::wstring downloads = knownFolder(FOLDERID_Downloads);
-    if (!downloads.empty() && folderKey(downloads) == key)
+    const std::wstring windows = specialFolder(CSIDL_WINDOWS);
+    if (!windows.empty() && isPathBelow(name, windows))
         return true;
     // The uninstaller's copy folder and everything in it: every uninstall empties it. And every folder above it:
     // the uninstaller deletes from its copy there, and never a folder its own program lies in.
     std::wstring appData = specialFolder(CSIDL_APPDATA);
     if (!appData.empty())
     {
-        std::wstring copies = folderKey(appData + L"\\kestrova\\talvo\\setup\\uninstall");
-        if (key == copies || isPathBelow(key, copies) || isPathBelow(copies, key))
+        const std::wstring copies = appData + L"\\kestrova\\talvo\\setup\\uninstall";
+        if (samePlace(name, copies) || isPathBelow(name, copies) || isPathBelow(copies, name))
             return true;
     }
     return false;
@@ -373,9 +302,9 @@ void deleteDirectoryContents(const std::wstring& folder)
 
 void deleteDirectoryContents(const std::wstring& folder, const std::wstring& within, bool evenReadOnly)
 {
-    std::wstring base = fullPathNoSeparator(folder);
+    std::wstring base = placeName(folder);
     if (!base.empty() && !within.empty())
-        deleteContents(base, fullPathNoSeparator(within), evenReadOnly);
+        deleteContents(base, placeName(within), evenReadOnly);
 }
 
 double getDiskFreeSpaceMB(const std::wstring& path)

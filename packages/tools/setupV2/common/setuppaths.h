@@ -6,8 +6,10 @@
 //                           setup\<path key>\      getSetupDataPath (created): per-install data
 //                           update\<path key>\     getUpdateCachePath (not created): update cache
 //
-// The path key of an install path is the lower-case hexadecimal MD5 of its normalised form in the ANSI
-// code page. None of these functions keeps state or logs; failures give empty or zero results.
+// The path key of an install path is the lower-case hexadecimal MD5 of its place name (placename.h) with A-Z
+// lower-cased, in the ANSI code page: every spelling of one folder (8.3 short names, trailing separators, case of
+// A-Z, "." and "..") gets one key. None of these functions keeps state or logs (the known folders are read once,
+// systemfolders.h); failures give empty or zero results.
 #pragma once
 
 #include <windows.h>
@@ -16,10 +18,8 @@
 
 // "<CSIDL_APPDATA>\kestrova\talvo\" (ends with '\'); the folder is created on every call.
 std::wstring getAppDataPath();
-// Lower-cases A-Z only, turns '/' into '\', folds runs of '\' into one and removes leading and trailing
-// '\': "\\C:\\Program Files\\X\\" -> "c:\program files\x".
-std::wstring normalizePath(const std::wstring& path);
-// 32 lower-case hex digits: md5Hex of the ANSI bytes of normalizePath(installPath).
+// 32 lower-case hex digits: md5Hex of the ANSI bytes of placeKeyText(installPath) ("C:\Program Files\X\",
+// "c:/program files/x" and "C:\PROGRA~1\X" all give the MD5 of "c:\program files\x").
 std::wstring getPathKey(const std::wstring& installPath);
 // getAppDataPath() + "setup\" + key + "\"; created.
 std::wstring getSetupDataPath(const std::wstring& installPath);
@@ -43,12 +43,13 @@ bool isValidInstallPath(const std::wstring& path, size_t deepestItem = 0);
 std::wstring installFolderOf(const std::wstring& path);
 // True for the folders the setup programs must never take as an install folder nor delete: a drive root,
 // the Windows folder and everything inside it, the Program Files folders, the folder holding the user
-// profiles and every profile folder directly in it, and the shell's user folders themselves (Desktop,
-// Documents, Downloads, Pictures, Music, Videos, AppData Roaming and Local), and the uninstaller's copy folder
+// profiles and every profile folder directly in it, every known folder of the system itself (systemfolders.h:
+// Desktop, Documents, Downloads, Favorites, Saved Games, AppData Roaming, Local and LocalLow, Public Music,
+// ProgramData..., where the system has them now), and the uninstaller's copy folder
 // "<AppData>\kestrova\talvo\setup\uninstall" with everything in it and every folder above it (the uninstaller
 // deletes from a copy there and refuses a folder holding its own program: such a folder could be installed but
-// never removed). Compared after normalising (and, for existing folders, after resolving short names and
-// relative parts). The installer and the uninstaller judge folders by this one rule.
+// never removed). Folders inside a known folder are the user's to choose. Compared by place names (placename.h).
+// The installer and the uninstaller judge folders by this one rule.
 bool isProtectedFolder(const std::wstring& path);
 // True when the text holds any of / : * ? " < > |
 bool hasInvalidPathChar(const std::wstring& text);

@@ -24,7 +24,7 @@ bool pathLiesIn(const std::wstring& path, const std::wstring& folder)
     const std::wstring value = unquotedPath(path);
     if (folder.empty() || value.size() < 3 || value[1] != L':')
         return false;
-    return isPathBelow(fullPathNoSeparator(value), fullPathNoSeparator(folder));
+    return isPathBelow(value, folder);
 }
 
 bool readShortcut(const std::wstring& file, std::wstring* target, std::wstring* icon, std::wstring* item)

@@ -132,7 +132,10 @@ std::wstring CDiskOutputer::_mapItem(const std::wstring& name, bool* skip, std::
     if (first == L"InstallDir")
         folder = m_baseFolder;
     else if (first == L"AppData")
-        folder = m_baseFolder.empty() ? std::wstring() : getSetupDataPath(m_baseFolder);
+    {
+        // A probe's base ("\") names no install folder: no data folder is made for it.
+        folder = m_baseFolder.size() < 3 ? std::wstring() : getSetupDataPath(m_baseFolder);
+    }
     else if (first == L"TEMP")
         folder = envFolder(L"TEMP");
     else if (first == L"Kmq")
@@ -169,7 +172,7 @@ std::wstring CDiskOutputer::foreignEntry(const ArchiveSummary& summary, const st
 {
     CDiskOutputer probe(folder, nullptr, nullptr);
     const std::wstring& base = probe.m_baseFolder;
-    if (base.size() <= 3 || GetFileAttributesW(fullPathNoSeparator(base).c_str()) == INVALID_FILE_ATTRIBUTES ||
+    if (base.size() <= 3 || GetFileAttributesW(placeName(base).c_str()) == INVALID_FILE_ATTRIBUTES ||
         earlierInstall(summary, base))
         return {};
     std::vector<std::wstring> names;

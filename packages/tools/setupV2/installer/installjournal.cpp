@@ -13,17 +13,13 @@ namespace
 {
 bool isBelowOrAt(const std::wstring& path, const std::wstring& folder)
 {
-    if (folder.empty())
-        return false;
-    const std::wstring base = fullPathNoSeparator(folder);
-    const std::wstring full = fullPathNoSeparator(path);
-    return samePlace(full, base) || isPathBelow(full, base);
+    return samePlace(path, folder) || isPathBelow(path, folder);
 }
 } // namespace
 
 bool InstallJournal::makeFolders(const std::wstring& folder, const std::wstring& within, DWORD* error)
 {
-    std::wstring full = fullPathNoSeparator(folder);
+    std::wstring full = placeName(folder);
     if (m_knownFolders.count(full))
         return true;
     // The chain from the drive down: "D:\", "D:\Games", "D:\Games\Talvo", ...
@@ -72,7 +68,7 @@ bool InstallJournal::makeFolders(const std::wstring& folder, const std::wstring&
 
 void InstallJournal::adoptMadeFolder(const std::wstring& folder, const std::wstring& within)
 {
-    std::wstring full = fullPathNoSeparator(folder);
+    std::wstring full = placeName(folder);
     m_steps.push_back({MadeFolder, full, {}, isBelowOrAt(full, within) ? within : std::wstring(), false, {}});
 }
 

@@ -7,6 +7,7 @@
 #include "runexefile.h"
 #include "setuplog.h"
 #include "setuppaths.h"
+#include "systemfolders.h"
 #include "talvoinstallfolderguard.h"
 #include "talvorunningchecker.h"
 #include "uninstallproduct.h"
@@ -116,7 +117,8 @@ void TalvoFileCleaner::execute()
     // when the folder is gone. Nothing above it is known to be the installer's. (A record that went since the
     // guard read it leaves only the payload's own names to go.)
     const bool allTheClients = ownership == productfolder::Damaged || ownership == productfolder::HalfMade;
-    m_wholeTree = recorded ? record.createdFolder : allTheClients;
+    // A folder holding a known folder of the system (Documents redirected into it, say) is never deleted whole.
+    m_wholeTree = (recorded ? record.createdFolder : allTheClients) && !holdsKnownFolder(m_path);
     m_madeParents = recorded && record.createdFolder ? record.madeParents : 0;
     if (!recorded)
     {
@@ -176,7 +178,8 @@ void TalvoFileCleaner::finishRemoval()
 void TalvoFileCleaner::_removeFolder()
 {
     DWORD error = 0;
-    RemoveResult removed = removeEntry(m_path, m_path, &error);
+    // A known folder of the system, or a folder holding one, stays whatever the record says.
+    RemoveResult removed = holdsKnownFolder(m_path) ? RemoveResult::Failed : removeEntry(m_path, m_path, &error);
     if (removed == RemoveResult::Removed)
     {
         _removeMadeParents();
@@ -369,7 +372,7 @@ void TalvoFileCleaner::_deleteRecordedFiles()
         if (!_isRerunEntry(path) && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
             _deleteEntry(path);
     const std::wstring version = joinPath(m_path, uninstallproduct::kVersion);
-    if (isRealFolder(version, m_path))
+    if (isRealFolder(version, m_path) && !holdsKnownFolder(version))
     {
         _deleteDirectory(version);
         removeEntry(version, m_path);
@@ -508,7 +511,7 @@ bool TalvoFileCleaner::_moveParentProgramAside(const std::wstring& path)
         return false;
     std::wstring own = modulePath();
     own.resize(own.find_last_of(L'\\') + 1);
-    std::wstring above = fullPathNoSeparator(m_path);
+    std::wstring above = placeName(m_path);
     above.resize(above.find_last_of(L'\\') + 1);
     wchar_t run[16] = {};
     swprintf(run, 16, L"%08x", unsigned(GetCurrentProcessId()));
@@ -526,7 +529,7 @@ bool TalvoFileCleaner::_moveParentProgramAside(const std::wstring& path)
             setupLog(L"TalvoFileCleaner::execute, cannot mark %ls for deletion at the next start, last error is %d",
                      aside.c_str(), int(GetLastError()));
         // Beside the install folder it is in the user's way: the next setup program start deletes it.
-        if (isMovedAsideName(aside) && !noteMovedAside(own, fullPathNoSeparator(m_path), aside))
+        if (isMovedAsideName(aside) && !noteMovedAside(own, placeName(m_path), aside))
             setupLog(L"TalvoFileCleaner::execute, cannot note %ls for the next start, last error is %d",
                      aside.c_str(), int(GetLastError()));
         setupLog(L"TalvoFileCleaner::execute, moved the running %ls to %ls.", path.c_str(), aside.c_str());
@@ -548,8 +551,9 @@ void TalvoFileCleaner::_removeMadeParents()
         if (cut == std::wstring::npos || cut < 3)
             return; // never a drive root
         folder.resize(cut);
-        // A known folder of the user's (Desktop, Documents, the profile) is never one the installer made.
-        if (isProtectedFolder(folder))
+        // A known folder of the system (Desktop, Saved Games, the profile), or one holding it, is never one the
+        // installer made.
+        if (isProtectedFolder(folder) || holdsKnownFolder(folder))
             return;
         const DWORD attributes = GetFileAttributesW(folder.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
@@ -561,7 +565,7 @@ void TalvoFileCleaner::_removeMadeParents()
 
 void TalvoFileCleaner::_removeIfEmpty(const std::wstring& folder)
 {
-    if (isRealFolder(folder, m_path))
+    if (isRealFolder(folder, m_path) && !holdsKnownFolder(folder))
         removeEntry(folder, m_path);
 }
 

@@ -34,7 +34,7 @@ TalvoInstallFolderGuard::Verdict TalvoInstallFolderGuard::check(const std::wstri
     if (folder.empty())
         return NotAFolder;
     // Without its trailing separator: "link\" would show the target's attributes.
-    const std::wstring full = fullPathNoSeparator(folder);
+    const std::wstring full = placeName(folder);
     DWORD attributes = GetFileAttributesW(full.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return NotAFolder;
@@ -42,9 +42,7 @@ TalvoInstallFolderGuard::Verdict TalvoInstallFolderGuard::check(const std::wstri
         return ProtectedFolder;
     if (!isRealFolder(full))
         return FolderLink;
-    const std::wstring program = fullPathNoSeparator(modulePath());
-    if (program.size() > full.size() + 1 && program[full.size()] == L'\\' &&
-        samePlace(program.substr(0, full.size()), full))
+    if (isPathBelow(modulePath(), full))
         return HoldsThisProgram;
 
     const productfolder::Ownership owned = productfolder::judge(full, payloadFiles());

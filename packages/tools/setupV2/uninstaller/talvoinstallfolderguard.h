@@ -3,7 +3,7 @@
 //   - the folder exists and is a real folder, not a link (checked on the path without a trailing separator,
 //     and by the place its handle resolves to);
 //   - it is no protected folder (isProtectedFolder: a drive root, the Windows folder and all in it, the
-//     Program Files folders, the profiles folder or a profile in it, the shell's user folders);
+//     Program Files folders, the profiles folder or a profile in it, the system's known folders);
 //   - it is the client's by the rule the installer judges a folder by too (productfolder.h): it holds the
 //     installer's install record (installrecord.h); or a run of the installer made it and left it holding only
 //     the journal's own entries; or it is the registered install folder ("InstallDir" under

@@ -77,7 +77,7 @@ void removeSetupLeftovers(const std::wstring& installFolder)
     std::wstring copyFolder = modulePath();
     copyFolder.resize(copyFolder.find_last_of(L'\\') + 1);
     std::wstring below;
-    const bool runsAsCopy = isPathBelow(copyFolder, copies, &below) && below.find(L'\\') == below.size() - 1;
+    const bool runsAsCopy = isPathBelow(copyFolder, copies, &below) && below.find(L'\\') == std::wstring::npos;
     if (runsAsCopy)
     {
         for (const WIN32_FIND_DATAW& entry : entriesOf(copyFolder))

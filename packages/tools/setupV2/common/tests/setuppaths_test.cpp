@@ -34,25 +34,6 @@ std::wstring missingDrive()
 
 } // namespace
 
-TEST(SetupPaths, NormalizePathTable)
-{
-    const struct
-    {
-        const wchar_t* path;
-        const wchar_t* normal;
-    } rows[] = {
-        {L"C:\\Program Files\\X\\", L"c:\\program files\\x"},
-        {L"c:/program files/x", L"c:\\program files\\x"},
-        {L"\\\\C:\\\\Program Files\\\\X\\\\\\\\", L"c:\\program files\\x"},
-        {L"D:\\", L"d:"},
-        {L"\u00c4\u0130B", L"\u00c4\u0130b"}, // only A-Z change
-        {L"\\\\\\", L""},
-        {L"", L""},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(normalizePath(row.path), row.normal) << row.path;
-}
-
 TEST(SetupPaths, PathKeyOfThreeSpellingsIsOneKey)
 {
     const wchar_t* spellings[] = {L"C:\\Program Files\\X\\", L"c:/program files/x",
@@ -130,6 +111,16 @@ TEST(SetupPaths, IsValidInstallPathTable)
         {specialFolder(CSIDL_APPDATA), false},
         {specialFolder(CSIDL_LOCAL_APPDATA), false},
         {profile + L"\\Downloads", false},
+        // Every known folder of the system, not only those above.
+        {specialFolder(CSIDL_FAVORITES), false},
+        {profile + L"\\Links", false},
+        {profile + L"\\Saved Games", false},
+        {profile + L"\\Contacts", false},
+        {profile + L"\\Searches", false},
+        {profile + L"\\AppData\\LocalLow", false},
+        {profiles + L"\\Public\\Music", false},
+        {specialFolder(CSIDL_COMMON_APPDATA), false},
+        {profile + L"\\Saved Games\\Talvo", true},
         // ...but folders inside the others are fine.
         {specialFolder(CSIDL_PROGRAM_FILES) + L"\\Talvo", true},
         {specialFolder(CSIDL_PERSONAL) + L"\\Talvo", true},

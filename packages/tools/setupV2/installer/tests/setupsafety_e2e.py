@@ -3,11 +3,13 @@
 prefix; every case checks the exit code, the log line that says why, and a before/after listing of the drive
 (nothing outside the install, and nothing the user put in a folder the installer did not make, changes).
 
-usage: setupsafety_e2e.py GROUP      (paths, uninstall, links, full_disk, locked_file, killed)
+usage: setupsafety_e2e.py GROUP      (paths, uninstall, links, full_disk, locked_file, killed, known_folders,
+                                      short_names)
 Environment (set by CTest): as installer_e2e.py, plus TALVO_UNINSTALLER and TALVO_HOLDFILE."""
 import hashlib
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -22,6 +24,7 @@ STAGE = os.environ.get("TALVO_PAYLOAD_STAGE", "")
 VERSION = os.environ.get("TALVO_PRODUCT_VERSION", "8.51.0.1")
 PRODUCT_KEY = "HKCU\\Software\\kestrova\\talvo"
 RECORD = "TalvoInstall.record"
+SHELL_FOLDERS = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders"
 
 
 
@@ -416,8 +419,125 @@ def killed(p, server):
     print("killed at steps %s of about %d" % (points, 3 * files + 2))
 
 
+# ---- The system's known folders: never removed, never an install folder ------------------------------------------
+
+def known_folders(p, server):
+    u = "C:\\users\\" + p.user
+    # Empty known folders with the record of an older install that took them as they were (CreatedFolder=0): the
+    # uninstaller refuses them as protected folders, and they stay; the installer refuses them by the same rule.
+    for folder in [u + "\\Favorites", u + "\\Links", u + "\\Saved Games", u + "\\Contacts", u + "\\Searches",
+                   u + "\\AppData\\LocalLow", "C:\\users\\Public\\Music"]:
+        os.makedirs(p.host(folder), exist_ok=True)
+        check(os.listdir(p.host(folder)) == [], "%s is empty: %r" % (folder, os.listdir(p.host(folder))))
+        write(p, folder + "\\" + RECORD, "TalvoInstallRecord 1\r\nCreatedFolder=0\r\nEnd\r\n")
+        p.set_reg(PRODUCT_KEY, "InstallDir", folder + "\\")
+        rc = uninstall(p, "-silencedelete", "-path", folder)
+        check(os.path.isdir(p.host(folder)), "the known folder %s stays" % folder)
+        check(rc == 1, "%s: the uninstall refuses with 1, not %d" % (folder, rc))
+        log_has(p, "TalvoFileCleaner::execute, refuse to delete %s\\: it is a protected folder." % folder)
+        os.remove(p.host(folder + "\\" + RECORD))
+        rc = install(p, server, folder)
+        check(rc == -3, "%s: the install is refused with -3, not %d" % (folder, rc))
+        log_has(p, "TalvoSetupControl::_silenceInstall, the install path %s is refused: it is a protected folder."
+                % folder)
+        check(os.listdir(p.host(folder)) == [], "nothing was installed into %s" % folder)
+
+    # A damaged record that counts more folders made above the install than there are: the empty known folder
+    # holding the install folder stays.
+    for folder in [u + "\\Favorites", u + "\\Saved Games", u + "\\Links"]:
+        target = folder + "\\Talvo"
+        check(install(p, server, target) == 0, "install into %s" % target)
+        record = p.host(target + "\\" + RECORD)
+        data = open(record, "rb").read()
+        check(b"CreatedFolder=1\r\n" in data, "the installer made %s" % target)
+        with open(record, "wb") as f:
+            f.write(data.replace(b"CreatedFolder=1\r\n", b"CreatedFolder=1\r\nMadeParents=9\r\n"))
+        check(uninstall(p, "-silencedelete", "-path", target) == 0, "the uninstall of %s" % target)
+        check(not os.path.exists(p.host(target)), "%s is gone" % target)
+        check(os.path.isdir(p.host(folder)), "the empty known folder %s stays" % folder)
+
+    # Known folders redirected into the install folder the installer made, or above it: the uninstall removes what
+    # it installed, and each known folder stays with what it holds, and so do the folders holding its place (made
+    # or not). The install folder is no longer the installer's alone: it is not deleted whole.
+    games = "C:\\Games"
+    talvo = games + "\\Talvo"
+    links = "{bfb9d5e0-c6a9-404c-b2b2-ae6db6af4968}"
+    rows = [  # (the shell's name of the folder, where it is redirected to, a file of the user's in it: "" none,
+              #  None: the folder is not made yet)
+        ("Personal", talvo + "\\My Documents", "letter.txt"),
+        ("Personal", talvo + "\\" + VERSION + "\\image", "letter.txt"),
+        ("Favorites", talvo + "\\" + VERSION + "\\image", ""),
+        (links, talvo + "\\Links", None),
+        (links, games + "\\Links", None),
+    ]
+    for name, place, mine in rows:
+        what = "%s at %s" % (name, place)
+        check(install(p, server, talvo) == 0, "%s: install into %s" % (what, talvo))
+        if mine:
+            write(p, place + "\\" + mine)
+        p.set_reg(SHELL_FOLDERS, name, place)
+        rc, out = p.run(talvo + "\\Uninstall.exe", "-silence")
+        check(os.path.isdir(p.host(place if mine is not None else place[:place.rindex("\\")])),
+              "%s: the known folder (or the folder holding its place) stays" % what)
+        left = [k for k, v in tree(p.host(games)).items() if v != "<dir>"]
+        check(left == ([os.path.relpath(p.host(place + "\\" + mine), p.host(games))] if mine else []),
+              "%s: only the user's files are left: %r" % (what, left))
+        check(code(rc) == 0, "%s: the uninstall ends with 0: %d\n%s" % (what, code(rc), out))
+        check(p.reg_values(PRODUCT_KEY) is None, "%s: the registration is gone" % what)
+        rc, out = p.run("reg", "delete", SHELL_FOLDERS, "/v", name, "/f")
+        check(code(rc) == 0, "reg delete %s: %d\n%s" % (name, code(rc), out))
+        shutil.rmtree(p.host(games))
+
+
+# ---- 8.3 short names: one folder, however it is spelt -------------------------------------------------------------
+
+def short_name(p, folder):
+    """The folder spelt with 8.3 short names as the command prompt gives it (Wine's spells the folders above it)."""
+    rc, out = p.run("cmd", "/c", "for %I in (.) do @echo %~sfI", cwd=p.host(folder))
+    short = out.strip().splitlines()[-1] if out.strip() else ""
+    check("~" in short and "\\" in short, "the short name of %s: %r" % (folder, out))
+    return short
+
+
+def data_folders(p):
+    """The per-install data folders in the setup folder (named by 32 hexadecimal digits)."""
+    setup = p.host(p.setup_folder())
+    names = os.listdir(setup) if os.path.isdir(setup) else []
+    return sorted(n for n in names if re.fullmatch("[0-9a-f]{32}", n))
+
+
+def short_names(p, server):
+    parent = "C:\\Long Games Folder"
+    folder = parent + "\\Talvo Client"
+    own = "this uninstaller runs from inside it (the deletion runs from the uninstaller's copy)"
+    # Installed through the short spelling; the installed uninstaller told to delete its own folder in that
+    # spelling refuses, nothing changed.
+    # (The folder the installer makes is spelt short through its parent: the short name is read from inside it.)
+    os.makedirs(p.host(folder))
+    short = short_name(p, folder)
+    os.rmdir(p.host(folder))
+    check(install(p, server, short) == 0, "install into %s" % short)
+    check(len(data_folders(p)) == 1, "one data folder: %r" % data_folders(p))
+    before = tree(p.host(folder))
+    rc, out = p.run(folder + "\\Uninstall.exe", "-silencedelete", "-path", short)
+    check(tree(p.host(folder)) == before, "nothing changed: %s" % diff(before, tree(p.host(folder)))[:10])
+    check(code(rc) == 1, "the delete of its own folder is refused with 1: %d\n%s" % (code(rc), out))
+    log_has(p, "TalvoFileCleaner::execute, refuse to delete %s\\: %s." % (short, own))
+    # Removed through the long spelling (the silent start hands its copy its own folder): no data is left.
+    rc, out = p.run(folder + "\\Uninstall.exe", "-silence")
+    check(code(rc) == 0, "the uninstall ends with 0: %d\n%s" % (code(rc), out))
+    check(not os.path.exists(p.host(folder)), "%s is gone" % folder)
+    check(data_folders(p) == [], "no data folder is left: %r" % data_folders(p))
+
+    # Installed through the long spelling, removed through the short one: no data is left either.
+    check(install(p, server, folder) == 0, "install into %s" % folder)
+    check(uninstall(p, "-silencedelete", "-path", short) == 0, "the uninstall through %s" % short)
+    check(not os.path.exists(p.host(folder)), "%s is gone" % folder)
+    check(data_folders(p) == [], "no data folder is left: %r" % data_folders(p))
+
+
 GROUPS = {"paths": paths, "uninstall": uninstall_rules, "links": links, "full_disk": full_disk,
-          "locked_file": locked_file, "killed": killed}
+          "locked_file": locked_file, "killed": killed, "known_folders": known_folders, "short_names": short_names}
 
 
 if __name__ == "__main__":

@@ -398,6 +398,12 @@ TEST(InstallFolderGuard, OnlyTheInstalledClientsFolder)
     GetModuleFileNameW(nullptr, module, MAX_PATH);
     const std::wstring running = std::wstring(module).substr(0, std::wstring(module).find_last_of(L'\\'));
     const std::wstring above = running.substr(0, running.find_last_of(L'\\'));
+    // The same folders spelt with 8.3 short names.
+    wchar_t shortName[MAX_PATH] = {};
+    ASSERT_GT(GetShortPathNameW(running.c_str(), shortName, MAX_PATH), 0u);
+    const std::wstring runningShort = shortName;
+    ASSERT_NE(runningShort.find(L'~'), std::wstring::npos) << utf8(runningShort);
+    const std::wstring aboveShort = runningShort.substr(0, runningShort.find_last_of(L'\\'));
     struct Case
     {
         std::wstring folder;
@@ -425,6 +431,8 @@ TEST(InstallFolderGuard, OnlyTheInstalledClientsFolder)
         {running, TalvoInstallFolderGuard::HoldsThisProgram},
         {running + L"\\", TalvoInstallFolderGuard::HoldsThisProgram},
         {above, TalvoInstallFolderGuard::HoldsThisProgram},
+        {runningShort, TalvoInstallFolderGuard::HoldsThisProgram},
+        {aboveShort + L"\\", TalvoInstallFolderGuard::HoldsThisProgram},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TalvoInstallFolderGuard::check(c.folder), c.verdict) << utf8(c.folder);

@@ -1,0 +1,31 @@
+// The one name of a place on disk, and the comparisons made on it. Every test of the setup programs whether two
+// paths name one folder, whether a path lies in a folder, and every key made of a folder goes through placeName,
+// so that no spelling of a folder (8.3 short names, trailing separators, case, "." and "..", '/' for '\', runs of
+// separators) is taken for another folder.
+//
+//   "C:\LONGGA~1\TALVOC~1\"          -> "C:\Long Games Folder\Talvo Client"
+//   "c:/games//talvo/./x/..\"        -> "C:\games\talvo"
+//   "\\C:\\Games\\Talvo\\\\"         -> "C:\Games\Talvo"
+//   "\\?\D:\Games\"                  -> "D:\Games"
+//   "d:\"                            -> "D:\"
+//
+// The name is made from the text and the system's path rules (GetFullPathNameW); only a part that holds a '~' (the
+// mark of every short name the system makes) is looked up on disk, where it exists, for its long name. Links are
+// not resolved: a link is named as the link itself (nofollow.h acts on that). Case is kept as written; comparisons
+// ignore it as the file system does. Stateless; any thread.
+#pragma once
+
+#include <string>
+
+// The full path of `path` in long names, without trailing separators (a drive root keeps its '\'), the drive letter
+// upper-case. Outer blanks and a leading "\\?\" go, '/' is '\', runs of separators are one; a path written with
+// separators before its drive ("\\C:\x") is that drive's path. Empty for an empty path.
+std::wstring placeName(const std::wstring& path);
+// Whether two paths name the same place: their place names are equal, case ignored.
+bool samePlace(const std::wstring& a, const std::wstring& b);
+// Whether `path` lies strictly below `folder`, both taken by their place names (case ignored); *rest gets the part
+// of the path's place name below the folder's.
+bool isPathBelow(const std::wstring& path, const std::wstring& folder, std::wstring* rest = nullptr);
+// The text a key of the place is made from: its place name with A-Z lower-cased (only those letters), without the
+// separator of a drive root ("D:\" -> "d:").
+std::wstring placeKeyText(const std::wstring& path);

@@ -1,0 +1,127 @@
+// One name for a place: every spelling of a folder (8.3 short names, trailing separators, case, "." and "..", '/',
+// runs of separators, "\\?\") is one place with one name, one path key and the same folders around it.
+#include "placename.h"
+#include "setuppaths.h"
+
+#include "testsupport.h"
+
+using namespace testsupport;
+
+namespace
+{
+std::wstring shortPathOf(const std::wstring& path)
+{
+    wchar_t buffer[MAX_PATH] = {};
+    const DWORD length = GetShortPathNameW(path.c_str(), buffer, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(buffer, length) : std::wstring();
+}
+
+std::wstring upper(std::wstring text)
+{
+    for (wchar_t& c : text)
+        if (c >= L'a' && c <= L'z')
+            c = wchar_t(c - L'a' + L'A');
+    return text;
+}
+
+std::string utf8(const std::wstring& text)
+{
+    return talvotest::narrow(text);
+}
+} // namespace
+
+TEST(PlaceName, EverySpellingOfAFolderIsOnePlace)
+{
+    const std::wstring top = scratchFolder(L"placename");
+    const std::wstring folder = top + L"\\A Long Folder Name";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((folder + L"\\Sub Folder").c_str(), nullptr));
+    // The system gives a name that is no 8.3 name a short one (with a '~').
+    const std::wstring shortFolder = shortPathOf(folder);
+    ASSERT_NE(shortFolder.find(L'~'), std::wstring::npos) << utf8(shortFolder);
+    std::wstring slashes = folder;
+    for (wchar_t& c : slashes)
+        if (c == L'\\')
+            c = L'/';
+    const struct
+    {
+        std::wstring spelling;
+        const wchar_t* what;
+    } rows[] = {
+        {folder, L"as the system spells it"},
+        {folder + L"\\", L"a trailing separator"},
+        {folder + L"\\\\\\", L"trailing separators"},
+        {shortFolder, L"8.3 short names"},
+        {shortFolder + L"\\", L"8.3 short names and a trailing separator"},
+        {shortFolder + L"\\Sub Folder\\..", L"8.3 short names and '..'"},
+        {folder + L"\\.", L"'.'"},
+        {folder + L"\\Sub Folder\\..\\", L"'..'"},
+        {top + L"\\\\A Long Folder Name", L"a run of separators"},
+        {slashes + L"/", L"'/' for '\\'"},
+        {L"\\\\?\\" + folder, L"the system's own form"},
+        {L"  " + folder + L"  ", L"outer blanks"},
+        {L"\\\\" + folder, L"separators before the drive"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(utf8(row.what) + ": " + utf8(row.spelling));
+        EXPECT_EQ(placeName(row.spelling), folder);
+        EXPECT_TRUE(samePlace(row.spelling, folder));
+        EXPECT_EQ(getPathKey(row.spelling), getPathKey(folder));
+        EXPECT_EQ(getSetupDataPath(row.spelling), getSetupDataPath(folder));
+        EXPECT_TRUE(isPathBelow(folder + L"\\Sub Folder", row.spelling));
+        EXPECT_TRUE(isPathBelow(row.spelling + L"\\x.txt", top));
+        EXPECT_FALSE(isPathBelow(row.spelling, folder)) << "a folder does not lie below itself";
+    }
+    // Case: the name keeps the case written, and names the same place with the same key.
+    for (const std::wstring& spelling : {upper(folder), upper(shortFolder) + L"\\"})
+    {
+        SCOPED_TRACE(utf8(spelling));
+        EXPECT_TRUE(samePlace(spelling, folder));
+        EXPECT_EQ(getPathKey(spelling), getPathKey(folder));
+        EXPECT_TRUE(isPathBelow(folder + L"\\Sub Folder", spelling));
+    }
+    // A part below a short name that does not exist yet keeps its spelling; the short names above it are read.
+    EXPECT_EQ(placeName(shortFolder + L"\\Not Yet\\Made\\"), folder + L"\\Not Yet\\Made");
+    std::wstring rest;
+    EXPECT_TRUE(isPathBelow(shortFolder + L"\\Sub Folder\\a.txt", folder, &rest));
+    EXPECT_EQ(rest, L"Sub Folder\\a.txt");
+    // Other places stay other places.
+    for (const std::wstring& other : {folder + L"2", folder + L"\\Sub Folder", top, folder + L"\\..\\Other",
+                                      shortFolder + L"\\..\\Other"})
+    {
+        SCOPED_TRACE(utf8(other));
+        EXPECT_FALSE(samePlace(other, folder));
+        EXPECT_NE(getPathKey(other), getPathKey(folder));
+    }
+    EXPECT_FALSE(isPathBelow(folder + L"2\\x.txt", folder)) << "a longer name beside it is not below it";
+    EXPECT_FALSE(samePlace(L"", L""));
+    EXPECT_FALSE(isPathBelow(folder, L""));
+    RemoveDirectoryW(getSetupDataPath(folder).c_str());
+    removeTree(top);
+}
+
+TEST(PlaceName, DriveRootsAndKeyText)
+{
+    const struct
+    {
+        const wchar_t* path;
+        const wchar_t* name;
+        const wchar_t* keyText;
+    } rows[] = {
+        {L"d:\\", L"D:\\", L"d:"},
+        {L"D:\\\\", L"D:\\", L"d:"},
+        {L"D:/", L"D:\\", L"d:"},
+        {L"C:\\Program Files\\X\\", L"C:\\Program Files\\X", L"c:\\program files\\x"},
+        {L"\\\\C:\\\\Program Files\\\\X\\\\\\\\", L"C:\\Program Files\\X", L"c:\\program files\\x"},
+        {L"c:/program files/./y/../x", L"C:\\program files\\x", L"c:\\program files\\x"},
+        {L"C:\\\u00c4\u0130B\\", L"C:\\\u00c4\u0130B", L"c:\\\u00c4\u0130b"}, // only A-Z change in the key
+        {L"\\\\?\\UNC\\server\\share\\x\\", L"\\\\server\\share\\x", L"\\\\server\\share\\x"},
+        {L"", L"", L""},
+    };
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ(placeName(row.path), row.name) << utf8(row.path);
+        EXPECT_EQ(placeKeyText(row.path), row.keyText) << utf8(row.path);
+    }
+}
