@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The host's long runs, too long for the suite: the test client's fuzzer at 20,000 frames for ten seeds (1, 7 and
 # 99 among them) with a disconnect of every page after each, then page loops of client-answered commands and
-# of dataRequest calls the host answers (in both process modes), then each bounds scenario with its long count (a
+# of dataRequest calls the host answers (in both process modes), then a page's cursor loop and another's title
+# loop of 1,000,000 changes each beside a third task's calls (both modes), then each bounds scenario with its long count (a
 # burst of 200,000 mouse messages, 10,000 unacknowledged frames, ...). Each run must end with the host answering
 # and ending when the client exits; the host's memory, threads and handles (its entries in the system's handle
 # table: GetProcessHandleCount reads 0 under Wine) are printed after each seed and must stay near where they were
@@ -47,6 +48,11 @@ ZUBASE_LOG_FILE="$(win "$work/fuzz-log.txt")" ZUBASE_LOG_LEVEL=1 \
 for mode in loops loopsmulti; do
     echo "== page $mode: 10,000 client-answered commands, then 100,000 dataRequest calls the host answers"
     TALVO_LOOP_ROUNDS="10000 100000" TALVO_TEST_SAFETY_NET=600 "$top/tools/with-display.sh" \
+        python3 "$top/src/cef/talvohost/tests/e2e/pagecommands_e2e.py" "PageCommands.test_$mode" || status=1
+done
+for mode in notices noticesmulti; do
+    echo "== page $mode: a cursor loop and a title loop of 1,000,000 changes each beside another task's calls"
+    TALVO_NOTICE_CHANGES=1000000 TALVO_TEST_SAFETY_NET=600 "$top/tools/with-display.sh" \
         python3 "$top/src/cef/talvohost/tests/e2e/pagecommands_e2e.py" "PageCommands.test_$mode" || status=1
 done
 for run in "frames 10000" "cursors 10000" "noread 5000" "nocef 200" "mouse 200000" "sparse 1000000"; do

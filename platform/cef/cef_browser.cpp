@@ -662,6 +662,8 @@ private:
     std::vector<uint32_t> m_pixels; // the view, one ARGB value a pixel
     cef_color_t m_background;
     std::wstring m_title;
+    CursorType m_cursorType = CT_POINTER; // the cursor the client was told of last, once m_cursorReported
+    bool m_cursorReported = false;
     int m_dragOps = 0;
     DragOperation m_dragAnswer = DRAG_OPERATION_NONE;
     CefRefPtr<CefDragData> m_dragData;
@@ -1105,6 +1107,11 @@ void BrowserImpl::pageChanged(const json& m)
                           : v == "wait"  ? CT_WAIT : v == "help" ? CT_HELP : CT_POINTER;
         LPCWSTR id = type == CT_HAND ? IDC_HAND : type == CT_CROSS ? IDC_CROSS : type == CT_IBEAM ? IDC_IBEAM
                      : type == CT_WAIT ? IDC_WAIT : type == CT_HELP ? IDC_HELP : IDC_ARROW;
+        // As in CEF, the client hears of the cursor when it changes, not each time the page sets it.
+        if (m_cursorReported && type == m_cursorType)
+            return;
+        m_cursorReported = true;
+        m_cursorType = type;
         HCURSOR cursor = LoadCursorW(nullptr, id);
         if (CefRefPtr<CefRenderHandler> r = m_client->GetRenderHandler())
             r->OnCursorChange(this, cursor, type, CefCursorInfo());

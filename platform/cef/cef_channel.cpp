@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <deque>
@@ -339,7 +340,9 @@ void toRenderer(const json& message)
         send(message);
 }
 
-void toBrowser(const json& message)
+namespace
+{
+void deliverToBrowser(const json& message)
 {
     if (process().initialized && process().singleProcess && isConsoleLine(message))
         consoleToBrowser(message);
@@ -347,6 +350,67 @@ void toBrowser(const json& message)
         otherToBrowser(message);
     else
         send(message);
+}
+
+// What a page's document shows (its title, body colour and cursor, tooltip) goes to the browser side as it
+// stands at the end of the renderer's turn, as a browser's renderer reports the state a page's task left: the
+// changes of one turn merge, the newest of each kind for each browser, so a page that changes them in a loop
+// sends one message of each kind a turn, not one a change. What waits goes before the page's next other message,
+// so the browser side still sees it where it was made.
+// Renderer side.
+std::mutex g_stateLock;
+std::vector<json> g_state; // the waiting changes, in the order of each one's first change this turn
+bool g_stateFlushPosted = false;
+
+bool isPageState(const json& message)
+{
+    if (!message.is_object())
+        return false;
+    const std::string kind = message.value("k", "");
+    return kind == "title" || kind == "cursor" || kind == "tooltip" || kind == "bg";
+}
+
+void mergePageState(const json& message)
+{
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> hold(g_stateLock);
+        auto same = std::find_if(g_state.begin(), g_state.end(), [&](const json& waiting) {
+            return waiting.value("b", 0) == message.value("b", 0) && waiting.value("k", "") == message.value("k", "");
+        });
+        if (same != g_state.end())
+            *same = message;
+        else
+            g_state.push_back(message);
+        post = !g_stateFlushPosted;
+        g_stateFlushPosted = true;
+    }
+    if (post && !CefPostTask(TID_RENDERER, CefCreateClosureTask([] { flushPageState(); })))
+        flushPageState();
+}
+} // namespace
+
+void flushPageState()
+{
+    std::vector<json> waiting;
+    {
+        std::lock_guard<std::mutex> hold(g_stateLock);
+        waiting.swap(g_state);
+        g_stateFlushPosted = false;
+    }
+    for (const json& message : waiting)
+        deliverToBrowser(message);
+}
+
+void toBrowser(const json& message)
+{
+    if (isPageState(message))
+    {
+        mergePageState(message);
+        return;
+    }
+    flushPageState();
+    deliverToBrowser(message);
 }
 
 bool startRendererProcess(const CefSettings& settings, CefRefPtr<CefApp> app, const json& extraInfo)

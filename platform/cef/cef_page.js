@@ -1,6 +1,6 @@
 // The page's own objects in every page context (ES5): window, document with the elements of the markup that
 // carry an id, events, console, timers, location. `host` is the renderer side; what a page changes that the
-// browser shows (title, body colour and cursor, tooltip) goes there at once.
+// browser shows (title, body colour and cursor, tooltip) goes there, merged until the end of the turn.
 (function (g, host, data) {
     function report(x) {
         host.error(x && x.message !== undefined ? String(x.message) : String(x));

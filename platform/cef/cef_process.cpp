@@ -9,6 +9,9 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <cwctype>
 #include <mutex>
 
@@ -19,11 +22,44 @@ void startControlPipe();
 namespace
 {
 std::mutex g_journalLock;
+// The lines are kept in the process only for a test that asked (CefTestKeepJournal): a page that makes lines
+// without end (a title loop) would otherwise grow the host without end, file or no file.
+std::atomic<bool> g_keepJournal{false};
 std::vector<std::string>& journalLines()
 {
     static auto* lines = new std::vector<std::string>;
     return *lines;
 }
+
+// The lock the processes writing one journal file share: its name is made from the file's path, so that runs
+// with journals of their own (tests side by side) never wait for each other. Under g_journalLock.
+HANDLE journalFileLock(const std::wstring& path)
+{
+    static std::wstring* lockedPath = new std::wstring;
+    static HANDLE lock = nullptr;
+    if (lock && *lockedPath == path)
+        return lock;
+    if (lock)
+        CloseHandle(lock);
+    uint64_t hash = 1469598103934665603ull; // FNV-1a of the path, letter case aside (as Windows names files)
+    for (wchar_t c : path)
+    {
+        hash ^= (uint64_t)towlower(c);
+        hash *= 1099511628211ull;
+    }
+    wchar_t name[64];
+    swprintf(name, 64, L"cefstandin-journal-%016llx", (unsigned long long)hash);
+    lock = CreateMutexW(nullptr, FALSE, name);
+    *lockedPath = path;
+    return lock;
+}
+// How long a line waits for another process's line: one write's time is all it ever takes, so a process that
+// holds the lock longer is stuck, and the line is written without it rather than never.
+const DWORD kJournalLockWaitMs = 2000;
+} // namespace
+
+namespace
+{
 CefRefPtr<CefApp>& application()
 {
     static auto* app = new CefRefPtr<CefApp>;
@@ -45,7 +81,8 @@ std::string narrow(const std::wstring& text)
 void journal(const std::string& line)
 {
     std::lock_guard<std::mutex> lock(g_journalLock);
-    journalLines().push_back(line);
+    if (g_keepJournal.load())
+        journalLines().push_back(line);
     wchar_t path[1024];
     DWORD n = GetEnvironmentVariableW(L"TALVO_CEF_JOURNAL", path, 1024);
     if (n == 0 || n >= 1024)
@@ -57,18 +94,23 @@ void journal(const std::string& line)
     // One write per line, under a lock the browser and renderer processes share: Wine's appends of two
     // processes are not atomic, and one line could overwrite the start of the other's.
     std::string text = std::to_string(GetCurrentProcessId()) + " " + line + "\n";
-    static HANDLE fileLock = CreateMutexW(nullptr, FALSE, L"cefstandin-journal-lock");
-    if (fileLock)
-        WaitForSingleObject(fileLock, INFINITE);
+    HANDLE fileLock = journalFileLock(path);
+    const DWORD waited = fileLock ? WaitForSingleObject(fileLock, kJournalLockWaitMs) : WAIT_FAILED;
+    const bool held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
     DWORD written = 0;
     WriteFile(h, text.data(), (DWORD)text.size(), &written, nullptr);
-    if (fileLock)
+    if (held)
         ReleaseMutex(fileLock);
     CloseHandle(h);
 }
 } // namespace cefstandin
 
 using namespace cefstandin;
+
+void CefTestKeepJournal()
+{
+    g_keepJournal = true;
+}
 
 std::vector<std::string> CefTestJournal()
 {

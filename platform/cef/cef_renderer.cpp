@@ -512,6 +512,8 @@ void loadPage(RendererBrowser* b, int doc, const std::string& html, const json& 
     toBrowser({{"k", "title"}, {"b", id}, {"v", title}});
     if (markup.bodyStyle.contains("cursor"))
         toBrowser({{"k", "cursor"}, {"b", id}, {"v", markup.bodyStyle["cursor"]}});
+    // What the markup says is shown before the page's scripts change it.
+    flushPageState();
 
     Page& page = pages()[id];
     page.serial = ++g_pageSerial;

@@ -12,8 +12,11 @@ using nlohmann::json;
 
 // Browser side -> renderer side; handled there by rendererReceive on the renderer thread.
 void toRenderer(const json& message);
-// Renderer side -> browser side; handled there by browserReceive on the UI thread.
+// Renderer side -> browser side; handled there by browserReceive on the UI thread. What a page's document shows
+// (title, body colour and cursor, tooltip) is merged until the renderer's turn ends or the page's next other
+// message goes; flushPageState sends what waits now.
 void toBrowser(const json& message);
+void flushPageState();
 
 void rendererReceive(const json& message);
 void browserReceive(const json& message);

@@ -180,6 +180,7 @@ bool ScriptRunner::take(int32_t clientId, uint32_t messageId, unsigned timeoutMs
         r.u32(id);
         m.messageId = id;
         m.frame = std::move(f.data);
+        m.at = GetTickCount64();
         if (m.messageId == 513 && takenByWindow(m) && clientId != m.clientId)
             continue;
         if (m.clientId == clientId && m.messageId == messageId)
@@ -304,6 +305,78 @@ bool ScriptRunner::expectNone(const std::vector<std::string>& t)
     if (seen())
         return fail("unexpected message " + t[2] + " for client " + t[1]);
     return true;
+}
+
+bool ScriptRunner::expectCount(const std::vector<std::string>& t)
+{
+    // expect-count CID MSG MAX [every=MS]: after the answer to a connect of a spare client id (a marker that
+    // comes after anything the host sent before), between 1 and MAX messages MSG for CID have come, and with
+    // every=MS at most MAX more than one each MS between the first of them and the last; they are taken.
+    if (t.size() < 4)
+        return fail("expect-count CID MSG MAX [every=MS]");
+    const int32_t cid = (int32_t)number(t[1]);
+    const uint32_t msg = number(t[2]);
+    HostMessage marker;
+    if (!send(kProbeClientId, 1, std::string()))
+        return false;
+    if (!take(kProbeClientId, 2, number(safetyNetMs()), marker))
+        return fail("no answer to the marker's connect");
+    size_t count = 0;
+    ULONGLONG first = 0, last = 0;
+    for (auto it = m_inbox.begin(); it != m_inbox.end();)
+    {
+        if (it->clientId == cid && it->messageId == msg)
+        {
+            first = count++ ? first : it->at;
+            last = it->at;
+            it = m_inbox.erase(it);
+        }
+        else
+            ++it;
+    }
+    const unsigned every = number(option(t, 4, "every", "0"));
+    const size_t most = number(t[3]) + (every ? (size_t)((last - first) / every) : 0);
+    printf("%u messages %u for client %d over %llu ms\n", (unsigned)count, (unsigned)msg, (int)cid,
+           (unsigned long long)(last - first));
+    if (count == 0 || count > most)
+        return fail(std::to_string(count) + " messages " + t[2] + " for client " + t[1] + ", not 1 to " +
+                    std::to_string(most));
+    return true;
+}
+
+bool ScriptRunner::windowText(const std::vector<std::string>& t)
+{
+    // window-text CID TEXT [timeout=MS]: the window the host named for CID (its last message 516 so far) shows
+    // TEXT as its title, read as the system keeps it (no message to the host's busy thread).
+    if (t.size() < 3)
+        return fail("window-text CID TEXT");
+    const int32_t cid = (int32_t)number(t[1]);
+    HWND window = nullptr;
+    for (const HostMessage& m : m_inbox)
+        if (m.clientId == cid && m.messageId == 516 && m.frame.size() >= 12)
+        {
+            ClientMsg::Reader r(m.frame, 8);
+            uint32_t value = 0;
+            r.u32(value);
+            window = (HWND)(ULONG_PTR)value;
+        }
+    if (!window)
+        return fail("no window handle (516) for client " + t[1] + " so far");
+    const std::wstring want = wide(t[2]);
+    std::wstring shown;
+    ULONGLONG deadline = GetTickCount64() + number(option(t, 3, "timeout", safetyNetMs()));
+    for (;;)
+    {
+        wchar_t text[512] = {};
+        InternalGetWindowText(window, text, 512);
+        shown = text;
+        if (shown == want)
+            return true;
+        if (GetTickCount64() >= deadline)
+            return fail("the window of client " + t[1] + " shows \"" + ClientMsg::toUtf8(shown) + "\", not \"" +
+                        t[2] + "\"");
+        Sleep(50);
+    }
 }
 
 // The fields of a paint message (513); false when it is malformed.
@@ -723,6 +796,10 @@ bool ScriptRunner::exec(size_t index)
         return expectMessage(t);
     if (cmd == "expect-none")
         return expectNone(t);
+    if (cmd == "expect-count")
+        return expectCount(t);
+    if (cmd == "window-text")
+        return windowText(t);
     if (cmd == "expect-paint")
         return expectPaint(t, index);
     if (cmd == "expect-frame")

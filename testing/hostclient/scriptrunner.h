@@ -33,6 +33,7 @@ private:
         int32_t clientId = 0;
         uint32_t messageId = 0;
         std::string frame; // the whole frame; fields start at byte 8
+        ULONGLONG at = 0;  // when it came (GetTickCount64)
     };
     struct Screen
     {
@@ -48,6 +49,8 @@ private:
     bool take(int32_t clientId, uint32_t messageId, unsigned timeoutMs, HostMessage& out);
     bool expectMessage(const std::vector<std::string>& t);
     bool expectNone(const std::vector<std::string>& t);
+    bool expectCount(const std::vector<std::string>& t);
+    bool windowText(const std::vector<std::string>& t);
     struct PaintFields
     {
         uint32_t type = 0, width = 0, height = 0, size = 0, handle = 0, pid = 0;

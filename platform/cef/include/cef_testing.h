@@ -13,7 +13,10 @@ bool CefTestFlushThread(CefThreadId threadId);
 // Dispatches the calling thread's messages until `done` answers true (checked after every message and
 // every UI task). For tests that drive the UI thread themselves.
 void CefTestPumpUntil(const std::function<bool()>& done);
-// The journal lines of this process so far (also appended to the file named by TALVO_CEF_JOURNAL).
+// From now on the journal lines of this process are kept in it for CefTestJournal; without this call they only
+// go to the file named by TALVO_CEF_JOURNAL (a process would otherwise keep every line it ever journalled).
+void CefTestKeepJournal();
+// The journal lines this process kept since CefTestKeepJournal (each also appended to that file).
 std::vector<std::string> CefTestJournal();
 void CefTestClearJournal();
 

@@ -1,5 +1,6 @@
 // Pages whose scripts really run: what a page changes from its own script (title, colour, cursor, tooltip)
-// reaches the browser's handlers on the UI thread in CEF's load order; timers and input events reach the page's
+// reaches the browser's handlers on the UI thread in CEF's load order, as each turn of the page's thread left it
+// (the cursor only when it changed); timers and input events reach the page's
 // DOM handlers; contexts are made and released on the renderer thread; a failing script does not stop the next.
 #include "pagefile.h"
 #include "pump.h"
@@ -237,6 +238,33 @@ TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
     // A script from the client runs in the page.
     client->browser->GetMainFrame()->ExecuteJavaScript("document.title = 'from ' + location.protocol", "", 1);
     ASSERT_TRUE(pumpUntil([&] { return r.has("Title from file:"); }, "the client's script")) << r.text();
+
+    // The cursor is told when it changes, as in CEF: setting the one it has tells nothing, and the changes of one
+    // turn of the page's thread are told as the turn left them.
+    auto cursors = [&] {
+        std::vector<std::string> seen;
+        for (const std::string& e : r.snapshot())
+            if (e.rfind("Cursor ", 0) == 0)
+                seen.push_back(e);
+        return seen;
+    };
+    const std::vector<std::string> before = cursors();
+    client->browser->GetMainFrame()->ExecuteJavaScript(
+        "document.body.style.cursor = 'pointer'; document.title = 'pointer again';", "", 1);
+    ASSERT_TRUE(pumpUntil([&] { return r.has("Title pointer again"); }, "the unchanged cursor's script")) << r.text();
+    client->browser->GetMainFrame()->ExecuteJavaScript(
+        "for (var i = 0; i < 1000; i++) { document.body.style.cursor = i % 2 ? 'text' : 'wait';"
+        "document.title = 'loop ' + i; }"
+        "document.body.style.cursor = 'crosshair'; document.title = 'cursors set';",
+        "", 1);
+    ASSERT_TRUE(pumpUntil([&] { return r.has("Title cursors set"); }, "the cursor script")) << r.text();
+    std::vector<std::string> after = before;
+    after.push_back("Cursor " + std::to_string((int)CT_CROSS));
+    EXPECT_EQ(cursors(), after);
+    size_t replaced = 0;
+    for (const std::string& e : r.snapshot())
+        replaced += e.rfind("Title loop ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(replaced, 0u) << "titles the turn replaced were told";
 
     // A new document releases the old context on the renderer thread.
     client->browser->GetMainFrame()->LoadURL(fileUrl("cefstandin_second.html", "<title>Second</title>"));

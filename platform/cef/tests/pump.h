@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+// The stand-in keeps its journal in the process for these tests: they read it, and a hang hands it on.
+inline const bool g_journalKept = (CefTestKeepJournal(), true);
+
 inline ::testing::AssertionResult pumpUntil(const std::function<bool()>& done, const char* what)
 {
     const ULONGLONG start = GetTickCount64();

@@ -63,6 +63,8 @@ public:
     size_t cursorCopies() const { return m_cursors.size(); }
     // True once a client has connected or sent a message.
     bool hadClient() const { return m_hadClient; }
+    // True while messages wait for a client that is not reading (what can wait merged is better held back).
+    bool congested() const { return m_port && m_port->congested(); }
 
 private:
     static uint64_t key(int32_t connectionId, uint32_t clientId)

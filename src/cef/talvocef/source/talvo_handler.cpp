@@ -127,18 +127,89 @@ void CefTalvoHandler::OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<C
         m_container->onAddressChange(browser, url);
 }
 
-void CefTalvoHandler::OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title)
+void CefTalvoHandler::OnTitleChange(CefRefPtr<CefBrowser>, const CefString& title)
 {
-    if (m_container)
-        m_container->onTitleChange(browser, title);
+    arrange(m_title.offer(title.ToWString(), GetTickCount64()), &CefTalvoHandler::m_titleWakeUp,
+            &CefTalvoHandler::deliverTitle);
 }
 
 bool CefTalvoHandler::OnTooltip(CefRefPtr<CefBrowser>, CefString& text)
 {
     if (isHostedId(m_id))
-        if (ZuAxHostTaskMgr* mgr = taskMgr())
-            mgr->cef_onTooltip(m_id, text.ToWString());
+        arrange(m_tooltip.offer(text.ToWString(), GetTickCount64()), &CefTalvoHandler::m_tooltipWakeUp,
+                &CefTalvoHandler::deliverTooltip);
     return false;
+}
+
+// ---- what a page changes without limit: merged (MergedNotice), handed on at most once an interval ----------
+
+void CefTalvoHandler::arrange(int64_t dueMs, bool CefTalvoHandler::*wakeUp, void (CefTalvoHandler::*deliver)())
+{
+    if (dueMs == 0)
+        (this->*deliver)();
+    if (dueMs <= 0 || this->*wakeUp)
+        return;
+    this->*wakeUp = true;
+    CefRefPtr<CefTalvoHandler> self(this);
+    CefPostDelayedTask(TID_UI, CefCreateClosureTask([self, wakeUp, deliver] {
+                           self.get()->*wakeUp = false;
+                           (self.get()->*deliver)();
+                       }),
+                       dueMs);
+}
+
+bool CefTalvoHandler::clientCongested() const
+{
+    ZuAxHostTaskMgr* mgr = isHostedId(m_id) ? taskMgr() : nullptr;
+    return mgr && mgr->congested();
+}
+
+void CefTalvoHandler::deliverTitle()
+{
+    const uint64_t now = GetTickCount64();
+    std::wstring title;
+    if (!m_title.take(now, title))
+        arrange(m_title.dueIn(now), &CefTalvoHandler::m_titleWakeUp, &CefTalvoHandler::deliverTitle);
+    else if (m_container)
+        m_container->onTitleChange(m_browser, CefString(title));
+}
+
+void CefTalvoHandler::deliverTooltip()
+{
+    const uint64_t now = GetTickCount64();
+    std::wstring text;
+    if (clientCongested())
+        arrange((int64_t)MergedNotice<std::wstring>::kIntervalMs, &CefTalvoHandler::m_tooltipWakeUp,
+                &CefTalvoHandler::deliverTooltip);
+    else if (!m_tooltip.take(now, text))
+        arrange(m_tooltip.dueIn(now), &CefTalvoHandler::m_tooltipWakeUp, &CefTalvoHandler::deliverTooltip);
+    else if (ZuAxHostTaskMgr* mgr = taskMgr())
+        mgr->cef_onTooltip(m_id, text);
+}
+
+void CefTalvoHandler::deliverCursor()
+{
+    const uint64_t now = GetTickCount64();
+    HCURSOR cursor = nullptr;
+    if (clientCongested())
+    {
+        // The client is not reading: the cursor waits here, merged, instead of among what waits for the client.
+        arrange((int64_t)MergedNotice<HCURSOR>::kIntervalMs, &CefTalvoHandler::m_cursorWakeUp,
+                &CefTalvoHandler::deliverCursor);
+        return;
+    }
+    if (!m_cursor.take(now, cursor))
+    {
+        arrange(m_cursor.dueIn(now), &CefTalvoHandler::m_cursorWakeUp, &CefTalvoHandler::deliverCursor);
+        return;
+    }
+    // Only the client's pages tell the client; windows of the host's own set their cursor themselves.
+    if (isHostedId(m_id))
+        if (ZuAxHostTaskMgr* mgr = taskMgr())
+            mgr->cef_onCursorChange(m_id, cursor);
+    if (m_window)
+        SetClassLongPtrW(m_window, GCLP_HCURSOR, (LONG_PTR)cursor);
+    SetCursor(cursor);
 }
 
 // ---- life span -------------------------------------------------------------------------------------------------
@@ -451,13 +522,8 @@ void CefTalvoHandler::EnableGL()
 
 void CefTalvoHandler::OnCursorChange(CefRefPtr<CefBrowser>, CefCursorHandle cursor, CursorType, const CefCursorInfo&)
 {
-    // Only the client's pages tell the client; windows of the host's own set their cursor themselves.
-    if (isHostedId(m_id))
-        if (ZuAxHostTaskMgr* mgr = taskMgr())
-            mgr->cef_onCursorChange(m_id, cursor);
-    if (m_window)
-        SetClassLongPtrW(m_window, GCLP_HCURSOR, (LONG_PTR)cursor);
-    SetCursor(cursor);
+    arrange(m_cursor.offer(cursor, GetTickCount64()), &CefTalvoHandler::m_cursorWakeUp,
+            &CefTalvoHandler::deliverCursor);
 }
 
 void CefTalvoHandler::UpdateDragCursor(CefRefPtr<CefBrowser> browser, DragOperation operation)

@@ -1,6 +1,9 @@
 // The CEF client of one browser, keyed by its container's id. Pages of client tasks (ids 1..100000) report
 // frames, tooltips and load status to the task manager (cursors go there for every id); life-span, load,
-// address, title and drag-cursor notifications go to the container window. Pop-ups and external protocols go
+// address, title and drag-cursor notifications go to the container window. What a page can change without limit
+// and without the page API (its cursor, title and tooltip) is merged per kind (MergedNotice): the newest change
+// waits for its turn, at most one a kind, and an unchanged value is not handed on again; while the client is not
+// reading, the cursor and tooltip wait (merged) instead of joining what waits for it. Pop-ups and external protocols go
 // to the system's shell, and only for http and https. The context menu is built from the items pages
 // registered, and a chosen item reaches the pages as event 1000.
 //
@@ -9,6 +12,7 @@
 
 #include "browsermessagedispatcher.h"
 #include "customfilter.h"
+#include "mergednotice.h"
 #include "osrrendererdx.h"
 #include "osrrenderergl.h"
 #include "include/cef_app.h"
@@ -163,6 +167,14 @@ public:
 private:
     ~CefTalvoHandler() override;
     static void onMoveWindow(MsgHandlerArgs* args, void* context);
+    // Runs `deliver` now (dueMs 0), or as a UI task in dueMs unless one is out already (`wakeUp`, cleared when it
+    // runs); nothing when dueMs is below 0.
+    void arrange(int64_t dueMs, bool CefTalvoHandler::*wakeUp, void (CefTalvoHandler::*deliver)());
+    // The client of a task page is not reading: what would wait for it waits here instead, merged.
+    bool clientCongested() const;
+    void deliverCursor();
+    void deliverTitle();
+    void deliverTooltip();
 
     Delegate* m_container = nullptr;
     bool m_focusOnEditable = false;
@@ -173,6 +185,10 @@ private:
     CefRefPtr<CefBrowser> m_browser;
     bool m_transparent = false;
     std::deque<ULONGLONG> m_rendererEnds; // when the renderer ended under the page, the last window's
+    MergedNotice<HCURSOR> m_cursor;
+    MergedNotice<std::wstring> m_title;
+    MergedNotice<std::wstring> m_tooltip;
+    bool m_cursorWakeUp = false, m_titleWakeUp = false, m_tooltipWakeUp = false;
     OsrRendererGDI m_gdiRenderer;
     OsrRendererGL m_glRenderer;
     OsrRendererDX m_dxRenderer;

@@ -4,7 +4,8 @@ served by the loopback server, in a Wine prefix of their own.
 
     pagecommands_e2e.py PageCommands.test_CASE      CASE is one of: pagelog, http, websocket, websocketmulti, events,
                                                     answers, answersmulti, loops, loopsmulti, rendererend, rendererends,
-                                                    consoleflood, longstring, flood, floodmulti, menus
+                                                    consoleflood, longstring, flood, floodmulti, notices,
+                                                    noticesmulti, menus
 """
 import json
 import os
@@ -422,6 +423,58 @@ wait-exit 0
                                  ini="[cfg]\nreplytimeout=%d\n" % LONG_REPLY_TIMEOUT_MS)
         refusals = [t for c, t in log if "refused: the page sends its client more than" in t]
         self.assertTrue(refusals, "the host's log does not say that it refused the flood")
+
+    def test_notices(self):
+        self.notices("-singleprocess")
+
+    def test_noticesmulti(self):
+        self.notices("-multiprocess")
+
+    def notices(self, hostargs):
+        # Without the page API, one page changes its cursor (once a turn of its thread) and another its title (in
+        # tight loops), 20,000 times each, while a third task's page makes client-answered calls and a new client
+        # connects: the calls all come back right, the connect is answered, the client hears of the cursor at most
+        # once each 8 ms (the host hands a page's cursor on at most once each 16 ms, whatever the page does; the
+        # page's turns come faster), and the title page's window shows its last title.
+        # tools/host-endurance.sh asks for longer loops (TALVO_NOTICE_CHANGES) and the host's figures around them.
+        changes = int(os.environ.get("TALVO_NOTICE_CHANGES", "20000"))
+        endurance = "TALVO_NOTICE_CHANGES" in os.environ
+        user = json.dumps([0, 1, 2, 3, "name-v", 5, 6, "sign-v", True, 9, 10, 11], separators=(",", ":"))
+        fire = lambda n: json.dumps({"Cmd": "fireEvent", "Args": ["talvo.event.mic.onusermove", "[%d,0]" % n]})
+        texts = {"USER_RECORD": user, "LOOP": fire(changes), "CALLS": fire(80),
+                 "READY_CURSOR": client_json("ready", "cursor"), "READY_TITLE": client_json("ready", "title"),
+                 "READY_CALLS": client_json("ready", "calls"), "DONE": client_json("done", "80 of 80"),
+                 "LOOPED_CURSOR": client_json("looped", "cursor %d" % changes),
+                 "LOOPED_TITLE": client_json("looped", "title %d" % changes)}
+        script = """start ${TALVOHOST} ${HOSTARGS}
+connect 5
+connect 6
+connect 8
+answer talvo.user.getuserinfo ${USER_RECORD}
+answer-mode answer quiet
+newtask 5 url=${PAGE}?cursor param="0|0|320|240"
+expect 5 113 text ${READY_CURSOR}
+newtask 8 url=${PAGE}?title param="0|0|320|240"
+expect 8 113 text ${READY_TITLE}
+newtask 6 url=${PAGE}?calls param="0|0|320|240"
+expect 6 113 text ${READY_CALLS}
+""" + ("usage-mark\n" if endurance else "") + """json 5 ${LOOP}
+json 8 ${LOOP}
+json 6 ${CALLS}
+# a connect of client 7 while the pages loop
+raw 0700000001000000
+expect 7 2 u32 0
+expect 6 113 text ${DONE}
+expect 5 113 text ${LOOPED_CURSOR}
+expect 8 113 text ${LOOPED_TITLE}
+window-text 8 "title final"
+expect-count 5 514 20 every=8
+alive
+""" + ("usage-flat 40 4 64\n" if endurance else "") + """exit 0
+wait-exit 0
+"""
+        self.run_script("notices" + hostargs, "notices.html", texts, hostargs=hostargs, script=script,
+                        ini="[cfg]\nreplytimeout=%d\n" % LONG_REPLY_TIMEOUT_MS)
 
     def test_menus(self):
         # Two tasks' pages each register a context-menu item: each page's menu shows its own item only, and a

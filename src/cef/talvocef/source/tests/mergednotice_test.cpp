@@ -1,0 +1,200 @@
+// What a page changes without limit (cursor, title, tooltip) is merged: the newest change replaces the one that
+// waits, an unchanged value is not handed on again, a change is handed on at most once an interval; and each page
+// and each kind waits on its own (the browser handler's notices).
+#include "include/cef_app.h"
+#include "mergednotice.h"
+#include "talvo_handler.h"
+#include "talvotest/wait.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+// One step on a notice: an offer of `value` at `at` that must answer `answer`, or (value null) a take at `at`,
+// which must hand on `handed` (null: nothing) and leave a value waiting or not (`waits`).
+struct Step
+{
+    const wchar_t* value;
+    uint64_t at;
+    int64_t answer;
+    const wchar_t* handed;
+    bool waits;
+};
+
+Step offer(const wchar_t* v, uint64_t at, int64_t answer) { return {v, at, answer, nullptr, false}; }
+Step take(uint64_t at, const wchar_t* handed, bool waits = false) { return {nullptr, at, 0, handed, waits}; }
+
+const int64_t kNothing = -1;
+const int64_t kInterval = (int64_t)MergedNotice<std::wstring>::kIntervalMs;
+} // namespace
+
+TEST(MergedNotice, NewestReplacesTheWaitingOneAndUnchangedIsNotHandedOnAgain)
+{
+    const std::vector<std::pair<const char*, std::vector<Step>>> cases = {
+        {"the first change goes at once", {offer(L"a", 100, 0), take(100, L"a")}},
+        {"an unchanged value is not handed on again",
+         {offer(L"a", 100, 0), take(100, L"a"), offer(L"a", 101, kNothing), offer(L"a", 1000, kNothing),
+          take(1000, nullptr)}},
+        {"a change within the interval waits for its end, the newest replacing the waiting one",
+         {offer(L"a", 100, 0), take(100, L"a"), offer(L"b", 105, kInterval - 5), offer(L"c", 106, kNothing),
+          offer(L"d", 107, kNothing), take(100 + kInterval, L"d")}},
+        {"a wake-up before the end of the interval hands on nothing, and the value still waits",
+         {offer(L"a", 100, 0), take(100, L"a"), offer(L"b", 105, kInterval - 5), take(110, nullptr, true),
+          take(100 + kInterval, L"b")}},
+        {"a change after the end of the interval goes at once though the wake-up has not come",
+         {offer(L"a", 100, 0), take(100, L"a"), offer(L"b", 105, kInterval - 5), offer(L"c", 200, 0),
+          take(200, L"c"), take(201, nullptr)}},
+        {"a change back to what was handed on, while waiting, hands on nothing",
+         {offer(L"a", 100, 0), take(100, L"a"), offer(L"b", 105, kInterval - 5), offer(L"a", 106, kNothing),
+          take(100 + kInterval, nullptr), offer(L"b", 200, 0), take(200, L"b")}},
+        {"after a quiet spell a change goes at once",
+         {offer(L"a", 100, 0), take(100, L"a"), offer(L"b", 500, 0), take(500, L"b")}},
+        {"a value that waited to the end of the interval starts the next one",
+         {offer(L"a", 100, 0), take(100, L"a"), offer(L"b", 101, kInterval - 1), take(100 + kInterval, L"b"),
+          offer(L"c", 101 + kInterval, kInterval - 1), take(100 + 2 * kInterval, L"c")}},
+    };
+    for (const auto& [name, steps] : cases)
+    {
+        SCOPED_TRACE(name);
+        MergedNotice<std::wstring> notice;
+        for (size_t i = 0; i < steps.size(); ++i)
+        {
+            SCOPED_TRACE("step " + std::to_string(i));
+            const Step& s = steps[i];
+            if (s.value)
+            {
+                EXPECT_EQ(notice.offer(s.value, s.at), s.answer);
+                if (s.answer != kNothing)
+                    EXPECT_EQ(notice.dueIn(s.at), s.answer);
+                continue;
+            }
+            std::wstring handed;
+            EXPECT_EQ(notice.take(s.at, handed), s.handed != nullptr);
+            if (s.handed)
+                EXPECT_EQ(handed, s.handed);
+            EXPECT_EQ(notice.waiting(), s.waits);
+        }
+    }
+}
+
+// ---- the browser handler: each page and each kind on its own --------------------------------------------------
+
+namespace
+{
+class CefEnv : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        CefSettings settings;
+        settings.single_process = 1;
+        settings.windowless_rendering_enabled = 1;
+        ASSERT_TRUE(CefInitialize(CefMainArgs(GetModuleHandleW(nullptr)), settings, nullptr, nullptr));
+    }
+    void TearDown() override { CefShutdown(); }
+};
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new CefEnv);
+
+// The container of one page: the titles it was told of.
+class Container : public CefTalvoHandler::Delegate
+{
+public:
+    void onAfterCreated(CefRefPtr<CefBrowser>) override {}
+    void onBeforeClose(CefRefPtr<CefBrowser>) override {}
+    void doClose(CefRefPtr<CefBrowser>) override {}
+    void onAddressChange(CefRefPtr<CefBrowser>, const CefString&) override {}
+    void onTitleChange(CefRefPtr<CefBrowser>, const CefString& title) override { titles.push_back(title.ToWString()); }
+    void onLoadingStateChange(CefRefPtr<CefBrowser>, bool, bool, bool) override {}
+    void onLoadStart(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>) override {}
+    void onLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int) override {}
+    void onLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, ErrorCode, const CefString&,
+                     const CefString&) override {}
+    void updateDragCursor(CefRefPtr<CefBrowser>, DragOperation) override {}
+    void clearHandler() override {}
+    HWND windowHandle() const override { return nullptr; }
+    std::vector<std::wstring> titles;
+};
+
+// A page with its handler, its container and a window of a class of its own, whose class cursor is the cursor the
+// handler set last. The id is outside the client tasks': nothing goes to a client.
+struct Page
+{
+    explicit Page(int id) : handler(new CefTalvoHandler(id))
+    {
+        const std::wstring name = L"mergednotice-" + std::to_wstring(-id);
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = name.c_str();
+        RegisterClassW(&wc);
+        window = CreateWindowW(name.c_str(), L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        handler->setRootWindow(&container);
+        handler->setWindow(window);
+    }
+    ~Page()
+    {
+        handler->setRootWindow(nullptr);
+        DestroyWindow(window);
+    }
+    HCURSOR cursor() const { return (HCURSOR)GetClassLongPtrW(window, GCLP_HCURSOR); }
+    void title(const std::wstring& t) { handler->OnTitleChange(nullptr, CefString(t)); }
+    void cursor(HCURSOR c) { handler->OnCursorChange(nullptr, c, CT_POINTER, CefCursorInfo()); }
+
+    Container container;
+    CefRefPtr<CefTalvoHandler> handler;
+    HWND window = nullptr;
+};
+} // namespace
+
+TEST(MergedNotice, EachPageAndEachKindWaitsOnItsOwn)
+{
+    const HCURSOR hand = LoadCursorW(nullptr, IDC_HAND), beam = LoadCursorW(nullptr, IDC_IBEAM),
+                  cross = LoadCursorW(nullptr, IDC_CROSS), wait = LoadCursorW(nullptr, IDC_WAIT);
+    Page a(-70001), b(-70002);
+    // The first change of each kind of each page goes at once, however close behind another page's or kind's.
+    a.title(L"a0");
+    a.cursor(hand);
+    b.title(L"b0");
+    b.cursor(beam);
+    EXPECT_EQ(a.container.titles, std::vector<std::wstring>{L"a0"});
+    EXPECT_EQ(b.container.titles, std::vector<std::wstring>{L"b0"});
+    EXPECT_EQ(a.cursor(), hand);
+    EXPECT_EQ(b.cursor(), beam);
+    // Both pages change both in a loop (the UI thread runs nothing else meanwhile): one of each waits, the newest,
+    // and a change is handed on at most once an interval, however long the loop takes.
+    const ULONGLONG start = GetTickCount64();
+    for (int i = 1; i <= 5000; ++i)
+    {
+        a.title(L"a" + std::to_wstring(i));
+        b.title(L"b" + std::to_wstring(i));
+        a.cursor(i % 2 ? beam : hand);
+        b.cursor(i % 2 ? hand : beam);
+    }
+    a.cursor(cross);
+    b.cursor(wait);
+    ASSERT_TRUE(talvotest::pumpUntil([&] { return a.container.titles.back() == L"a5000" &&
+                                                  b.container.titles.back() == L"b5000" && a.cursor() == cross &&
+                                                  b.cursor() == wait; },
+                                     "the waiting titles and cursors"));
+    const size_t intervals = (size_t)((GetTickCount64() - start) / MergedNotice<std::wstring>::kIntervalMs);
+    EXPECT_LE(a.container.titles.size(), 2 + intervals);
+    EXPECT_LE(b.container.titles.size(), 2 + intervals);
+    // Unchanged values are not handed on again: the window's cursor put back by hand stays as it is.
+    SetClassLongPtrW(a.window, GCLP_HCURSOR, (LONG_PTR)hand);
+    const size_t titles = a.container.titles.size();
+    a.cursor(cross);
+    a.title(L"a5000");
+    EXPECT_EQ(a.cursor(), hand);
+    EXPECT_EQ(a.container.titles.size(), titles);
+    // A page's delivery leaves the other page's waiting change alone.
+    b.title(L"b-last");
+    b.cursor(hand);
+    ASSERT_TRUE(talvotest::pumpUntil([&] { return b.container.titles.back() == L"b-last" && b.cursor() == hand; },
+                                     "page b's last title and cursor"));
+    EXPECT_EQ(a.cursor(), hand);
+    EXPECT_EQ(a.container.titles.size(), titles);
+}
