@@ -13,6 +13,22 @@ namespace
 constexpr const wchar_t* kNoteName = L"movedaside.note";
 constexpr const wchar_t* kPrefix = L"Uninstall.exe.~uninstall";
 constexpr const wchar_t* kSuffix = L".old";
+
+// The folder `path` lies in, with its closing '\'; empty for a path that is not absolute.
+std::wstring folderOf(const std::wstring& path)
+{
+    if (path.size() < 3 || path[1] != L':' || path[2] != L'\\')
+        return std::wstring();
+    return path.substr(0, path.find_last_of(L'\\') + 1);
+}
+
+// Whether `path` lies directly in the folder that holds `installFolder` (given without its closing '\'), as the
+// copy moved the running uninstaller out of it.
+bool besideFolder(const std::wstring& path, const std::wstring& installFolder)
+{
+    const std::wstring above = folderOf(installFolder);
+    return !above.empty() && above.size() < installFolder.size() && samePlace(folderOf(path), above);
+}
 } // namespace
 
 bool isMovedAsideName(const std::wstring& path)
@@ -28,7 +44,7 @@ bool isMovedAsideName(const std::wstring& path)
     return true;
 }
 
-bool noteMovedAside(const std::wstring& copyFolder, const std::wstring& aside)
+bool noteMovedAside(const std::wstring& copyFolder, const std::wstring& installFolder, const std::wstring& aside)
 {
     std::wstring note = copyFolder;
     if (!note.empty() && note.back() != L'\\')
@@ -38,9 +54,11 @@ bool noteMovedAside(const std::wstring& copyFolder, const std::wstring& aside)
         CreateFileW(note.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
+    // The install folder, a line feed, the moved-aside program.
+    const std::wstring text = installFolder + L'\n' + aside;
     DWORD written = 0;
-    const DWORD size = DWORD(aside.size() * sizeof(wchar_t));
-    const bool ok = WriteFile(file, aside.data(), size, &written, nullptr) && written == size;
+    const DWORD size = DWORD(text.size() * sizeof(wchar_t));
+    const bool ok = WriteFile(file, text.data(), size, &written, nullptr) && written == size;
     CloseHandle(file);
     return ok;
 }
@@ -69,11 +87,14 @@ void removeMovedAside(const std::wstring& copiesRoot)
         DWORD got = 0;
         ReadFile(file, text, sizeof(text) - sizeof(wchar_t), &got, nullptr);
         CloseHandle(file);
-        const std::wstring aside(text, got / sizeof(wchar_t));
-        if (!isMovedAsideName(aside))
+        const std::wstring noted(text, got / sizeof(wchar_t));
+        const size_t feed = noted.find(L'\n');
+        const std::wstring installFolder = feed == std::wstring::npos ? std::wstring() : noted.substr(0, feed);
+        const std::wstring aside = feed == std::wstring::npos ? noted : noted.substr(feed + 1);
+        if (!isMovedAsideName(aside) || !besideFolder(aside, installFolder))
         {
-            setupLog(L"removeMovedAside, the note %ls names no moved-aside uninstaller: %ls", note.c_str(),
-                     visibleText(aside).c_str());
+            setupLog(L"removeMovedAside, the note %ls names no uninstaller moved beside an install folder: %ls",
+                     note.c_str(), visibleText(noted).c_str());
             continue;
         }
         DWORD error = 0;

@@ -17,9 +17,9 @@ public:
     // The prompt window as the busy notice (another setup program holds the shared lock); the process ends when
     // the user closes it.
     virtual bool showBusyUI() = 0;
-    // The self-copy could not be made or started: the prompt says so; the process ends when the user closes
-    // it.
-    virtual void onShowCopyFailedUI() = 0;
+    // The self-copy could not be made or started (`busy`: another uninstaller kept the copies folder, and the
+    // prompt shows the busy notice): the prompt says so; the process ends when the user closes it.
+    virtual void onShowCopyFailedUI(bool busy) = 0;
     virtual void onClosePrompt() = 0;
     virtual bool showUninstallUI() = 0;
     virtual void onProgress(const std::wstring& item, int count, int total) = 0;

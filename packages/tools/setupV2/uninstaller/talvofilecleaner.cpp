@@ -526,7 +526,7 @@ bool TalvoFileCleaner::_moveParentProgramAside(const std::wstring& path)
             setupLog(L"TalvoFileCleaner::execute, cannot mark %ls for deletion at the next start, last error is %d",
                      aside.c_str(), int(GetLastError()));
         // Beside the install folder it is in the user's way: the next setup program start deletes it.
-        if (isMovedAsideName(aside) && !noteMovedAside(own, aside))
+        if (isMovedAsideName(aside) && !noteMovedAside(own, fullPathNoSeparator(m_path), aside))
             setupLog(L"TalvoFileCleaner::execute, cannot note %ls for the next start, last error is %d",
                      aside.c_str(), int(GetLastError()));
         setupLog(L"TalvoFileCleaner::execute, moved the running %ls to %ls.", path.c_str(), aside.c_str());

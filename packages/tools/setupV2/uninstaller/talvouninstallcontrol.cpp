@@ -86,10 +86,11 @@ void TalvoUninstallControl::uninstall()
     bool silentDelete = false;
     m_runModel = _getRunModel(GetCommandLineW(), &path, &silentDelete);
     setupLog(L"TalvoUninstallControl::uninstall, run model is %d.", m_runModel);
-    // A silent switch makes a silent run whatever its path: a "-silencedelete" whose folder is gone falls
-    // back to model 0 but still never shows a window (an unattended script would wait for a click that never
-    // comes).
-    const bool windowed = m_runModel == 2 || (m_runModel == 0 && !silentDelete);
+    // A silent switch makes a silent run whatever its path: "-silence" (model 1), and "-silencedelete" unless a
+    // "-delete" of an existing folder makes the run the windowed delete. A "-silencedelete" whose folder is gone falls
+    // back to model 0 but still never shows a window (an unattended script would wait for a click that never comes).
+    const bool silent = m_runModel == 1 || (silentDelete && m_runModel != 2);
+    const bool windowed = !silent;
     // The deleting copy holds the setup programs' lock until it ends; a start only looks, so that its copy
     // can take it. Either way nothing starts while an installer or another uninstall is at work.
     const bool deleting = m_runModel == 2 || m_runModel == 3;
@@ -108,13 +109,23 @@ void TalvoUninstallControl::uninstall()
     case 1:
         _initPath();
         m_core->setSilence(true);
-        m_copyFailed = !m_core->prepareUninstall();
+        switch (m_core->prepareUninstall())
+        {
+        case TalvoUninstallCore::CopyStart::Busy:
+            m_busy = true;
+            break;
+        case TalvoUninstallCore::CopyStart::Failed:
+            m_copyFailed = true;
+            break;
+        default:
+            break;
+        }
         // The caller learns what the copy did: its exit code becomes this run's.
-        if (!m_copyFailed)
+        if (!m_copyFailed && !m_busy)
             m_copyExitCode = m_core->waitForCopy(kCopyWaitMs, UninstallCopyUnfinished);
         // A copy ended from outside (killed, out of memory) can report 0 without having finished: success is
         // what is left that says so, not the code alone.
-        if (!m_copyFailed && m_copyExitCode == UninstallSucceeded)
+        if (!m_copyFailed && !m_busy && m_copyExitCode == UninstallSucceeded)
         {
             const std::wstring left = m_core->remainsOfInstall();
             if (!left.empty())
@@ -177,11 +188,13 @@ void TalvoUninstallControl::onTalvoRunning()
 
 void TalvoUninstallControl::onCheckPassed()
 {
-    m_copyFailed = !m_core->prepareUninstall();
+    const TalvoUninstallCore::CopyStart start = m_core->prepareUninstall();
+    m_copyFailed = start == TalvoUninstallCore::CopyStart::Failed;
+    m_busy = start == TalvoUninstallCore::CopyStart::Busy;
     // A copy that cannot run leaves the user a window that says so, not an end without a word.
-    if (m_copyFailed)
+    if (m_copyFailed || m_busy)
     {
-        m_ui->onShowCopyFailedUI();
+        m_ui->onShowCopyFailedUI(m_busy);
         return;
     }
     m_ui->onClosePrompt();

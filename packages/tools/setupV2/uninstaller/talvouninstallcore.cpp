@@ -59,6 +59,44 @@ bool readBytes(const std::wstring& path, std::string* bytes)
     return ok;
 }
 
+// The copies lock, held from the clean-up of the copies folder until the fresh copy runs; released by the
+// destructor.
+class CopiesLock
+{
+public:
+    CopiesLock() = default;
+    CopiesLock(const CopiesLock&) = delete;
+    CopiesLock& operator=(const CopiesLock&) = delete;
+    ~CopiesLock()
+    {
+        if (m_taken)
+            ReleaseMutex(m_mutex);
+        if (m_mutex)
+            CloseHandle(m_mutex);
+    }
+    // False when another start holds it for longer than `ms` (or it cannot be made).
+    bool take(DWORD ms)
+    {
+        m_mutex = CreateMutexW(nullptr, FALSE, TalvoUninstallCore::kCopiesLockName);
+        if (!m_mutex)
+            return false;
+        DWORD waited = WaitForSingleObject(m_mutex, 0);
+        if (waited == WAIT_TIMEOUT)
+        {
+            setupLog(L"TalvoUninstallCore::prepareUninstall, another uninstaller is making its copy: waiting for "
+                     L"it.");
+            waited = WaitForSingleObject(m_mutex, ms);
+        }
+        // A start ended while it held the lock leaves it abandoned, and then this one has it.
+        m_taken = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+        return m_taken;
+    }
+
+private:
+    HANDLE m_mutex = nullptr;
+    bool m_taken = false;
+};
+
 bool writeNewFile(const std::wstring& path, const std::string& bytes)
 {
     HANDLE file =
@@ -126,7 +164,7 @@ std::wstring TalvoUninstallCore::copyParameters(bool silence, const std::wstring
     return std::wstring(silence ? L"-silencedelete" : L"-delete") + L" -path \"" + folder + L"\"";
 }
 
-bool TalvoUninstallCore::prepareUninstall()
+TalvoUninstallCore::CopyStart TalvoUninstallCore::prepareUninstall()
 {
     const std::wstring program = modulePath();
     const wchar_t* module = program.c_str();
@@ -136,6 +174,16 @@ bool TalvoUninstallCore::prepareUninstall()
     wchar_t guidText[64] = {};
     StringFromGUID2(guid, guidText, 64);
 
+    // Another start between its clean-up and the start of its copy holds the lock: its fresh folder and copy
+    // are not yet in use, and a clean-up now would take them.
+    CopiesLock lock;
+    if (!lock.take(m_copiesLockWaitMs))
+    {
+        setupLog(L"TalvoUninstallCore::prepareUninstall, another uninstaller has kept the copies folder for %d "
+                 L"ms: nothing is done.",
+                 int(m_copiesLockWaitMs));
+        return CopyStart::Busy;
+    }
     // Copies left by earlier runs go first; one still running cannot be deleted and stays.
     const std::wstring copyRoot = getAppDataPath() + L"setup\\uninstall\\";
     deleteDirectoryContents(copyRoot);
@@ -163,13 +211,14 @@ bool TalvoUninstallCore::prepareUninstall()
     if (!copied)
     {
         DeleteFileW(copy.c_str());
-        return false;
+        return CopyStart::Failed;
     }
 
     const std::wstring parameters = copyParameters(m_silence, m_path);
     setupLog(L"para is %ls", visibleText(parameters).c_str());
     m_copyProcess = startExeFile(copy, parameters, 0);
-    return m_copyProcess != nullptr;
+    // The lock goes once the copy runs: from then on its program is in use and no clean-up can take it.
+    return m_copyProcess ? CopyStart::Started : CopyStart::Failed;
 }
 
 int TalvoUninstallCore::waitForCopy(unsigned long ms, int unfinished)
@@ -226,15 +275,15 @@ void TalvoUninstallCore::_cleanRegistry()
         setupLog(L"TalvoUninstallCore::_cleanRegistry, keep the uninstall entry: it runs %ls.", command.c_str());
 }
 
-void TalvoUninstallCore::_deleteKey(const std::wstring& key)
+bool TalvoUninstallCore::_saveKey(const std::wstring& key, std::vector<std::wstring>* keys,
+                                  std::vector<SavedValue>* values)
 {
-    // The key's values are kept first (the installer's keys have no subkeys; a key with some is not deleted).
-    std::vector<SavedValue> values;
     HKEY handle = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
-        return;
-    DWORD longestName = 0, longestData = 0;
-    RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longestName,
+        return false;
+    keys->push_back(key);
+    DWORD longestSubkey = 0, longestName = 0, longestData = 0;
+    RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, nullptr, &longestSubkey, nullptr, nullptr, &longestName,
                      &longestData, nullptr, nullptr);
     for (DWORD index = 0;; ++index)
     {
@@ -247,12 +296,42 @@ void TalvoUninstallCore::_deleteKey(const std::wstring& key)
             break;
         saved.name.assign(name.c_str(), nameLength);
         saved.data.resize(size);
-        values.push_back(saved);
+        values->push_back(saved);
+    }
+    std::vector<std::wstring> subkeys;
+    for (DWORD index = 0;; ++index)
+    {
+        std::wstring name(longestSubkey + 1, L'\0');
+        DWORD nameLength = longestSubkey + 1;
+        if (RegEnumKeyExW(handle, index, name.data(), &nameLength, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        subkeys.push_back(key + L"\\" + name.substr(0, nameLength));
     }
     RegCloseKey(handle);
-    if (RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str()) != ERROR_SUCCESS)
+    bool whole = true;
+    for (const std::wstring& subkey : subkeys)
+        whole = _saveKey(subkey, keys, values) && whole;
+    return whole;
+}
+
+void TalvoUninstallCore::_deleteKey(const std::wstring& key)
+{
+    // The key goes with its subkeys (the client keeps its settings below the product key), each kept first,
+    // parents before their subkeys, so that restoreRegistration can put the tree back as it was.
+    std::vector<std::wstring> keys;
+    std::vector<SavedValue> values;
+    if (!_saveKey(key, &keys, &values))
+    {
+        if (!keys.empty())
+            setupLog(L"TalvoUninstallCore::_cleanRegistry, keep %ls: not all of it can be read.", key.c_str());
         return;
-    m_removedKeys.push_back(key);
+    }
+    // A tree deleted only in part is put back whole with the rest.
+    const LSTATUS status = RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+    if (status != ERROR_SUCCESS)
+        setupLog(L"TalvoUninstallCore::_cleanRegistry, cannot delete %ls, error is %d", key.c_str(), int(status));
+    m_removedKeys.insert(m_removedKeys.end(), keys.begin(), keys.end());
     m_removedValues.insert(m_removedValues.end(), values.begin(), values.end());
 }
 
@@ -269,9 +348,15 @@ void TalvoUninstallCore::_deleteShortcut(const std::wstring& folder, const std::
                  m_path.c_str());
         return;
     }
+    // Only a shortcut whose bytes are kept can be put back after an incomplete run.
     SavedFile saved{file, std::string()};
-    const bool kept = readBytes(file, &saved.bytes);
-    if (DeleteFileW(file.c_str()) && kept)
+    if (!readBytes(file, &saved.bytes))
+    {
+        setupLog(L"TalvoUninstallCore::_cleanShortcuts, keep %ls: it cannot be read, last error is %d",
+                 file.c_str(), int(GetLastError()));
+        return;
+    }
+    if (DeleteFileW(file.c_str()))
         m_removedShortcuts.push_back(saved);
 }
 

@@ -31,11 +31,29 @@ public:
 
     void startCheck();
     void startClean(bool onThread);
+    enum class CopyStart
+    {
+        Started, // the copy runs
+        Failed,  // the copy could not be made or started
+        Busy     // another uninstaller kept the copies folder for longer than the wait: nothing was done
+    };
     // Copies the program into a fresh folder under the setup folder and starts the copy with the run's
-    // switches and the install folder. False when the copy could not be made or started. The running program
-    // stays where it is: the registered uninstaller is never moved away while the copy may still fail or be
-    // ended (the copy moves it out of the folder at its very end, see TalvoFileCleaner).
-    bool prepareUninstall();
+    // switches and the install folder. The running program stays where it is: the registered uninstaller is
+    // never moved away while the copy may still fail or be ended (the copy moves it out of the folder at its
+    // very end, see TalvoFileCleaner).
+    //
+    // The copies left by earlier runs go first, but never one a run still uses: the clean-up, the making of
+    // the copy and its start happen under the copies lock (kCopiesLockName), which each start holds until its
+    // copy runs; a running copy cannot be deleted (its program is in use). So two starts at once each start a
+    // copy of their own, and the one whose copy finds the other at work answers busy. The lock is waited for
+    // at most kCopiesLockWaitMs.
+    CopyStart prepareUninstall();
+    // The lock of the copies folder (per session), and the longest wait for it: far beyond what a start holds
+    // it for (the clean-up, one copy of the program and its start).
+    static constexpr const wchar_t* kCopiesLockName = L"Local\{6E1C2A47-93B5-4F0D-8A2E-51C7D9B3F864}-copies";
+    static constexpr unsigned long kCopiesLockWaitMs = 30 * 1000;
+    // Test hook: the longest wait for the copies lock.
+    void setCopiesLockWaitMsForTests(unsigned long ms) { m_copiesLockWaitMs = ms; }
     // Waits at most `ms` for the copy started last and answers its exit code, or `unfinished` when it is still
     // running (or none was started).
     int waitForCopy(unsigned long ms, int unfinished);
@@ -73,6 +91,7 @@ private:
     TalvoRunningChecker* m_checker;
     std::wstring m_copyFolder;
     void* m_copyProcess = nullptr;
+    unsigned long m_copiesLockWaitMs = kCopiesLockWaitMs;
 
     // What removeRegistration removed (HKEY_CURRENT_USER keys and values, shortcut files and folders).
     struct SavedValue
@@ -92,5 +111,8 @@ private:
     std::vector<std::wstring> m_removedFolders;
     std::vector<SavedFile> m_removedShortcuts;
     void _deleteKey(const std::wstring& key);
+    // Keeps the values of `key` and of every key below it in `values`, the keys in `keys` (parents first);
+    // false when some key of the tree cannot be read.
+    bool _saveKey(const std::wstring& key, std::vector<std::wstring>* keys, std::vector<SavedValue>* values);
     void _deleteShortcut(const std::wstring& folder, const std::wstring& name);
 };

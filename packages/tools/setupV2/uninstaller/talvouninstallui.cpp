@@ -48,9 +48,9 @@ void TalvoUninstallUI::onShowRetryUI()
     postTo(m_promptHandle, MSG_UNINSTALL_RETRY);
 }
 
-void TalvoUninstallUI::onShowCopyFailedUI()
+void TalvoUninstallUI::onShowCopyFailedUI(bool busy)
 {
-    postTo(m_promptHandle, MSG_UNINSTALL_COPY_FAILED);
+    postTo(m_promptHandle, MSG_UNINSTALL_COPY_FAILED, 0, busy ? 1 : 0);
 }
 
 void TalvoUninstallUI::onClosePrompt()

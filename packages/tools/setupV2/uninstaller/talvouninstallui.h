@@ -25,7 +25,7 @@ public:
     bool showPromptUI() override;
     void onShowRetryUI() override;
     bool showBusyUI() override;
-    void onShowCopyFailedUI() override;
+    void onShowCopyFailedUI(bool busy) override;
     void onClosePrompt() override;
     bool showUninstallUI() override;
     void onProgress(const std::wstring& item, int count, int total) override;

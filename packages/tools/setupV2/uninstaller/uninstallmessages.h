@@ -13,7 +13,8 @@ constexpr UINT MSG_CLOSE_PROMPT = WM_USER + 202;
 // gives it (UninstallRemoved, UninstallRefusedFolder or UninstallLeftFiles); lParam is null or a heap
 // std::wstring that tells what was left and where, which the window shows and frees.
 constexpr UINT MSG_UNINSTALL_FINISH = WM_USER + 203;
-// To the prompt: the self-copy could not be made or started; show the failure notice. wParam 0, lParam 0.
+// To the prompt: the self-copy could not be made or started; show the failure notice (wParam 0) or, when
+// another uninstaller kept the copies folder, the busy notice (wParam 1). lParam 0.
 constexpr UINT MSG_UNINSTALL_COPY_FAILED = WM_USER + 204;
 
 // The outcomes the progress window shows at the end.

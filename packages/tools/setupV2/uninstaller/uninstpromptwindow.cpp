@@ -177,7 +177,7 @@ void UninstPromptWindow::onWindowMessage(ZuRttiObject*, ZuEvent* e)
     }
     else if (event->message() == MSG_UNINSTALL_COPY_FAILED)
     {
-        setMode(PromptMode::CopyFailed);
+        setMode(event->wParam() ? PromptMode::Busy : PromptMode::CopyFailed);
         show(SW_SHOWNORMAL);
     }
     else if (event->message() == MSG_CLOSE_PROMPT)

@@ -31,24 +31,34 @@ TEST(MovedAside, OnlyTheMovedAsideNameCounts)
 }
 
 // Each copy folder's note: the program it names goes, and the note with it; a note naming something else (a
-// user's file) deletes nothing; a program still held (running) stays with its note for the next start; a note
-// whose program is already gone goes.
+// user's file), or a file of that name anywhere but beside the install folder it names, deletes nothing; a
+// program still held (running) stays with its note for the next start; a note whose program is already gone
+// goes.
 TEST(MovedAside, TheNextStartDeletesWhatANoteNames)
 {
     talvotest::ScratchFolder scratch(L"movedaside");
     const std::wstring drive = scratch.folder(L"drive");
+    const std::wstring install = drive + L"\\Talvo";
     const std::wstring root = scratch.folder(L"uninstall");
     const std::wstring aside = scratch.write(L"drive\\Uninstall.exe.~uninstall0000abcd.old");
     const std::wstring held = scratch.write(L"drive\\Uninstall.exe.~uninstall0000beef.old");
     const std::wstring mine = scratch.write(L"drive\\mine.txt");
     const std::wstring gone = drive + L"\\Uninstall.exe.~uninstall00000001.old";
+    const std::wstring elsewhere = scratch.write(L"other\\Uninstall.exe.~uninstall0000cafe.old");
+    const std::wstring inside = scratch.write(L"drive\\Talvo\\Uninstall.exe.~uninstall0000f00d.old");
+    const std::wstring unplaced = scratch.write(L"drive\\Uninstall.exe.~uninstall0000aaaa.old");
+    const std::wstring above = scratch.write(L"drive\\Uninstall.exe.~uninstall0000bbbb.old");
     struct Copy
     {
         const wchar_t* folder;
+        std::wstring installFolder;
         std::wstring names;
-    } copies[] = {{L"{A}", aside}, {L"{B}", held}, {L"{C}", mine}, {L"{D}", gone}};
+    } copies[] = {{L"{A}", install, aside},     {L"{B}", install, held},      {L"{C}", install, mine},
+                  {L"{D}", install, gone},      {L"{E}", install, elsewhere}, {L"{F}", install, inside},
+                  {L"{G}", L"", unplaced},      {L"{H}", drive, above}};
     for (const Copy& copy : copies)
-        ASSERT_TRUE(noteMovedAside(scratch.folder(std::wstring(L"uninstall\\") + copy.folder), copy.names));
+        ASSERT_TRUE(noteMovedAside(scratch.folder(std::wstring(L"uninstall\\") + copy.folder), copy.installFolder,
+                                   copy.names));
     const std::wstring note = L"\\movedaside.note";
 
     HANDLE running =
@@ -61,6 +71,11 @@ TEST(MovedAside, TheNextStartDeletesWhatANoteNames)
     EXPECT_TRUE(testsupport::exists(root + L"\\{B}" + note)) << "with its note";
     EXPECT_TRUE(testsupport::exists(mine)) << "a note naming a user's file deletes nothing";
     EXPECT_FALSE(testsupport::exists(root + L"\\{D}" + note)) << "a note whose program is gone goes";
+    // Only beside the install folder a note names: not elsewhere, not in it, not without one, not a level up.
+    for (const std::wstring& kept : {elsewhere, inside, unplaced, above})
+        EXPECT_TRUE(testsupport::exists(kept)) << talvotest::narrow(kept);
+    for (const wchar_t* copy : {L"{E}", L"{F}", L"{G}", L"{H}"})
+        EXPECT_TRUE(testsupport::exists(root + L"\\" + copy + note)) << talvotest::narrow(copy);
 
     CloseHandle(running);
     removeMovedAside(root);

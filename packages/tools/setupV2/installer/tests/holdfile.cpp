@@ -2,6 +2,8 @@
 // deleted meanwhile), writes the file READY, and keeps it so until it is ended: it never exits by itself, so a
 // test that finds it still running knows the file was held all along.
 // holdfile -lock READY: holds the setup programs' shared lock the same way.
+// holdfile -write PATH READY: holds PATH open for writing, sharing everything (as a program that keeps a file
+// open to change it): it can still be deleted, but not read by a program that shares no writing.
 #include "setuplock.h"
 
 #include <windows.h>
@@ -17,6 +19,14 @@ int wmain(int argc, wchar_t** argv)
     {
         if (!setuplock::take())
             return 1;
+    }
+    else if (wcscmp(argv[1], L"-write") == 0)
+    {
+        if (argc < 4 || (held = CreateFileW(argv[2], GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, 0, nullptr)) == INVALID_HANDLE_VALUE)
+            return 1;
+        ++argv;
     }
     else if ((held = CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) ==
              INVALID_HANDLE_VALUE)

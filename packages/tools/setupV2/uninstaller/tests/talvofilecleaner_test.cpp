@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -76,6 +78,24 @@ std::string recordedMember(const std::string& line, const std::string& member)
         value += line[i];
     }
     return value;
+}
+
+// The names in a folder, sorted (case ignored).
+std::vector<std::wstring> namesIn(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW entry = {};
+    HANDLE find = FindFirstFileW((folder + L"*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        if (wcscmp(entry.cFileName, L".") != 0 && wcscmp(entry.cFileName, L"..") != 0)
+            names.push_back(entry.cFileName);
+    while (FindNextFileW(find, &entry));
+    FindClose(find);
+    std::sort(names.begin(), names.end(),
+              [](const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) < 0; });
+    return names;
 }
 
 TEST(ProductInfo, TheCountOfTheFirstLine)
@@ -257,6 +277,47 @@ TEST_F(FileCleanerTest, SilentRunReportsNothingAndReadsNoCountWithoutProductInfo
                               L"8.51.0.1\\talvorun.exe, last error is 2."),
               1);
     EXPECT_FALSE(TestFolder::exists(install));
+}
+
+// The deletion alone (execute) empties the install folder but for the uninstaller and its record: they go
+// only in the last step (finishRemoval), which the control runs once the registration is gone, so that no
+// moment leaves an uninstall entry naming a deleted program. So in a folder the installer made and in one that
+// held other things before.
+TEST_F(FileCleanerTest, TheDeletionLeavesTheUninstallerAndItsRecordForTheLastStep)
+{
+    for (const char* created : {"1", "0"})
+    {
+        SCOPED_TRACE(created);
+        installClient();
+        root.write(L"Talvo Install\\TalvoInstall.record",
+                   std::string("TalvoInstallRecord 1\r\nCreatedFolder=") + created +
+                       "\r\nFile=8.51.0.1\\installstat.exe\r\nFile=8.51.0.1\\talvorun.exe\r\nFile=Talvo.exe\r\n"
+                       "File=Uninstall.exe\r\nFile=data\\a.txt\r\nFile=data\\deep\\b.txt\r\nEnd\r\n");
+        const bool made = std::string(created) == "1";
+        if (!made)
+            root.write(L"Talvo Install\\mine.txt");
+        wchar_t cwd[MAX_PATH] = {};
+        GetCurrentDirectoryW(MAX_PATH, cwd);
+        TalvoFileCleaner cleaner(nullptr);
+        cleaner.setPath(install);
+        cleaner.launch(false);
+        SetCurrentDirectoryW(cwd);
+        EXPECT_EQ(cleaner.outcome(), TalvoFileCleaner::Emptied);
+        std::vector<std::wstring> left = {L"TalvoInstall.record", L"Uninstall.exe"};
+        if (!made)
+            left.insert(left.begin(), L"mine.txt");
+        EXPECT_EQ(namesIn(install), left);
+
+        cleaner.finishRemoval();
+        EXPECT_EQ(cleaner.outcome(), TalvoFileCleaner::Removed);
+        EXPECT_EQ(TestFolder::exists(install), !made);
+        if (!made)
+        {
+            EXPECT_EQ(namesIn(install), std::vector<std::wstring>{L"mine.txt"});
+        }
+        TestFolder::removeTree(install);
+        root.folder(L"Talvo Install");
+    }
 }
 
 // A reinstall that set a version folder aside and could not remove it (a read-only file in it) left it under a

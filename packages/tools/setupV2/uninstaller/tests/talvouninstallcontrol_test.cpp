@@ -6,10 +6,16 @@
 
 #include "setuplogreader.h"
 #include "testfolder.h"
+#include "testprocess.h"
+
+#include "talvotest/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <shlobj.h>
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -97,10 +103,11 @@ struct RecordingUI : IUninstallUI
 {
     int closes = 0;
     int copyFailures = 0;
+    int busyNotices = 0;
     bool showPromptUI() override { return true; }
     void onShowRetryUI() override {}
     bool showBusyUI() override { return true; }
-    void onShowCopyFailedUI() override { ++copyFailures; }
+    void onShowCopyFailedUI(bool busy) override { ++(busy ? busyNotices : copyFailures); }
     void onClosePrompt() override { ++closes; }
     bool showUninstallUI() override { return true; }
     void onProgress(const std::wstring&, int, int) override {}
@@ -108,11 +115,17 @@ struct RecordingUI : IUninstallUI
     void setControl(IUninstallControl*) override {}
 };
 
+SetupLogReader& testLog()
+{
+    static SetupLogReader log(L"talvouninstallcontrol_test.log");
+    return log;
+}
+
 // The self-copy cannot be made when the copy folder's place is taken by a file: the failure is logged,
 // nothing is started, the prompt shows the failure instead of closing, and the run's exit code reports it.
 TEST(UninstallSelfCopy, AFailedCopyIsLoggedAndReported)
 {
-    static SetupLogReader log(L"talvouninstallcontrol_test.log");
+    SetupLogReader& log = testLog();
     const std::wstring copyRoot = getAppDataPath() + L"setup\\uninstall";
     TestFolder::removeTree(copyRoot);
     TestFolder::writeAt(copyRoot, "not a folder");
@@ -136,6 +149,86 @@ TEST(UninstallSelfCopy, AFailedCopyIsLoggedAndReported)
               1);
     EXPECT_EQ(log.countStartingWith(L"runExeFile"), 0) << "a copy that was not made is never started";
     DeleteFileW(copyRoot.c_str());
+}
+
+// Another start between the clean-up of the copies folder and the start of its copy (played by this test: the
+// copies lock held on a thread of its own, its fresh copy made and not yet running). A start made meanwhile
+// takes neither that folder nor its copy: when the lock stays held past its wait it does nothing and answers
+// busy (the prompt shows the busy notice, the exit code is 4); otherwise it waits, and once the other copy runs
+// (in use, it cannot be deleted) and the lock is let go, it cleans up around it and starts a copy of its own.
+TEST(UninstallSelfCopy, TheCleanUpLeavesTheCopyAnotherStartIsMaking)
+{
+    SetupLogReader& log = testLog();
+    // The copy this test program makes of itself runs none of its tests.
+    SetEnvironmentVariableW(L"GTEST_FILTER", L"NoTest.AtAll");
+    const std::wstring copyRoot = getAppDataPath() + L"setup\\uninstall";
+    TestFolder::removeTree(copyRoot);
+    HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread other([&] {
+        HANDLE lock = CreateMutexW(nullptr, FALSE, TalvoUninstallCore::kCopiesLockName);
+        WaitForSingleObject(lock, INFINITE);
+        SetEvent(taken);
+        WaitForSingleObject(release, INFINITE);
+        ReleaseMutex(lock);
+        CloseHandle(lock);
+    });
+    ASSERT_TRUE(talvotest::waitForHandle(taken, "the other start's copies lock"));
+    const std::wstring made = copyRoot + L"\\{0000000A-0000-0000-0000-00000000000B}\\uninstall.exe";
+    TestFolder::makeFolders(made.substr(0, made.find_last_of(L'\\')));
+    ASSERT_TRUE(CopyFileW((standinFolder() + L"\\talvorun.exe").c_str(), made.c_str(), FALSE));
+
+    log.mark();
+    auto* ui = new RecordingUI;
+    TalvoUninstallControl control(ui);
+    control.core()->setPath(L"C:\\Games\\TalvoT");
+    control.core()->setCopiesLockWaitMsForTests(0);
+    control.onCheckPassed();
+    EXPECT_EQ(ui->busyNotices, 1) << "the prompt shows the busy notice";
+    EXPECT_EQ(ui->copyFailures + ui->closes, 0);
+    EXPECT_EQ(control.exitCode(), UninstallBusy);
+    EXPECT_EQ(log.count(L"TalvoUninstallCore::prepareUninstall, another uninstaller has kept the copies folder for 0 "
+                        L"ms: nothing is done."),
+              1);
+    EXPECT_EQ(log.countStartingWith(L"runExeFile"), 0) << "nothing is started";
+    EXPECT_TRUE(TestFolder::exists(made)) << "the busy start takes nothing";
+
+    log.mark();
+    TalvoUninstallCore core(nullptr);
+    core.setSilence(true);
+    core.setPath(L"C:\\Games\\TalvoT");
+    std::atomic<bool> done{false};
+    TalvoUninstallCore::CopyStart started = TalvoUninstallCore::CopyStart::Failed;
+    std::thread start([&] {
+        started = core.prepareUninstall();
+        done = true;
+    });
+    // It waits for the lock (a start that did not would have cleaned up and started its copy by now).
+    talvotest::waitUntil(
+        [&] {
+            return done ||
+                   log.contains(L"TalvoUninstallCore::prepareUninstall, another uninstaller is making its copy: "
+                                L"waiting for it.");
+        },
+        "the start to wait for the lock or to end");
+    EXPECT_TRUE(TestFolder::exists(made)) << "the other start's fresh copy is still there";
+    {
+        // The other start's copy runs; then that start lets go of the lock.
+        TestProcess running(made, L"", {{L"TALVO_RECORD_SLEEP_MS", L"forever"}, {L"TALVO_RECORD_FILE", L""}});
+        EXPECT_TRUE(running.running());
+        SetEvent(release);
+        start.join();
+        EXPECT_EQ(started, TalvoUninstallCore::CopyStart::Started);
+        EXPECT_TRUE(TestFolder::exists(made)) << "the clean-up leaves a copy in use";
+        EXPECT_NE(core.copyFolder(), made.substr(0, made.find_last_of(L'\\')));
+        EXPECT_TRUE(TestFolder::exists(core.copyFolder() + L"\\uninstall.exe"));
+        EXPECT_EQ(core.waitForCopy(talvotest::safetyNetMs(), -1), 0) << "its own copy ran";
+    }
+    other.join();
+    CloseHandle(taken);
+    CloseHandle(release);
+    SetEnvironmentVariableW(L"GTEST_FILTER", nullptr);
+    TestFolder::removeTree(copyRoot);
 }
 
 // The windowed start that never got past its prompt changed nothing, and says so.

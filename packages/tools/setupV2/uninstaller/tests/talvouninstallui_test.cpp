@@ -108,18 +108,26 @@ TEST(UninstallUI, PromptConfirmsRetriesAndCloses)
     EXPECT_EQ(application.exec(), 0) << "with no window open the loop ends at once";
 }
 
-// The notices only tell: another setup program is at work (shown as the window's first face), or the
-// uninstaller's copy could not be made or started (the prompt, after OK, shows it in place of closing). Each
-// has its own text, nothing to cancel, and its OK only closes it: no check is started.
+// The notices only tell: another setup program is at work (shown as the window's first face, or after OK when
+// another uninstaller kept the copies folder), or the uninstaller's copy could not be made or started (the
+// prompt, after OK, shows it in place of closing). Each has its own text, nothing to cancel, and its OK only
+// closes it: no check is started.
 TEST(UninstallUI, NoticesTellAndClose)
 {
-    for (PromptMode mode : {PromptMode::Busy, PromptMode::CopyFailed})
+    const struct
     {
+        PromptMode mode;
+        bool afterOk;
+    } cases[] = {{PromptMode::Busy, false}, {PromptMode::CopyFailed, true}, {PromptMode::Busy, true}};
+    for (const auto& c : cases)
+    {
+        const PromptMode mode = c.mode;
+        SCOPED_TRACE(c.afterOk ? "after OK" : "first face");
         ZuApplication application;
         CountingControl control;
         TalvoUninstallUI ui;
         ui.setControl(&control);
-        if (mode == PromptMode::Busy)
+        if (!c.afterOk)
         {
             ASSERT_TRUE(ui.showBusyUI());
         }
@@ -129,7 +137,7 @@ TEST(UninstallUI, NoticesTellAndClose)
             click(ui.promptWindow()->okButton());
             ASSERT_EQ(control.checks, 1);
             HWND prompt = ui.promptWindow()->nativeHandle();
-            ASSERT_TRUE(reportAndServe([&] { ui.onShowCopyFailedUI(); },
+            ASSERT_TRUE(reportAndServe([&] { ui.onShowCopyFailedUI(mode == PromptMode::Busy); },
                                        [&] { return IsWindowVisible(prompt) != FALSE; }));
             control.checks = 0;
         }

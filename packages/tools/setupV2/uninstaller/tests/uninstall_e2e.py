@@ -567,7 +567,9 @@ def busy_windowed(p, server):
         # The wizard's own window (538 wide) shows once its check has taken the setup programs' lock.
         wait_until(lambda: any(w.w == 538 for w in run.screen.windows("Talvo8 安装")), "the installer's wizard")
         # A silent switch is a silent run whatever its path: no notice waits for a click an unattended script
-        # never gives; the run logs why and ends with 4.
+        # never gives; the run logs why and ends with 4. Each row stands for one switch the run's silence is
+        # judged from: "-silencedelete" (here of a folder that is gone: model 0); the same after a "-delete",
+        # which makes a windowed run only with a folder that exists; and "-silence".
         for args in [("-silencedelete", "-path", "C:\\Games\\Nope"),
                      ("-delete", "-silencedelete", "-path", "C:\\Games\\Nope"), ("-silence",)]:
             mark = len(run.log())
@@ -770,12 +772,14 @@ def windowed_outcomes(p, server):
           "only the read-only file and what runs the uninstall again are left: %r" % sorted(os.listdir(p.host(TARGET))))
 
 
-def hold(p, path):
-    """A process (not of the install folder) holding `path` open so that it cannot be deleted, once it does."""
+def hold(p, path, write=False):
+    """A process (not of the install folder) holding `path` open so that it cannot be deleted, once it does; with
+    `write`, open for writing and sharing everything, so that it can be deleted but not read by a program that
+    shares no writing."""
     ready = os.path.join(p.work, "held.ready")
     if os.path.exists(ready):
         os.remove(ready)
-    holder = p.start(HOLDFILE, path, p.windows(ready))
+    holder = p.start(HOLDFILE, *(["-write"] if write else []), path, p.windows(ready))
     wait_until(lambda: os.path.exists(ready) or holder.poll() is not None, "the file to be held")
     check(os.path.exists(ready), "the file is held (exit %r)" % holder.poll())
     return holder
@@ -801,22 +805,36 @@ def rerun_entries_held(p, server):
     """The uninstaller and its record go last, after the registration; when they cannot go, the registration is
     there again at the end: with the uninstaller held open by another program the silent uninstall, and with the
     record read-only the windowed one, end incomplete (2) with everything else gone, and the uninstall entry, the
-    shortcuts (the Start-menu uninstall link among them), the uninstaller and its record in place. Once they are
-    free, the uninstall run again removes everything."""
+    shortcuts (the Start-menu uninstall link among them), the uninstaller and its record in place. The product
+    key comes back with the settings the client keeps below it, and a shortcut that could not be read (held open
+    for writing by another program) is never deleted, as it could not be put back. Once they are free, the
+    uninstall run again removes everything, the product key's whole tree included."""
     run = Run(p, server)
     p.set_reg(RUN_KEY, "Talvo", I + "Talvo.exe")
+    settings = PRODUCT_KEY + "\\Settings\\Audio"
+    p.set_reg(settings, "Volume", "7")
+    desktop = p.shell_folder("Desktop") + "\\Talvo语音.lnk"
     holder = hold(p, I + "Uninstall.exe")
+    writer = hold(p, desktop, write=True)
+    mark = len(run.log())
     try:
         rc, out = p.run(I + "Uninstall.exe", "-silence")
         check(exit_code(rc) == 2, "the held uninstaller gives exit code 2: %d\n%s" % (rc, out))
-        check(holder.poll() is None, "the uninstaller was held throughout (exit %r)" % holder.poll())
+        check(holder.poll() is None and writer.poll() is None, "the uninstaller and the shortcut were held "
+              "throughout (exit %r, %r)" % (holder.poll(), writer.poll()))
     finally:
-        holder.kill()
-        holder.wait()
+        for h in (holder, writer):
+            h.kill()
+            h.wait()
     check(run.ends()[-2:] == ["Uninstall end, exit code is 2."] * 2, "both runs end with 2: %r" % run.ends())
     check(sorted(os.listdir(p.host(TARGET))) == ["TalvoInstall.record", "Uninstall.exe"],
           "everything else is gone: %r" % sorted(os.listdir(p.host(TARGET))))
     check_registration_kept(run)
+    check(p.reg_values(settings) == {"Volume": "7"}, "the settings below the product key are back: %r"
+          % p.reg_values(settings))
+    check(any(l.startswith("TalvoUninstallCore::_cleanShortcuts, keep %s: it cannot be read, last error is "
+                           % desktop) for l in run.log()[mark:]),
+          "the unreadable shortcut is kept and logged:\n%s" % "\n".join(run.log()[mark:]))
 
     rc, out = p.run("cmd", "/c", "attrib", "+r", I + "TalvoInstall.record")
     check(exit_code(rc) == 0, "attrib +r: %s" % out)
@@ -836,6 +854,7 @@ def rerun_entries_held(p, server):
     rc, out = p.run(I + "Uninstall.exe", "-silence")
     check(exit_code(rc) == 0, "the kept uninstaller removes the rest: %d\n%s" % (rc, out))
     check_removed(run, windowed=False)
+    check(p.reg_values(settings) is None, "the settings below the product key went with it")
 
 
 def check_kept_for_rerun(run, held, mark):
@@ -1131,6 +1150,52 @@ def killed_wait(p, server):
     check_removed(run, windowed=False)
 
 
+def maps_from(pid, folder):
+    """Whether the process has a file of `folder` (a host path) mapped: its program, for a copy of the
+    uninstaller."""
+    try:
+        with open("/proc/%d/maps" % pid) as f:
+            return any((folder + os.sep) in line for line in f)
+    except OSError:
+        return False
+
+
+def two_starts(p, server):
+    """Two silent starts at once: neither start's clean-up of the copies folder takes the other's fresh copy (the
+    copies are made one after the other, and a running one cannot be deleted), so each start's copy runs. The copy
+    that finds the other at work changes nothing and ends with 4, and so does its start; the other (held in the
+    client's installstat.exe until then) removes everything, and its start ends with 0."""
+    run = Run(p, server)
+    with open(p.host(I + VERSION + "\\recorder.ini"), "w") as f:
+        f.write("[installstat.exe]\nsleep=forever\n")
+    seen = len(p.records())
+    starts = [p.start(I + "Uninstall.exe", "-silence") for _ in range(2)]
+    waited = p.records(expected=seen + 1)[seen:]
+    check([r["program"] for r in waited] == [I + VERSION + "\\installstat.exe"], "one copy waits for installstat.exe: "
+          "%r" % waited)
+    # That copy (the one whose folder installstat.exe runs in) is held where it stands, so that however slow the
+    # machine is it ends nothing of the other start, which runs from the install folder, before that has ended.
+    folder = os.path.realpath(p.host(waited[0]["currentDir"]))
+    copy = [pid for pid, args in p.processes() if "-silencedelete" in args and maps_from(pid, folder)]
+    check(len(copy) == 1, "the waiting copy runs in %s: %r" % (folder, p.processes()))
+    os.kill(copy[0], signal.SIGSTOP)
+    ended = wait_until(lambda: [s for s in starts if s.poll() is not None], "the end of one start")
+    check(len(ended) == 1 and exit_code(ended[0].returncode) == 4, "the other start ends with 4, not %r"
+          % [exit_code(s.returncode) for s in ended])
+    os.kill(copy[0], signal.SIGCONT)
+    for pid, args in p.processes():
+        if any(a.lower().endswith("installstat.exe") for a in args):
+            os.kill(pid, signal.SIGKILL)
+    rest = [s for s in starts if s not in ended][0]
+    rc = exit_code(wait_exit(rest, "the end of the start whose copy removes the client"))
+    check(rc == 0, "the start whose copy removes the client ends with 0, not %d\n%s" % (rc, "\n".join(run.log())))
+    for line in run.log():
+        check("copy file fail" not in line and "is not the whole program" not in line, "no copy failed: " + line)
+    check(sorted(run.ends()) == ["Uninstall end, exit code is 0."] * 2 + ["Uninstall end, exit code is 4."] * (
+          len(run.ends()) - 2), "the runs end with 0 (the start and its copy) and 4 (the other): %r" % run.ends())
+    check_removed(run, windowed=False)
+
+
 def shared_folder(p, server):
     """A complete silent uninstall from a folder that held the user's own files before the install leaves those
     files alone and nothing of the product beside them, its uninstaller included."""
@@ -1150,7 +1215,7 @@ SCENARIOS = {f.__name__: f for f in [silent, silent_delete, windowed, cancel_con
                                       bad_path, link_and_readonly, silent_outcomes, windowed_outcomes, leftovers,
                                       installer_icons, held_open, no_desktop, busy_windowed, unicode_folders,
                                       other_drive, killed_wait, shared_folder, version_program, own_folder,
-                                      readonly_reinstall, longest_folder, rerun_entries_held]}
+                                      readonly_reinstall, longest_folder, rerun_entries_held, two_starts]}
 
 
 if __name__ == "__main__":
