@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -63,16 +64,34 @@ bool writeAll(HANDLE h, const void* data, DWORD size)
     return true;
 }
 
-bool readAll(HANDLE h, void* data, DWORD size)
+// One end's reading: what one read brought beyond the message asked for waits here for the next, so messages
+// that come in a run (a page sending in a loop) are taken many to a read instead of two reads each.
+struct Reader
+{
+    HANDLE h;
+    std::string buffer;
+    size_t at = 0; // the first byte not yet taken
+};
+
+bool readAll(Reader& r, void* data, DWORD size)
 {
     char* p = static_cast<char*>(data);
     while (size > 0)
     {
-        DWORD got = 0;
-        if (!ReadFile(h, p, size, &got, nullptr) || got == 0)
-            return false;
-        p += got;
-        size -= got;
+        if (r.at == r.buffer.size())
+        {
+            r.buffer.resize(64 * 1024);
+            DWORD got = 0;
+            if (!ReadFile(r.h, r.buffer.data(), (DWORD)r.buffer.size(), &got, nullptr) || got == 0)
+                return false;
+            r.buffer.resize(got);
+            r.at = 0;
+        }
+        const DWORD take = (DWORD)std::min<size_t>(size, r.buffer.size() - r.at);
+        memcpy(p, r.buffer.data() + r.at, take);
+        r.at += take;
+        p += take;
+        size -= take;
     }
     return true;
 }
@@ -92,22 +111,25 @@ bool send(const json& message)
 {
     Pipe& p = pipe();
     std::string text = message.dump(-1, ' ', false, json::error_handler_t::replace);
-    uint32_t length = (uint32_t)text.size();
+    // Length and text in one write: each write is a trip through the system, and a page that sends the other
+    // side a message in a loop would pay two for each.
+    const uint32_t length = (uint32_t)text.size();
+    text.insert(0, reinterpret_cast<const char*>(&length), 4);
     std::lock_guard<std::mutex> lock(p.writeLock);
     if (p.handle == INVALID_HANDLE_VALUE)
         return false;
-    return writeAll(p.handle, &length, 4) && writeAll(p.handle, text.data(), length);
+    return writeAll(p.handle, text.data(), (DWORD)text.size());
 }
 
 // One message from the pipe; false when the pipe closed or carried something that is no message length.
-bool readMessage(HANDLE h, json& message)
+bool readMessage(Reader& r, json& message)
 {
     constexpr uint32_t kMaxMessage = 64u << 20;
     uint32_t length = 0;
-    if (!readAll(h, &length, 4) || length > kMaxMessage)
+    if (!readAll(r, &length, 4) || length > kMaxMessage)
         return false;
     std::string text(length, '\0');
-    if (length && !readAll(h, text.data(), length))
+    if (length && !readAll(r, text.data(), length))
         return false;
     message = json::parse(text, nullptr, false);
     return true;
@@ -197,10 +219,10 @@ void otherToBrowser(const json& message)
 
 // Reads messages until the pipe closes; each goes to `thread` as a task. The renderer side stops at an "end"
 // (a test's CefTestEndRendererProcess), as a renderer on its way out lets go of its pipe.
-void readLoop(HANDLE h, CefThreadId thread)
+void readLoop(Reader& r, CefThreadId thread)
 {
     json message;
-    while (readMessage(h, message))
+    while (readMessage(r, message))
     {
         if (message.is_discarded())
             continue;
@@ -324,7 +346,8 @@ void rendererEnded(HANDLE handle)
 
 DWORD WINAPI browserReader(void* handle)
 {
-    readLoop((HANDLE)handle, TID_UI);
+    Reader reader{(HANDLE)handle};
+    readLoop(reader, TID_UI);
     CefPostTask(TID_UI, CefCreateClosureTask([handle] { rendererEnded((HANDLE)handle); }));
     return 0;
 }
@@ -577,11 +600,12 @@ int runRendererProcess(CefRefPtr<CefApp> app, CefRefPtr<CefCommandLine> commandL
     process().singleProcess = false;
     journal("Renderer started");
     json start;
-    if (readMessage(h, start) && start.is_object() && start.value("k", "") == "start")
+    Reader reader{h};
+    if (readMessage(reader, start) && start.is_object() && start.value("k", "") == "start")
     {
         const json extra = start.value("extra", json::array());
         CefPostTask(TID_RENDERER, CefCreateClosureTask([app, extra] { rendererStart(app, extra); }));
-        readLoop(h, TID_RENDERER);
+        readLoop(reader, TID_RENDERER);
     }
     else
         journal("Renderer: the browser process did not start the renderer side");

@@ -29,7 +29,7 @@ ROUTES = {
     "/never": {"body": "x", "never": True},
     "/drop": {"drop": True},
     "/trickle": {"body": "abc", "trickle": 0.01},
-    "/trickle_body": {"body": "abc", "trickle_body": 0.01},
+    "/trickle_body": {"body": "abc", "trickle_body": 0.05},
     "/moved": {"redirect": "http://localhost:{port}/text"},
     "/moved307": {"redirect": "/text", "status": 307},
     "/turns": {"body": "x", "sequence": [{"body": "first"}, {"status": 404}, {"body": "last"}]},
@@ -184,23 +184,28 @@ class ServerTest(unittest.TestCase):
                          ["/never", "/drop"])
 
     def test_trickle(self):
-        # Every byte in its own segment: the answer arrives whole, one byte a read.
-        for path in ["/trickle", "/trickle_body"]:
+        # The answer arrives whole and in order, and spread over time: the server waits its pause before each
+        # byte it trickles, so however the reader's reads cut the stream, byte n of the trickled part (the whole
+        # answer, or the body after the headers) cannot have been read before n pauses from the request.
+        for path, key in [("/trickle", "trickle"), ("/trickle_body", "trickle_body")]:
+            pause = ROUTES[path][key]
             with self.subTest(path=path):
                 with socket.create_connection(("127.0.0.1", self.server.port), timeout=5) as s:
+                    asked = time.monotonic()
                     s.sendall(("GET %s HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n" % path).encode())
-                    reads = []
+                    data, reads = b"", []  # (how much was read in all, when)
                     while True:
                         chunk = s.recv(65536)
                         if not chunk:
                             break
-                        reads.append(chunk)
-                head, body = b"".join(reads).split(b"\r\n\r\n", 1)
+                        data += chunk
+                        reads.append((len(data), time.monotonic() - asked))
+                head, body = data.split(b"\r\n\r\n", 1)
                 self.assertTrue(head.startswith(b"HTTP/1.1 200"), head)
                 self.assertEqual(body, b"abc")
-                self.assertEqual(reads[-3:], [b"a", b"b", b"c"])
-                if path == "/trickle":
-                    self.assertEqual(reads[0], b"H")
+                start = 0 if path == "/trickle" else len(head) + 4
+                early = [(n, round(t, 3)) for n, t in reads if n - 1 - start > 0 and t < (n - 1 - start) * pause]
+                self.assertEqual(early, [], "bytes read (in all, seconds after the request) before their pauses")
 
     def test_after_waits_for_the_line_it_names(self):
         # The answer is held while the file lacks the line (whatever else it holds), and comes once it is there.
