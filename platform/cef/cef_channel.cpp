@@ -346,7 +346,7 @@ void rendererEnded(HANDLE handle)
 
 DWORD WINAPI browserReader(void* handle)
 {
-    Reader reader{(HANDLE)handle};
+    Reader reader{(HANDLE)handle, {}, 0};
     readLoop(reader, TID_UI);
     CefPostTask(TID_UI, CefCreateClosureTask([handle] { rendererEnded((HANDLE)handle); }));
     return 0;
@@ -600,7 +600,7 @@ int runRendererProcess(CefRefPtr<CefApp> app, CefRefPtr<CefCommandLine> commandL
     process().singleProcess = false;
     journal("Renderer started");
     json start;
-    Reader reader{h};
+    Reader reader{h, {}, 0};
     if (readMessage(reader, start) && start.is_object() && start.value("k", "") == "start")
     {
         const json extra = start.value("extra", json::array());

@@ -715,7 +715,9 @@ TEST(WindowCommandsChild, APageIsAnsweredWhetherItsHotKeyWasTaken)
             const auto held = page.window->hotkeys().find({step.vk, step.modifiers});
             EXPECT_EQ(held != page.window->hotkeys().end(), step.after == Held::ByPage) << step.what;
             if (held != page.window->hotkeys().end() && step.window != Window::Serves)
+            {
                 EXPECT_EQ(held->second.callback, L"onKey") << step.what << ": the callback it had is gone";
+            }
             const bool free = RegisterHotKey(probe, 1, (UINT)step.modifiers, (UINT)step.vk) != FALSE;
             if (free)
                 UnregisterHotKey(probe, 1);

@@ -69,13 +69,17 @@ TEST(MergedNotice, NewestReplacesTheWaitingOneAndUnchangedIsNotHandedOnAgain)
             {
                 EXPECT_EQ(notice.offer(s.value, s.at), s.answer);
                 if (s.answer != kNothing)
+                {
                     EXPECT_EQ(notice.dueIn(s.at), s.answer);
+                }
                 continue;
             }
             std::wstring handed;
             EXPECT_EQ(notice.take(s.at, handed), s.handed != nullptr);
             if (s.handed)
+            {
                 EXPECT_EQ(handed, s.handed);
+            }
             EXPECT_EQ(notice.waiting(), s.waits);
         }
     }
