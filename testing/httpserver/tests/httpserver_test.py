@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks the loopback server's answers, its request record and that it stops by itself."""
 import http.client
+import errno
 import os
 import re
 import select
@@ -220,8 +221,21 @@ class ServerTest(unittest.TestCase):
         looked = []  # how often the server has opened the file; a pipe written to the test's main thread
         wake_read, wake_write = os.pipe()
 
+        def reader_gone():
+            # Whether the server has closed the file since its last read: a writer opened while the reader of the
+            # last round is still closing would join that reader, and what it writes would be lost with it.
+            try:
+                os.close(os.open(marker, os.O_WRONLY | os.O_NONBLOCK))
+                return False
+            except OSError as e:
+                if e.errno != errno.ENXIO:
+                    raise
+                return True
+
         def feed():
             for text in texts:
+                while not reader_gone():
+                    time.sleep(0.005)
                 with open(marker, "w") as f:  # opens once the server opens the file to read it
                     looked.append(text)
                     os.write(wake_write, b"x")
