@@ -3,6 +3,7 @@
 // growing; the handler installs filters only in safe mode and only for scripts and HTML pages.
 #include "customfilter.h"
 #include "hostglobals.h"
+#include "cefsingleprocessenv.h"
 #include "include/cef_app.h"
 #include "include/cef_testing.h"
 #include "talvo_handler.h"
@@ -92,19 +93,6 @@ std::string fileUrl(const std::wstring& path)
     return url;
 }
 
-class CefEnv : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        CefSettings settings;
-        settings.single_process = 1;
-        settings.windowless_rendering_enabled = 1;
-        ASSERT_TRUE(CefInitialize(CefMainArgs(GetModuleHandleW(nullptr)), settings, nullptr, nullptr));
-    }
-    void TearDown() override { CefShutdown(); }
-};
-const auto* g_env = ::testing::AddGlobalTestEnvironment(new CefEnv);
 } // namespace
 
 TEST(CustomFilter, ScriptsAndPagesPassWholeInEveryChunkSize)

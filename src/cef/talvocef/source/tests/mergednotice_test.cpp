@@ -1,6 +1,7 @@
 // What a page changes without limit (cursor, title, tooltip) is merged: the newest change replaces the one that
 // waits, an unchanged value is not handed on again, a change is handed on at most once an interval; and each page
 // and each kind waits on its own (the browser handler's notices).
+#include "cefsingleprocessenv.h"
 #include "include/cef_app.h"
 #include "mergednotice.h"
 #include "talvo_handler.h"
@@ -89,19 +90,6 @@ TEST(MergedNotice, NewestReplacesTheWaitingOneAndUnchangedIsNotHandedOnAgain)
 
 namespace
 {
-class CefEnv : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        CefSettings settings;
-        settings.single_process = 1;
-        settings.windowless_rendering_enabled = 1;
-        ASSERT_TRUE(CefInitialize(CefMainArgs(GetModuleHandleW(nullptr)), settings, nullptr, nullptr));
-    }
-    void TearDown() override { CefShutdown(); }
-};
-const auto* g_env = ::testing::AddGlobalTestEnvironment(new CefEnv);
 
 // The container of one page: the titles it was told of.
 class Container : public CefTalvoHandler::Delegate
