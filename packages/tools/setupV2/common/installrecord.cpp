@@ -93,7 +93,8 @@ std::wstring InstallRecord::madeNotePath(const std::wstring& installFolder)
 bool InstallRecord::noteMadeFolder(const std::wstring& installFolder)
 {
     const std::string identity = folderIdentity(installFolder);
-    if (identity.empty())
+    // The note's writer makes its folder: asking for the path makes nothing.
+    if (identity.empty() || makeSetupDataPath(installFolder).empty())
         return false;
     const std::string text = std::string(kMadeNoteFirstLine) + "\r\n" + identity + "\r\n";
     HANDLE note = CreateFileW(madeNotePath(installFolder).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

@@ -113,22 +113,43 @@ std::wstring getAppDataPath()
     return path;
 }
 
-std::wstring getPathKey(const std::wstring& installPath)
+std::wstring getPathKey(const std::wstring& text)
 {
-    std::string bytes = unicodeToMultiByte(placeKeyText(installPath), CP_ACP);
+    // The client's form of the text: A-Z lower-cased (nothing else), '/' as '\', runs of '\' as one, no '\' at
+    // either end.
+    std::wstring normal;
+    for (wchar_t c : text)
+    {
+        if (c >= L'A' && c <= L'Z')
+            c = wchar_t(c - L'A' + L'a');
+        else if (c == L'/')
+            c = L'\\';
+        if (c == L'\\' && (normal.empty() || normal.back() == L'\\'))
+            continue;
+        normal += c;
+    }
+    while (!normal.empty() && normal.back() == L'\\')
+        normal.pop_back();
+    std::string bytes = unicodeToMultiByte(normal, CP_ACP);
     return multiByteToUnicode(md5Hex(bytes), CP_ACP);
 }
 
-std::wstring getSetupDataPath(const std::wstring& installPath)
+std::wstring getSetupDataPath(const std::wstring& installFolder)
 {
-    std::wstring path = getAppDataPath() + L"setup\\" + getPathKey(installPath) + L"\\";
-    SHCreateDirectory(nullptr, path.c_str());
-    return path;
+    return getAppDataPath() + L"setup\\" + getPathKey(placeName(installFolder)) + L"\\";
 }
 
-std::wstring getUpdateCachePath(const std::wstring& installPath)
+std::wstring makeSetupDataPath(const std::wstring& installFolder)
 {
-    return getAppDataPath() + L"update\\" + getPathKey(installPath) + L"\\";
+    const std::wstring path = getSetupDataPath(installFolder);
+    SHCreateDirectory(nullptr, path.c_str());
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? path : std::wstring();
+}
+
+std::wstring getUpdateCachePath(const std::wstring& installFolder)
+{
+    return getAppDataPath() + L"update\\" + getPathKey(placeName(installFolder)) + L"\\";
 }
 
 bool hasInvalidPathChar(const std::wstring& text)
@@ -273,7 +294,7 @@ std::wstring installFolderOf(const std::wstring& path)
 {
     std::wstring typed = path;
     trimBlanks(typed);
-    // One spelling of a folder: '/' is '\', and a run of separators is one.
+    // A drive root ("D:", "D:\\", "D:/") gets the product folder; the root's own text is no folder of its own.
     std::wstring folder;
     for (wchar_t c : typed)
     {
@@ -287,7 +308,9 @@ std::wstring installFolderOf(const std::wstring& path)
         folder += L'\\';
     if (folder.size() == 3)
         folder += L"kestrova\\talvo\\";
-    return folder;
+    // The folder's one name: every spelling of it is registered, keyed and written as the same text.
+    const std::wstring name = placeName(folder);
+    return name.empty() ? folder : name + L"\\";
 }
 
 void deleteDirectoryContents(const std::wstring& folder)

@@ -3,13 +3,16 @@
 //
 //   <AppData>\kestrova\talvo\                      getAppDataPath (created)
 //                           setup\                 the setup logs
-//                           setup\<path key>\      getSetupDataPath (created): per-install data
-//                           update\<path key>\     getUpdateCachePath (not created): update cache
+//                           setup\<path key>\      getSetupDataPath: per-install data (made by what writes there)
+//                           update\<path key>\     getUpdateCachePath: update cache
 //
-// The path key of an install path is the lower-case hexadecimal MD5 of its place name (placename.h) with A-Z
-// lower-cased, in the ANSI code page: every spelling of one folder (8.3 short names, trailing separators, case of
-// A-Z, "." and "..") gets one key. None of these functions keeps state or logs (the known folders are read once,
-// systemfolders.h); failures give empty or zero results.
+// The path key is made of text, as the installed client makes it of the registered "InstallDir": the lower-case
+// hexadecimal MD5 of the text with A-Z lower-cased, '/' as '\', runs of '\' as one and no '\' at either end, in
+// the ANSI code page. The setup programs key a folder by its one name (placename.h), the text the installer
+// registers, so that every spelling of one folder (8.3 short names, trailing separators, case of A-Z, "." and "..")
+// gets the client's folder. Asking for a path creates nothing below the per-user data folder. None of these
+// functions keeps state or logs (the known folders are read once, systemfolders.h); failures give empty or zero
+// results.
 #pragma once
 
 #include <windows.h>
@@ -18,13 +21,18 @@
 
 // "<CSIDL_APPDATA>\kestrova\talvo\" (ends with '\'); the folder is created on every call.
 std::wstring getAppDataPath();
-// 32 lower-case hex digits: md5Hex of the ANSI bytes of placeKeyText(installPath) ("C:\Program Files\X\",
-// "c:/program files/x" and "C:\PROGRA~1\X" all give the MD5 of "c:\program files\x").
-std::wstring getPathKey(const std::wstring& installPath);
-// getAppDataPath() + "setup\" + key + "\"; created.
-std::wstring getSetupDataPath(const std::wstring& installPath);
-// getAppDataPath() + "update\" + key + "\"; not created.
-std::wstring getUpdateCachePath(const std::wstring& installPath);
+// The key of a text: 32 lower-case hex digits, md5Hex of the ANSI bytes of the text with A-Z lower-cased, '/' as
+// '\', runs of '\' folded into one and every leading and trailing '\' removed ("C:\Program Files\X\",
+// "c:/program files/x" and "\\C:\\Program Files\\X\\" all give the MD5 of "c:\program files\x"). The text
+// is not looked up: "C:\PROGRA~1\X" has a key of its own, as it has for the client.
+std::wstring getPathKey(const std::wstring& text);
+// getAppDataPath() + "setup\" + the key of the install folder's one name (placeName) + "\"; not created: the
+// code that writes there makes it (makeSetupDataPath), a question about a folder leaves no trace.
+std::wstring getSetupDataPath(const std::wstring& installFolder);
+// getSetupDataPath, the folder made with the folders above it; empty when it cannot be made.
+std::wstring makeSetupDataPath(const std::wstring& installFolder);
+// getAppDataPath() + "update\" + the key of the install folder's one name + "\"; not created.
+std::wstring getUpdateCachePath(const std::wstring& installFolder);
 
 // Why a typed install path cannot be used ("it is a reserved device name", ...); empty when it can. The path
 // (outer blanks trimmed) must hold no control character and be absolute on an existing drive ('/' counts as
@@ -37,9 +45,10 @@ std::wstring getUpdateCachePath(const std::wstring& installPath);
 // below MAX_PATH; and it must not be a protected folder (isProtectedFolder). Nothing is created.
 std::wstring installPathProblem(const std::wstring& path, size_t deepestItem = 0);
 bool isValidInstallPath(const std::wstring& path, size_t deepestItem = 0);
-// The install folder a typed path stands for, outer blanks trimmed, with '/' written '\', runs of separators
-// folded into one and its closing '\': a drive root gets the product folder ("D:" -> "D:\kestrova\talvo\"), any
-// other path is used as it is ("D:/Games" -> "D:\Games\", "D:\Games\\Dbl\\" -> "D:\Games\Dbl\").
+// The install folder a typed path stands for: its one name (placename.h: long names, full path, '/' as '\', runs
+// of separators as one, outer blanks gone) with its closing '\'; a drive root gets the product folder ("D:" ->
+// "D:\kestrova\talvo\", "D:/Games" -> "D:\Games\", "C:\LONGGA~1\" -> "C:\Long Games Folder\"). The
+// installer registers and writes everything under this one name, the text the client keys its data by.
 std::wstring installFolderOf(const std::wstring& path);
 // True for the folders the setup programs must never take as an install folder nor delete: a drive root,
 // the Windows folder and everything inside it, the Program Files folders, the folder holding the user

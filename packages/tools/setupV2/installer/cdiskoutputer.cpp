@@ -133,7 +133,7 @@ std::wstring CDiskOutputer::_mapItem(const std::wstring& name, bool* skip, std::
         folder = m_baseFolder;
     else if (first == L"AppData")
     {
-        // A probe's base ("\") names no install folder: no data folder is made for it.
+        // A probe's base ("\") names no install folder, so no data folder either.
         folder = m_baseFolder.size() < 3 ? std::wstring() : getSetupDataPath(m_baseFolder);
     }
     else if (first == L"TEMP")

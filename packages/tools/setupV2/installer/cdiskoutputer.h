@@ -6,6 +6,10 @@
 //   item "TEMP\a", "Kmq\b"            ->  %TEMP%\a, <app data>\kestrova\talvo\business\talvopip\b
 //   anything else                     ->  <install folder><whole item path>
 //
+// The mapping of an item to its target only computes a path: it creates nothing (judging a folder, the space an
+// install needs, the deepest item leave no trace); the target's folders are made where the item is written, each
+// noted in the journal.
+//
 // Invariant: nothing is ever written outside the item's target folder. An item whose path has a "." or ".."
 // component, a drive or stream colon, or a leading '\', or whose target folder is unknown (TEMP unset), is
 // refused and fails the extraction. Nothing is written through a link below an item's target folder: an item
@@ -77,7 +81,7 @@ public:
     static uint64_t requiredBytes(const ArchiveSummary& summary);
 
 private:
-    // The target of an item and the folder below which it must not meet a link.
+    // The target of an item and the folder below which it must not meet a link; makes nothing.
     std::wstring _mapItem(const std::wstring& name, bool* skip, std::wstring* within) const;
     bool _tryToDecompressItem(const std::wstring& path, const std::wstring& within, bool isDir,
                               const unsigned char* data, size_t size);

@@ -6,6 +6,8 @@
 #include "setuppaths.h"
 #include "textconv.h"
 
+#include <shlobj.h>
+
 #include <cwchar>
 #include <cwctype>
 
@@ -16,6 +18,19 @@ bool isBelowOrAt(const std::wstring& path, const std::wstring& folder)
     return samePlace(path, folder) || isPathBelow(path, folder);
 }
 } // namespace
+
+HANDLE InstallJournal::openNote(DWORD access, DWORD disposition)
+{
+    // The note's folder (the install's setup data folder) is made by its writer, the first time it writes.
+    if (!m_noteFolderMade)
+    {
+        const size_t cut = m_note.find_last_of(L'\\');
+        if (cut != std::wstring::npos)
+            SHCreateDirectory(nullptr, m_note.substr(0, cut).c_str());
+        m_noteFolderMade = true;
+    }
+    return CreateFileW(m_note.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
 
 bool InstallJournal::makeFolders(const std::wstring& folder, const std::wstring& within, DWORD* error)
 {
@@ -89,8 +104,7 @@ std::wstring InstallJournal::journalName(const std::wstring& path, const wchar_t
     if (!m_note.empty())
     {
         // Listed before it exists: a run ended at any point leaves nothing of its own unlisted.
-        HANDLE note = CreateFileW(m_note.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr);
+        HANDLE note = openNote(FILE_APPEND_DATA, OPEN_ALWAYS);
         if (note != INVALID_HANDLE_VALUE)
         {
             const std::string line = unicodeToMultiByte(name + L"\t" + within, CP_UTF8) + "\r\n";
@@ -120,7 +134,7 @@ void InstallJournal::rewriteNote()
         DeleteFileW(m_note.c_str());
         return;
     }
-    HANDLE note = CreateFileW(m_note.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE note = openNote(GENERIC_WRITE, CREATE_ALWAYS);
     if (note == INVALID_HANDLE_VALUE)
         return;
     DWORD written = 0;

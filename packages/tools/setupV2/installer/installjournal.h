@@ -30,7 +30,12 @@ public:
     // Notes a folder this run made before the journal began (the install folder made for its access rights).
     void adoptMadeFolder(const std::wstring& folder, const std::wstring& within);
     // The file in which the journal lists its own entries while they exist (one "<path>\t<within>" line each).
-    void setNote(const std::wstring& notePath) { m_note = notePath; }
+    // Its folder is made when the first line is written.
+    void setNote(const std::wstring& notePath)
+    {
+        m_note = notePath;
+        m_noteFolderMade = false;
+    }
     // Removes what an earlier run that ended half-way left under the journal's names (as its note lists them),
     // only below one of `folders` (the item target folders of this install).
     void removeLeftovers(const std::vector<std::wstring>& folders);
@@ -78,9 +83,12 @@ private:
     std::wstring journalName(const std::wstring& path, const wchar_t* suffix, const std::wstring& within);
     // Rewrites the note with the journal entries that still exist (removes it when none does).
     void rewriteNote();
+    // Opens the note for writing, its folder made first.
+    HANDLE openNote(DWORD access, DWORD disposition);
     std::vector<Step> m_steps;
     std::vector<std::pair<std::wstring, std::wstring>> m_named; // journal entries made: path, within
     std::wstring m_note;
+    bool m_noteFolderMade = false;
     unsigned m_nameCount = 0;
     // Folders this run made or found to be real, so that the items of one folder do not walk its chain again.
     std::set<std::wstring> m_knownFolders;

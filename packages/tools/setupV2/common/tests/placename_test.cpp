@@ -1,5 +1,5 @@
 // One name for a place: every spelling of a folder (8.3 short names, trailing separators, case, "." and "..", '/',
-// runs of separators, "\\?\") is one place with one name, one path key and the same folders around it.
+// runs of separators, "\\?\") is one place with one name, one setup data folder and the same folders around it.
 #include "placename.h"
 #include "setuppaths.h"
 
@@ -67,8 +67,8 @@ TEST(PlaceName, EverySpellingOfAFolderIsOnePlace)
         SCOPED_TRACE(utf8(row.what) + ": " + utf8(row.spelling));
         EXPECT_EQ(placeName(row.spelling), folder);
         EXPECT_TRUE(samePlace(row.spelling, folder));
-        EXPECT_EQ(getPathKey(row.spelling), getPathKey(folder));
         EXPECT_EQ(getSetupDataPath(row.spelling), getSetupDataPath(folder));
+        EXPECT_EQ(getUpdateCachePath(row.spelling), getUpdateCachePath(folder));
         EXPECT_TRUE(isPathBelow(folder + L"\\Sub Folder", row.spelling));
         EXPECT_TRUE(isPathBelow(row.spelling + L"\\x.txt", top));
         EXPECT_FALSE(isPathBelow(row.spelling, folder)) << "a folder does not lie below itself";
@@ -78,7 +78,7 @@ TEST(PlaceName, EverySpellingOfAFolderIsOnePlace)
     {
         SCOPED_TRACE(utf8(spelling));
         EXPECT_TRUE(samePlace(spelling, folder));
-        EXPECT_EQ(getPathKey(spelling), getPathKey(folder));
+        EXPECT_EQ(getSetupDataPath(spelling), getSetupDataPath(folder));
         EXPECT_TRUE(isPathBelow(folder + L"\\Sub Folder", spelling));
     }
     // A part below a short name that does not exist yet keeps its spelling; the short names above it are read.
@@ -92,12 +92,11 @@ TEST(PlaceName, EverySpellingOfAFolderIsOnePlace)
     {
         SCOPED_TRACE(utf8(other));
         EXPECT_FALSE(samePlace(other, folder));
-        EXPECT_NE(getPathKey(other), getPathKey(folder));
+        EXPECT_NE(getSetupDataPath(other), getSetupDataPath(folder));
     }
     EXPECT_FALSE(isPathBelow(folder + L"2\\x.txt", folder)) << "a longer name beside it is not below it";
     EXPECT_FALSE(samePlace(L"", L""));
     EXPECT_FALSE(isPathBelow(folder, L""));
-    RemoveDirectoryW(getSetupDataPath(folder).c_str());
     removeTree(top);
 }
 

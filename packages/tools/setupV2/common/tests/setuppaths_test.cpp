@@ -57,9 +57,58 @@ TEST(SetupPaths, DataFolders)
     EXPECT_EQ(getUpdateCachePath(install), appData + L"update\\" + key + L"\\");
     EXPECT_FALSE(exists(update)); // not created
     std::wstring setup = getSetupDataPath(install);
-    EXPECT_EQ(setup, appData + L"setup\\" + key + L"\\");
-    EXPECT_TRUE(exists(setup)); // created
+    removeTree(setup);
+    EXPECT_EQ(getSetupDataPath(install), appData + L"setup\\" + key + L"\\");
+    EXPECT_FALSE(exists(setup)); // asking makes nothing
+    EXPECT_EQ(makeSetupDataPath(install), setup);
+    EXPECT_TRUE(exists(setup)); // made by what writes there
     RemoveDirectoryW(setup.c_str());
+}
+
+// The client keys its data by the registered text as it stands; the installer registers a folder's one name, however
+// it was typed, and the setup programs key a folder by that name: every spelling of the folder meets the client's
+// data folders, and a spelling the client never sees keys nothing of its own.
+TEST(SetupPaths, TheDataFoldersOfEverySpellingAreTheOnesTheClientKeysByTheRegisteredFolder)
+{
+    const std::wstring top = scratchFolder(L"datakeys");
+    const std::wstring folder = top + L"\\Long Games Folder\\Talvo Client";
+    ASSERT_EQ(SHCreateDirectory(nullptr, folder.c_str()), ERROR_SUCCESS);
+    wchar_t shortName[MAX_PATH] = {};
+    ASSERT_GT(GetShortPathNameW(folder.c_str(), shortName, MAX_PATH), 0u);
+    const std::wstring shortFolder = shortName;
+    ASSERT_NE(shortFolder.find(L'~'), std::wstring::npos);
+    std::wstring slashes = folder;
+    for (wchar_t& c : slashes)
+        c = c == L'\\' ? L'/' : c;
+    std::wstring lower = folder;
+    for (wchar_t& c : lower)
+        c = c >= L'A' && c <= L'Z' ? wchar_t(c - L'A' + L'a') : c;
+    const std::wstring registered = folder + L"\\";
+    const std::wstring appData = getAppDataPath();
+    const std::wstring clientSetup = appData + L"setup\\" + getPathKey(registered) + L"\\";
+    const std::wstring clientUpdate = appData + L"update\\" + getPathKey(registered) + L"\\";
+    const struct
+    {
+        std::wstring typed;
+        bool sameText; // registered as the very text (case is kept as typed)
+    } rows[] = {
+        {folder, true}, {registered, true}, {shortFolder, true}, {shortFolder + L"\\", true},
+        {L"  " + slashes + L"//", true}, {lower, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(talvotest::narrow(row.typed));
+        if (row.sameText)
+            EXPECT_EQ(installFolderOf(row.typed), registered) << "registered as its one name";
+        EXPECT_EQ(getPathKey(installFolderOf(row.typed)), getPathKey(registered));
+        EXPECT_EQ(getSetupDataPath(row.typed), clientSetup);
+        EXPECT_EQ(getUpdateCachePath(row.typed), clientUpdate);
+    }
+    // The key is of the text: the short spelling, never registered, names no data of the client's.
+    EXPECT_NE(getPathKey(shortFolder), getPathKey(registered));
+    EXPECT_EQ(getPathKey(registered), getPathKey(lower));
+    EXPECT_FALSE(exists(clientSetup)) << "asking made nothing";
+    removeTree(top);
 }
 
 TEST(SetupPaths, IsValidInstallPathTable)

@@ -37,6 +37,34 @@ TEST(CDiskOutputer, MapsItemsByTheirFirstPathComponent)
     EXPECT_NE(kmq.find(L"\\kestrova\\talvo\\business\\talvopip\\b.bin"), std::wstring::npos) << kmq;
 }
 
+// Where items land, whether a folder holds another program's files, the space and depth an install needs: all of it
+// is asked about folders that may never be installed into, and leaves nothing behind. The setup data folder is made
+// when an item is written there.
+TEST(CDiskOutputer, MappingAndJudgingMakeNothingWritingAnItemMakesItsFolder)
+{
+    TestFolder folder(L"nomake");
+    const std::wstring install = folder.path() + L"inst\\";
+    ASSERT_TRUE(CreateDirectoryW(install.c_str(), nullptr));
+    writeBytes(install + L"Talvo.exe", "another program's");
+    const std::wstring data = getSetupDataPath(install);
+    TestFolder::remove(data);
+    ArchiveSummary summary;
+    summary.items = {{L"InstallDir/Talvo.exe", 3, false}, {L"AppData/lang.config", 4, false}};
+    CDiskOutputer out(install, nullptr, nullptr);
+    bool skip = true;
+    EXPECT_EQ(out._mapItemPath(L"AppData\\lang.config", &skip), data + L"lang.config");
+    EXPECT_EQ(CDiskOutputer::foreignEntry(summary, install), L"Talvo.exe");
+    EXPECT_FALSE(CDiskOutputer::earlierInstall(summary, install));
+    EXPECT_GT(CDiskOutputer::requiredBytes(summary), 0u);
+    EXPECT_EQ(CDiskOutputer::deepestInstallItem(summary), std::wstring(L"Talvo.exe").size());
+    EXPECT_FALSE(exists(data)) << "asked about, never made";
+
+    size_t size = 4;
+    ASSERT_TRUE(out.output(L"AppData/lang.config", false, reinterpret_cast<const unsigned char*>("lang"), &size));
+    EXPECT_EQ(readBytes(data + L"lang.config"), "lang");
+    TestFolder::remove(data);
+}
+
 TEST(CDiskOutputer, BarePrefixFoldersAreSkippedAsDone)
 {
     CDiskOutputer out(L"D:\\Games\\Talvo\\", nullptr, nullptr);

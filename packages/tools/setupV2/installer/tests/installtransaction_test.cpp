@@ -134,10 +134,13 @@ TEST(InstallTransaction, ANoteOfAMadeFolderCountsOnlyForThatVeryFolderAsTheRunLe
     const std::wstring folder = root.path() + L"inst\\";
     const std::wstring half = folder + InstallRecord::kFileName + L".~setup0000abcd-1.new";
 
-    // A run that made the folder and ended while writing its record: the folder is the one it made.
+    // A run that made the folder and ended while writing its record: the folder is the one it made. Its journal
+    // listed the half-written record in its note before making it, so the next run clears it: what the folder held
+    // is judged before that.
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     ASSERT_TRUE(InstallRecord::noteMadeFolder(folder));
     writeBytes(half, "TalvoInstallRecord 1\r\n");
+    ASSERT_TRUE(writeBytes(InstallRecord::journalNotePath(folder), talvotest::narrow(half + L"\t" + folder) + "\r\n"));
     EXPECT_TRUE(InstallRecord::madeByInstaller(folder));
     // Anything else in it since, and it is no longer only what that run left.
     writeBytes(folder + L"mine.txt", "the user's");
@@ -155,6 +158,7 @@ TEST(InstallTransaction, ANoteOfAMadeFolderCountsOnlyForThatVeryFolderAsTheRunLe
     ASSERT_TRUE(extract(archive, folder));
     EXPECT_EQ(recordOf(folder), std::string("TalvoInstallRecord 1\r\nCreatedFolder=1\r\n") + kItems);
     EXPECT_FALSE(exists(InstallRecord::madeNotePath(folder)));
+    EXPECT_FALSE(exists(half)) << "the journal's note listed it";
 
     // The half-made folder removed by hand and one of the same name made for the user's own files: the note left
     // behind is not about it.

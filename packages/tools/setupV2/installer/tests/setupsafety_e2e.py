@@ -23,6 +23,7 @@ HOLDFILE = os.environ.get("TALVO_HOLDFILE", "")
 STAGE = os.environ.get("TALVO_PAYLOAD_STAGE", "")
 VERSION = os.environ.get("TALVO_PRODUCT_VERSION", "8.51.0.1")
 PRODUCT_KEY = "HKCU\\Software\\kestrova\\talvo"
+UNINSTALL_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Talvo8"
 RECORD = "TalvoInstall.record"
 SHELL_FOLDERS = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders"
 
@@ -209,9 +210,11 @@ def uninstall_rules(p, server):
         if setup:
             p.set_reg(PRODUCT_KEY, setup[0], setup[1])
         before = drive(p)
+        folders = data_folders(p)
         rc = uninstall(p, *args)
         check(rc == want, "%s: exit code %d, not %d" % (args, rc, want))
         log_has(p, line)
+        check(data_folders(p) == folders, "%s: judging the folder made no data folder: %r" % (args, data_folders(p)))
         changed = diff(before, drive(p))
         check(sorted(changed) == sorted(g.replace("/", os.sep) for g in gone),
               "%s: changed %s, expected %s" % (args, changed[:10], gone))
@@ -517,7 +520,21 @@ def short_names(p, server):
     short = short_name(p, folder)
     os.rmdir(p.host(folder))
     check(install(p, server, short) == 0, "install into %s" % short)
-    check(len(data_folders(p)) == 1, "one data folder: %r" % data_folders(p))
+    # Registered, written and keyed under the folder's long name: the client, which keys its data by the registered
+    # text as it stands, reads what the installer put there, and a complete uninstall takes the client's data along.
+    product = p.reg_values(PRODUCT_KEY) or {}
+    check(product.get("InstallDir") == folder + "\\" and product.get("RootPath") == folder + "\\",
+          "the product key names the long name: %r" % product)
+    entry = p.reg_values(UNINSTALL_KEY) or {}
+    check(entry.get("UninstallString") == folder + "\\Uninstall.exe", "the uninstall entry: %r" % entry)
+    link = p.link(p.shell_folder("Desktop") + "\\Talvo语音.lnk")
+    check(link["target"] == folder + "\\Talvo.exe", "the shortcut: %r" % link)
+    client = p.path_key(product["InstallDir"])
+    check(data_folders(p) == [client], "one data folder, the client's %s: %r" % (client, data_folders(p)))
+    check(os.path.isfile(p.host(p.setup_folder() + "\\" + client + "\\lang.config")), "lang.config is the client's")
+    update = p.appdata + "\\kestrova\\talvo\\update\\" + client
+    write(p, p.setup_folder() + "\\" + client + "\\ProductInfo.txt", "count=3\n")
+    write(p, update + "\\8.52.0.0\\package.7z")
     before = tree(p.host(folder))
     rc, out = p.run(folder + "\\Uninstall.exe", "-silencedelete", "-path", short)
     check(tree(p.host(folder)) == before, "nothing changed: %s" % diff(before, tree(p.host(folder)))[:10])
@@ -528,6 +545,7 @@ def short_names(p, server):
     check(code(rc) == 0, "the uninstall ends with 0: %d\n%s" % (code(rc), out))
     check(not os.path.exists(p.host(folder)), "%s is gone" % folder)
     check(data_folders(p) == [], "no data folder is left: %r" % data_folders(p))
+    check(not os.path.exists(p.host(update)), "the client's update cache is gone")
 
     # Installed through the long spelling, removed through the short one: no data is left either.
     check(install(p, server, folder) == 0, "install into %s" % folder)

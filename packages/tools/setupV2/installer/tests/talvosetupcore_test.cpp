@@ -48,6 +48,27 @@ TEST(TalvoSetupCore, TheInstallFolderEndsInABackslashAndADriveRootGetsTheProduct
     }
 }
 
+// The folder is taken by its one name at once: registered, written and keyed (InstallDir, the uninstall entry,
+// shortcuts, the record, the setup data folder) as the same text, however it was typed.
+TEST(TalvoSetupCore, TheInstallFolderIsTheFoldersLongFullName)
+{
+    TestFolder top(L"onename");
+    const std::wstring folder = top.path() + L"Long Games Folder\\Talvo Client";
+    ASSERT_TRUE(CreateDirectoryW((top.path() + L"Long Games Folder").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    wchar_t shortName[MAX_PATH] = {};
+    ASSERT_GT(GetShortPathNameW(folder.c_str(), shortName, MAX_PATH), 0u);
+    ASSERT_NE(std::wstring(shortName).find(L'~'), std::wstring::npos) << shortName;
+    const std::wstring typedShort = shortName;
+    TalvoSetupCore core(nullptr);
+    for (auto [typed, one] : {std::pair{typedShort, folder + L"\\"}, std::pair{typedShort + L"\\New", folder + L"\\New\\"},
+                              std::pair{folder + L"\\Sub\\..\\", folder + L"\\"}})
+    {
+        core.setSetupPath(typed);
+        EXPECT_EQ(core.installDir(), one) << typed;
+    }
+}
+
 TEST(TalvoSetupDecompressor, OnlyRelativeVersionFoldersBelowTheInstallFolderAreRemoved)
 {
     for (const wchar_t* ok : {L"8.50.0.0", L"versions\\8.49", L"a/b", L"..a"})
