@@ -294,7 +294,7 @@ std::wstring installFolderOf(const std::wstring& path)
 {
     std::wstring typed = path;
     trimBlanks(typed);
-    // A drive root ("D:", "D:\\", "D:/") gets the product folder; the root's own text is no folder of its own.
+    // '/' is '\', a run of separators is one, and a drive root ("D:", "D:\", "D:/") gets the product folder.
     std::wstring folder;
     for (wchar_t c : typed)
     {
