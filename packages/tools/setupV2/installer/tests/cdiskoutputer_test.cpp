@@ -217,6 +217,8 @@ TEST(CDiskOutputer, ARunRemovesWhatAnInterruptedRunLeftUnderJournalNames)
     writeBytes(target, "old program");
     writeBytes(target + L".old", "the user's");
     const std::string bytes = "new program";
+    // No data folder yet: the journal makes the folder of its note.
+    TestFolder::remove(getSetupDataPath(folder.path()));
     {
         // Ended after the old program went aside: no finish, no rollback.
         CDiskOutputer run(folder.path(), nullptr, nullptr);
@@ -225,6 +227,9 @@ TEST(CDiskOutputer, ARunRemovesWhatAnInterruptedRunLeftUnderJournalNames)
         ASSERT_TRUE(run.output(L"InstallDir/prog.exe", false, reinterpret_cast<const unsigned char*>(bytes.data()), &size));
     }
     ASSERT_EQ(journalEntries(folder.path()).size(), 1u);
+    EXPECT_NE(readBytes(InstallRecord::journalNotePath(folder.path())).find(talvotest::narrow(journalEntries(folder.path())[0])),
+              std::string::npos)
+        << "the run listed its entry in its journal's note";
     // A note line naming a file of a journal name outside this install's folders is not acted on.
     const std::wstring victim = elsewhere.path() + L"victim.dll.~setup00000001-1.old";
     writeBytes(victim, "not the installer's to delete");
