@@ -235,8 +235,8 @@ bool CefTalvoHandler::OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, 
     case ActBudget::Go:
         break;
     case ActBudget::Refused:
-        TALVO_PAGE_LOG("CEF") << "OnBeforePopup refused: the page opens more than " << kPopups << " windows in "
-                              << kPopupWindowMs / 1000 << " s (the rest of this run are counted only)";
+        TALVO_PAGE_LOG("CEF") << "OnBeforePopup refused: the page opens more than " << (int)kPopups << " windows in "
+                              << (int)(kPopupWindowMs / 1000) << " s (the rest of this run are counted only)";
         return true;
     case ActBudget::RefusedAgain:
         return true;
