@@ -99,8 +99,8 @@ public:
     }
     std::string url;
     CefRefPtr<RendererFrame> frame;
-    // As in browsers: a frame navigates at most 200 times in 10 seconds; a page opens at most kPopups windows in
-    // the same time (a browser's pop-up blocker lets a page open none without the user's hand).
+    // As in browsers, a frame navigates at most 200 times in 10 seconds; and a page opens at most kPopups
+    // windows in the same time, where a browser's pop-up blocker counts what the user's hand let through.
     static constexpr unsigned kNavigations = 200, kPopups = 5;
     static constexpr ULONGLONG kActWindowMs = 10000;
     ActLimit navigations{kNavigations, kActWindowMs};
@@ -485,8 +485,8 @@ public:
     IMPLEMENT_REFCOUNTING(PageHost);
 
 private:
-    // window.open: past the frame's budget the page's call costs a count, and the first refusal of a window
-    // one journal line on the browser side.
+    // window.open: past the frame's budget the page's call costs a check and nothing else; the first refusal
+    // of a window, one journal line on the browser side.
     void openWindow(int id, const std::string& url)
     {
         auto b = rendererBrowsers().find(id);
@@ -507,8 +507,9 @@ private:
 
     // location.assign and its kin. An address that differs from the document's only in its fragment is a
     // navigation within the document, as in browsers: no request, no new document; the page's location takes
-    // the new address ("same"), the browser side hears of it for its address and history. Past the frame's
-    // navigation budget the request is refused ("refused") with one console line a window.
+    // the new address (the answer), the browser side hears of it for its address and history. Past the frame's
+    // navigation budget the request is refused (answer "refused") with one console line a window; the answer
+    // of a navigation to another document is empty.
     std::string navigate(int id, const std::string& requested, bool reload)
     {
         auto b = rendererBrowsers().find(id);
