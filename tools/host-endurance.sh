@@ -2,7 +2,8 @@
 # The host's long runs, too long for the suite: the test client's fuzzer at 20,000 frames for ten seeds (1, 7 and
 # 99 among them) with a disconnect of every page after each, then page loops of client-answered commands and
 # of dataRequest calls the host answers (in both process modes), then a page's cursor loop and another's title
-# loop of 1,000,000 changes each beside a third task's calls (both modes), then each bounds scenario with its long count (a
+# loop of 1,000,000 changes each beside a third task's calls (both modes), then a page's popup loop and another's
+# navigation loop of 25 s each beside a third task's calls, then each bounds scenario with its long count (a
 # burst of 200,000 mouse messages, 10,000 unacknowledged frames, ...). Each run must end with the host answering
 # and ending when the client exits; the host's memory, threads and handles (its entries in the system's handle
 # table: GetProcessHandleCount reads 0 under Wine) are printed after each seed and must stay near where they were
@@ -54,6 +55,16 @@ for mode in notices noticesmulti; do
     echo "== page $mode: a cursor loop and a title loop of 1,000,000 changes each beside another task's calls"
     TALVO_NOTICE_CHANGES=1000000 TALVO_TEST_SAFETY_NET=600 "$top/tools/with-display.sh" \
         python3 "$top/src/cef/talvohost/tests/e2e/pagecommands_e2e.py" "PageCommands.test_$mode" || status=1
+done
+# A page's window.open loop and another's location.assign loop (its own address, another fragment), each in one
+# turn of its thread for 25 s (a script that runs 30 s is stopped) beside a third task's calls and a new client's
+# connect; the seconds each run took and the host's figures before and after.
+for role in popups navigations; do
+    echo "== page acts: a 25 s $role loop beside another task's calls"
+    start=$SECONDS
+    TALVO_ACT_SECONDS=25 TALVO_ACT_ROLES=$role TALVO_TEST_SAFETY_NET=600 "$top/tools/with-display.sh" \
+        python3 "$top/src/cef/talvohost/tests/e2e/pagecommands_e2e.py" "PageCommands.test_acts" || status=1
+    echo "== page acts: the $role run took $((SECONDS - start)) s"
 done
 for run in "frames 10000" "cursors 10000" "noread 5000" "nocef 200" "mouse 200000" "sparse 1000000"; do
     echo "== bounds $run"

@@ -612,6 +612,8 @@ public:
     void paintTick();
     void pageChanged(const json& message);
     void popup(const std::string& url, bool userGesture);
+    void sameDocument(const std::string& url, int doc);
+    void addToHistory(const std::string& url);
     void contextMenu(int flags);
     void menuCommand(int commandId);
     void invalidateAll()
@@ -786,6 +788,18 @@ void BrowserImpl::start(const std::string& url)
     navigate(url, true);
 }
 
+void BrowserImpl::addToHistory(const std::string& url)
+{
+    if (!m_history.empty())
+        m_history.resize(m_historyAt + 1);
+    m_history.push_back(url);
+    // As in browsers, the oldest entries go once the list is full, so a page that navigates for ever does
+    // not keep every address it went through.
+    if (m_history.size() > kMaxHistoryEntries)
+        m_history.erase(m_history.begin(), m_history.end() - (std::ptrdiff_t)kMaxHistoryEntries);
+    m_historyAt = m_history.size() - 1;
+}
+
 void BrowserImpl::navigate(const std::string& requested, bool addToHistory)
 {
     if (m_closed)
@@ -813,16 +827,7 @@ void BrowserImpl::navigate(const std::string& requested, bool addToHistory)
     if (m_loading)
         abortLoad();
     if (addToHistory)
-    {
-        if (!m_history.empty())
-            m_history.resize(m_historyAt + 1);
-        m_history.push_back(url);
-        // As in browsers, the oldest entries go once the list is full, so a page that navigates for ever does
-        // not keep every address it went through.
-        if (m_history.size() > kMaxHistoryEntries)
-            m_history.erase(m_history.begin(), m_history.end() - (std::ptrdiff_t)kMaxHistoryEntries);
-        m_historyAt = m_history.size() - 1;
-    }
+        this->addToHistory(url);
     m_url = url;
     m_loading = true;
     int seq = ++m_seq;
@@ -1125,6 +1130,10 @@ void BrowserImpl::pageChanged(const json& m)
     }
     else if (kind == "popup")
         popup(m.value("v", ""), true);
+    else if (kind == "popupblocked")
+        journal("PopupBlocked browser=" + std::to_string(m_id)); // the first of a run; the rest are only counted
+    else if (kind == "samedocument")
+        sameDocument(m.value("v", ""), m.value("doc", -1));
     else if (kind == "navigate")
     {
         // A navigation the page asks for. As in browsers, only a local page may open a local file: a web page
@@ -1157,6 +1166,22 @@ void BrowserImpl::pageChanged(const json& m)
         journal("ProcessMessage to browser browser=" + std::to_string(m_id) + " name=" + message->GetName().ToString() +
                 " handled=" + (handled ? "true" : "false"));
     }
+}
+
+// The page went to another fragment of its document: a new address and history entry, no request, no new
+// document. One that comes after the browser side started another load is dropped with its document.
+void BrowserImpl::sameDocument(const std::string& url, int doc)
+{
+    if (m_closed || doc != m_docSeq || doc != m_seq || scheme(url) != scheme(m_url))
+        return;
+    const bool back = CanGoBack(), forward = CanGoForward();
+    addToHistory(url);
+    m_url = url;
+    if (CefRefPtr<CefDisplayHandler> d = m_client->GetDisplayHandler())
+        d->OnAddressChange(this, m_frame.get(), url);
+    if (back != CanGoBack() || forward != CanGoForward())
+        if (CefRefPtr<CefLoadHandler> load = m_client->GetLoadHandler())
+            load->OnLoadingStateChange(this, m_loading, CanGoBack(), CanGoForward());
 }
 
 void BrowserImpl::popup(const std::string& requested, bool userGesture)

@@ -203,21 +203,35 @@
     document.createEvent = function () { return new Event(''); };
     Object.defineProperty(document, 'activeElement', { get: function () { return focused || document.body; } });
 
-    var url = data.url;
-    var m = /^([a-z][a-z0-9+.-]*:)(?:\/\/([^\/?#]*))?([^?#]*)(\?[^#]*)?(#.*)?$/i.exec(url) || [];
-    var hostPart = m[2] || '', at = hostPart.lastIndexOf('@');
-    if (at >= 0) hostPart = hostPart.substr(at + 1);
+    var url;
     var location = {
-        href: url, protocol: m[1] || '', host: hostPart, hostname: hostPart.replace(/:\d+$/, ''),
-        port: (/:(\d+)$/.exec(hostPart) || [])[1] || '', pathname: m[3] || '', search: m[4] || '', hash: m[5] || '',
-        origin: (m[1] === 'http:' || m[1] === 'https:') ? m[1] + '//' + hostPart : 'null',
-        assign: function (u) { host.navigate(String(u)); },
-        replace: function (u) { host.navigate(String(u)); },
-        reload: function () { host.navigate(url); },
+        // A navigation within the document (another fragment) gives the document its new address at once.
+        assign: function (u) {
+            var now = host.navigate(String(u));
+            if (now && now !== 'refused') setAddress(now);
+        },
+        reload: function () { host.navigate(url, 'reload'); },
         toString: function () { return url; }
     };
+    location.replace = location.assign;
+    function setAddress(u) {
+        url = u;
+        var m = /^([a-z][a-z0-9+.-]*:)(?:\/\/([^\/?#]*))?([^?#]*)(\?[^#]*)?(#.*)?$/i.exec(url) || [];
+        var hostPart = m[2] || '', at = hostPart.lastIndexOf('@');
+        if (at >= 0) hostPart = hostPart.substr(at + 1);
+        location.href = url;
+        location.protocol = m[1] || '';
+        location.host = hostPart;
+        location.hostname = hostPart.replace(/:\d+$/, '');
+        location.port = (/:(\d+)$/.exec(hostPart) || [])[1] || '';
+        location.pathname = m[3] || '';
+        location.search = m[4] || '';
+        location.hash = m[5] || '';
+        location.origin = (m[1] === 'http:' || m[1] === 'https:') ? m[1] + '//' + hostPart : 'null';
+        document.URL = url;
+    }
+    setAddress(data.url);
     g.location = document.location = location;
-    document.URL = url;
 
     makeTarget(g);
     g.window = g.self = g.top = g.parent = g;

@@ -7,6 +7,7 @@
 #include "network.h"
 #include "include/cef_app.h"
 #include "include/cef_dom.h"
+#include "include/cef_url.h"
 #include "standin.h"
 #include "v8engine.h"
 
@@ -27,6 +28,46 @@ CefRefPtr<CefRenderProcessHandler>& renderHandler()
 
 class RendererFrame;
 int documentOf(int browserId);
+
+// What a page may set off at any rate without a user's hand (opening windows, navigating) is counted per frame
+// in windows of a fixed length: up to `limit` in a window go on, the rest are refused at no cost but a check, and
+// only the first refusal of a window is told (one console or journal line however long the page goes on).
+class ActLimit
+{
+public:
+    enum Verdict
+    {
+        Go,
+        Refused,      // the window's first refusal: the one that is told
+        RefusedAgain, // refused without a word
+    };
+    ActLimit(unsigned limit, ULONGLONG windowMs) : m_limit(limit), m_windowMs(windowMs) {}
+    Verdict admit(ULONGLONG now)
+    {
+        if (now - m_start >= m_windowMs)
+        {
+            m_start = now;
+            m_count = 0;
+            m_told = false;
+        }
+        if (m_count < m_limit)
+        {
+            ++m_count;
+            return Go;
+        }
+        if (m_told)
+            return RefusedAgain;
+        m_told = true;
+        return Refused;
+    }
+
+private:
+    unsigned m_limit;
+    ULONGLONG m_windowMs;
+    ULONGLONG m_start = 0;
+    unsigned m_count = 0;
+    bool m_told = false;
+};
 
 class RendererBrowser : public CefBrowser
 {
@@ -58,6 +99,12 @@ public:
     }
     std::string url;
     CefRefPtr<RendererFrame> frame;
+    // As in browsers, a frame navigates at most 200 times in 10 seconds; and a page opens at most kPopups
+    // windows in the same time, where a browser's pop-up blocker counts what the user's hand let through.
+    static constexpr unsigned kNavigations = 200, kPopups = 5;
+    static constexpr ULONGLONG kActWindowMs = 10000;
+    ActLimit navigations{kNavigations, kActWindowMs};
+    ActLimit popups{kPopups, kActWindowMs};
 
     IMPLEMENT_REFCOUNTING(RendererBrowser);
 
@@ -400,14 +447,9 @@ public:
         else if (n == "error")
             reportError(id, text(0));
         else if (n == "open")
-            toBrowser({{"k", "popup"}, {"b", id}, {"v", text(0)}});
+            openWindow(id, text(0));
         else if (n == "navigate")
-        {
-            // The request names the document that makes it: a javascript: URL runs only there.
-            auto it = pages().find(id);
-            const int doc = it != pages().end() && it->second.serial == m_serial ? it->second.doc : -1;
-            toBrowser({{"k", "navigate"}, {"b", id}, {"v", text(0)}, {"from", documentUrl(id)}, {"doc", doc}});
-        }
+            retval = CefV8Value::CreateString(navigate(id, text(0), text(1) == "reload"));
         else if (n == "xhr")
         {
             int status = 0;
@@ -443,6 +485,78 @@ public:
     IMPLEMENT_REFCOUNTING(PageHost);
 
 private:
+    // window.open: past the frame's budget the page's call costs a check and nothing else; the first refusal
+    // of a window, one journal line on the browser side.
+    void openWindow(int id, const std::string& url)
+    {
+        auto b = rendererBrowsers().find(id);
+        if (b == rendererBrowsers().end())
+            return;
+        switch (b->second->popups.admit(GetTickCount64()))
+        {
+        case ActLimit::Go:
+            toBrowser({{"k", "popup"}, {"b", id}, {"v", url}});
+            break;
+        case ActLimit::Refused:
+            toBrowser({{"k", "popupblocked"}, {"b", id}});
+            break;
+        case ActLimit::RefusedAgain:
+            break;
+        }
+    }
+
+    // location.assign and its kin. An address that differs from the document's only in its fragment is a
+    // navigation within the document, as in browsers: no request, no new document; the page's location takes
+    // the new address (the answer), the browser side hears of it for its address and history. Past the frame's
+    // navigation budget the request is refused (answer "refused") with one console line a window; the answer
+    // of a navigation to another document is empty.
+    std::string navigate(int id, const std::string& requested, bool reload)
+    {
+        auto b = rendererBrowsers().find(id);
+        if (b == rendererBrowsers().end())
+            return "refused";
+        RendererBrowser& browser = *b->second;
+        switch (browser.navigations.admit(GetTickCount64()))
+        {
+        case ActLimit::Go:
+            break;
+        case ActLimit::Refused:
+            toBrowser({{"k", "console"}, {"b", id},
+                       {"v", "Navigation refused: this frame navigated more than " +
+                                 std::to_string(RendererBrowser::kNavigations) + " times in " +
+                                 std::to_string(RendererBrowser::kActWindowMs / 1000) + " seconds"}});
+            return "refused";
+        case ActLimit::RefusedAgain:
+            return "refused";
+        }
+        // The request names the document that makes it: a javascript: URL runs only there.
+        auto it = pages().find(id);
+        const int doc = it != pages().end() && it->second.serial == m_serial ? it->second.doc : -1;
+        const std::string target = reload ? std::string() : withinDocument(browser.url, requested);
+        if (!target.empty() && doc >= 0)
+        {
+            browser.url = target;
+            toBrowser({{"k", "samedocument"}, {"b", id}, {"v", target}, {"doc", doc}});
+            return target;
+        }
+        toBrowser({{"k", "navigate"}, {"b", id}, {"v", requested}, {"from", browser.url}, {"doc", doc}});
+        return "";
+    }
+
+    // The address `requested` names when it is `document` with another fragment (or the same one); else empty.
+    static std::string withinDocument(const std::string& document, const std::string& requested)
+    {
+        const std::string base = document.substr(0, document.find('#'));
+        CefURLParts parts;
+        if (!CefParseURL(!requested.empty() && requested[0] == '#' ? base + requested : requested, parts))
+            return std::string();
+        const std::string target = parts.spec.ToString();
+        const size_t hash = target.find('#');
+        if (base.empty() || hash == std::string::npos || target.compare(0, hash, base) != 0 || hash != base.size())
+            return std::string();
+        return target;
+    }
+
     // The page's websockets: wsbind(fn), wsopen(url) -> socket, wssend(socket, text) -> bool,
     // wsclose(socket, code, reason). Their events reach the page's function on the renderer thread, in order.
     bool socketCall(const std::string& n, const CefV8ValueList& a, CefRefPtr<CefV8Value>& retval,

@@ -121,10 +121,21 @@ bool CefTalvoHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, Ce
 
 // ---- display ---------------------------------------------------------------------------------------------------
 
-void CefTalvoHandler::OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& url)
+void CefTalvoHandler::OnAddressChange(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, const CefString& url)
 {
-    if (m_container && frame && frame->IsMain())
-        m_container->onAddressChange(browser, url);
+    if (frame && frame->IsMain())
+        arrange(m_address.offer(url.ToWString(), GetTickCount64()), &CefTalvoHandler::m_addressWakeUp,
+                &CefTalvoHandler::deliverAddress);
+}
+
+void CefTalvoHandler::deliverAddress()
+{
+    const uint64_t now = GetTickCount64();
+    std::wstring url;
+    if (!m_address.take(now, url))
+        arrange(m_address.dueIn(now), &CefTalvoHandler::m_addressWakeUp, &CefTalvoHandler::deliverAddress);
+    else if (m_container)
+        m_container->onAddressChange(m_browser, CefString(url));
 }
 
 void CefTalvoHandler::OnTitleChange(CefRefPtr<CefBrowser>, const CefString& title)
@@ -218,6 +229,18 @@ bool CefTalvoHandler::OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, 
                                     const CefString&, WindowOpenDisposition, bool, CefWindowInfo&,
                                     CefRefPtr<CefClient>&, CefBrowserSettings&, bool*)
 {
+    // A page that opens windows in a loop costs a count past its budget, before any other work.
+    switch (m_popups.admit(GetTickCount64()))
+    {
+    case ActBudget::Go:
+        break;
+    case ActBudget::Refused:
+        TALVO_PAGE_LOG("CEF") << "OnBeforePopup refused: the page opens more than " << (int)kPopups << " windows in "
+                              << (int)(kPopupWindowMs / 1000) << " s (the rest of this run are counted only)";
+        return true;
+    case ActBudget::RefusedAgain:
+        return true;
+    }
     // A page must not start programs or open local files through the shell: only web addresses leave, as the
     // browser reads them, and only as many as the launch budget lets through.
     const std::wstring url = targetUrl.ToWString();
@@ -272,11 +295,20 @@ void CefTalvoHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser)
 
 // ---- load ------------------------------------------------------------------------------------------------------
 
-void CefTalvoHandler::OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool isLoading, bool canGoBack,
-                                           bool canGoForward)
+void CefTalvoHandler::OnLoadingStateChange(CefRefPtr<CefBrowser>, bool isLoading, bool canGoBack, bool canGoForward)
 {
-    if (m_container)
-        m_container->onLoadingStateChange(browser, isLoading, canGoBack, canGoForward);
+    arrange(m_loadState.offer(LoadState{isLoading, canGoBack, canGoForward}, GetTickCount64()),
+            &CefTalvoHandler::m_loadStateWakeUp, &CefTalvoHandler::deliverLoadState);
+}
+
+void CefTalvoHandler::deliverLoadState()
+{
+    const uint64_t now = GetTickCount64();
+    LoadState state;
+    if (!m_loadState.take(now, state))
+        arrange(m_loadState.dueIn(now), &CefTalvoHandler::m_loadStateWakeUp, &CefTalvoHandler::deliverLoadState);
+    else if (m_container)
+        m_container->onLoadingStateChange(m_browser, state.loading, state.canGoBack, state.canGoForward);
 }
 
 void CefTalvoHandler::OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame)

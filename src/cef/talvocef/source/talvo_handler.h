@@ -10,6 +10,7 @@
 // All callbacks run on the CEF UI thread except the request handler's (on the thread CEF calls them on).
 #pragma once
 
+#include "actbudget.h"
 #include "browsermessagedispatcher.h"
 #include "customfilter.h"
 #include "mergednotice.h"
@@ -198,6 +199,30 @@ private:
     // Responses being filtered, by URL; the lock covers the handler's destruction on another thread.
     mutable std::mutex m_filterLock;
     std::map<std::string, CefRefPtr<CustomFilter>> m_filters;
+
+    // What a page's navigations and windows set off, bounded per page: the address and load state are merged
+    // (MergedNotice) as the title is; the windows a page opens are budgeted (kPopups a window of kPopupWindowMs),
+    // past that refused at the cost of a count and one log line a window.
+public:
+    static constexpr unsigned kPopups = 5;
+    static constexpr uint64_t kPopupWindowMs = 10000;
+    uint64_t popupsRefused() const { return m_popups.refused(); }
+
+private:
+    struct LoadState
+    {
+        bool loading = false, canGoBack = false, canGoForward = false;
+        bool operator==(const LoadState& o) const
+        {
+            return loading == o.loading && canGoBack == o.canGoBack && canGoForward == o.canGoForward;
+        }
+    };
+    void deliverAddress();
+    void deliverLoadState();
+    MergedNotice<std::wstring> m_address;
+    MergedNotice<LoadState> m_loadState;
+    bool m_addressWakeUp = false, m_loadStateWakeUp = false;
+    ActBudget m_popups{kPopups, kPopupWindowMs};
 };
 
 // The process-wide map from id to handler, guarded by its own lock.

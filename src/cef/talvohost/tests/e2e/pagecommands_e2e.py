@@ -5,7 +5,7 @@ served by the loopback server, in a Wine prefix of their own.
     pagecommands_e2e.py PageCommands.test_CASE      CASE is one of: pagelog, http, websocket, websocketmulti, events,
                                                     answers, answersmulti, loops, loopsmulti, rendererend, rendererends,
                                                     consoleflood, longstring, flood, floodmulti, notices,
-                                                    noticesmulti, menus
+                                                    noticesmulti, menus, acts, actsmulti
 """
 import json
 import os
@@ -67,6 +67,7 @@ class PageCommands(talvotest.TestCase):
         print(output)
         log = log_records(paths["log"])
         journal = ""
+        self.journal_path = paths["cef"]
         if os.path.exists(paths["cef"]):
             with open(paths["cef"], encoding="utf-8", errors="replace") as f:
                 journal = "\n".join(l[:200] for l in f.read().splitlines()[-40:])
@@ -475,6 +476,67 @@ wait-exit 0
 """
         self.run_script("notices" + hostargs, "notices.html", texts, hostargs=hostargs, script=script,
                         ini="[cfg]\nreplytimeout=%d\n" % LONG_REPLY_TIMEOUT_MS)
+
+    def test_acts(self):
+        self.acts("-singleprocess")
+
+    def test_actsmulti(self):
+        self.acts("-multiprocess")
+
+    def acts(self, hostargs):
+        # Without the page API, one page opens windows and another goes to its own address with another fragment,
+        # each in one turn of its thread for a few seconds, while a third task's page makes client-answered calls
+        # and a new client connects: the calls all come back right and the connect is answered; the windows
+        # reach the browser side only within the page's budget (the rest are counted, one journal line for the
+        # run), the navigations stay in the document (no request, the page not loaded again) and past 200 are
+        # refused with one console line. tools/host-endurance.sh asks for longer loops (TALVO_ACT_SECONDS), one
+        # kind at a time (TALVO_ACT_ROLES), and the host's figures around them.
+        seconds = int(os.environ.get("TALVO_ACT_SECONDS", "2"))
+        roles = os.environ.get("TALVO_ACT_ROLES", "popups navigations").split()
+        endurance = "TALVO_ACT_SECONDS" in os.environ
+        user = json.dumps([0, 1, 2, 3, "name-v", 5, 6, "sign-v", True, 9, 10, 11], separators=(",", ":"))
+        fire = lambda n: json.dumps({"Cmd": "fireEvent", "Args": ["talvo.event.mic.onusermove", "[%d,0]" % n]})
+        texts = {"USER_RECORD": user, "LOOP": fire(seconds), "CALLS": fire(80),
+                 "READY_CALLS": client_json("ready", "calls"), "DONE": client_json("done", "80 of 80")}
+        clients = {"popups": 5, "navigations": 8}
+        script = "start ${TALVOHOST} ${HOSTARGS}\nconnect 6\n"
+        for role in roles:
+            script += "connect %d\n" % clients[role]
+        script += "answer talvo.user.getuserinfo ${USER_RECORD}\nanswer-mode answer quiet\n"
+        for role in roles:
+            texts["READY_" + role.upper()] = client_json("ready", role)
+            texts["LOOPED_" + role.upper()] = client_json("looped", role)
+            script += ('newtask %d url=${PAGE}?%s param="0|0|320|240"\nexpect %d 113 text ${READY_%s}\n' %
+                       (clients[role], role, clients[role], role.upper()))
+        script += 'newtask 6 url=${PAGE}?calls param="0|0|320|240"\nexpect 6 113 text ${READY_CALLS}\n'
+        script += "usage-mark\n" if endurance else ""
+        for role in roles:
+            script += "json %d ${LOOP}\n" % clients[role]
+        script += ("json 6 ${CALLS}\n# a connect of client 7 while the pages loop\nraw 0700000001000000\n"
+                   "expect 7 2 u32 0\nexpect 6 113 text ${DONE}\n")
+        for role in roles:
+            script += "expect %d 113 text ${LOOPED_%s}\n" % (clients[role], role.upper())
+        script += "alive\n" + ("usage-flat 40 4 64\n" if endurance else "") + "exit 0\nwait-exit 0\n"
+        log, server = self.run_script("acts" + hostargs, "acts.html", texts, hostargs=hostargs, script=script,
+                                      ini="[cfg]\nreplytimeout=%d\n" % LONG_REPLY_TIMEOUT_MS)
+        with open(self.journal_path, encoding="utf-8", errors="replace") as f:
+            journal = [l.split(" ", 1)[1] if " " in l else l for l in f.read().splitlines()]
+        made = [l for l in journal if l.startswith("Console browser=") and " made, at " in l]
+        print("\n".join(made))
+        # A loop of a few seconds falls in one window of the budgets (ten seconds each); a longer one in a few.
+        windows = 1 if seconds < 10 else seconds // 10 + 1
+        if "popups" in roles:
+            opened = [l for l in journal if l.startswith("Popup browser=")]
+            blocked = [l for l in journal if l.startswith("PopupBlocked browser=")]
+            self.assertLessEqual(len(opened), 5 * windows, "\n".join(opened[:20]))
+            self.assertTrue(1 <= len(blocked) <= windows, blocked)
+        if "navigations" in roles:
+            loads = [r for r in server.requests() if r["path"] == "/acts.html" and r["query"] == "navigations"]
+            self.assertEqual(len(loads), 1, "the page was loaded again for a fragment")
+            refused = [l for l in journal if " Navigation refused: " in l]
+            self.assertTrue(1 <= len(refused) <= windows, refused)
+            if seconds < 10:
+                self.assertTrue(any(l.endswith('made, at "#199"') for l in made if "navigations:" in l), made)
 
     def test_menus(self):
         # Two tasks' pages each register a context-menu item: each page's menu shows its own item only, and a

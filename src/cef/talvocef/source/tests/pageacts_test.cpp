@@ -1,0 +1,154 @@
+// What a page's windows and navigations set off in the host is bounded per page: the windows it opens are
+// budgeted (past the budget a refusal costs a count, nothing else), and its address and load state are merged as
+// its title is (the newest waits, an unchanged value is not handed on again, at most one an interval).
+#include "actbudget.h"
+#include "cefsingleprocessenv.h"
+#include "hostconfine.h"
+#include "include/cef_app.h"
+#include "talvo_handler.h"
+#include "talvotest/wait.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+TEST(ActBudget, LetsTheBudgetThroughAWindowAndTellsTheFirstRefusal)
+{
+    // A budget of 3 in 100 ms: (at, verdict).
+    struct Step
+    {
+        uint64_t at;
+        ActBudget::Verdict verdict;
+    };
+    const Step steps[] = {
+        {1000, ActBudget::Go},           {1000, ActBudget::Go},      {1050, ActBudget::Go},
+        {1050, ActBudget::Refused},      {1099, ActBudget::RefusedAgain},
+        {1100, ActBudget::Go}, // a new window: a new budget, and its first refusal is told again
+        {1100, ActBudget::Go},           {1100, ActBudget::Go},      {1100, ActBudget::Refused},
+        {1100, ActBudget::RefusedAgain},
+    };
+    ActBudget budget(3, 100);
+    int i = 0;
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE("step " + std::to_string(i++));
+        EXPECT_EQ(budget.admit(s.at), s.verdict);
+    }
+    EXPECT_EQ(budget.refused(), 4u);
+}
+
+namespace
+{
+std::vector<std::wstring> g_shell;
+void recordShell(const std::wstring& file, const std::wstring&, int)
+{
+    g_shell.push_back(file);
+}
+
+// The container of one page: the addresses and load states it was told of.
+class Container : public CefTalvoHandler::Delegate
+{
+public:
+    void onAfterCreated(CefRefPtr<CefBrowser>) override {}
+    void onBeforeClose(CefRefPtr<CefBrowser>) override {}
+    void doClose(CefRefPtr<CefBrowser>) override {}
+    void onAddressChange(CefRefPtr<CefBrowser>, const CefString& url) override { addresses.push_back(url.ToWString()); }
+    void onTitleChange(CefRefPtr<CefBrowser>, const CefString&) override {}
+    void onLoadingStateChange(CefRefPtr<CefBrowser>, bool loading, bool back, bool forward) override
+    {
+        states.push_back((loading ? 4 : 0) | (back ? 2 : 0) | (forward ? 1 : 0));
+    }
+    void onLoadStart(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>) override {}
+    void onLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int) override {}
+    void onLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, ErrorCode, const CefString&,
+                     const CefString&) override {}
+    void updateDragCursor(CefRefPtr<CefBrowser>, DragOperation) override {}
+    void clearHandler() override {}
+    HWND windowHandle() const override { return nullptr; }
+    std::vector<std::wstring> addresses;
+    std::vector<int> states;
+};
+
+// A main frame, as CEF hands it to OnAddressChange.
+class MainFrame : public CefFrame
+{
+public:
+    bool IsValid() override { return true; }
+    bool IsMain() override { return true; }
+    bool IsFocused() override { return true; }
+    CefString GetName() override { return CefString(); }
+    int64_t GetIdentifier() override { return 1; }
+    CefRefPtr<CefFrame> GetParent() override { return nullptr; }
+    CefString GetURL() override { return CefString(); }
+    CefRefPtr<CefBrowser> GetBrowser() override { return nullptr; }
+    void LoadURL(const CefString&) override {}
+    void ExecuteJavaScript(const CefString&, const CefString&, int) override {}
+    CefRefPtr<CefV8Context> GetV8Context() override { return nullptr; }
+    IMPLEMENT_REFCOUNTING(MainFrame);
+};
+} // namespace
+
+// A page that opens windows in a loop: past its budget each refusal is only counted; within it, what a page may
+// open still goes to the shell (a web address) or is refused (anything else), as before.
+TEST(CefTalvoHandler, APagesWindowsMeetItsBudget)
+{
+    hostconfine::setShellOpen(recordShell);
+    hostconfine::shellBudget().refillForTest();
+    g_shell.clear();
+    CefRefPtr<CefTalvoHandler> a = CefTalvoHandlerMgr::getInstance()->getHandler(43, true);
+    CefRefPtr<CefTalvoHandler> b = CefTalvoHandlerMgr::getInstance()->getHandler(44, true);
+    auto open = [](CefRefPtr<CefTalvoHandler> h, const std::string& url) {
+        CefWindowInfo info;
+        CefRefPtr<CefClient> client;
+        CefBrowserSettings settings;
+        bool noScript = false;
+        return h->OnBeforePopup(nullptr, nullptr, url, CefString(), WOD_NEW_FOREGROUND_TAB, false, info, client,
+                                settings, &noScript);
+    };
+    for (int i = 0; i < 100000; ++i)
+        EXPECT_TRUE(open(a, "nowhere:" + std::to_string(i)));
+    EXPECT_EQ(a->popupsRefused(), 100000u - CefTalvoHandler::kPopups);
+    // Another page's budget is its own: its web address still reaches the shell.
+    EXPECT_TRUE(open(b, "https://b.test/"));
+    EXPECT_EQ(b->popupsRefused(), 0u);
+    EXPECT_EQ(g_shell, std::vector<std::wstring>{L"https://b.test/"});
+    CefTalvoHandlerMgr::getInstance()->removeHandler(43);
+    CefTalvoHandlerMgr::getInstance()->removeHandler(44);
+    hostconfine::setShellOpen(nullptr);
+}
+
+// A page that navigates in a loop: its container hears of its address and load state merged, the newest last.
+TEST(CefTalvoHandler, APagesAddressAndLoadStateAreMerged)
+{
+    Container container;
+    CefRefPtr<CefTalvoHandler> h = new CefTalvoHandler(-70101); // outside the client tasks: nothing goes to a client
+    h->setRootWindow(&container);
+    CefRefPtr<CefFrame> frame = new MainFrame;
+    // The first of each kind goes at once.
+    h->OnLoadingStateChange(nullptr, true, false, false);
+    h->OnAddressChange(nullptr, frame, L"http://a.test/#0");
+    EXPECT_EQ(container.addresses, std::vector<std::wstring>{L"http://a.test/#0"});
+    EXPECT_EQ(container.states, std::vector<int>{4});
+    const ULONGLONG start = GetTickCount64();
+    for (int i = 1; i <= 20000; ++i)
+    {
+        h->OnLoadingStateChange(nullptr, i % 2 == 0, true, false);
+        h->OnAddressChange(nullptr, frame, L"http://a.test/#" + std::to_wstring(i));
+    }
+    h->OnLoadingStateChange(nullptr, false, true, false);
+    ASSERT_TRUE(talvotest::pumpUntil(
+        [&] { return container.addresses.back() == L"http://a.test/#20000" && container.states.back() == 2; },
+        "the newest address and load state"));
+    const size_t intervals = (size_t)((GetTickCount64() - start) / MergedNotice<std::wstring>::kIntervalMs);
+    EXPECT_LE(container.addresses.size(), 2 + intervals);
+    EXPECT_LE(container.states.size(), 2 + intervals);
+    // Unchanged values are not handed on again.
+    const size_t addresses = container.addresses.size(), states = container.states.size();
+    h->OnAddressChange(nullptr, frame, L"http://a.test/#20000");
+    h->OnLoadingStateChange(nullptr, false, true, false);
+    EXPECT_EQ(container.addresses.size(), addresses);
+    EXPECT_EQ(container.states.size(), states);
+    h->setRootWindow(nullptr);
+}
