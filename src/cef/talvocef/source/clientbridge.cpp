@@ -200,7 +200,7 @@ void sendCall(int browserId, const std::wstring& name, int id, uint32_t seq, con
     const std::string call = "{\"id\":" + std::to_string(id) + ",\"seq\":" + std::to_string(clientSeq) + "," +
                              body + "}";
     // A call that cannot reach the client (no link, or a client taken as gone) is answered with nothing at once.
-    if (!taskMgr->sendJsonCmd(container->id(), name, CefString(call).ToWString(), MessageKind::Awaited) &&
+    if (!taskMgr->sendJsonCmd(container->id(), name, CefString(call).ToWString(), MessageKind::Call) &&
         calls.erase(clientSeq) != 0)
         answer(seq, replyTo, nullptr);
 }
@@ -271,6 +271,8 @@ void forward(MsgHandlerArgs* args, void*)
     }
     if (!waiting.settled)
         TALVO_PAGE_LOG_IN("CEF", "clientbridge::forward") << "no answer from the client to " << name;
+    else if (!list)
+        TALVO_PAGE_LOG_IN("CEF", "clientbridge::forward") << name << " ended unanswered: no client to take it";
     else if (list && !clientcommands::replyFits(call->id, list))
         TALVO_PAGE_LOG_IN("CEF", "clientbridge::forward") << "malformed answer from the client to " << name;
     else if (list)
