@@ -453,6 +453,17 @@ struct PageContainer
     }
 };
 
+// The container's entry for a combination (null: it holds none), found by walking the map: the tests are built
+// without optimisation, and a copy of the map's own lookup made here may be linked in place of the optimised
+// host's, whose callers count on registers that copy does not keep.
+const RootWindow::Hotkey* heldHotkey(RootWindow* window, int vk, int modifiers)
+{
+    for (const auto& entry : window->hotkeys())
+        if (entry.first == std::make_pair(vk, modifiers))
+            return &entry.second;
+    return nullptr;
+}
+
 // Presses the combination on the keyboard as a person does: the modifiers down, the key, all up again.
 void press(int vk, int modifiers)
 {
@@ -548,7 +559,7 @@ TEST(WindowCommands, EachHotKeyIsHeldOnItsOwn)
         const size_t before = page.frame->scripts().size();
         for (const Combination& c : combinations)
         {
-            const bool held = page.window->hotkeys().count({c.vk, c.modifiers}) != 0;
+            const bool held = heldHotkey(page.window, c.vk, c.modifiers) != nullptr;
             const bool taken = RegisterHotKey(other, 1, (UINT)c.modifiers, (UINT)c.vk) != FALSE;
             if (taken)
                 UnregisterHotKey(other, 1);
@@ -760,11 +771,11 @@ TEST(WindowCommandsChild, APageIsAnsweredWhetherItsHotKeyWasTaken)
             commandutil::setAfterWindowCallForTest(nullptr);
             EXPECT_EQ(out, step.answer) << step.what;
             // The page holds the combination exactly when it was told so (or held it before).
-            const auto held = page.window->hotkeys().find({step.vk, step.modifiers});
-            EXPECT_EQ(held != page.window->hotkeys().end(), step.after == Held::ByPage) << step.what;
-            if (held != page.window->hotkeys().end() && step.window != Window::Serves)
+            const RootWindow::Hotkey* held = heldHotkey(page.window, step.vk, step.modifiers);
+            EXPECT_EQ(held != nullptr, step.after == Held::ByPage) << step.what;
+            if (held && step.window != Window::Serves)
             {
-                EXPECT_EQ(held->second.callback, L"onKey") << step.what << ": the callback it had is gone";
+                EXPECT_EQ(held->callback, L"onKey") << step.what << ": the callback it had is gone";
             }
             const bool free = RegisterHotKey(probe, 1, (UINT)step.modifiers, (UINT)step.vk) != FALSE;
             if (free)
