@@ -56,7 +56,7 @@ for mode in notices noticesmulti; do
     TALVO_NOTICE_CHANGES=1000000 TALVO_TEST_SAFETY_NET=600 "$top/tools/with-display.sh" \
         python3 "$top/src/cef/talvohost/tests/e2e/pagecommands_e2e.py" "PageCommands.test_$mode" || status=1
 done
-for run in "frames 10000" "cursors 10000" "noread 5000" "slowread 4800" "nocef 200" "mouse 200000" "sparse 1000000"; do
+for run in "frames 10000" "cursors 10000" "noread 5000" "slowread 4800" "slowreadmulti 4800" "nocef 200" "mouse 200000" "sparse 1000000"; do
     echo "== bounds $run"
     # shellcheck disable=SC2086
     "$top/tools/with-display.sh" python3 "$top/src/cef/talvohost/tests/e2e/bounds_e2e.py" $run || status=1

@@ -15,7 +15,8 @@
 //            says millions or billions (every call refused before a list is made)
 //   slowread eight pages flood the client with their commands and a ninth calls it without end (each call waits
 //            1 ms, the driver's h5.ini), while the client reads one message every 50 ms and answers the calls it
-//            reads: COUNT messages (four minutes for 4,800), then it reads everything and must find the host there
+//            reads: COUNT messages (four minutes for 4,800), then it reads everything and must find the host there;
+//            slowreadmulti: the same with each page in a renderer process of its own (the calls come much faster)
 //   storm    a client's connect storm: COUNT connects of new client ids, each answered before the next, then
 //            COUNT connect and disconnect pairs; then the same written in one go before the client reads a single
 //            answer (the host's answers and the client's frames cross in the pipe at once, both ends busy)
@@ -329,7 +330,8 @@ int wmain(int argc, wchar_t** argv)
     if (scenario == L"nocef")
         SetEnvironmentVariableW(L"TALVO_CEF_NO_CONTEXT", L"1");
     HostProcess host;
-    if (!host.start(hostExe, L"-singleprocess"))
+    const bool multi = scenario == L"slowreadmulti";
+    if (!host.start(hostExe, multi ? L"-multiprocess" : L"-singleprocess"))
     {
         printf("FAIL: cannot start the host: %s\n", host.error().c_str());
         return 1;
@@ -373,7 +375,7 @@ int wmain(int argc, wchar_t** argv)
         uint32_t code = 0;
         link.write(RawLink::header(TalvoSdkWire::kExit, 4) + std::string(reinterpret_cast<char*>(&code), 4));
     }
-    else if (scenario == L"slowread")
+    else if (scenario == L"slowread" || multi)
     {
         RawLink link;
         ClientAnswers answers;
