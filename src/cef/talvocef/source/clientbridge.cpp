@@ -164,6 +164,8 @@ uint32_t g_lastClientSeq = 0;
 
 void answer(uint32_t seq, CefRefPtr<CefBrowser> replyTo, CefRefPtr<CefListValue> list)
 {
+    if (!list)
+        TALVO_PAGE_LOG_IN("CEF", "clientbridge::answer") << "a page's call ends unanswered: no client takes it";
     if (!replyTo)
     {
         settle(seq, list);
@@ -271,8 +273,6 @@ void forward(MsgHandlerArgs* args, void*)
     }
     if (!waiting.settled)
         TALVO_PAGE_LOG_IN("CEF", "clientbridge::forward") << "no answer from the client to " << name;
-    else if (!list)
-        TALVO_PAGE_LOG_IN("CEF", "clientbridge::forward") << name << " ended unanswered: no client to take it";
     else if (list && !clientcommands::replyFits(call->id, list))
         TALVO_PAGE_LOG_IN("CEF", "clientbridge::forward") << "malformed answer from the client to " << name;
     else if (list)

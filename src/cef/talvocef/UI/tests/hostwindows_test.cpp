@@ -748,6 +748,7 @@ TEST(WindowCommandsChild, APageIsAnsweredWhetherItsHotKeyWasTaken)
             args += "}";
             const std::string script = std::string("dataRequest({command:'talvo.inner.cefwindowscall', parameters:") +
                                        "{fun:'" + step.fun + "', args:'" + args + "'}})";
+            LogCapture capture;
             std::string out;
             std::atomic<bool> done{false};
             if (step.window == Window::InsideTillAnswered)
@@ -770,6 +771,17 @@ TEST(WindowCommandsChild, APageIsAnsweredWhetherItsHotKeyWasTaken)
             page.frame->holdUiReadsUntil(nullptr);
             commandutil::setAfterWindowCallForTest(nullptr);
             EXPECT_EQ(out, step.answer) << step.what;
+            // A call the window thread was inside of when its page was answered does nothing (not something it
+            // then has to undo).
+            if (step.window == Window::InsideTillAnswered)
+            {
+                const auto lines = capture.texts("CEFTEMP");
+                EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                                     std::wstring(step.fun, step.fun + strlen(step.fun)) +
+                                         L" dropped: its page was answered before the window thread came"),
+                          1)
+                    << step.what;
+            }
             // The page holds the combination exactly when it was told so (or held it before).
             const RootWindow::Hotkey* held = heldHotkey(page.window, step.vk, step.modifiers);
             EXPECT_EQ(held != nullptr, step.after == Held::ByPage) << step.what;

@@ -13,7 +13,7 @@
 //   mouse    COUNT mouse moves for a page in one burst, a click after every 1000, then a connect
 //   sparse   a page that calls a command taking a list COUNT times, each time with a sparse array whose length
 //            says millions or billions (every call refused before a list is made)
-//   slowread eight pages flood the client with their commands and a ninth calls it without end (each call waits
+//   slowread eight pages flood the client with their commands (of 40 characters) and a ninth calls it without end (each call waits
 //            1 ms, the driver's h5.ini), while the client reads one message every 50 ms and answers the calls it
 //            reads: COUNT messages (four minutes for 4,800), then it reads everything and must find the host there;
 //            slowreadmulti: the same with each page in a renderer process of its own (the calls come much faster)
@@ -382,7 +382,7 @@ int wmain(int argc, wchar_t** argv)
         ok = link.open(host);
         for (int32_t id = 1; ok && id <= 9; ++id)
             ok = link.send(ClientMsg::frame(id, 1)) &&
-                 link.send(newTask(id, page + (id < 9 ? L"?flood" : L"?call"), 200, 100));
+                 link.send(newTask(id, page + (id < 9 ? L"?flood&small" : L"?call"), 200, 100));
         // Every page subscribes (a call, answered) and then says it is ready; then the floods and the calls start.
         TransferFrame f;
         for (int ready = 0; ok && ready < 9;)

@@ -456,7 +456,8 @@ wait-exit
                 text = "\n".join("%s|%s" % l for l in log)
                 self.assertIn("TalvoAxhost|the client has read nothing for too long while it is waited for: it is "
                               "taken as gone", text)
-                self.assertIn("CEF|talvo.user.getuserinfo ended unanswered: no client to take it", text)
+                # Said where the call is answered (the page's own thread may not run again before the host ends).
+                self.assertIn("CEF|a page's call ends unanswered: no client takes it", text)
                 self.assertNotIn("no answer from the client to talvo.user.getuserinfo", text)
 
     def test_notices(self):
