@@ -4,7 +4,8 @@
 # of dataRequest calls the host answers (in both process modes), then a page's cursor loop and another's title
 # loop of 1,000,000 changes each beside a third task's calls (both modes), then a page's popup loop and another's
 # navigation loop of 25 s each beside a third task's calls, then each bounds scenario with its long count (a
-# burst of 200,000 mouse messages, 10,000 unacknowledged frames, ...). Each run must end with the host answering
+# burst of 200,000 mouse messages, 10,000 unacknowledged frames, a client reading one message every 50 ms for four
+# minutes while eight pages flood it and a ninth calls it, ...). Each run must end with the host answering
 # and ending when the client exits; the host's memory, threads and handles (its entries in the system's handle
 # table: GetProcessHandleCount reads 0 under Wine) are printed after each seed and must stay near where they were
 # after the first. Uses the build of tools/test.sh (build/).
@@ -66,7 +67,7 @@ for role in popups navigations; do
         python3 "$top/src/cef/talvohost/tests/e2e/pagecommands_e2e.py" "PageCommands.test_acts" || status=1
     echo "== page acts: the $role run took $((SECONDS - start)) s"
 done
-for run in "frames 10000" "cursors 10000" "noread 5000" "nocef 200" "mouse 200000" "sparse 1000000"; do
+for run in "frames 10000" "cursors 10000" "noread 5000" "slowread 4800" "slowreadmulti 4800" "nocef 200" "mouse 200000" "sparse 1000000"; do
     echo "== bounds $run"
     # shellcheck disable=SC2086
     "$top/tools/with-display.sh" python3 "$top/src/cef/talvohost/tests/e2e/bounds_e2e.py" $run || status=1

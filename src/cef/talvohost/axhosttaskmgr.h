@@ -50,7 +50,7 @@ public:
     void sendWindowHandle(int32_t clientId, HWND window);
     // True when a window the client gave for one of its pages belongs to that process.
     bool isClientProcess(DWORD processId) const;
-    // `kind`: a page's own command is Page traffic, a page's call the client answers is Awaited. False when it
+    // `kind`: a page's own command is Page traffic, a page's call the client answers a Call. False when it
     // cannot reach the client (no port, or the port failed: a caller waiting for an answer stops waiting).
     bool sendJsonCmd(int32_t clientId, const std::wstring& command, const std::wstring& argument,
                      MessageKind kind = MessageKind::Ordinary);

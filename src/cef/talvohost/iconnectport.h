@@ -10,8 +10,10 @@ enum class MessageKind
 {
     Ordinary, // load status, tooltips, cursors, frames: dropped only when no page traffic is left to drop
     Page,     // what a page sends the client on its own (`sendCommand`): the first to go
-    Awaited,  // what the client or a waiting page needs (a connect's acknowledgement, a page's call, a
-              // window handle): never dropped; a client that leaves too much of it unread is taken as gone
+    Awaited,  // what the client waits for (a connect's acknowledgement, a window handle): never dropped; a
+              // client that reads nothing while it waits is taken as gone
+    Call,     // a page's call the client answers: awaited like the above while its page waits for the answer
+              // (the reply time), then nobody's: never sent after that, and dropped as soon as room is needed
 };
 
 class IConnectPort

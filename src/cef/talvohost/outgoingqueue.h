@@ -11,17 +11,25 @@
 // says so once. What is lost is chosen by kind (MessageKind): page traffic may fill at most half of the bound,
 // so a flooding page always leaves room for the rest; an ordinary message that finds no room pushes out the
 // oldest page traffic first and is dropped only when none is left. What the client or a waiting page needs
-// (a connect's acknowledgement, a page's call, a window handle) is never dropped: it may wait beyond the bound,
-// in a reserve as large again (such messages each answer a client's message or a page's call, of which a page
-// has one at a time). A client that leaves even the reserve unread is taken as gone, as if its link had broken:
-// everything waiting for it is let go, this and every later send answers kClientGone at once without touching
-// the link, and `clientGone` runs once, from the message loop (not inside the send that found the reserve
-// full), for the owner to end what waits on that client.
+// (a connect's acknowledgement, a page's call, a window handle) is never dropped while it is waited for: it may
+// wait beyond the bound, in a reserve as large again. A page's call is waited for only as long as its page
+// waits (the reply time, setCallLifetimeMs); after that nobody would take its answer, so it is not sent and is
+// the first to go when room is needed: calls whose pages were answered never fill the reserve of a client
+// that reads, however slowly.
+//
+// A client is taken as gone, as if its link had broken, only when it reads nothing at all: the link has taken
+// none of what waits here for kSilenceLimitMs while something waits that the client or a page waits for (or
+// when what is waited for alone fills the reserve as well, which only a client that asks faster than it reads
+// can cause). Then everything waiting for it is let go, this and every later send answers kClientGone at once
+// without touching the link, and `clientGone` runs once, from the message loop (not inside the send that found
+// the client gone), for the owner to end what waits on that client.
 // Each start and end of a congestion is logged once. Main thread only.
 #pragma once
 
 #include "cwintimer.h"
 #include "iconnectport.h"
+
+#include <windows.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +44,8 @@ public:
     static constexpr size_t kMaxPendingBytes = 16u << 20;
     static constexpr size_t kMaxPendingCount = 65536;
     static constexpr uint32_t kRetryMs = 50;
+    // How long a client may read nothing while something it or a page waits for waits here.
+    static constexpr uint32_t kSilenceLimitMs = 60000;
     // What send answers once the client is taken as gone (ERROR_BROKEN_PIPE: as if the link had broken).
     static constexpr int kClientGone = 109;
 
@@ -53,11 +63,18 @@ public:
     // 0 when the frame went to the link or waits here (or, unless awaited, was dropped for the bound);
     // kClientGone once the client is taken as gone; the link's error otherwise.
     int send(std::string frame, MessageKind kind = MessageKind::Ordinary);
+    // How long a page waits for the answer to its call (MessageKind::Call).
+    void setCallLifetimeMs(uint32_t ms) { m_callLifetimeMs = ms; }
     bool congested() const { return !m_pending.empty(); }
     bool clientGone() const { return m_gone; }
     size_t pendingCount() const { return m_pending.size(); }
     size_t pendingBytes() const { return m_pendingBytes; }
     size_t pendingPageCount() const { return m_pageEntries.size(); }
+
+    // Tests: the clock of reply times and silence (GetTickCount64 by default); how long a client may read
+    // nothing, for every queue (test builds of the host shorten it).
+    void setClockForTest(std::function<uint64_t()> clock) { m_clock = std::move(clock); }
+    static void setSilenceLimitMsForTest(uint32_t ms) { s_silenceLimitMs = ms; }
 
     // ITimerFunc: offers what waits again, or tells the owner that the client is gone.
     void OnTimer(uint32_t timerId) override;
@@ -67,8 +84,17 @@ private:
     {
         std::string frame;
         MessageKind kind;
+        uint64_t until; // a call: when its page stops waiting
     };
     void flush();
+    bool expired(const Entry& entry) const { return entry.kind == MessageKind::Call && m_clock() >= entry.until; }
+    // Lets go of the calls whose pages no longer wait (the oldest first: calls wait in the order they came).
+    void dropExpiredCalls();
+    void erase(std::list<Entry>::iterator entry);
+    void noteDropped();
+    // The client has read nothing for the silence limit.
+    bool silentTooLong() const { return m_clock() - m_lastTaken >= s_silenceLimitMs; }
+    bool awaitedWaits() const { return m_awaitedCount != 0 || !m_callEntries.empty(); }
     // Whether a message of `bytes` and `kind` may wait, after pushing out page traffic where that makes room.
     bool admit(size_t bytes, MessageKind kind);
     bool fits(size_t bytes, size_t maxBytes, size_t maxCount) const
@@ -76,13 +102,22 @@ private:
         return m_pendingBytes + bytes <= maxBytes && m_pending.size() < maxCount;
     }
     void dropOldestPageEntry();
-    int giveUp();
+    int giveUp(const wchar_t* why);
 
     std::function<int(const std::string&)> m_sendFrame;
     std::function<void()> m_clientGone;
     std::list<Entry> m_pending;
     // The page traffic among m_pending, oldest first.
     std::deque<std::list<Entry>::iterator> m_pageEntries;
+    // The calls among m_pending, oldest first, and how many Awaited entries wait.
+    std::deque<std::list<Entry>::iterator> m_callEntries;
+    size_t m_awaitedCount = 0;
+    std::function<uint64_t()> m_clock = [] { return (uint64_t)GetTickCount64(); };
+    uint32_t m_callLifetimeMs = 3000;
+    static uint32_t s_silenceLimitMs;
+    // When the link last took a frame of what waits (or refused its first, when the client stopped reading).
+    uint64_t m_lastTaken = 0;
+    bool m_silenceLogged = false;
     size_t m_pendingBytes = 0;
     size_t m_pageBytes = 0;
     uint32_t m_timerId = 0;

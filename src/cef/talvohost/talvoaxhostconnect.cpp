@@ -2,6 +2,7 @@
 
 #include "axhostmsg.h"
 #include "crashreporter.h"
+#include "hostglobals.h"
 #include "include/cef_cookie.h"
 #include "logline.h"
 #include "talvohostmodulemgr.h"
@@ -90,6 +91,7 @@ int32_t OpConnectService::send(int32_t clientId, const std::string& body, Messag
     std::string frame;
     MsgWriter(frame).writeI32(clientId);
     frame += body;
+    m_outgoing.setCallLifetimeMs((uint32_t)g_replyTimeoutMs); // a page waits that long for its call's answer
     return m_outgoing.send(std::move(frame), kind);
 }
 
@@ -110,8 +112,8 @@ void OpConnectService::OnRecv(int type, const char* data, unsigned int length)
         ack.value = 0;
         std::string body;
         ack.marshal(body);
-        // The client waits for it: never dropped, however much else waits (a client that leaves even the
-        // reserve unread is taken as gone).
+        // The client waits for it: never dropped, however much else waits (a client that reads nothing while
+        // it waits is taken as gone).
         if (send(clientId, body, MessageKind::Awaited) != 0)
             TALVO_LOG("TalvoAxhost") << "failed to Send Ack to client";
     }

@@ -7,8 +7,8 @@
 // The SDK calls OnRecv and OnExit on the main thread; send is called there too. Created by the module manager
 // and kept until the process ends; there is no unbinding.
 //
-// A client that leaves unread what it waits for beyond the bound (OutgoingQueue) is taken as gone, as if it had
-// exited: nothing it sends afterwards is heard, every send to it fails at once, and the host closes (the pages'
+// A client that reads nothing for a bounded time while something it or a page waits for waits (OutgoingQueue)
+// is taken as gone, as if it had exited: nothing it sends afterwards is heard, every send to it fails at once, and the host closes (the pages'
 // calls waiting for it are answered at once, and the host's end closes the link, which ends the client's own
 // waits).
 #pragma once

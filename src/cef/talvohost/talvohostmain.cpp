@@ -2,6 +2,7 @@
 #include "crashreporter.h"
 #include "hostbuildconfig.h"
 #include "logline.h"
+#include "outgoingqueue.h"
 #include "pagelog.h"
 #include "talvohostmodulemgr.h"
 #include "windowmgr.h"
@@ -33,6 +34,7 @@ void setMyDllSearchDir()
 //   TALVO_TEST_HOST_NO_CLIENT_MS    how long a host that no client reached waits for one (30 s)
 //   TALVO_TEST_PAGELOG_SLOW_CLOCK   the page log's rate is counted on a clock this many times slower, so that a
 //                                   test's burst of page lines falls in one counting second however slow the run
+//   TALVO_TEST_CLIENT_SILENCE_MS    how long a client may read nothing while it or a page waits for it (60 s)
 UINT testSetting(const wchar_t* name)
 {
     wchar_t text[16] = {};
@@ -48,6 +50,8 @@ void applyTestSettings()
         TalvoHostModuleMgr::setNoClientLimitMs(ms);
     if (UINT slower = testSetting(L"TALVO_TEST_PAGELOG_SLOW_CLOCK"))
         PageLog::instance().setClock([slower] { return (uint64_t)GetTickCount64() / slower; });
+    if (UINT ms = testSetting(L"TALVO_TEST_CLIENT_SILENCE_MS"))
+        OutgoingQueue::setSilenceLimitMsForTest(ms);
 }
 #endif
 } // namespace

@@ -719,10 +719,16 @@ bool RootWindow::onJsCall(const CefString& nameText, const CefString& argsText, 
     }
     else if (name == L"unregHotkey")
     {
-        // Only a combination this container holds is given back.
+        // Only a combination this container holds is given back, and only while its page waits for the answer:
+        // a page told it still holds the key does.
         auto it = m_hotkeys.find({args->GetInt("virtualKey"), args->GetInt("scanCode")});
         if (it == m_hotkeys.end())
             return false;
+        if (stillAsked && !stillAsked())
+        {
+            TALVO_PAGE_LOG("CEFTEMP") << "unregHotkey dropped: its page was answered before the window thread came";
+            return false;
+        }
         UnregisterHotKey(m_hwnd, windowcallpolicy::hotkeyId(it->first.first, it->first.second));
         m_hotkeys.erase(it);
     }
@@ -744,16 +750,29 @@ bool RootWindow::onJsCall(const CefString& nameText, const CefString& argsText, 
 void RootWindow::restoreHotkey(const std::pair<int, int>& key, const std::map<std::pair<int, int>, Hotkey>& before)
 {
     auto now = m_hotkeys.find(key);
-    if (now == m_hotkeys.end())
-        return;
     auto was = before.find(key);
-    if (was != before.end())
+    if (was == before.end())
     {
-        now->second = was->second;
+        if (now == m_hotkeys.end())
+            return;
+        UnregisterHotKey(m_hwnd, windowcallpolicy::hotkeyId(key.first, key.second));
+        m_hotkeys.erase(now);
         return;
     }
-    UnregisterHotKey(m_hwnd, windowcallpolicy::hotkeyId(key.first, key.second));
-    m_hotkeys.erase(now);
+    if (now == m_hotkeys.end())
+    {
+        // Given back meanwhile: taken again. The system gives it back to this window unless another program
+        // took the combination in the moment between.
+        if (!m_hwnd || !RegisterHotKey(m_hwnd, windowcallpolicy::hotkeyId(key.first, key.second), (UINT)key.second,
+                                       (UINT)key.first))
+        {
+            TALVO_PAGE_LOG("CEFTEMP") << "hot key " << key.first << "," << key.second
+                                      << " lost: the system did not give it back (error " << (unsigned)GetLastError()
+                                      << ")";
+            return;
+        }
+    }
+    m_hotkeys[key] = was->second;
 }
 
 void RootWindow::dropHotkeys(const std::wstring& keptOrigin)

@@ -94,8 +94,8 @@ public:
     // Window commands of pages and the hotkeys they register, by the rules of windowcallpolicy. A call of a
     // page (`pageUrl`: the URL of the page's main frame when it called; empty for the host's own calls) runs
     // only while the container's page is still of that origin. `placeClaimed`: an "openUrl" whose page window
-    // place was claimed already (the call takes it over). `stillAsked`: asked just before a hot key is taken;
-    // false (the page no longer waits for the answer) takes nothing. False when the call was refused or did
+    // place was claimed already (the call takes it over). `stillAsked`: asked just before a hot key is taken or
+    // given back; false (the page no longer waits for the answer) does nothing. False when the call was refused or did
     // nothing.
     bool onJsCall(const CefString& name, const CefString& args, const std::wstring& pageUrl = std::wstring(),
                   bool placeClaimed = false, const std::function<bool()>& stillAsked = nullptr);
@@ -120,9 +120,9 @@ public:
         std::wstring origin;
     };
     const std::map<std::pair<int, int>, Hotkey>& hotkeys() const { return m_hotkeys; }
-    // Undoes a "regHotkey" of `key` whose page was told it was not taken (it was answered before the call was
-    // done): the combination is given back to the system unless it was held in `before` (the hot keys as they
-    // were before the call), whose entry it then gets again.
+    // Undoes a "regHotkey" or "unregHotkey" of `key` whose page was told it was not done (it was answered before
+    // the call was): the combination is as in `before` (the hot keys as they were before the call) again, given
+    // back to the system when it was not held there, taken again with its entry when it was.
     void restoreHotkey(const std::pair<int, int>& key, const std::map<std::pair<int, int>, Hotkey>& before);
     // This is a page window: it holds one of the page windows' places until it is deleted.
     void holdPageWindowPlace() { m_holdsPageWindowPlace = true; }

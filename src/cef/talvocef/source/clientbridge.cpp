@@ -164,6 +164,8 @@ uint32_t g_lastClientSeq = 0;
 
 void answer(uint32_t seq, CefRefPtr<CefBrowser> replyTo, CefRefPtr<CefListValue> list)
 {
+    if (!list)
+        TALVO_PAGE_LOG_IN("CEF", "clientbridge::answer") << "a page's call ends unanswered: no client takes it";
     if (!replyTo)
     {
         settle(seq, list);
@@ -200,7 +202,7 @@ void sendCall(int browserId, const std::wstring& name, int id, uint32_t seq, con
     const std::string call = "{\"id\":" + std::to_string(id) + ",\"seq\":" + std::to_string(clientSeq) + "," +
                              body + "}";
     // A call that cannot reach the client (no link, or a client taken as gone) is answered with nothing at once.
-    if (!taskMgr->sendJsonCmd(container->id(), name, CefString(call).ToWString(), MessageKind::Awaited) &&
+    if (!taskMgr->sendJsonCmd(container->id(), name, CefString(call).ToWString(), MessageKind::Call) &&
         calls.erase(clientSeq) != 0)
         answer(seq, replyTo, nullptr);
 }

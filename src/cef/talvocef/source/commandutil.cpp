@@ -413,6 +413,8 @@ const int kWindowCallAnswerMs = 1000;
 // Window calls whose pages were answered before the UI thread had run them. While one of them is still
 // waiting there, the UI thread is busy: the next call is answered at once instead of holding every page again.
 std::atomic<int> g_lateWindowCalls{0};
+// Tests: runs on the UI thread after a window call a page is answered by was made, before its answer is given.
+std::function<void()> g_afterWindowCall;
 
 std::pair<int, int> hotkeyOf(const std::wstring& arguments)
 {
@@ -422,6 +424,11 @@ std::pair<int, int> hotkeyOf(const std::wstring& arguments)
     return args ? std::make_pair(args->GetInt("virtualKey"), args->GetInt("scanCode")) : std::make_pair(0, 0);
 }
 } // namespace
+
+void commandutil::setAfterWindowCallForTest(std::function<void()> hook)
+{
+    g_afterWindowCall = std::move(hook);
+}
 
 bool commandutil::callWindowFunctionAnswered(int browserId, const std::wstring& function,
                                              const std::wstring& arguments, const std::wstring& pageUrl)
@@ -455,14 +462,16 @@ bool commandutil::callWindowFunctionAnswered(int browserId, const std::wstring& 
             }
         }
         RootWindow* container = WindowMgr::getInstance()->getRootWindowByBrowserId(browserId);
+        const bool hotkey = function == L"regHotkey" || function == L"unregHotkey";
         // What the container held before, to put back should the page be answered before the call is done.
-        const auto before = container && function == L"regHotkey"
-                                ? container->hotkeys()
-                                : std::map<std::pair<int, int>, RootWindow::Hotkey>();
+        const auto before =
+            container && hotkey ? container->hotkeys() : std::map<std::pair<int, int>, RootWindow::Hotkey>();
         const bool taken = callWindowFunction(browserId, function, arguments, pageUrl, false, [answer] {
             std::lock_guard<std::mutex> hold(answer->lock);
             return !answer->answered;
         });
+        if (g_afterWindowCall)
+            g_afterWindowCall();
         bool late;
         {
             std::lock_guard<std::mutex> hold(answer->lock);
@@ -473,10 +482,11 @@ bool commandutil::callWindowFunctionAnswered(int browserId, const std::wstring& 
         }
         if (!late)
             return;
-        // The hot key the page was told it did not get is given back at the UI thread's next turn, before any
-        // later call of a page can reach it (the count below lets them post again). Given back in the same turn
-        // as its registration, after the thread had been held, Wine refused it as not registered.
-        if (taken && function == L"regHotkey")
+        // The hot key the page was told it did not get is given back, and the one it was told it still holds is
+        // taken again, at the UI thread's next turn, before any later call of a page can reach it (the count
+        // below lets them post again). Given back in the same turn as its registration, after the thread had
+        // been held, Wine refused it as not registered.
+        if (taken && hotkey)
             CefPostTask(TID_UI, CefCreateClosureTask([browserId, arguments, before] {
                 if (RootWindow* container = WindowMgr::getInstance()->getRootWindowByBrowserId(browserId))
                     container->restoreHotkey(hotkeyOf(arguments), before);

@@ -75,11 +75,13 @@ bool callWindowFunction(int browserId, const std::wstring& function, const std::
                         const std::function<bool()>& stillAsked = nullptr);
 // The same call (no page window place goes with it), answered by what the UI thread made of it. From another
 // thread the caller waits for the UI thread at most a second: a busy UI thread answers false ("not now"), a
-// call it comes to after that never runs, and a "regHotkey" it was running meanwhile takes no hot key (or gives
-// back the one it took in the moment the page was answered). While such a call still waits for the UI thread, the next one is answered false at once, so a busy
+// call it comes to after that never runs, and a "regHotkey" or "unregHotkey" it was running meanwhile changes
+// nothing (or undoes what it did in the moment the page was answered). While such a call still waits for the UI thread, the next one is answered false at once, so a busy
 // UI thread holds the pages' scripts (one thread for all pages in single-process mode) for a second at most.
 bool callWindowFunctionAnswered(int browserId, const std::wstring& function, const std::wstring& arguments,
                                 const std::wstring& pageUrl);
+// Tests: `hook` runs on the UI thread between making such a call and handing its answer over (null: nothing).
+void setAfterWindowCallForTest(std::function<void()> hook);
 
 // "dataRequst2BrowserMessage" in the browser process: six items, item 0 the module (1 or more), item 5 the
 // module's argument list. Module 200 goes to the window-move handler; other modules are handled by doing

@@ -15,14 +15,17 @@ namespace
 struct FakeLink
 {
     bool reading = true;
-    int error = 0; // given for every frame while reading
+    size_t allowance = 0; // frames taken while not reading (a client that reads now and then)
+    int error = 0;        // given for every frame while reading
     std::vector<std::string> delivered;
     size_t offered = 0;
     int send(const std::string& frame)
     {
         ++offered;
-        if (!reading)
+        if (!reading && allowance == 0)
             return ITransfer::kBusy;
+        if (!reading)
+            --allowance;
         if (error == 0)
             delivered.push_back(frame);
         return error;
@@ -164,5 +167,107 @@ TEST(OutgoingQueue, AClientThatLeavesTheReserveUnreadIsTakenAsGone)
                   (std::vector<std::wstring>{
                       L"the client is not reading: messages wait in the host, frames are held back",
                       L"the client has left what it waits for unread beyond the bound: it is taken as gone"}));
+    }
+}
+
+namespace
+{
+// A queue on a clock the test moves, with a silence limit of 1 s.
+struct ClockedQueue
+{
+    FakeLink link;
+    uint64_t now = 1000000;
+    int gone = 0;
+    OutgoingQueue queue{[this](const std::string& f) { return link.send(f); }, [this] { ++gone; }};
+    ClockedQueue()
+    {
+        OutgoingQueue::setSilenceLimitMsForTest(1000);
+        queue.setClockForTest([this] { return now; });
+    }
+    ~ClockedQueue() { OutgoingQueue::setSilenceLimitMsForTest(OutgoingQueue::kSilenceLimitMs); }
+};
+} // namespace
+
+// A client is taken as gone only when it reads nothing at all for the limit while something that it or a page
+// waits for waits: one that reads, however slowly, never is; nor one for which only page traffic, ordinary
+// messages or calls whose pages stopped waiting are left.
+TEST(OutgoingQueue, OnlyAClientThatReadsNothingWhileItIsWaitedForIsTakenAsGone)
+{
+    const struct
+    {
+        const char* what;
+        MessageKind kind; // of the message that waits behind twenty ordinary ones
+        uint32_t callLifetimeMs;
+        size_t readsPerStep; // frames the client reads every 250 ms
+        bool gone;
+    } rows[] = {
+        {"an acknowledgement, the client reading nothing", MessageKind::Awaited, 0, 0, true},
+        {"a page's call, the client reading nothing", MessageKind::Call, 3000, 0, true},
+        {"an acknowledgement, the client reading one message every 250 ms", MessageKind::Awaited, 0, 1, false},
+        {"a page's call, the client reading one message every 250 ms", MessageKind::Call, 3000, 1, false},
+        {"page traffic, the client reading nothing", MessageKind::Page, 0, 0, false},
+        {"a call whose page stopped waiting after 500 ms, the client reading nothing", MessageKind::Call, 500, 0,
+         false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        LogCapture capture;
+        ClockedQueue q;
+        q.queue.setCallLifetimeMs(row.callLifetimeMs);
+        q.link.reading = false;
+        for (int i = 0; i < 20; ++i)
+            q.queue.send("ordinary");
+        ASSERT_EQ(q.queue.send("waited", row.kind), 0);
+        // Eight steps of 250 ms: the limit (1 s) is reached at the fourth.
+        for (int step = 1; step <= 8; ++step)
+        {
+            q.now += 250;
+            q.link.allowance = row.readsPerStep;
+            ASSERT_TRUE(talvotest::pumpTimerTicks(OutgoingQueue::kRetryMs, "the queue's retry timer"));
+            ASSERT_EQ(q.queue.clientGone(), row.gone && step >= 4) << "after " << step * 250 << " ms";
+        }
+        if (row.gone)
+            ASSERT_TRUE(talvotest::pumpUntil([&] { return q.gone != 0; }, "the owner hears that the client is gone"));
+        EXPECT_EQ(q.gone, row.gone ? 1 : 0);
+        EXPECT_EQ(q.link.delivered.size(), 8 * row.readsPerStep);
+    }
+}
+
+// A call whose page no longer waits is never sent, and it gives its room to what is still waited for: a client
+// that reads slowly while a page's calls time out one after another never finds the reserve full.
+TEST(OutgoingQueue, CallsNobodyWaitsForAreNotSentAndMakeRoom)
+{
+    {
+        ClockedQueue q;
+        q.queue.setCallLifetimeMs(500);
+        q.link.reading = false;
+        q.queue.send("before");
+        q.queue.send("late call", MessageKind::Call);
+        q.now += 500;
+        q.queue.send("live call", MessageKind::Call);
+        q.link.reading = true;
+        q.queue.send("after");
+        EXPECT_EQ(q.link.delivered, (std::vector<std::string>{"before", "live call", "after"}));
+    }
+    {
+        ClockedQueue q;
+        q.queue.setCallLifetimeMs(500);
+        q.link.reading = false;
+        for (size_t i = 0; i < OutgoingQueue::kMaxPendingCount; ++i)
+            q.queue.send("ordinary");
+        // More calls than the reserve holds, a hundred every 500 ms: the pages of each hundred stop waiting as the
+        // next come. The client reads one message every 500 ms, so it is never silent for the limit.
+        for (size_t i = 0; i <= OutgoingQueue::kMaxPendingCount; ++i)
+        {
+            if (i % 100 == 0)
+            {
+                q.now += 500;
+                q.link.allowance = 1;
+            }
+            ASSERT_EQ(q.queue.send("call", MessageKind::Call), 0) << "call " << i;
+        }
+        EXPECT_FALSE(q.queue.clientGone());
+        EXPECT_LE(q.queue.pendingCount(), OutgoingQueue::kMaxPendingCount + 100);
     }
 }

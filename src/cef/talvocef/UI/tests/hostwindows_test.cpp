@@ -2,6 +2,8 @@
 // what reaches the window), the key and mouse flags of off-screen input, the frameless helper's styles and the
 // child hooks' hit-tests, and the window manager's table (a closed window leaves no entry, id 0 is kept until
 // the last window goes).
+#include "../../../talvohost/tests/logcapture.h"
+#include "commandutil.h"
 #include "fakev8/fakev8.h"
 #include "framelesswindowhelper.h"
 #include "jsbridge.h"
@@ -451,6 +453,17 @@ struct PageContainer
     }
 };
 
+// The container's entry for a combination (null: it holds none), found by walking the map: the tests are built
+// without optimisation, and a copy of the map's own lookup made here may be linked in place of the optimised
+// host's, whose callers count on registers that copy does not keep.
+const RootWindow::Hotkey* heldHotkey(RootWindow* window, int vk, int modifiers)
+{
+    for (const auto& entry : window->hotkeys())
+        if (entry.first == std::make_pair(vk, modifiers))
+            return &entry.second;
+    return nullptr;
+}
+
 // Presses the combination on the keyboard as a person does: the modifiers down, the key, all up again.
 void press(int vk, int modifiers)
 {
@@ -546,7 +559,7 @@ TEST(WindowCommands, EachHotKeyIsHeldOnItsOwn)
         const size_t before = page.frame->scripts().size();
         for (const Combination& c : combinations)
         {
-            const bool held = page.window->hotkeys().count({c.vk, c.modifiers}) != 0;
+            const bool held = heldHotkey(page.window, c.vk, c.modifiers) != nullptr;
             const bool taken = RegisterHotKey(other, 1, (UINT)c.modifiers, (UINT)c.vk) != FALSE;
             if (taken)
                 UnregisterHotKey(other, 1);
@@ -628,6 +641,9 @@ TEST(WindowCommandsChild, APageIsAnsweredWhetherItsHotKeyWasTaken)
     settings.single_process = 1;
     settings.windowless_rendering_enabled = 1;
     ASSERT_TRUE(CefInitialize(CefMainArgs(GetModuleHandleW(nullptr)), settings, nullptr, nullptr));
+    // A page's call the client answers waits far longer than any run of this test: a hot-key call waits for
+    // the window thread a second, never that long.
+    g_replyTimeoutMs = 3600000;
     {
         const std::string url = "http://127.0.0.1/page.html";
         PageContainer page(-24, url);
@@ -644,6 +660,7 @@ TEST(WindowCommandsChild, APageIsAnsweredWhetherItsHotKeyWasTaken)
             Serves,          // it runs the call while the page waits
             BusyTillAnswered, // it comes to the call only after the page was answered
             InsideTillAnswered, // it is inside the call when the page is answered
+            DoneTillAnswered,   // it has made the call, but hands the answer over only after the page was answered
         };
         // Where the combination is after the call.
         enum class Held
@@ -672,15 +689,53 @@ TEST(WindowCommandsChild, APageIsAnsweredWhetherItsHotKeyWasTaken)
              "giving back a hot key the page does not hold"},
             {"regHotkey", VK_F10, ctrlAlt, "later", Window::InsideTillAnswered, "{ret:i-1}", Held::ByPage,
              "a held hot key taken again while the window thread is inside the call"},
+            {"regHotkey", VK_F10, ctrlAlt, "later", Window::DoneTillAnswered, "{ret:i-1}", Held::ByPage,
+             "a held hot key taken again, the call made when the page was answered"},
+            {"unregHotkey", VK_F10, ctrlAlt, "", Window::InsideTillAnswered, "{ret:i-1}", Held::ByPage,
+             "giving back a held hot key while the window thread is inside the call"},
+            {"unregHotkey", VK_F10, ctrlAlt, "", Window::DoneTillAnswered, "{ret:i-1}", Held::ByPage,
+             "giving back a held hot key, the call made when the page was answered"},
             {"unregHotkey", VK_F10, ctrlAlt, "", Window::Serves, "{ret:i0}", Held::ByNobody,
              "giving back a held hot key"},
             {"regHotkey", VK_F10, ctrlAlt, "onKey", Window::BusyTillAnswered, "{ret:i-1}", Held::ByNobody,
              "a free hot key while the window thread is busy"},
             {"regHotkey", VK_F10, ctrlAlt, "onKey", Window::InsideTillAnswered, "{ret:i-1}", Held::ByNobody,
              "a free hot key while the window thread is inside the call"},
+            {"regHotkey", VK_F10, ctrlAlt, "onKey", Window::DoneTillAnswered, "{ret:i-1}", Held::ByNobody,
+             "a free hot key, the call made when the page was answered"},
             {"regHotkey", VK_F10, ctrlAlt, "onKey", Window::Serves, "{ret:i0}", Held::ByPage,
              "a free hot key once the window thread serves again"},
         };
+        // A window thread busy past a page's answer is remembered until it has taken that call: of three calls
+        // made meanwhile only the first waits for it, the others are answered "not now" at once (the log says
+        // which), so a busy window thread holds the pages' scripts for a second at most.
+        {
+            LogCapture capture;
+            const std::string call = "dataRequest({command:'talvo.inner.cefwindowscall', parameters:{fun:'regHotkey', "
+                                     "args:'{\"virtualKey\":123,\"scanCode\":3,\"callBack\":\"onKey\"}'}}).ret";
+            std::string out;
+            std::atomic<bool> done{false};
+            CefPostTask(TID_RENDERER, CefCreateClosureTask([&] {
+                CefRefPtr<CefV8Value> value;
+                CefRefPtr<CefV8Exception> error;
+                out = context->Eval("var a = " + call + "; var b = " + call + "; var c = " + call +
+                                        "; a + ' ' + b + ' ' + c",
+                                    value, error)
+                          ? fakev8::dump(value)
+                          : "throw";
+                done = true;
+            }));
+            ASSERT_TRUE(talvotest::waitUntil([&] { return done.load(); }, "the page's answers, the window thread busy"));
+            talvotest::pumpPending(); // the window thread comes to the calls
+            EXPECT_EQ(out, "s\"-1 -1 -1\"");
+            const auto lines = capture.texts("CEF");
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), L"regHotkey refused: the window thread is busy"), 1)
+                << "each call waited for the window thread";
+            EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                                 L"regHotkey refused: the window thread has not yet taken an earlier call"),
+                      2);
+            EXPECT_TRUE(page.window->hotkeys().empty());
+        }
         HWND other = plainWindow(WS_POPUP, 10, 10);
         ASSERT_TRUE(RegisterHotKey(other, 1, ctrlAlt, VK_F9));
         HWND probe = plainWindow(WS_POPUP, 10, 10);
@@ -693,10 +748,14 @@ TEST(WindowCommandsChild, APageIsAnsweredWhetherItsHotKeyWasTaken)
             args += "}";
             const std::string script = std::string("dataRequest({command:'talvo.inner.cefwindowscall', parameters:") +
                                        "{fun:'" + step.fun + "', args:'" + args + "'}})";
+            LogCapture capture;
             std::string out;
             std::atomic<bool> done{false};
             if (step.window == Window::InsideTillAnswered)
                 page.frame->holdUiReadsUntil([&] { return done.load(); });
+            if (step.window == Window::DoneTillAnswered)
+                commandutil::setAfterWindowCallForTest(
+                    [&] { talvotest::waitUntil([&] { return done.load(); }, "the page's answer, the call made"); });
             // The page's script runs on the renderer thread while this, the UI thread, serves the window call.
             CefPostTask(TID_RENDERER, CefCreateClosureTask([&] {
                 CefRefPtr<CefV8Value> value;
@@ -710,13 +769,25 @@ TEST(WindowCommandsChild, APageIsAnsweredWhetherItsHotKeyWasTaken)
             CefTestPumpUntil([&] { return done.load(); });
             talvotest::pumpPending(); // the window thread comes to what is left of the call
             page.frame->holdUiReadsUntil(nullptr);
+            commandutil::setAfterWindowCallForTest(nullptr);
             EXPECT_EQ(out, step.answer) << step.what;
-            // The page holds the combination exactly when it was told so (or held it before).
-            const auto held = page.window->hotkeys().find({step.vk, step.modifiers});
-            EXPECT_EQ(held != page.window->hotkeys().end(), step.after == Held::ByPage) << step.what;
-            if (held != page.window->hotkeys().end() && step.window != Window::Serves)
+            // A call the window thread was inside of when its page was answered does nothing (not something it
+            // then has to undo).
+            if (step.window == Window::InsideTillAnswered)
             {
-                EXPECT_EQ(held->second.callback, L"onKey") << step.what << ": the callback it had is gone";
+                const auto lines = capture.texts("CEFTEMP");
+                EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                                     std::wstring(step.fun, step.fun + strlen(step.fun)) +
+                                         L" dropped: its page was answered before the window thread came"),
+                          1)
+                    << step.what;
+            }
+            // The page holds the combination exactly when it was told so (or held it before).
+            const RootWindow::Hotkey* held = heldHotkey(page.window, step.vk, step.modifiers);
+            EXPECT_EQ(held != nullptr, step.after == Held::ByPage) << step.what;
+            if (held && step.window != Window::Serves)
+            {
+                EXPECT_EQ(held->callback, L"onKey") << step.what << ": the callback it had is gone";
             }
             const bool free = RegisterHotKey(probe, 1, (UINT)step.modifiers, (UINT)step.vk) != FALSE;
             if (free)

@@ -13,6 +13,10 @@
 //   mouse    COUNT mouse moves for a page in one burst, a click after every 1000, then a connect
 //   sparse   a page that calls a command taking a list COUNT times, each time with a sparse array whose length
 //            says millions or billions (every call refused before a list is made)
+//   slowread eight pages flood the client with their commands (of 40 characters) and a ninth calls it without end (each call waits
+//            1 ms, the driver's h5.ini), while the client reads one message every 50 ms and answers the calls it
+//            reads: COUNT messages (four minutes for 4,800), then it reads everything and must find the host there;
+//            slowreadmulti: the same with each page in a renderer process of its own (the calls come much faster)
 //   storm    a client's connect storm: COUNT connects of new client ids, each answered before the next, then
 //            COUNT connect and disconnect pairs; then the same written in one go before the client reads a single
 //            answer (the host's answers and the client's frames cross in the pipe at once, both ends busy)
@@ -22,6 +26,7 @@
 // the end, prints both, and fails when memory grew by more than kMemorySlack or handles (the host's entries in the
 // system's handle table, as GetProcessHandleCount reads 0 under Wine), the file descriptors of the Linux process
 // that runs it, or its window-system objects by more than kHandleSlack. Then the client exits and the host must end. Exit code 0 when everything held.
+#include "clientanswers.h"
 #include "clientmessages.h"
 #include "hostprocess.h"
 #include "hostusage.h"
@@ -286,24 +291,29 @@ struct RawLink
         return TalvoSdkWire::writeAll(pipe, writeEvent, bytes.data(), (DWORD)bytes.size());
     }
     bool send(const std::string& frame) { return write(header(101, (uint32_t)frame.size()) + frame); }
-    // Reads frames until an acknowledgement for `cid` came (everything before it is dropped).
-    bool readUntilAck(int32_t cid)
+    // Reads the next frame; a page's call among them is answered with [0] when `answers` is given.
+    bool read(TransferFrame& f, ClientAnswers* answers = nullptr)
     {
-        for (;;)
-        {
-            uint8_t h[8];
-            uint32_t type, length;
-            if (!TalvoSdkWire::readExact(pipe, readEvent, h, 8, kSafetyNetMs))
-                return false;
-            memcpy(&type, h, 4);
-            memcpy(&length, h + 4, 4);
-            std::string data(length, '\0');
-            if (length && !TalvoSdkWire::readExact(pipe, readEvent, &data[0], length, kSafetyNetMs))
-                return false;
-            TransferFrame f{type, data};
+        uint8_t h[8];
+        uint32_t length;
+        if (!TalvoSdkWire::readExact(pipe, readEvent, h, 8, kSafetyNetMs))
+            return false;
+        memcpy(&f.type, h, 4);
+        memcpy(&length, h + 4, 4);
+        f.data.assign(length, '\0');
+        if (length && !TalvoSdkWire::readExact(pipe, readEvent, &f.data[0], length, kSafetyNetMs))
+            return false;
+        std::string reply;
+        return !answers || f.type != 101 || !answers->answerFor(f.data, reply) || send(reply);
+    }
+    // Reads frames until an acknowledgement for `cid` came (everything before it is dropped).
+    bool readUntilAck(int32_t cid, ClientAnswers* answers = nullptr)
+    {
+        TransferFrame f;
+        while (read(f, answers))
             if (messageId(f) == 2 && clientOf(f) == cid)
                 return true;
-        }
+        return false;
     }
 };
 } // namespace
@@ -320,7 +330,8 @@ int wmain(int argc, wchar_t** argv)
     if (scenario == L"nocef")
         SetEnvironmentVariableW(L"TALVO_CEF_NO_CONTEXT", L"1");
     HostProcess host;
-    if (!host.start(hostExe, L"-singleprocess"))
+    const bool multi = scenario == L"slowreadmulti";
+    if (!host.start(hostExe, multi ? L"-multiprocess" : L"-singleprocess"))
     {
         printf("FAIL: cannot start the host: %s\n", host.error().c_str());
         return 1;
@@ -361,6 +372,55 @@ int wmain(int argc, wchar_t** argv)
         // Reading again: everything the host kept comes, then the answer to a fresh connect.
         ok = ok && link.send(ClientMsg::frame(kProbeId, 1)) && link.readUntilAck(kProbeId);
         printf(ok ? "the host answers a connect once the client reads again\n" : "FAIL: no answer after reading again\n");
+        uint32_t code = 0;
+        link.write(RawLink::header(TalvoSdkWire::kExit, 4) + std::string(reinterpret_cast<char*>(&code), 4));
+    }
+    else if (scenario == L"slowread" || multi)
+    {
+        RawLink link;
+        ClientAnswers answers;
+        ok = link.open(host);
+        for (int32_t id = 1; ok && id <= 9; ++id)
+            ok = link.send(ClientMsg::frame(id, 1)) &&
+                 link.send(newTask(id, page + (id < 9 ? L"?flood&small" : L"?call"), 200, 100));
+        // Every page subscribes (a call, answered) and then says it is ready; then the floods and the calls start.
+        TransferFrame f;
+        for (int ready = 0; ok && ready < 9;)
+        {
+            ok = link.read(f, &answers);
+            std::string text;
+            ready += ok && messageId(f) == 113 && ClientMsg::Reader(f.data, 8).text(text) &&
+                     text.find("{\"Cmd\":\"ready\"") == 0;
+        }
+        for (int32_t id = 1; ok && id <= 9; ++id)
+        {
+            ClientMsg::Writer w;
+            w.text(std::string("\0\0", 2) +
+                   "{\"Cmd\":\"fireEvent\",\"Args\":[\"talvo.event.mic.onusermove\",\"[0,0]\"]}");
+            ok = link.send(ClientMsg::frame(id, 113, w.bytes()));
+        }
+        if (!ok)
+            printf("FAIL: the pages did not start\n");
+        const ULONGLONG started = GetTickCount64();
+        long read = 0;
+        for (; ok && read < count; ++read)
+        {
+            Sleep(50); // the slow client's pace, not a wait for the host
+            ok = link.read(f, &answers);
+            if (read + 1 == count / 5)
+                before = measure(host, process);
+        }
+        if (!ok)
+            printf("FAIL: the host closed the link after %ld messages read in %.0f s\n", read,
+                   (GetTickCount64() - started) / 1000.0);
+        else
+            printf("%ld messages read one every 50 ms in %.0f s, %u calls answered\n", read,
+                   (GetTickCount64() - started) / 1000.0, answers.calls());
+        after = measure(host, process);
+        // Reading at full speed: everything the host kept comes, then the answer to a fresh connect.
+        ok = ok && link.send(ClientMsg::frame(kProbeId, 1)) && link.readUntilAck(kProbeId, &answers);
+        printf(ok ? "the host answers a connect once the client reads at full speed\n"
+                  : "FAIL: no answer to a connect\n");
         uint32_t code = 0;
         link.write(RawLink::header(TalvoSdkWire::kExit, 4) + std::string(reinterpret_cast<char*>(&code), 4));
     }

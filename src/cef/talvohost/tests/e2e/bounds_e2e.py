@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """A client that keeps going for a long time, against the host (tests/bounds/hostbounds.cpp).
 
-    bounds_e2e.py SCENARIO [COUNT]     SCENARIO: frames, cursors, noread, nocef, mouse, sparse, storm
+    bounds_e2e.py SCENARIO [COUNT]     SCENARIO: frames, cursors, noread, nocef, mouse, sparse, storm, slowread,
+                                       slowreadmulti
 
 The suite runs each scenario with a count that a loaded machine gets through quickly; tools/host-endurance.sh
 runs them with the long counts. The host's memory and handle count must stay flat, it must still answer a
 connect, and it must end when the client exits; the host's log must say what it left out or gave up.
 """
 import os
+import shutil
 import subprocess
 import sys
 
@@ -19,9 +21,13 @@ WINE_RUN = os.environ["TALVO_WINE_RUN"]
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 SUITE_COUNTS = {"frames": 300, "cursors": 400, "noread": 200, "nocef": 20, "mouse": 20000, "sparse": 2000,
-                "storm": 2500}
+                "storm": 2500, "slowread": 2000,
+                "slowreadmulti": 2000}
 PAGES = {"frames": "animated.html", "cursors": "cursors.html", "noread": "red.html", "nocef": "red.html",
-         "mouse": "red.html", "sparse": "sparse.html", "storm": "red.html"}
+         "mouse": "red.html", "sparse": "sparse.html", "storm": "red.html", "slowread": "clientgone.html",
+         "slowreadmulti": "clientgone.html"}
+# A host of its own beside an h5.ini for these scenarios: a page's call waits 1 ms for the client's answer.
+INI = {"slowread": "[cfg]\r\nreplytimeout=1\r\n", "slowreadmulti": "[cfg]\r\nreplytimeout=1\r\n"}
 # What the host's log must show for the scenario.
 LOG_SAYS = {
     "noread": ["TalvoAxhost|the client is not reading: messages wait in the host, frames are held back",
@@ -49,7 +55,15 @@ def main():
         "APPLICATION_ROOT_PATH": win(os.path.join(BIN, "platform/talvoplatformsdk")),
         "TALVO_TEST_HOST_QUIT_DELAY_MS": "200",
     })
-    host = win(os.path.join(BIN, "src/cef/talvohost/testbuild/talvohost.exe"))
+    host_path = os.path.join(BIN, "src/cef/talvohost/testbuild/talvohost.exe")
+    if scenario in INI:
+        folder = os.path.join(work, "inihost")
+        os.makedirs(folder, exist_ok=True)
+        shutil.copy(host_path, folder)
+        with open(os.path.join(folder, "h5.ini"), "w", newline="") as f:
+            f.write(INI[scenario])
+        host_path = os.path.join(folder, "talvohost.exe")
+    host = win(host_path)
     page = "file:///" + win(os.path.join(HERE, "pages", PAGES[scenario])).replace("\\", "/")
     driver = os.path.join(BIN, "src/cef/talvohost/hostbounds.exe")
     # The client's own waits end at the safety net; the limit on the whole run only catches a client that hangs,

@@ -5,7 +5,7 @@ served by the loopback server, in a Wine prefix of their own.
     pagecommands_e2e.py PageCommands.test_CASE      CASE is one of: pagelog, http, websocket, websocketmulti, events,
                                                     answers, answersmulti, loops, loopsmulti, rendererend, rendererends,
                                                     consoleflood, longstring, flood, floodmulti, notices,
-                                                    noticesmulti, menus, acts, actsmulti
+                                                    noticesmulti, menus, acts, actsmulti, clientgone
 """
 import json
 import os
@@ -424,6 +424,42 @@ wait-exit 0
                                  ini="[cfg]\nreplytimeout=%d\n" % LONG_REPLY_TIMEOUT_MS)
         refusals = [t for c, t in log if "refused: the page sends its client more than" in t]
         self.assertTrue(refusals, "the host's log does not say that it refused the flood")
+
+    def test_clientgone(self):
+        # A client stops reading while a page floods it, and another page makes a client-answered call: once the
+        # client has read nothing for the bound (shortened here) while the call waits, it is taken as gone, the host
+        # closes, and the page's call ends at once, unanswered, never after its reply time (a minute here). Made
+        # once the bound has passed, the call cannot be sent and ends there; made before, it waits and the host's
+        # close ends it.
+        rows = [("made after the bound", 1000, "the client has read nothing for 1000 ms"),
+                ("waiting at the bound", 4000, "the client is not reading: messages wait in the host")]
+        fire = lambda n: json.dumps({"Cmd": "fireEvent", "Args": ["talvo.event.mic.onusermove", "[%d,0]" % n]})
+        for k, (what, bound, before_call) in enumerate(rows):
+            with self.subTest(what):
+                texts = {"FIRE": fire(1), "BEFORE_CALL": before_call, "TALVO_TEST_CLIENT_SILENCE_MS": str(bound),
+                         "READY_FLOOD": client_json("ready", "flood"), "READY_CALL": client_json("ready", "call")}
+                script = """start ${TALVOHOST} ${HOSTARGS}
+connect 5
+connect 6
+answer-mode answer quiet
+newtask 5 url=${PAGE}?flood param="0|0|320|240"
+expect 5 113 text ${READY_FLOOD}
+newtask 6 url=${PAGE}?call param="0|0|320|240"
+expect 6 113 text ${READY_CALL}
+reading off
+json 5 ${FIRE}
+wait-log ${BEFORE_CALL}
+json 6 ${FIRE}
+wait-exit
+"""
+                log, _ = self.run_script("clientgone%d" % k, "clientgone.html", texts, script=script, testbuild=True,
+                                         ini="[cfg]\nreplytimeout=%d\n" % LONG_REPLY_TIMEOUT_MS)
+                text = "\n".join("%s|%s" % l for l in log)
+                self.assertIn("TalvoAxhost|the client has read nothing for too long while it is waited for: it is "
+                              "taken as gone", text)
+                # Said where the call is answered (the page's own thread may not run again before the host ends).
+                self.assertIn("CEF|a page's call ends unanswered: no client takes it", text)
+                self.assertNotIn("no answer from the client to talvo.user.getuserinfo", text)
 
     def test_notices(self):
         self.notices("-singleprocess")
