@@ -760,6 +760,7 @@ def windowed_outcomes(p, server):
     and so the files gone are not "done": the same picture, exit 2, and the uninstaller, its record and the
     registration stay for the next run; a read-only file left shows the same picture with what was left (exit 2)."""
     run = Run(p, server)
+    p.set_reg(RUN_KEY, "Talvo", I + "Talvo.exe")
     stray = stray_copy(p)
     locked = PRODUCT_KEY + "\\Locked"
     locked_below_hkcu = locked[len("HKCU\\"):]
