@@ -772,8 +772,9 @@ def windowed_outcomes(p, server):
     def check_key_kept():
         check((p.reg_values(PRODUCT_KEY) or {}).get("InstallDir") == I, "the product key stays, naming the folder: %r"
               % p.reg_values(PRODUCT_KEY))
-        check(sorted(os.listdir(p.host(TARGET))) == ["TalvoInstall.record", "Uninstall.exe"],
-              "everything else is gone, and what runs the uninstall again stays: %r" % sorted(os.listdir(p.host(TARGET))))
+        left = sorted(os.listdir(p.host(TARGET))) if os.path.isdir(p.host(TARGET)) else None
+        check(left == ["TalvoInstall.record", "Uninstall.exe"],
+              "everything else is gone, and what runs the uninstall again stays: %r" % left)
         check_registration_kept(run)
         check("TalvoUninstallCore::_cleanRegistry, keep Software\\kestrova\\talvo: not all of it can be read."
               in run.log(), "the unreadable key is logged:\n%s" % "\n".join(run.log()[-12:]))
