@@ -212,7 +212,8 @@ class Prefix:
         values, in_key = {}, False
         for line in text.splitlines():
             if line.startswith("["):
-                in_key = line.strip()[1:-1].lower() == key.lower().replace("hkcu", "hkey_current_user")
+                in_key = line.strip()[1:-1].lower() == re.sub(r"^hkcu\\", r"hkey_current_user\\",
+                                                              re.sub(r"^hklm\\", r"hkey_local_machine\\", key.lower()))
                 continue
             m = re.match(r'^"((?:[^"\\]|\\.)*)"="((?:[^"\\]|\\.)*)"$', line)
             if in_key and m:

@@ -448,6 +448,8 @@ TEST(Clipboard, CutTakesNothingOutWhenATimerChangedTheEditMeanwhile)
          L"D:\\Games\\y", 10, 10},
         {"the same text, another selection", 3, 10, L"Talvo\\x", [](EditInWindow& f) { f.select(0, 2); },
          L"C:\\Talvo\\x", 0, 2},
+        {"the same text and caret, only the anchor moved", 3, 10, L"Talvo\\x",
+         [](EditInWindow& f) { f.select(6, 10); }, L"C:\\Talvo\\x", 6, 10},
     };
     for (const Case& c : cases)
     {

@@ -1,5 +1,6 @@
 #include "movedaside.h"
 
+#include "installrecord.h"
 #include "nofollow.h"
 #include "setuplog.h"
 #include "setuppaths.h"
@@ -95,6 +96,17 @@ void removeMovedAside(const std::wstring& copiesRoot)
         {
             setupLog(L"removeMovedAside, the note %ls names no uninstaller moved beside an install folder: %ls",
                      note.c_str(), visibleText(noted).c_str());
+            continue;
+        }
+        // The note is in the user's AppData, where any program may write one: it is no proof of itself. A file
+        // goes only beside a folder the install record marks as the client's (a later install there, whose
+        // setup program starts); until then, or when none comes, the deletion at the next start of Windows
+        // takes it.
+        InstallRecord record;
+        if (!record.load(installFolder))
+        {
+            setupLog(L"removeMovedAside, %ls stays: no install record is in %ls.", visibleText(aside).c_str(),
+                     visibleText(installFolder).c_str());
             continue;
         }
         DWORD error = 0;

@@ -14,9 +14,10 @@
 bool noteMovedAside(const std::wstring& copyFolder, const std::wstring& installFolder, const std::wstring& aside);
 // Deletes every program a note in a folder of `copiesRoot` ("<AppData>\kestrova\talvo\setup\uninstall\" when
 // empty) names, and then the note. Only a file of that form of name directly beside the install folder the note
-// names is deleted (the folder is in the user's AppData, where any program may write: a note naming a file
-// anywhere else deletes nothing), and never through a link; one still running stays, with its note, for the
-// next start.
+// names, while that folder holds the client's install record, is deleted (the note is in the user's AppData,
+// where any program may write: a note naming a file anywhere else, or beside a folder no record marks as the
+// client's, deletes nothing), and never through a link; one still running stays, with its note, for the next
+// start.
 void removeMovedAside(const std::wstring& copiesRoot = std::wstring());
 // Whether the file name of `path` is that of a moved-aside uninstaller: "Uninstall.exe.~uninstall", eight
 // hexadecimal digits, ".old" (case ignored).

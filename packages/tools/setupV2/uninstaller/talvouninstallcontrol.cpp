@@ -82,9 +82,14 @@ void TalvoUninstallControl::_initPath()
 
 void TalvoUninstallControl::uninstall()
 {
+    uninstallWith(GetCommandLineW());
+}
+
+void TalvoUninstallControl::uninstallWith(const std::wstring& commandLine)
+{
     std::wstring path;
     bool silentDelete = false;
-    m_runModel = _getRunModel(GetCommandLineW(), &path, &silentDelete);
+    m_runModel = _getRunModel(commandLine, &path, &silentDelete);
     setupLog(L"TalvoUninstallControl::uninstall, run model is %d.", m_runModel);
     // A silent switch makes a silent run whatever its path: "-silence" (model 1), and "-silencedelete" unless a
     // "-delete" of an existing folder makes the run the windowed delete. A "-silencedelete" whose folder is gone falls
@@ -227,7 +232,14 @@ void TalvoUninstallControl::_finishClean()
     if (m_core->cleanOutcome() == TalvoFileCleaner::Emptied)
     {
         m_core->removeRegistration();
-        m_core->finishRemoval();
+        // What of the registration had to stay (a key or shortcut that could not be read whole) is left for a
+        // later run, and so is what runs it: the uninstaller and its record stay, the rest is put back.
+        if (m_core->registrationKept().empty())
+            m_core->finishRemoval();
+        else
+            setupLog(L"TalvoUninstallControl::uninstall, %ls stays: the uninstaller and its record stay for the "
+                     L"next run.",
+                     m_core->registrationKept().c_str());
         if (m_core->cleanOutcome() != TalvoFileCleaner::Removed)
             m_core->restoreRegistration();
     }
@@ -239,13 +251,26 @@ void TalvoUninstallControl::_finishClean()
                  L"shortcuts of %ls stay.",
                  m_core->path().c_str());
     }
+    // The run's outcome is what is left, as the silent start judges its copy's: a run whose files all went
+    // while the product key or the uninstall entry naming the folder stays is incomplete.
+    m_deleteOutcome = outcomeOf(m_core->cleanOutcome());
+    if (m_deleteOutcome == UninstallSucceeded)
+    {
+        const std::wstring left = m_core->remainsOfInstall();
+        if (!left.empty())
+        {
+            setupLog(L"TalvoUninstallControl::uninstall, the files are gone, but %ls is still there: the uninstall "
+                     L"is incomplete.",
+                     left.c_str());
+            m_deleteOutcome = UninstallIncomplete;
+        }
+    }
 }
 
 void TalvoUninstallControl::onFinished()
 {
     _finishClean();
-    const int outcome = outcomeOf(m_core->cleanOutcome());
-    m_ui->onFinished(outcome, _outcomeText(outcome, m_core->path(), m_core->cleanVerdict()));
+    m_ui->onFinished(m_deleteOutcome, _outcomeText(m_deleteOutcome, m_core->path(), m_core->cleanVerdict()));
 }
 
 namespace
@@ -338,5 +363,5 @@ int TalvoUninstallControl::exitCode() const
     // The windowed start hands its work to the copy, or the user cancelled before anything was done.
     if (m_runModel == 0)
         return m_handedOver ? UninstallSucceeded : UninstallCancelled;
-    return outcomeOf(m_core->cleanOutcome());
+    return m_deleteOutcome >= 0 ? m_deleteOutcome : outcomeOf(m_core->cleanOutcome());
 }

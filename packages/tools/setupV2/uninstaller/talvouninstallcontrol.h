@@ -58,6 +58,8 @@ public:
 
     // Chooses the run model from the process command line and starts it (UI thread, once).
     void uninstall();
+    // The same with `commandLine` (whole, program first) for the process's.
+    void uninstallWith(const std::wstring& commandLine);
 
     // IUninstallControl
     void startCheck() override;
@@ -89,8 +91,8 @@ public:
 private:
     void _initPath();
     // After the delete, in this order: the registration and the shortcuts, then the uninstaller and its
-    // record (the registration is put back when those cannot go), then the setup data; all only with the
-    // files.
+    // record (the registration is put back when those cannot go, or when some of it had to stay), then the
+    // setup data; all only with the files. Judges the run's outcome by what is left.
     void _finishClean();
     // The delete as a silent run does it, in this thread, then the end of the run.
     void _deleteWithoutWindow();
@@ -104,4 +106,5 @@ private:
     bool m_busy = false;
     bool m_handedOver = false; // the windowed start has started its copy
     int m_copyExitCode = UninstallSucceeded;
+    int m_deleteOutcome = -1; // the delete models' outcome, judged by _finishClean (-1 before)
 };

@@ -275,64 +275,184 @@ void TalvoUninstallCore::_cleanRegistry()
         setupLog(L"TalvoUninstallCore::_cleanRegistry, keep the uninstall entry: it runs %ls.", command.c_str());
 }
 
-bool TalvoUninstallCore::_saveKey(const std::wstring& key, std::vector<std::wstring>* keys,
-                                  std::vector<SavedValue>* values)
+namespace
 {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
-        return false;
-    keys->push_back(key);
-    DWORD longestSubkey = 0, longestName = 0, longestData = 0;
-    RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, nullptr, &longestSubkey, nullptr, nullptr, &longestName,
-                     &longestData, nullptr, nullptr);
-    for (DWORD index = 0;; ++index)
+
+// Deletes the key a handle is open on, as that very key: for a handle opened with REG_OPTION_OPEN_LINK, the link
+// itself. (RegDeleteKey opens the key again by its name, and a name resolves through a link.)
+LSTATUS deleteOpenKey(HKEY handle)
+{
+    using NtDeleteKeyFunction = LONG(WINAPI*)(HANDLE);
+    using ErrorOfStatusFunction = ULONG(WINAPI*)(LONG);
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    static const auto ntDeleteKey =
+        reinterpret_cast<NtDeleteKeyFunction>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtDeleteKey")));
+    static const auto errorOfStatus = reinterpret_cast<ErrorOfStatusFunction>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError")));
+    if (!ntDeleteKey || !errorOfStatus)
+        return ERROR_CALL_NOT_IMPLEMENTED;
+    const LONG status = ntDeleteKey(handle);
+    return status == 0 ? ERROR_SUCCESS : LSTATUS(errorOfStatus(status));
+}
+
+// Whether the key a handle is open on (opened with REG_OPTION_OPEN_LINK) is a registry link.
+bool isLinkKey(HKEY handle)
+{
+    DWORD type = REG_NONE;
+    return RegQueryValueExW(handle, L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
+           type == REG_LINK;
+}
+
+// Opens `path` below `root` one name at a time, each key as itself (REG_OPTION_OPEN_LINK). A key on the way that
+// is a link is not gone through: ERROR_CANT_ACCESS_FILE then.
+LSTATUS openKeyAsItself(HKEY root, const std::wstring& path, REGSAM access, HKEY* opened)
+{
+    *opened = nullptr;
+    HKEY current = root;
+    size_t from = 0;
+    for (;;)
     {
-        std::wstring name(longestName + 1, L'\0');
-        DWORD nameLength = longestName + 1;
-        SavedValue saved{key, std::wstring(), REG_NONE, std::vector<unsigned char>(longestData)};
-        DWORD size = longestData;
-        if (RegEnumValueW(handle, index, name.data(), &nameLength, nullptr, &saved.type, saved.data.data(),
-                          &size) != ERROR_SUCCESS)
-            break;
-        saved.name.assign(name.c_str(), nameLength);
-        saved.data.resize(size);
-        values->push_back(saved);
+        const size_t cut = path.find(L'\\', from);
+        const bool last = cut == std::wstring::npos;
+        const std::wstring name = path.substr(from, last ? std::wstring::npos : cut - from);
+        HKEY next = nullptr;
+        const LSTATUS status =
+            RegOpenKeyExW(current, name.c_str(), REG_OPTION_OPEN_LINK, last ? access : KEY_READ, &next);
+        if (current != root)
+            RegCloseKey(current);
+        if (status != ERROR_SUCCESS)
+            return status;
+        if (last)
+        {
+            *opened = next;
+            return ERROR_SUCCESS;
+        }
+        if (isLinkKey(next))
+        {
+            RegCloseKey(next);
+            return ERROR_CANT_ACCESS_FILE;
+        }
+        current = next;
+        from = cut + 1;
     }
-    std::vector<std::wstring> subkeys;
-    for (DWORD index = 0;; ++index)
-    {
-        std::wstring name(longestSubkey + 1, L'\0');
-        DWORD nameLength = longestSubkey + 1;
-        if (RegEnumKeyExW(handle, index, name.data(), &nameLength, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
-            break;
-        subkeys.push_back(key + L"\\" + name.substr(0, nameLength));
-    }
-    RegCloseKey(handle);
-    bool whole = true;
-    for (const std::wstring& subkey : subkeys)
-        whole = _saveKey(subkey, keys, values) && whole;
-    return whole;
+}
+
+// One key of a tree being removed: what was read of it, and the handle it is open on (as itself).
+struct OpenKey
+{
+    HKEY handle;
+    std::wstring path;
+    bool link;
+};
+
+} // namespace
+
+void TalvoUninstallCore::_keep(const std::wstring& what)
+{
+    m_registrationKept += (m_registrationKept.empty() ? L"" : L", ") + what;
 }
 
 void TalvoUninstallCore::_deleteKey(const std::wstring& key)
 {
-    // The key goes with its subkeys (the client keeps its settings below the product key), each kept first,
-    // parents before their subkeys, so that restoreRegistration can put the tree back as it was.
-    std::vector<std::wstring> keys;
-    std::vector<SavedValue> values;
-    if (!_saveKey(key, &keys, &values))
-    {
-        if (!keys.empty())
-            setupLog(L"TalvoUninstallCore::_cleanRegistry, keep %ls: not all of it can be read.", key.c_str());
+    // The key goes with its subkeys (the client keeps its settings below the product key), each read and kept
+    // first, parents before their subkeys, so that restoreRegistration can put the tree back as it was. Every
+    // key is opened as itself, relative to its parent's handle: a link below the product key (which any program
+    // of the user can place there) is read, kept and deleted as the link it is, and the key it leads to (another
+    // program's, or one of the machine's that only an elevated uninstaller could delete) is never opened.
+    const REGSAM access = KEY_READ | DELETE;
+    HKEY top = nullptr;
+    LSTATUS status = openKeyAsItself(HKEY_CURRENT_USER, key, access, &top);
+    if (status == ERROR_FILE_NOT_FOUND)
         return;
+    std::vector<OpenKey> tree;
+    std::vector<SavedKey> saved;
+    bool whole = status == ERROR_SUCCESS;
+    if (whole)
+        tree.push_back({top, key, false});
+    for (size_t at = 0; whole && at < tree.size(); ++at)
+    {
+        // Read in pre-order: the tree's keys are appended as they are found, parents first.
+        HKEY handle = tree[at].handle;
+        SavedKey kept;
+        kept.path = tree[at].path;
+        kept.link = isLinkKey(handle);
+        DWORD longestSubkey = 0, longestName = 0, longestData = 0;
+        if (RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, nullptr, &longestSubkey, nullptr, nullptr,
+                             &longestName, &longestData, nullptr, nullptr) != ERROR_SUCCESS)
+        {
+            whole = false;
+            break;
+        }
+        for (DWORD index = 0;; ++index)
+        {
+            std::wstring name(longestName + 1, L'\0');
+            DWORD nameLength = longestName + 1;
+            SavedValue value{kept.path, std::wstring(), REG_NONE, std::vector<unsigned char>(longestData)};
+            DWORD size = longestData;
+            const LSTATUS read = RegEnumValueW(handle, index, name.data(), &nameLength, nullptr, &value.type,
+                                               value.data.data(), &size);
+            if (read == ERROR_NO_MORE_ITEMS)
+                break;
+            if (read != ERROR_SUCCESS)
+            {
+                whole = false;
+                break;
+            }
+            value.name.assign(name.c_str(), nameLength);
+            value.data.resize(size);
+            kept.values.push_back(value);
+        }
+        for (DWORD index = 0; whole; ++index)
+        {
+            std::wstring name(longestSubkey + 1, L'\0');
+            DWORD nameLength = longestSubkey + 1;
+            const LSTATUS read =
+                RegEnumKeyExW(handle, index, name.data(), &nameLength, nullptr, nullptr, nullptr, nullptr);
+            if (read == ERROR_NO_MORE_ITEMS)
+                break;
+            HKEY subkey = nullptr;
+            name.resize(nameLength);
+            if (read != ERROR_SUCCESS ||
+                RegOpenKeyExW(handle, name.c_str(), REG_OPTION_OPEN_LINK, access, &subkey) != ERROR_SUCCESS)
+            {
+                whole = false;
+                break;
+            }
+            tree.push_back({subkey, kept.path + L"\\" + name, false});
+        }
+        tree[at].link = kept.link;
+        saved.push_back(kept);
     }
-    // A tree deleted only in part is put back whole with the rest.
-    const LSTATUS status = RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
-    if (status != ERROR_SUCCESS)
-        setupLog(L"TalvoUninstallCore::_cleanRegistry, cannot delete %ls, error is %d", key.c_str(), int(status));
-    m_removedKeys.insert(m_removedKeys.end(), keys.begin(), keys.end());
-    m_removedValues.insert(m_removedValues.end(), values.begin(), values.end());
+    if (!whole)
+    {
+        setupLog(L"TalvoUninstallCore::_cleanRegistry, keep %ls: %ls", key.c_str(),
+                 status == ERROR_CANT_ACCESS_FILE ? L"its path passes through a registry link."
+                                                  : L"not all of it can be read.");
+        _keep(key);
+    }
+    else
+    {
+        // Subkeys before their parents: the reverse of the order they were found in. A key deleted only in part
+        // (one that cannot go, or a subkey added meanwhile) is put back whole with the rest, and counts as kept.
+        bool gone = true;
+        for (auto it = tree.rbegin(); it != tree.rend(); ++it)
+        {
+            const LSTATUS deleted = deleteOpenKey(it->handle);
+            gone = gone && deleted == ERROR_SUCCESS;
+            if (deleted != ERROR_SUCCESS)
+                setupLog(L"TalvoUninstallCore::_cleanRegistry, cannot delete %ls, error is %d", it->path.c_str(),
+                         int(deleted));
+            else if (it->link)
+                setupLog(L"TalvoUninstallCore::_cleanRegistry, deleted the registry link %ls (not what it leads "
+                         L"to).",
+                         it->path.c_str());
+        }
+        m_removedKeys.insert(m_removedKeys.end(), saved.begin(), saved.end());
+        if (!gone)
+            _keep(key);
+    }
+    for (const OpenKey& open : tree)
+        RegCloseKey(open.handle);
 }
 
 // Deletes a shortcut of the product only when it points at the install folder (its target or its icon lies
@@ -349,11 +469,13 @@ void TalvoUninstallCore::_deleteShortcut(const std::wstring& folder, const std::
         return;
     }
     // Only a shortcut whose bytes are kept can be put back after an incomplete run.
+    // It stays, and the run is incomplete: a later run removes it.
     SavedFile saved{file, std::string()};
     if (!readBytes(file, &saved.bytes))
     {
         setupLog(L"TalvoUninstallCore::_cleanShortcuts, keep %ls: it cannot be read, last error is %d",
                  file.c_str(), int(GetLastError()));
+        _keep(file);
         return;
     }
     if (DeleteFileW(file.c_str()))
@@ -370,12 +492,26 @@ void TalvoUninstallCore::restoreRegistration()
 {
     if (m_removedKeys.empty() && m_removedValues.empty() && m_removedShortcuts.empty())
         return;
-    for (const std::wstring& key : m_removedKeys)
+    // Each key is made again as what it was, a link as a link, and its values are written through the handle of
+    // the key made, never through a name that a link could lead elsewhere.
+    for (const SavedKey& key : m_removedKeys)
     {
         HKEY handle = nullptr;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle,
-                            nullptr) == ERROR_SUCCESS)
+        DWORD made = 0;
+        LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, key.path.c_str(), 0, nullptr,
+                                         key.link ? REG_OPTION_CREATE_LINK : REG_OPTION_OPEN_LINK, KEY_WRITE,
+                                         nullptr, &handle, &made);
+        if (status == ERROR_SUCCESS && key.link && made != REG_CREATED_NEW_KEY)
+            status = ERROR_ALREADY_EXISTS;
+        for (const SavedValue& value : key.values)
+            if (status == ERROR_SUCCESS)
+                status = RegSetValueExW(handle, value.name.c_str(), 0, value.type, value.data.data(),
+                                        DWORD(value.data.size()));
+        if (handle)
             RegCloseKey(handle);
+        if (status != ERROR_SUCCESS)
+            setupLog(L"TalvoUninstallCore::restoreRegistration, cannot put back %ls, error is %d", key.path.c_str(),
+                     int(status));
     }
     for (const SavedValue& value : m_removedValues)
     {
@@ -429,6 +565,8 @@ std::wstring TalvoUninstallCore::remainsOfInstall() const
     if (isProgramIn(stringValue(HKEY_CURRENT_USER, entry, L"UninstallString"), m_path,
                     uninstallproduct::kUninstallExe))
         add(L"the uninstall entry");
+    if (!m_registrationKept.empty())
+        add(m_registrationKept);
     return left;
 }
 

@@ -50,7 +50,7 @@ public:
     CopyStart prepareUninstall();
     // The lock of the copies folder (per session), and the longest wait for it: far beyond what a start holds
     // it for (the clean-up, one copy of the program and its start).
-    static constexpr const wchar_t* kCopiesLockName = L"Local\{6E1C2A47-93B5-4F0D-8A2E-51C7D9B3F864}-copies";
+    static constexpr const wchar_t* kCopiesLockName = L"Local\\{6E1C2A47-93B5-4F0D-8A2E-51C7D9B3F864}-copies";
     static constexpr unsigned long kCopiesLockWaitMs = 30 * 1000;
     // Test hook: the longest wait for the copies lock.
     void setCopiesLockWaitMsForTests(unsigned long ms) { m_copiesLockWaitMs = ms; }
@@ -59,15 +59,19 @@ public:
     int waitForCopy(unsigned long ms, int unfinished);
 
     // The registry entries and shortcuts of the install folder go; what went is kept in memory, so that
-    // restoreRegistration can put it back when the uninstaller and its record cannot follow.
+    // restoreRegistration can put it back when the uninstaller and its record cannot follow. What of them had
+    // to stay (a key or a shortcut that could not be read whole, and so could not be put back) is named by
+    // registrationKept.
     void removeRegistration();
+    // What removeRegistration kept of the install's registration (a list for the log; empty when nothing).
+    const std::wstring& registrationKept() const { return m_registrationKept; }
     void restoreRegistration();
     // The uninstaller and its record after removeRegistration, then the folder
     // (TalvoFileCleaner::finishRemoval).
     void finishRemoval();
     // What is left of the install folder's install that a complete uninstall removes: its record, its
-    // Uninstall.exe, the product key and the uninstall entry that name it (a list for the log; empty when
-    // none is left).
+    // Uninstall.exe, the product key and the uninstall entry that name it, and what removeRegistration had to
+    // keep (a list for the log; empty when none is left).
     std::wstring remainsOfInstall() const;
 
     void _cleanRegistry();
@@ -101,18 +105,29 @@ private:
         unsigned long type;
         std::vector<unsigned char> data;
     };
+    // A key of a removed tree, as it was: a registry link (a key made with REG_OPTION_CREATE_LINK, whose
+    // "SymbolicLinkValue" names another key) is kept as the link it is, never as what it leads to.
+    struct SavedKey
+    {
+        std::wstring path;
+        bool link = false;
+        std::vector<SavedValue> values;
+    };
     struct SavedFile
     {
         std::wstring path;
         std::string bytes;
     };
-    std::vector<std::wstring> m_removedKeys;
+    std::vector<SavedKey> m_removedKeys; // parents before their subkeys
     std::vector<SavedValue> m_removedValues;
     std::vector<std::wstring> m_removedFolders;
     std::vector<SavedFile> m_removedShortcuts;
+    std::wstring m_registrationKept;
+    void _keep(const std::wstring& what);
+    // Deletes the key `key` of HKEY_CURRENT_USER with every key below it, never through a registry link: the
+    // tree is walked with each key opened as itself (REG_OPTION_OPEN_LINK), a link key is deleted as the link it
+    // is and what it leads to is neither read nor touched. All of the tree is read first and kept for
+    // restoreRegistration; a tree that cannot be read whole, or whose path passes through a link, stays.
     void _deleteKey(const std::wstring& key);
-    // Keeps the values of `key` and of every key below it in `values`, the keys in `keys` (parents first);
-    // false when some key of the tree cannot be read.
-    bool _saveKey(const std::wstring& key, std::vector<std::wstring>* keys, std::vector<SavedValue>* values);
     void _deleteShortcut(const std::wstring& folder, const std::wstring& name);
 };

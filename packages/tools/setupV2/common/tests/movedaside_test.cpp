@@ -2,6 +2,7 @@
 // at the next setup program start, which deletes only what a note names under the moved-aside name.
 #include "movedaside.h"
 
+#include "installrecord.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -31,14 +32,23 @@ TEST(MovedAside, OnlyTheMovedAsideNameCounts)
 }
 
 // Each copy folder's note: the program it names goes, and the note with it; a note naming something else (a
-// user's file), or a file of that name anywhere but beside the install folder it names, deletes nothing; a
-// program still held (running) stays with its note for the next start; a note whose program is already gone
-// goes.
+// user's file), or a file of that name anywhere but beside the install folder it names, or beside a folder that
+// holds no install record of the client (the note is no proof of itself), deletes nothing; a program still held
+// (running) stays with its note for the next start; a note whose program is already gone goes.
 TEST(MovedAside, TheNextStartDeletesWhatANoteNames)
 {
     talvotest::ScratchFolder scratch(L"movedaside");
     const std::wstring drive = scratch.folder(L"drive");
     const std::wstring install = drive + L"\\Talvo";
+    InstallRecord record;
+    record.addFile(L"Uninstall.exe");
+    scratch.write(L"drive\\Talvo\\TalvoInstall.record", record.serialize());
+    // Folders beside the install no record marks as the client's: a user's folder, and one that is not there.
+    const std::wstring users = scratch.folder(L"drive\\Photos");
+    scratch.write(L"drive\\Photos\\TalvoInstall.record", "not a record");
+    const std::wstring missing = drive + L"\\Gone";
+    const std::wstring besideUsers = scratch.write(L"drive\\Uninstall.exe.~uninstall0000dddd.old");
+    const std::wstring besideMissing = scratch.write(L"drive\\Uninstall.exe.~uninstall0000eeee.old");
     const std::wstring root = scratch.folder(L"uninstall");
     const std::wstring aside = scratch.write(L"drive\\Uninstall.exe.~uninstall0000abcd.old");
     const std::wstring held = scratch.write(L"drive\\Uninstall.exe.~uninstall0000beef.old");
@@ -55,7 +65,8 @@ TEST(MovedAside, TheNextStartDeletesWhatANoteNames)
         std::wstring names;
     } copies[] = {{L"{A}", install, aside},     {L"{B}", install, held},      {L"{C}", install, mine},
                   {L"{D}", install, gone},      {L"{E}", install, elsewhere}, {L"{F}", install, inside},
-                  {L"{G}", L"", unplaced},      {L"{H}", drive, above}};
+                  {L"{G}", L"", unplaced},      {L"{H}", drive, above},       {L"{I}", users, besideUsers},
+                  {L"{J}", missing, besideMissing}};
     for (const Copy& copy : copies)
         ASSERT_TRUE(noteMovedAside(scratch.folder(std::wstring(L"uninstall\\") + copy.folder), copy.installFolder,
                                    copy.names));
@@ -71,10 +82,11 @@ TEST(MovedAside, TheNextStartDeletesWhatANoteNames)
     EXPECT_TRUE(testsupport::exists(root + L"\\{B}" + note)) << "with its note";
     EXPECT_TRUE(testsupport::exists(mine)) << "a note naming a user's file deletes nothing";
     EXPECT_FALSE(testsupport::exists(root + L"\\{D}" + note)) << "a note whose program is gone goes";
-    // Only beside the install folder a note names: not elsewhere, not in it, not without one, not a level up.
-    for (const std::wstring& kept : {elsewhere, inside, unplaced, above})
+    // Only beside the install folder a note names: not elsewhere, not in it, not without one, not a level up,
+    // not beside a folder without the client's record.
+    for (const std::wstring& kept : {elsewhere, inside, unplaced, above, besideUsers, besideMissing})
         EXPECT_TRUE(testsupport::exists(kept)) << talvotest::narrow(kept);
-    for (const wchar_t* copy : {L"{E}", L"{F}", L"{G}", L"{H}"})
+    for (const wchar_t* copy : {L"{E}", L"{F}", L"{G}", L"{H}", L"{I}", L"{J}"})
         EXPECT_TRUE(testsupport::exists(root + L"\\" + copy + note)) << talvotest::narrow(copy);
 
     CloseHandle(running);

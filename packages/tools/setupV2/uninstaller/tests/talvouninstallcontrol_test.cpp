@@ -231,6 +231,71 @@ TEST(UninstallSelfCopy, TheCleanUpLeavesTheCopyAnotherStartIsMaking)
     TestFolder::removeTree(copyRoot);
 }
 
+// The copies lock as a silent start ("-silence") finds it. Held by another start past the wait, the start does
+// nothing and answers busy (4), not a copy that failed (3). Abandoned by a start that died holding it (the lock
+// outlives it, another handle is open on it), it is taken over: the start cleans up, starts its copy and passes
+// the copy's answer on (the copy here is this test program, which runs no test and ends with 0).
+TEST(UninstallSelfCopy, TheSilentStartAndTheCopiesLock)
+{
+    SetupLogReader& log = testLog();
+    SetEnvironmentVariableW(L"GTEST_FILTER", L"NoTest.AtAll");
+    const std::wstring copyRoot = getAppDataPath() + L"setup\\uninstall";
+    struct Case
+    {
+        const char* what;
+        bool dies; // the holding start ends without letting go
+        int exitCode;
+        const wchar_t* logged;
+    } cases[] = {
+        {"held past the wait", false, UninstallBusy,
+         L"TalvoUninstallCore::prepareUninstall, another uninstaller has kept the copies folder for 0 ms: nothing "
+         L"is done."},
+        {"abandoned by a start that died", true, UninstallSucceeded, L"para is -silencedelete -path "},
+    };
+    for (const Case& c : cases)
+    {
+        TestFolder::removeTree(copyRoot);
+        HANDLE lock = CreateMutexW(nullptr, FALSE, TalvoUninstallCore::kCopiesLockName);
+        ASSERT_NE(lock, nullptr) << c.what;
+        HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::thread other([&] {
+            WaitForSingleObject(lock, INFINITE);
+            SetEvent(taken);
+            if (c.dies)
+                return;
+            WaitForSingleObject(release, INFINITE);
+            ReleaseMutex(lock);
+        });
+        ASSERT_TRUE(talvotest::waitForHandle(taken, "the other start's copies lock")) << c.what;
+        if (c.dies)
+            other.join();
+
+        log.mark();
+        {
+            TalvoUninstallControl control(new RecordingUI);
+            control.core()->setCopiesLockWaitMsForTests(0);
+            control.uninstallWith(L"\"C:\\Games\\TalvoT\\Uninstall.exe\" -silence");
+            EXPECT_EQ(control.runModel(), 1) << c.what;
+            EXPECT_EQ(control.exitCode(), c.exitCode) << c.what;
+            EXPECT_EQ(log.countStartingWith(c.logged), 1) << c.what;
+        }
+        SetEvent(release);
+        if (other.joinable())
+            other.join();
+        CloseHandle(taken);
+        CloseHandle(release);
+        CloseHandle(lock);
+        // The run asked the message loop to end; no loop of this program runs, so the request goes unread.
+        MSG quit;
+        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+        {
+        }
+    }
+    SetEnvironmentVariableW(L"GTEST_FILTER", nullptr);
+    TestFolder::removeTree(copyRoot);
+}
+
 // The windowed start that never got past its prompt changed nothing, and says so.
 TEST(UninstallExitCode, ACancelledPromptIsNoChange)
 {

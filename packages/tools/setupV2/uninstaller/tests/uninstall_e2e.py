@@ -8,7 +8,8 @@ usage: uninstall_e2e.py SCENARIO     (see SCENARIOS at the end; exit 0 passed, 1
 
 Environment (set by CTest): TALVO_WINE_ROOT, TALVO_SOURCE_DIR, TALVO_WINE_RUN, TALVO_INSTALLER (test build of
 TalvoSetup.exe), TALVO_UNINSTALLER (the built Uninstall.exe), TALVO_PRODUCT_VERSION,
-TALVO_REGISTER_NAME, TALVO_BINARY_DIR, TALVO_HOLDFILE (installer/tests/holdfile.cpp), DISPLAY."""
+TALVO_REGISTER_NAME, TALVO_BINARY_DIR, TALVO_HOLDFILE (installer/tests/holdfile.cpp), TALVO_REGLINK
+(reglink.cpp), DISPLAY."""
 import os
 import re
 import shutil
@@ -25,6 +26,7 @@ from setupicons import check_icon  # noqa: E402  (the setup programs' icons, sha
 INSTALLER = os.environ.get("TALVO_INSTALLER", "")
 UNINSTALLER = os.environ.get("TALVO_UNINSTALLER", "")
 HOLDFILE = os.environ.get("TALVO_HOLDFILE", "")
+REGLINK = os.environ.get("TALVO_REGLINK", "")
 VERSION = os.environ.get("TALVO_PRODUCT_VERSION", "8.51.0.1")
 REGNAME = os.environ.get("TALVO_REGISTER_NAME", "Talvo8")
 TARGET = "C:\\Games\\TalvoT"
@@ -705,6 +707,13 @@ def installer_icons(p, server):
     wait_exit(wizard, "the wizard's end")
 
 
+def reglink(p, *args):
+    """What another program of the user may do to the registry (reglink.cpp): "-link KEY TARGET" makes KEY (below
+    HKCU) a registry link to TARGET, "-deny KEY" lets nobody open KEY, "-allow KEY" undoes that."""
+    rc, out = p.run(REGLINK, *args)
+    check(exit_code(rc) == 0, "reglink %s: %d\n%s" % (" ".join(args), rc, out))
+
+
 def make_readonly(p, path):
     with open(p.host(path), "w") as f:
         f.write("read only")
@@ -747,16 +756,39 @@ def silent_outcomes(p, server):
 
 def windowed_outcomes(p, server):
     """The copy's window shows what happened: a stray copy of the program asks, and its copy refuses the folder
-    (red picture and text, exit 1); a read-only file left shows the same picture with what was left (exit 2)."""
+    (red picture and text, exit 1); a product key that cannot be read whole (a key below it nobody may open) stays,
+    and so the files gone are not "done": the same picture, exit 2, and the uninstaller, its record and the
+    registration stay for the next run; a read-only file left shows the same picture with what was left (exit 2)."""
     run = Run(p, server)
+    p.set_reg(RUN_KEY, "Talvo", I + "Talvo.exe")
     stray = stray_copy(p)
+    locked = PRODUCT_KEY + "\\Locked"
+    locked_below_hkcu = locked[len("HKCU\\"):]
+
+    def lock_a_key():
+        p.set_reg(locked, "Mode", "1")
+        reglink(p, "-deny", locked_below_hkcu)
+
+    def check_key_kept():
+        check((p.reg_values(PRODUCT_KEY) or {}).get("InstallDir") == I, "the product key stays, naming the folder: %r"
+              % p.reg_values(PRODUCT_KEY))
+        left = sorted(os.listdir(p.host(TARGET))) if os.path.isdir(p.host(TARGET)) else None
+        check(left == ["TalvoInstall.record", "Uninstall.exe"],
+              "everything else is gone, and what runs the uninstall again stays: %r" % left)
+        check_registration_kept(run)
+        check("TalvoUninstallCore::_cleanRegistry, keep Software\\kestrova\\talvo: not all of it can be read."
+              in run.log(), "the unreadable key is logged:\n%s" % "\n".join(run.log()[-12:]))
+        reglink(p, "-allow", locked_below_hkcu)
+
     runs = 0
-    for program, outcome, shot in [(stray + "\\Uninstall.exe", 1, "progress-refused"),
-                                   (I + "Uninstall.exe", 2, "progress-incomplete")]:
-        if outcome == 2:
-            make_readonly(p, I + "notes.txt")
+    for program, outcome, shot, before, after in [
+            (stray + "\\Uninstall.exe", 1, "progress-refused", None, None),
+            (I + "Uninstall.exe", 2, "progress-key-unreadable", lock_a_key, check_key_kept),
+            (I + "Uninstall.exe", 2, "progress-incomplete", lambda: make_readonly(p, I + "notes.txt"), None)]:
+        if before:
+            before()
         first = p.start(program)
-        run.wait_mode(0, "prompt-%d" % outcome)
+        run.wait_mode(0, "prompt-%s" % shot)
         run.press(PROMPT, "ok")
         check(exit_code(wait_exit(first, "the first")) == 0, "the first process ends with 0 once the copy runs")
         run.check_end(outcome, shot)
@@ -766,7 +798,9 @@ def windowed_outcomes(p, server):
         runs += 2
         ends = run.wait_ends(runs)
         check(ends[-2:] == ["Uninstall end, exit code is 0.", "Uninstall end, exit code is %d." % outcome],
-              "the copy ends with %d: %r" % (outcome, ends))
+              "%s: the copy ends with %d: %r" % (shot, outcome, ends))
+        if after:
+            after()
     check(sorted(os.listdir(p.host(stray))) == ["Uninstall.exe", "save.dat"], "the stray folder is untouched")
     check(sorted(os.listdir(p.host(TARGET))) == ["TalvoInstall.record", "Uninstall.exe", "notes.txt"],
           "only the read-only file and what runs the uninstall again are left: %r" % sorted(os.listdir(p.host(TARGET))))
@@ -808,12 +842,55 @@ def rerun_entries_held(p, server):
     shortcuts (the Start-menu uninstall link among them), the uninstaller and its record in place. The product
     key comes back with the settings the client keeps below it, and a shortcut that could not be read (held open
     for writing by another program) is never deleted, as it could not be put back. Once they are free, the
-    uninstall run again removes everything, the product key's whole tree included."""
+    uninstall run again removes everything, the product key's whole tree included.
+
+    A shortcut that cannot be read alone makes the run incomplete (2): it stays for a later run, and so do the
+    uninstaller, its record and the registration. Registry links that another program placed below the product key
+    (to a key of another program's, and to one of the machine's) are kept, put back and finally deleted as the
+    links they are: the keys they lead to keep all their values and subkeys throughout."""
     run = Run(p, server)
     p.set_reg(RUN_KEY, "Talvo", I + "Talvo.exe")
     settings = PRODUCT_KEY + "\\Settings\\Audio"
     p.set_reg(settings, "Volume", "7")
+    others = {"HKCU\\Software\\OtherVendor\\App": {"Prefs": "blue"},
+              "HKCU\\Software\\OtherVendor\\App\\Sub": {"Size": "3"},
+              "HKLM\\Software\\OtherVendor\\App": {"Prefs": "machine"}}
+    for key, values in others.items():
+        for name, value in values.items():
+            p.set_reg(key, name, value)
+    links = {PRODUCT_KEY + "\\Link": "HKCU\\Software\\OtherVendor\\App",
+             PRODUCT_KEY + "\\Settings\\MachineLink": "HKLM\\Software\\OtherVendor\\App"}
+    for link, target in links.items():
+        reglink(p, "-link", link[len("HKCU\\"):], target)
+
+    def check_others(when, linked):
+        for key, values in others.items():
+            check(p.reg_values(key) == values, "%s: the other program's key %s is as it was: %r"
+                  % (when, key, p.reg_values(key)))
+        for link, target in links.items():
+            found = p.reg_values(link)
+            check(found == (others[target] if linked else None), "%s: the link %s %s: %r"
+                  % (when, link, "leads to %s again" % target if linked else "is gone", found))
+
     desktop = p.shell_folder("Desktop") + "\\Talvo语音.lnk"
+    writer = hold(p, desktop, write=True)
+    mark = len(run.log())
+    try:
+        rc, out = p.run(I + "Uninstall.exe", "-silence")
+        check(exit_code(rc) == 2, "the unreadable shortcut alone gives exit code 2: %d\n%s" % (rc, out))
+        check(writer.poll() is None, "the shortcut was held throughout (exit %r)" % writer.poll())
+    finally:
+        writer.kill()
+        writer.wait()
+    check(run.ends()[-2:] == ["Uninstall end, exit code is 2."] * 2, "both runs end with 2: %r" % run.ends())
+    check(sorted(os.listdir(p.host(TARGET))) == ["TalvoInstall.record", "Uninstall.exe"],
+          "everything else is gone: %r" % sorted(os.listdir(p.host(TARGET))))
+    check_registration_kept(run)
+    check(any(l.startswith("TalvoUninstallCore::_cleanShortcuts, keep %s: it cannot be read, last error is "
+                           % desktop) for l in run.log()[mark:]),
+          "the unreadable shortcut is kept and logged:\n%s" % "\n".join(run.log()[mark:]))
+    check_others("after the first run", linked=True)
+
     holder = hold(p, I + "Uninstall.exe")
     writer = hold(p, desktop, write=True)
     mark = len(run.log())
@@ -832,6 +909,7 @@ def rerun_entries_held(p, server):
     check_registration_kept(run)
     check(p.reg_values(settings) == {"Volume": "7"}, "the settings below the product key are back: %r"
           % p.reg_values(settings))
+    check_others("after the held uninstaller's run", linked=True)
     check(any(l.startswith("TalvoUninstallCore::_cleanShortcuts, keep %s: it cannot be read, last error is "
                            % desktop) for l in run.log()[mark:]),
           "the unreadable shortcut is kept and logged:\n%s" % "\n".join(run.log()[mark:]))
@@ -855,6 +933,7 @@ def rerun_entries_held(p, server):
     check(exit_code(rc) == 0, "the kept uninstaller removes the rest: %d\n%s" % (rc, out))
     check_removed(run, windowed=False)
     check(p.reg_values(settings) is None, "the settings below the product key went with it")
+    check_others("after the complete run", linked=False)
 
 
 def check_kept_for_rerun(run, held, mark):
@@ -1058,22 +1137,28 @@ def other_drive(p, server):
     """An install on a drive other than the profile's (T:, on another file system than C:) is removed completely on
     both roads: the silent start, which waits for its copy with its own program in the install folder, ends 0 with
     the folder, the registration and the shortcuts gone (its running program moved beside the folder, which the
-    next setup program's start removes); the windowed road likewise. Once Windows has started again nothing is left
-    on that drive."""
+    next start of a setup program removes once the folder holds the client's install record again: here the
+    uninstaller's start after a reinstall there, not the installer's, which finds no record yet); the windowed road
+    likewise. Once Windows has started again nothing is left on that drive."""
     drive = tempfile.mkdtemp(prefix="talvo-drive-", dir="/dev/shm")
     try:
         os.symlink(drive, os.path.join(p.path, "dosdevices", "t:"))
         check(os.stat(drive).st_dev != os.stat(p.host("C:\\")).st_dev, "T: lies on another file system than C:")
         target = "T:\\Talvo"
+        aside = []
         for road in ROADS:
             run = Run(p, server, target)
             left = [n for n in os.listdir(drive) if n != "Talvo"]
-            check(left == [], "the next setup program's start removed the uninstaller moved aside: %r" % left)
+            check(left == aside, "the installer's start leaves the uninstaller moved aside beside a folder without "
+                  "a record: %r" % left)
             uninstall_completely(run, road, "other-drive")
+            check(not any(os.path.exists(os.path.join(drive, n)) for n in aside),
+                  "the uninstaller's start removed the one moved aside beside its folder: %r" % os.listdir(drive))
             if road == "silent":
                 left = os.listdir(drive)
                 check(len(left) == 1 and re.fullmatch(r"Uninstall\.exe\.~uninstall[0-9a-f]{8}\.old", left[0]),
                       "the running uninstaller was moved beside the install folder: %r" % left)
+                aside = left
         rc, out = p.run("wineboot", "-r")
         check(exit_code(rc) == 0, "wineboot -r: %d\n%s" % (rc, out))
         check(os.listdir(drive) == [], "nothing is left on T: %r" % os.listdir(drive))
