@@ -18,10 +18,11 @@
 namespace
 {
 bool g_moveCallbackRegistered = false;
+ZuAxHostTaskMgr* g_taskMgr = nullptr; // a test's own
 
 ZuAxHostTaskMgr* taskMgr()
 {
-    return TalvoHostModuleMgr::getInstance()->taskMgr();
+    return g_taskMgr ? g_taskMgr : TalvoHostModuleMgr::getInstance()->taskMgr();
 }
 
 constexpr int kMenuCommandEvent = 1000; // "talvo.event.inner.menucommand"
@@ -54,6 +55,11 @@ CefTalvoHandler::~CefTalvoHandler()
     if (m_container)
         m_container->clearHandler();
     m_messageDelegates = nullptr;
+}
+
+void CefTalvoHandler::useTaskMgr(ZuAxHostTaskMgr* mgr)
+{
+    g_taskMgr = mgr;
 }
 
 RECT CefTalvoHandler::updateClientRect()

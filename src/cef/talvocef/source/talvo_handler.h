@@ -26,6 +26,7 @@
 #include <string>
 
 struct MsgHandlerArgs;
+class ZuAxHostTaskMgr;
 
 class CefTalvoHandler : public CefClient,
                         public CefDisplayHandler,
@@ -161,6 +162,9 @@ public:
     // http and https only: the one kind of target the host hands to the system's shell.
     static bool isWebUrl(const std::wstring& url);
     static bool isHostedId(int id) { return id >= 1 && id <= 100000; }
+    // The task manager the handlers tell of their client tasks' pages: the module manager's unless a test gives
+    // one of its own (null: the module manager's again).
+    static void useTaskMgr(ZuAxHostTaskMgr* mgr);
 
     IMPLEMENT_REFCOUNTING(CefTalvoHandler);
 
