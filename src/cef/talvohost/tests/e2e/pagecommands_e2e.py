@@ -524,7 +524,8 @@ wait-exit 0
         self.run_script("cursorturns" + hostargs, "notices.html", texts, hostargs=hostargs, script=script,
                         ini="[cfg]\nreplytimeout=%d\n" % LONG_REPLY_TIMEOUT_MS)
         with open(self.journal, encoding="utf-8", errors="replace") as f:
-            titles = [l for l in f.read().splitlines() if l.startswith("TitleChange ")]
+            # Each line starts with the number of the process that wrote it.
+            titles = [l[l.index("TitleChange "):] for l in f.read().splitlines() if "TitleChange " in l]
         for line in titles:
             if " title=calls done:" in line:
                 print("the other task's %s" % line.split(" title=", 1)[1])
