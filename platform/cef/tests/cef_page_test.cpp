@@ -278,6 +278,7 @@ TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
     // them: while the UI thread runs nothing (it is busy), the newest of each waits and the older ones go. The
     // page's last turn tells the test off the UI thread (the extension's native function) that its turns ran.
     const size_t told = r.snapshot().size();
+    const size_t wakes = CefTestPageStateWakes();
     client->browser->GetMainFrame()->ExecuteJavaScript(
         "var turn = 0; (function next() { document.body.style.cursor = turn % 2 ? 'text' : 'wait';"
         "document.title = 'turn ' + turn; if (++turn < 200) { setTimeout(next, 0); return; }"
@@ -291,6 +292,7 @@ TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
     EXPECT_EQ(std::vector<std::string>(all.begin() + told, all.end()),
               (std::vector<std::string>{"Cursor " + std::to_string((int)CT_HELP), "Title turns done"}))
         << "each turn's state reached the UI thread on its own";
+    EXPECT_EQ(CefTestPageStateWakes() - wakes, 1u) << "the UI thread was woken for the page's state more than once";
 
     // A cursor type comes with the same handle each time it is told (the stand-in keeps one a type).
     for (const char* cursor : {"text", "wait", "text", "wait"})
