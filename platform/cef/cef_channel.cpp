@@ -217,7 +217,8 @@ std::vector<json> g_uiState; // the waiting changes, in the order of each one's 
 bool g_uiStateWake = false;  // a task to take them is posted
 bool g_uiStateTaken = false;
 uint64_t g_uiStateTakenAt = 0; // when such a task last ran (GetTickCount64)
-std::atomic<size_t> g_uiStateSteps{0}; // such tasks run, for tests (CefTestPageStateWakes)
+std::atomic<size_t> g_uiStateSteps{0};    // such tasks run, for tests (CefTestPageStateWakes)
+std::atomic<size_t> g_uiStateMessages{0}; // page state messages that came, for tests (CefTestPageStateMessages)
 
 // What waits, taken out; under g_consoleLock.
 std::vector<json> takeUiState()
@@ -244,6 +245,7 @@ void stateStep()
 
 void stateToBrowser(const json& message)
 {
+    ++g_uiStateMessages;
     std::lock_guard<std::mutex> hold(g_consoleLock);
     auto same = std::find_if(g_uiState.begin(), g_uiState.end(), [&](const json& waiting) {
         return waiting.value("b", 0) == message.value("b", 0) && waiting.value("k", "") == message.value("k", "");
@@ -731,4 +733,9 @@ CefRefPtr<CefListValue> listFromJson(const json& array)
 size_t CefTestPageStateWakes()
 {
     return cefstandin::g_uiStateSteps.load();
+}
+
+size_t CefTestPageStateMessages()
+{
+    return cefstandin::g_uiStateMessages.load();
 }

@@ -260,6 +260,7 @@ TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
     client->browser->GetMainFrame()->ExecuteJavaScript(
         "document.body.style.cursor = 'pointer'; document.title = 'pointer again';", "", 1);
     ASSERT_TRUE(pumpUntil([&] { return r.has("Title pointer again"); }, "the unchanged cursor's script")) << r.text();
+    const size_t messages = CefTestPageStateMessages();
     client->browser->GetMainFrame()->ExecuteJavaScript(
         "for (var i = 0; i < 1000; i++) { document.body.style.cursor = i % 2 ? 'text' : 'wait';"
         "document.title = 'loop ' + i; }"
@@ -273,6 +274,7 @@ TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
     for (const std::string& e : r.snapshot())
         replaced += e.rfind("Title loop ", 0) == 0 ? 1 : 0;
     EXPECT_EQ(replaced, 0u) << "titles the turn replaced were told";
+    EXPECT_EQ(CefTestPageStateMessages() - messages, 2u) << "the turn's assignments left the renderer side one by one";
 
     // A page that changes its cursor and title once a turn, turn after turn, wakes the UI thread once for all of
     // them: while the UI thread runs nothing (it is busy), the newest of each waits and the older ones go. The
