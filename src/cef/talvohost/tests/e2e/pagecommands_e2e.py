@@ -517,6 +517,8 @@ json 6 ${CALLS}
 raw 0700000001000000
 expect 7 2 u32 0
 """ + ('wait-journal "title=calls done:"\n' if seconds else "expect 6 113 text ${DONE}\n") + """expect 5 113 text ${LOOPED}
+# the page's last state reaches the UI thread within a step of its last turn, which told the client before
+wait-journal "title=span "
 alive
 """ + ("usage-flat 40 4 64\n" if seconds else "") + """exit 0
 wait-exit 0
