@@ -206,8 +206,9 @@ TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
         "a frame in the colour the script gave the page"))
         << r.text();
     std::vector<std::string> events = r.snapshot();
+    // The markup's title is told before the script's unless both reached the browser side within one step of the
+    // UI thread: then only the newer one is, as any page state.
     const std::vector<std::string> load = {"LoadStart",
-                                           "Title Markup",
                                            "Title Scripted lib Box & text",
                                            "Cursor 2",
                                            "Console Uncaught broken script",
@@ -216,7 +217,7 @@ TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
                                            "LoadEnd 200"};
     std::vector<std::string> firstPart;
     for (const std::string& e : events)
-        if (e.rfind("Tooltip", 0) != 0)
+        if (e.rfind("Tooltip", 0) != 0 && e != "Title Markup")
             firstPart.push_back(e);
     firstPart.resize(std::min(firstPart.size(), load.size()));
     EXPECT_EQ(firstPart, load);
