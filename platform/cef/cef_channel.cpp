@@ -257,7 +257,8 @@ void stateToBrowser(const json& message)
     if (g_uiStateWake)
         return;
     const uint64_t now = GetTickCount64();
-    const uint64_t due = g_uiStateTaken && g_uiStateTakenAt + kStateStepMs > now ? g_uiStateTakenAt + kStateStepMs : now;
+    const uint64_t stepEnd = g_uiStateTakenAt + kStateStepMs;
+    const uint64_t due = g_uiStateTaken && stepEnd > now ? stepEnd : now;
     g_uiStateWake = CefPostDelayedTask(TID_UI, CefCreateClosureTask([] { stateStep(); }), (int64_t)(due - now));
 }
 
