@@ -8,7 +8,10 @@
 # minutes while eight pages flood it and a ninth calls it, ...). Each run must end with the host answering
 # and ending when the client exits; the host's memory, threads and handles (its entries in the system's handle
 # table: GetProcessHandleCount reads 0 under Wine) are printed after each seed and must stay near where they were
-# after the first. Uses the build of tools/test.sh (build/).
+# after the first. Then a page changing its cursor and title once a renderer turn for 60 s beside another task's
+# beat of calls (both modes): the other task's calls that failed or took over a second, and how many of the page's
+# turns reached the host's UI thread. Uses the build of tools/test.sh (build/).
+# Arguments name the scenarios to run (fuzz loops notices acts cursorturns bounds); none: all of them.
 # TALVO_BUILD_DIR names another build tree of this source (a long run can go on while build/ is rebuilt).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,6 +20,8 @@ cmake --build "$build" --target hostclient hostbounds talvohost talvohost_testbu
 export TALVO_WINE_ROOT="$build/wine" TALVO_SOURCE_DIR="$top" TALVO_BINARY_DIR="$build"
 export TALVO_WINE_RUN="$top/tools/wine-run.sh" PYTHONPATH="$top/testing"
 work="$build/e2e/endurance"
+scenarios="${*:-fuzz loops notices acts cursorturns bounds}"
+wanted() { [[ " $scenarios " == *" $1 "* ]]; }
 mkdir -p "$work"
 win() { echo "Z:$(realpath "$1" | tr / '\\')"; }
 script="$work/fuzz.hcs"
@@ -38,21 +43,23 @@ script="$work/fuzz.hcs"
     echo 'wait-exit 0'
 } > "$script"
 status=0
+if wanted fuzz; then
 echo "== fuzzer, ten seeds at 20,000 frames"
 TALVOHOST="$(win "$build/src/cef/talvohost/testbuild/talvohost.exe")" TALVO_TEST_HOST_QUIT_DELAY_MS=3600000 \
 APPLICATION_ROOT_PATH="$(win "$build/platform/talvoplatformsdk")" \
 ZUBASE_LOG_FILE="$(win "$work/fuzz-log.txt")" ZUBASE_LOG_LEVEL=1 \
     "$top/tools/with-display.sh" "$top/tools/wine-run.sh" "$build/testing/hostclient/hostclient.exe" \
     "$(win "$script")" || status=1
+fi
 # A client-answered call takes 4 to 9 ms and one the host answers about 1 ms on a loaded machine, several times
 # that on a very busy one: the driver runs the loops in parts of 1,000 and 10,000 calls, each awaited with the
 # safety net (a part takes under a minute even then), so a busy machine only makes the run longer.
-for mode in loops loopsmulti; do
+wanted loops && for mode in loops loopsmulti; do
     echo "== page $mode: 10,000 client-answered commands, then 100,000 dataRequest calls the host answers"
     TALVO_LOOP_ROUNDS="10000 100000" TALVO_TEST_SAFETY_NET=600 "$top/tools/with-display.sh" \
         python3 "$top/src/cef/talvohost/tests/e2e/pagecommands_e2e.py" "PageCommands.test_$mode" || status=1
 done
-for mode in notices noticesmulti; do
+wanted notices && for mode in notices noticesmulti; do
     echo "== page $mode: a cursor loop and a title loop of 1,000,000 changes each beside another task's calls"
     TALVO_NOTICE_CHANGES=1000000 TALVO_TEST_SAFETY_NET=600 "$top/tools/with-display.sh" \
         python3 "$top/src/cef/talvohost/tests/e2e/pagecommands_e2e.py" "PageCommands.test_$mode" || status=1
@@ -60,14 +67,19 @@ done
 # A page's window.open loop and another's location.assign loop (its own address, another fragment), each in one
 # turn of its thread for 25 s (a script that runs 30 s is stopped) beside a third task's calls and a new client's
 # connect; the seconds each run took and the host's figures before and after.
-for role in popups navigations; do
+wanted acts && for role in popups navigations; do
     echo "== page acts: a 25 s $role loop beside another task's calls"
     start=$SECONDS
     TALVO_ACT_SECONDS=25 TALVO_ACT_ROLES=$role TALVO_TEST_SAFETY_NET=600 "$top/tools/with-display.sh" \
         python3 "$top/src/cef/talvohost/tests/e2e/pagecommands_e2e.py" "PageCommands.test_acts" || status=1
     echo "== page acts: the $role run took $((SECONDS - start)) s"
 done
-for run in "frames 10000" "cursors 10000" "noread 5000" "slowread 4800" "slowreadmulti 4800" "nocef 200" "mouse 200000" "sparse 1000000"; do
+wanted cursorturns && for mode in cursorturns cursorturnsmulti; do
+    echo "== page $mode: a page's cursor and title changed once a renderer turn for 60 s beside another task's calls"
+    TALVO_TURNS_SECONDS=60 TALVO_TEST_SAFETY_NET=600 "$top/tools/with-display.sh" \
+        python3 "$top/src/cef/talvohost/tests/e2e/pagecommands_e2e.py" "PageCommands.test_$mode" || status=1
+done
+wanted bounds && for run in "frames 10000" "cursors 10000" "noread 5000" "slowread 4800" "slowreadmulti 4800" "nocef 200" "mouse 200000" "sparse 1000000"; do
     echo "== bounds $run"
     # shellcheck disable=SC2086
     "$top/tools/with-display.sh" python3 "$top/src/cef/talvohost/tests/e2e/bounds_e2e.py" $run || status=1

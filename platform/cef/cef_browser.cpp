@@ -1076,6 +1076,23 @@ LRESULT CALLBACK BrowserImpl::windowProc(HWND hwnd, UINT message, WPARAM wParam,
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+// The cursor of a type, loaded the first time it is asked for and kept for the process, as CEF keeps the cursors
+// it hands out: a type always comes with the same handle, and a page changing its cursor costs no load.
+// UI thread.
+HCURSOR cursorOf(CursorType type)
+{
+    static std::map<CursorType, HCURSOR> loaded;
+    auto it = loaded.find(type);
+    if (it != loaded.end())
+        return it->second;
+    LPCWSTR id = type == CT_HAND ? IDC_HAND : type == CT_CROSS ? IDC_CROSS : type == CT_IBEAM ? IDC_IBEAM
+                 : type == CT_WAIT ? IDC_WAIT : type == CT_HELP ? IDC_HELP : IDC_ARROW;
+    HCURSOR cursor = (HCURSOR)LoadImageW(nullptr, id, IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE);
+    if (cursor)
+        loaded[type] = cursor;
+    return cursor;
+}
+
 void BrowserImpl::pageChanged(const json& m)
 {
     std::string kind = m.value("k", "");
@@ -1110,16 +1127,13 @@ void BrowserImpl::pageChanged(const json& m)
         std::string v = m.value("v", "");
         CursorType type = v == "pointer" ? CT_HAND : v == "crosshair" ? CT_CROSS : v == "text" ? CT_IBEAM
                           : v == "wait"  ? CT_WAIT : v == "help" ? CT_HELP : CT_POINTER;
-        LPCWSTR id = type == CT_HAND ? IDC_HAND : type == CT_CROSS ? IDC_CROSS : type == CT_IBEAM ? IDC_IBEAM
-                     : type == CT_WAIT ? IDC_WAIT : type == CT_HELP ? IDC_HELP : IDC_ARROW;
         // As in CEF, the client hears of the cursor when it changes, not each time the page sets it.
         if (m_cursorReported && type == m_cursorType)
             return;
         m_cursorReported = true;
         m_cursorType = type;
-        HCURSOR cursor = LoadCursorW(nullptr, id);
         if (CefRefPtr<CefRenderHandler> r = m_client->GetRenderHandler())
-            r->OnCursorChange(this, cursor, type, CefCursorInfo());
+            r->OnCursorChange(this, cursorOf(type), type, CefCursorInfo());
     }
     else if (kind == "console")
     {

@@ -196,9 +196,98 @@ bool isConsoleLine(const json& message)
     return message.is_object() && message.value("k", "") == "console";
 }
 
+// What a page's document shows: its title, body colour and cursor, tooltip.
+bool isPageState(const json& message)
+{
+    if (!message.is_object())
+        return false;
+    const std::string kind = message.value("k", "");
+    return kind == "title" || kind == "cursor" || kind == "tooltip" || kind == "bg";
+}
+
+// The renderer side sends a page's state once a turn of its thread, and a page's timer chain makes turns far
+// faster than anyone can see them: on the browser side the state merges again before the UI thread is asked.
+// The newest of each kind of each browser waits, and one task on the UI thread takes all that waits, of every
+// page; such a task is posted at most once a step (the first after a quiet spell at once, later ones at the end
+// of the step), so the UI thread wakes for page state at most once a step however fast the turns come. A page's
+// other message (a console line too) takes what waits with it, ahead of it, so the UI thread still sees the state
+// where the page left it. Under g_consoleLock.
+const uint64_t kStateStepMs = 16;
+std::vector<json> g_uiState; // the waiting changes, in the order of each one's first change since the last take
+bool g_uiStateWake = false;  // a task to take them is posted
+bool g_uiStateTaken = false;
+uint64_t g_uiStateTakenAt = 0; // when such a task last ran (GetTickCount64)
+std::atomic<size_t> g_uiStateSteps{0};    // such tasks run, for tests (CefTestPageStateWakes)
+std::atomic<size_t> g_uiStateMessages{0}; // page state messages that came, for tests (CefTestPageStateMessages)
+
+// What waits, taken out; under g_consoleLock.
+std::vector<json> takeUiState()
+{
+    std::vector<json> waiting;
+    waiting.swap(g_uiState);
+    return waiting;
+}
+
+void stateStep()
+{
+    std::vector<json> waiting;
+    {
+        std::lock_guard<std::mutex> hold(g_consoleLock);
+        waiting = takeUiState();
+        g_uiStateWake = false;
+        g_uiStateTaken = true;
+        g_uiStateTakenAt = GetTickCount64();
+    }
+    ++g_uiStateSteps;
+    for (const json& message : waiting)
+        browserReceive(message);
+}
+
+void stateToBrowser(const json& message)
+{
+    ++g_uiStateMessages;
+    std::lock_guard<std::mutex> hold(g_consoleLock);
+    auto same = std::find_if(g_uiState.begin(), g_uiState.end(), [&](const json& waiting) {
+        return waiting.value("b", 0) == message.value("b", 0) && waiting.value("k", "") == message.value("k", "");
+    });
+    if (same != g_uiState.end())
+        *same = message;
+    else
+        g_uiState.push_back(message);
+    if (g_uiStateWake)
+        return;
+    const uint64_t now = GetTickCount64();
+    const uint64_t stepEnd = g_uiStateTakenAt + kStateStepMs;
+    const uint64_t due = g_uiStateTaken && stepEnd > now ? stepEnd : now;
+    g_uiStateWake = CefPostDelayedTask(TID_UI, CefCreateClosureTask([] { stateStep(); }), (int64_t)(due - now));
+}
+
+// Any other message from the pages to the browser side: posted in its place among the console lines, with the
+// page state that waits ahead of it.
+void otherToBrowserLocked(const json& message)
+{
+    ++g_otherPosted;
+    std::vector<json> state = takeUiState();
+    CefPostTask(TID_UI, CefCreateClosureTask([state, message] {
+        for (const json& waiting : state)
+            browserReceive(waiting);
+        if (!message.is_null())
+            browserReceive(message);
+    }));
+}
+
+void otherToBrowser(const json& message)
+{
+    std::lock_guard<std::mutex> hold(g_consoleLock);
+    otherToBrowserLocked(message);
+}
+
 void consoleToBrowser(const json& message)
 {
     std::lock_guard<std::mutex> hold(g_consoleLock);
+    // The page state that waits goes before the line, in a task of its own the line waits behind.
+    if (!g_uiState.empty())
+        otherToBrowserLocked(json());
     if (g_console.size() >= kConsoleQueued)
     {
         g_console.pop_front();
@@ -209,12 +298,15 @@ void consoleToBrowser(const json& message)
         postConsoleTurn(g_otherPosted);
 }
 
-// Any other message from the pages to the browser side: posted in its place among the console lines.
-void otherToBrowser(const json& message)
+// A message of the renderer side, on the browser side: to the UI thread by its kind.
+void toUiThread(const json& message)
 {
-    std::lock_guard<std::mutex> hold(g_consoleLock);
-    ++g_otherPosted;
-    CefPostTask(TID_UI, CefCreateClosureTask([message] { browserReceive(message); }));
+    if (isConsoleLine(message))
+        consoleToBrowser(message);
+    else if (isPageState(message))
+        stateToBrowser(message);
+    else
+        otherToBrowser(message);
 }
 
 // Reads messages until the pipe closes; each goes to `thread` as a task. The renderer side stops at an "end"
@@ -228,10 +320,8 @@ void readLoop(Reader& r, CefThreadId thread)
             continue;
         if (thread == TID_RENDERER && message.is_object() && message.value("k", "") == "end")
             break;
-        if (thread == TID_UI && isConsoleLine(message))
-            consoleToBrowser(message);
-        else if (thread == TID_UI)
-            otherToBrowser(message);
+        if (thread == TID_UI)
+            toUiThread(message);
         else if (!filteredForRenderer(message))
             CefPostTask(TID_RENDERER, CefCreateClosureTask([message] { rendererReceive(message); }));
     }
@@ -367,10 +457,8 @@ namespace
 {
 void deliverToBrowser(const json& message)
 {
-    if (process().initialized && process().singleProcess && isConsoleLine(message))
-        consoleToBrowser(message);
-    else if (process().initialized && process().singleProcess)
-        otherToBrowser(message);
+    if (process().initialized && process().singleProcess)
+        toUiThread(message);
     else
         send(message);
 }
@@ -384,14 +472,6 @@ void deliverToBrowser(const json& message)
 std::mutex g_stateLock;
 std::vector<json> g_state; // the waiting changes, in the order of each one's first change this turn
 bool g_stateFlushPosted = false;
-
-bool isPageState(const json& message)
-{
-    if (!message.is_object())
-        return false;
-    const std::string kind = message.value("k", "");
-    return kind == "title" || kind == "cursor" || kind == "tooltip" || kind == "bg";
-}
 
 void mergePageState(const json& message)
 {
@@ -650,3 +730,13 @@ CefRefPtr<CefListValue> listFromJson(const json& array)
     return list ? list : CefListValue::Create();
 }
 } // namespace cefstandin
+
+size_t CefTestPageStateWakes()
+{
+    return cefstandin::g_uiStateSteps.load();
+}
+
+size_t CefTestPageStateMessages()
+{
+    return cefstandin::g_uiStateMessages.load();
+}

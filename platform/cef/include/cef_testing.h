@@ -35,6 +35,13 @@ void CefTestCollectGarbage();
 // single-process run or when no renderer sub-process runs.
 bool CefTestEndRendererProcess();
 
+// How often the UI thread has woken to take what pages' documents show (title, colour, cursor, tooltip) that
+// waited for it, merged: at most once a step however often the pages change it.
+size_t CefTestPageStateWakes();
+// How many messages of such state the browser side had from the renderer side: at most one of each kind of each
+// browser a turn of the renderer's thread.
+size_t CefTestPageStateMessages();
+
 // The response filter road: responses reach a client's filter in chunks of `chunk` bytes (0: the whole
 // response at once) with an output buffer of `out` bytes (0: 64 KiB). Overrides TALVO_CEF_FILTER_CHUNK and
 // TALVO_CEF_FILTER_OUT for this process.

@@ -11,7 +11,9 @@
 #include <windows.h>
 
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@ struct Record
     std::vector<std::string> events;
     bool allOnUi = true;
     uint32_t corner = 0;
+    std::map<CursorType, std::set<HCURSOR>> handles; // the cursor handles told, by type
     std::vector<std::string> snapshot()
     {
         std::lock_guard<std::mutex> hold(lock);
@@ -71,9 +74,11 @@ public:
         add("Console " + text.ToString());
         return false;
     }
-    void OnCursorChange(CefRefPtr<CefBrowser>, HCURSOR, CursorType type, const CefCursorInfo&) override
+    void OnCursorChange(CefRefPtr<CefBrowser>, HCURSOR cursor, CursorType type, const CefCursorInfo&) override
     {
         add("Cursor " + std::to_string((int)type));
+        std::lock_guard<std::mutex> hold(m_r.lock);
+        m_r.handles[type].insert(cursor);
     }
     bool GetViewRect(CefRefPtr<CefBrowser>, CefRect& rect) override
     {
@@ -106,11 +111,14 @@ struct Native : public CefV8Handler
     {
         onRenderer = onRenderer && CefCurrentlyOn(TID_RENDERER) && !CefCurrentlyOn(TID_UI);
         ++calls;
+        if (arguments[0]->GetStringValue().ToString() == "turns done")
+            SetEvent(turnsDone);
         retval = CefV8Value::CreateString(name.ToString() + ":" + arguments[0]->GetStringValue().ToString());
         return true;
     }
     bool onRenderer = true;
     int calls = 0;
+    HANDLE turnsDone = CreateEventW(nullptr, TRUE, FALSE, nullptr); // a page's turns ran (without the UI thread)
     IMPLEMENT_REFCOUNTING(Native);
 };
 
@@ -198,8 +206,9 @@ TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
         "a frame in the colour the script gave the page"))
         << r.text();
     std::vector<std::string> events = r.snapshot();
+    // The markup's title is told before the script's unless both reached the browser side within one step of the
+    // UI thread: then only the newer one is, as any page state.
     const std::vector<std::string> load = {"LoadStart",
-                                           "Title Markup",
                                            "Title Scripted lib Box & text",
                                            "Cursor 2",
                                            "Console Uncaught broken script",
@@ -208,7 +217,7 @@ TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
                                            "LoadEnd 200"};
     std::vector<std::string> firstPart;
     for (const std::string& e : events)
-        if (e.rfind("Tooltip", 0) != 0)
+        if (e.rfind("Tooltip", 0) != 0 && e != "Title Markup")
             firstPart.push_back(e);
     firstPart.resize(std::min(firstPart.size(), load.size()));
     EXPECT_EQ(firstPart, load);
@@ -252,6 +261,7 @@ TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
     client->browser->GetMainFrame()->ExecuteJavaScript(
         "document.body.style.cursor = 'pointer'; document.title = 'pointer again';", "", 1);
     ASSERT_TRUE(pumpUntil([&] { return r.has("Title pointer again"); }, "the unchanged cursor's script")) << r.text();
+    const size_t messages = CefTestPageStateMessages();
     client->browser->GetMainFrame()->ExecuteJavaScript(
         "for (var i = 0; i < 1000; i++) { document.body.style.cursor = i % 2 ? 'text' : 'wait';"
         "document.title = 'loop ' + i; }"
@@ -265,6 +275,42 @@ TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
     for (const std::string& e : r.snapshot())
         replaced += e.rfind("Title loop ", 0) == 0 ? 1 : 0;
     EXPECT_EQ(replaced, 0u) << "titles the turn replaced were told";
+    EXPECT_EQ(CefTestPageStateMessages() - messages, 2u) << "the turn's assignments left the renderer side one by one";
+
+    // A page that changes its cursor and title once a turn, turn after turn, wakes the UI thread once for all of
+    // them: while the UI thread runs nothing (it is busy), the newest of each waits and the older ones go. The
+    // page's last turn tells the test off the UI thread (the extension's native function) that its turns ran.
+    const size_t told = r.snapshot().size();
+    const size_t wakes = CefTestPageStateWakes();
+    client->browser->GetMainFrame()->ExecuteJavaScript(
+        "var turn = 0; (function next() { document.body.style.cursor = turn % 2 ? 'text' : 'wait';"
+        "document.title = 'turn ' + turn; if (++turn < 200) { setTimeout(next, 0); return; }"
+        "document.body.style.cursor = 'help'; document.title = 'turns done'; host.echo('turns done'); })();",
+        "", 1);
+    ASSERT_EQ(WaitForSingleObject(app->native->turnsDone, talvotest::safetyNetMs()), WAIT_OBJECT_0)
+        << "the page's 200 turns did not run";
+    ASSERT_TRUE(pumpUntil([&] { return r.has("Title turns done"); }, "the page's last turn's title")) << r.text();
+    CefTestFlushThread(TID_UI);
+    const std::vector<std::string> all = r.snapshot();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + told, all.end()),
+              (std::vector<std::string>{"Cursor " + std::to_string((int)CT_HELP), "Title turns done"}))
+        << "each turn's state reached the UI thread on its own";
+    EXPECT_EQ(CefTestPageStateWakes() - wakes, 1u) << "the UI thread was woken for the page's state more than once";
+
+    // A cursor type comes with the same handle each time it is told (the stand-in keeps one a type).
+    for (const char* cursor : {"text", "wait", "text", "wait"})
+    {
+        const std::string marker = std::string("cursor ") + cursor + " " + std::to_string(r.snapshot().size());
+        client->browser->GetMainFrame()->ExecuteJavaScript(
+            std::string("document.body.style.cursor = '") + cursor + "'; document.title = '" + marker + "';", "", 1);
+        ASSERT_TRUE(pumpUntil([&] { return r.has("Title " + marker); }, "a cursor script")) << r.text();
+    }
+    {
+        std::lock_guard<std::mutex> hold(r.lock);
+        ASSERT_EQ(r.handles.count(CT_IBEAM), 1u);
+        EXPECT_EQ(r.handles[CT_IBEAM].size(), 1u) << "the text cursor came with a new handle each time";
+        EXPECT_EQ(r.handles[CT_WAIT].size(), 1u) << "the wait cursor came with a new handle each time";
+    }
 
     // A new document releases the old context on the renderer thread.
     client->browser->GetMainFrame()->LoadURL(fileUrl("cefstandin_second.html", "<title>Second</title>"));

@@ -18,10 +18,11 @@
 namespace
 {
 bool g_moveCallbackRegistered = false;
+ZuAxHostTaskMgr* g_taskMgr = nullptr; // a test's own
 
 ZuAxHostTaskMgr* taskMgr()
 {
-    return TalvoHostModuleMgr::getInstance()->taskMgr();
+    return g_taskMgr ? g_taskMgr : TalvoHostModuleMgr::getInstance()->taskMgr();
 }
 
 constexpr int kMenuCommandEvent = 1000; // "talvo.event.inner.menucommand"
@@ -54,6 +55,11 @@ CefTalvoHandler::~CefTalvoHandler()
     if (m_container)
         m_container->clearHandler();
     m_messageDelegates = nullptr;
+}
+
+void CefTalvoHandler::useTaskMgr(ZuAxHostTaskMgr* mgr)
+{
+    g_taskMgr = mgr;
 }
 
 RECT CefTalvoHandler::updateClientRect()
@@ -202,25 +208,34 @@ void CefTalvoHandler::deliverCursor()
 {
     const uint64_t now = GetTickCount64();
     HCURSOR cursor = nullptr;
-    if (clientCongested())
-    {
-        // The client is not reading: the cursor waits here, merged, instead of among what waits for the client.
-        arrange((int64_t)MergedNotice<HCURSOR>::kIntervalMs, &CefTalvoHandler::m_cursorWakeUp,
-                &CefTalvoHandler::deliverCursor);
-        return;
-    }
     if (!m_cursor.take(now, cursor))
     {
         arrange(m_cursor.dueIn(now), &CefTalvoHandler::m_cursorWakeUp, &CefTalvoHandler::deliverCursor);
         return;
     }
-    // Only the client's pages tell the client; windows of the host's own set their cursor themselves.
-    if (isHostedId(m_id))
-        if (ZuAxHostTaskMgr* mgr = taskMgr())
-            mgr->cef_onCursorChange(m_id, cursor);
+    // The window's own cursor follows the page whether the client reads or not.
     if (m_window)
         SetClassLongPtrW(m_window, GCLP_HCURSOR, (LONG_PTR)cursor);
     SetCursor(cursor);
+    // Only the client's pages tell the client; windows of the host's own set their cursor themselves.
+    if (isHostedId(m_id))
+        arrange(m_clientCursor.offer(cursor, now), &CefTalvoHandler::m_clientCursorWakeUp,
+                &CefTalvoHandler::deliverClientCursor);
+}
+
+void CefTalvoHandler::deliverClientCursor()
+{
+    const uint64_t now = GetTickCount64();
+    HCURSOR cursor = nullptr;
+    if (clientCongested())
+        // The client is not reading: the cursor waits here, merged, instead of among what waits for the client.
+        arrange((int64_t)MergedNotice<HCURSOR>::kIntervalMs, &CefTalvoHandler::m_clientCursorWakeUp,
+                &CefTalvoHandler::deliverClientCursor);
+    else if (!m_clientCursor.take(now, cursor))
+        arrange(m_clientCursor.dueIn(now), &CefTalvoHandler::m_clientCursorWakeUp,
+                &CefTalvoHandler::deliverClientCursor);
+    else if (ZuAxHostTaskMgr* mgr = taskMgr())
+        mgr->cef_onCursorChange(m_id, cursor);
 }
 
 // ---- life span -------------------------------------------------------------------------------------------------

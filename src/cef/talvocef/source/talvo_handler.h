@@ -27,6 +27,7 @@
 #include <string>
 
 struct MsgHandlerArgs;
+class ZuAxHostTaskMgr;
 
 class CefTalvoHandler : public CefClient,
                         public CefDisplayHandler,
@@ -162,6 +163,9 @@ public:
     // http and https only: the one kind of target the host hands to the system's shell.
     static bool isWebUrl(const std::wstring& url);
     static bool isHostedId(int id) { return id >= 1 && id <= 100000; }
+    // The task manager the handlers tell of their client tasks' pages: the module manager's unless a test gives
+    // one of its own (null: the module manager's again).
+    static void useTaskMgr(ZuAxHostTaskMgr* mgr);
 
     IMPLEMENT_REFCOUNTING(CefTalvoHandler);
 
@@ -173,7 +177,10 @@ private:
     void arrange(int64_t dueMs, bool CefTalvoHandler::*wakeUp, void (CefTalvoHandler::*deliver)());
     // The client of a task page is not reading: what would wait for it waits here instead, merged.
     bool clientCongested() const;
+    // The page's cursor to its window; for a client task's page, on to the client (deliverClientCursor), which
+    // waits for it merged of its own while the client is not reading.
     void deliverCursor();
+    void deliverClientCursor();
     void deliverTitle();
     void deliverTooltip();
 
@@ -186,10 +193,11 @@ private:
     CefRefPtr<CefBrowser> m_browser;
     bool m_transparent = false;
     std::deque<ULONGLONG> m_rendererEnds; // when the renderer ended under the page, the last window's
-    MergedNotice<HCURSOR> m_cursor;
+    MergedNotice<HCURSOR> m_cursor;       // the page's, to its window
+    MergedNotice<HCURSOR> m_clientCursor; // the window's, to the client
     MergedNotice<std::wstring> m_title;
     MergedNotice<std::wstring> m_tooltip;
-    bool m_cursorWakeUp = false, m_titleWakeUp = false, m_tooltipWakeUp = false;
+    bool m_cursorWakeUp = false, m_clientCursorWakeUp = false, m_titleWakeUp = false, m_tooltipWakeUp = false;
     OsrRendererGDI m_gdiRenderer;
     OsrRendererGL m_glRenderer;
     OsrRendererDX m_dxRenderer;

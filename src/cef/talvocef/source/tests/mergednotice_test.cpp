@@ -1,6 +1,9 @@
 // What a page changes without limit (cursor, title, tooltip) is merged: the newest change replaces the one that
 // waits, an unchanged value is not handed on again, a change is handed on at most once an interval; and each page
-// and each kind waits on its own (the browser handler's notices).
+// and each kind waits on its own (the browser handler's notices); a client task's cursor reaches its window whether
+// the client reads or not, and its client only while it reads.
+#include "axhostmsg.h"
+#include "axhosttaskmgr.h"
 #include "cefsingleprocessenv.h"
 #include "include/cef_app.h"
 #include "mergednotice.h"
@@ -189,4 +192,58 @@ TEST(MergedNotice, EachPageAndEachKindWaitsOnItsOwn)
                                      "page b's last title and cursor"));
     EXPECT_EQ(a.cursor(), hand);
     EXPECT_EQ(a.container.titles.size(), titles);
+}
+
+// ---- a client task's page: its cursor to the window and to a client that may not be reading ------------------
+
+namespace
+{
+// The client link: the cursor messages it was handed, and whether the client reads (not congested) or not.
+class CursorPort : public IConnectPort
+{
+public:
+    int32_t send(int32_t, uint32_t clientId, const std::string& body, MessageKind) override
+    {
+        if (body.size() >= 8 && *reinterpret_cast<const uint32_t*>(body.data()) == KAxhostCursorMsg::kUri)
+            cursors.push_back({clientId, *reinterpret_cast<const uint32_t*>(body.data() + 4)});
+        return 0;
+    }
+    void reserved() override {}
+    bool congested() const override { return notReading; }
+    bool notReading = false;
+    std::vector<std::pair<uint32_t, uint32_t>> cursors; // client id, the cursor handed on
+};
+} // namespace
+
+TEST(MergedNotice, AClientTasksCursorReachesItsWindowAlwaysAndItsClientOnlyWhenItReads)
+{
+    const HCURSOR hand = LoadCursorW(nullptr, IDC_HAND), beam = LoadCursorW(nullptr, IDC_IBEAM),
+                  cross = LoadCursorW(nullptr, IDC_CROSS), wait = LoadCursorW(nullptr, IDC_WAIT);
+    CursorPort port;
+    ZuAxHostTaskMgr mgr;
+    mgr.setConnectPort(&port);
+    CefTalvoHandler::useTaskMgr(&mgr);
+    {
+        Page page(5);
+        page.cursor(hand);
+        ASSERT_EQ(port.cursors.size(), 1u) << "a reading client hears of the first cursor at once";
+        EXPECT_EQ(page.cursor(), hand);
+        // The client stops reading while the page changes its cursor in a loop: the window follows the page, and
+        // the cursor waits here instead of joining what waits for the client.
+        port.notReading = true;
+        for (int i = 0; i < 1000; ++i)
+            page.cursor(i % 2 ? beam : cross);
+        page.cursor(wait);
+        EXPECT_TRUE(talvotest::pumpUntil([&] { return page.cursor() == wait || port.cursors.size() > 1; },
+                                         "the window's cursor while the client is not reading"));
+        EXPECT_EQ(page.cursor(), wait) << "the window's cursor stopped following the page";
+        EXPECT_EQ(port.cursors.size(), 1u) << "the cursor joined the client's queue while the client was not reading";
+        // Once the client reads again it hears of the newest cursor, once.
+        port.notReading = false;
+        ASSERT_TRUE(talvotest::pumpUntil([&] { return port.cursors.size() > 1; }, "the cursor for the reading client"));
+        EXPECT_EQ(port.cursors.size(), 2u);
+        EXPECT_EQ(port.cursors.back().first, 5u);
+        EXPECT_NE(port.cursors.back().second, port.cursors.front().second) << "the client was told an old cursor";
+    }
+    CefTalvoHandler::useTaskMgr(nullptr);
 }

@@ -107,8 +107,9 @@ class PageRuns(talvotest.TestCase):
             self.assertTrue(any(l.startswith("ExecuteProcess type=renderer") for l in lines), cef)
             self.assertIn("TitleChange browser=1 title=gate:-1:invalid command", lines)
         if script == "scripted":
-            self.assertInOrder(lines, ["TitleChange browser=1 title=Scripted page",
-                                       "TitleChange browser=1 title=Scripted and ready",
+            # The markup's title ("Scripted page") is told too unless the script's came within the same step of the
+            # UI thread: then only the newer one reaches it, as any page state.
+            self.assertInOrder(lines, ["TitleChange browser=1 title=Scripted and ready",
                                        "LoadEnd browser=1 status=200 url=" + page])
             for url in ("file:///C:/windows/notepad.exe", "javascript:***", "custom-scheme:***"):
                 self.assertIn("CEF|OnBeforePopup refused url=" + url, log)

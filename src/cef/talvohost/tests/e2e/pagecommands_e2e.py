@@ -5,7 +5,8 @@ served by the loopback server, in a Wine prefix of their own.
     pagecommands_e2e.py PageCommands.test_CASE      CASE is one of: pagelog, http, websocket, websocketmulti, events,
                                                     answers, answersmulti, loops, loopsmulti, rendererend, rendererends,
                                                     consoleflood, longstring, flood, floodmulti, notices,
-                                                    noticesmulti, menus, acts, actsmulti, clientgone
+                                                    noticesmulti, cursorturns, cursorturnsmulti, menus, acts, actsmulti,
+                                                    clientgone
 """
 import json
 import os
@@ -573,6 +574,70 @@ wait-exit 0
             self.assertTrue(1 <= len(refused) <= windows, refused)
             if seconds < 10:
                 self.assertTrue(any(l.endswith('made, at "#199"') for l in made if "navigations:" in l), made)
+
+    def test_cursorturns(self):
+        self.cursorturns("-singleprocess")
+
+    def test_cursorturnsmulti(self):
+        self.cursorturns("-multiprocess")
+
+    def cursorturns(self, hostargs):
+        # Without the page API, a page changes its cursor and its title once a turn of its thread, 3000 turns,
+        # while another task's page makes client-answered calls and a new client connects: the calls all come back
+        # right, the connect is answered, and however many turns the page makes, what they change reaches the
+        # host's UI thread at most once each 8 ms of the page's loop (the stand-in wakes it for a page's state at
+        # most once each 16 ms), counted by the titles the browser side took (its journal). Each turn's changes
+        # reaching the UI thread on their own is what starved the other task.
+        # tools/host-endurance.sh asks for a loop of some seconds instead (TALVO_TURNS_SECONDS) and the host's
+        # figures around it.
+        seconds = int(os.environ.get("TALVO_TURNS_SECONDS", "0"))
+        turns = 0 if seconds else 3000
+        user = json.dumps([0, 1, 2, 3, "name-v", 5, 6, "sign-v", True, 9, 10, 11], separators=(",", ":"))
+        fire = lambda n, m: json.dumps({"Cmd": "fireEvent",
+                                        "Args": ["talvo.event.mic.onusermove", "[%d,%d]" % (n, m)]})
+        calls = 0 if seconds else 80
+        texts = {"USER_RECORD": user, "TURNS": fire(turns, seconds), "CALLS": fire(calls, seconds),
+                 "READY_TURNS": client_json("ready", "turns"), "READY_CALLS": client_json("ready", "calls"),
+                 "DONE": client_json("done", "80 of 80"),
+                 "LOOPED": client_json("looped", "turns %s" % (turns or "timed"))}
+        script = """start ${TALVOHOST} ${HOSTARGS}
+connect 5
+connect 6
+answer talvo.user.getuserinfo ${USER_RECORD}
+answer-mode answer quiet
+newtask 5 url=${PAGE}?turns param="0|0|320|240"
+expect 5 113 text ${READY_TURNS}
+newtask 6 url=${PAGE}?calls param="0|0|320|240"
+expect 6 113 text ${READY_CALLS}
+""" + ("usage-mark\n" if seconds else "") + """json 5 ${TURNS}
+json 6 ${CALLS}
+# a connect of client 7 while the page turns
+raw 0700000001000000
+expect 7 2 u32 0
+""" + ('wait-journal "title=calls done:"\n' if seconds else "expect 6 113 text ${DONE}\n") + """expect 5 113 text ${LOOPED}
+# the page's last state reaches the UI thread within a step of its last turn, which told the client before
+wait-journal "title=span "
+alive
+""" + ("usage-flat 40 4 64\n" if seconds else "") + """exit 0
+wait-exit 0
+"""
+        self.run_script("cursorturns" + hostargs, "notices.html", texts, hostargs=hostargs, script=script,
+                        ini="[cfg]\nreplytimeout=%d\n" % LONG_REPLY_TIMEOUT_MS)
+        with open(self.journal_path, encoding="utf-8", errors="replace") as f:
+            # Each line starts with the number of the process that wrote it.
+            titles = [l[l.index("TitleChange "):] for l in f.read().splitlines() if "TitleChange " in l]
+        for line in titles:
+            if " title=calls done:" in line:
+                print("the other task's %s" % line.split(" title=", 1)[1])
+        span = [l for l in titles if " title=span " in l]
+        self.assertEqual(len(span), 1, "the page's last title is not in the journal")
+        browser = span[0].split(" ")[1]
+        took = [l for l in titles if l.split(" ")[1] == browser and " title=turn " in l]
+        span_ms = int(span[0].rsplit(" ", 1)[1])
+        print("%d of the page's turns reached the UI thread over its %d ms" % (len(took), span_ms))
+        self.assertLessEqual(len(took), 2 + span_ms // 8,
+                             "the page's turns reached the UI thread one by one: %d titles over %d ms" %
+                             (len(took), span_ms))
 
     def test_menus(self):
         # Two tasks' pages each register a context-menu item: each page's menu shows its own item only, and a
