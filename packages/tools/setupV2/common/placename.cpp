@@ -159,6 +159,9 @@ std::wstring Place::folderText() const
 
 Place Place::operator/(const std::wstring& relative) const
 {
+    // Nothing lies below no place.
+    if (m_name.empty())
+        return Place();
     bool plain = !m_name.empty() && !relative.empty() && relative.front() != L' ' && relative.back() != L' ' &&
                  relative.find_first_of(L"~/") == std::wstring::npos;
     for (size_t begin = 0; plain && begin <= relative.size();)

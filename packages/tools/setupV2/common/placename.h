@@ -45,7 +45,8 @@ public:
     // The name with a closing '\' (the form the setup programs join names to).
     std::wstring folderText() const;
     // The place of `relative` below this one: joined by name when `relative` is plain names (no "." or ".." part,
-    // no '~', no '/' nor runs of separators, no outer blanks), otherwise made again from the joined text.
+    // no '~', no '/' nor runs of separators, no outer blanks), otherwise made again from the joined text. Below
+    // an empty place there is none.
     Place operator/(const std::wstring& relative) const;
 
 private:

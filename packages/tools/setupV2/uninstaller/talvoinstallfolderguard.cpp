@@ -28,12 +28,12 @@ const std::vector<std::wstring>& TalvoInstallFolderGuard::payloadFiles()
 
 bool TalvoInstallFolderGuard::namesAnotherPlace(const std::wstring& folder)
 {
-    // Outer blanks go before anything is read (placename.h); the system folds the rest of a path not written
-    // with "\\?\" as placeName does.
+    // The system folds a path not written with "\\?\" as placeName does. Blanks before the prefix go as
+    // placeName drops them; a blank at the end is part of the last name.
     const size_t first = folder.find_first_not_of(L' ');
     if (first == std::wstring::npos || folder.compare(first, 4, L"\\\\?\\") != 0)
         return false;
-    std::wstring text = folder.substr(first + 4, folder.find_last_not_of(L' ') + 1 - (first + 4));
+    std::wstring text = folder.substr(first + 4);
     if (text.compare(0, 4, L"UNC\\") == 0)
         text = text.substr(4);
     while (!text.empty() && text.back() == L'\\')
