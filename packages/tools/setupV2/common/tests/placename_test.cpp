@@ -134,7 +134,9 @@ TEST(PlaceName, APlaceIsJoinedByNameOrMadeAgain)
     const std::wstring top = scratchFolder(L"placevalue");
     const std::wstring folder = top + L"\\A Long Folder Name";
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-    const std::wstring shortName = shortPathOf(folder).substr(top.size() + 1);
+    const std::wstring shortPath = shortPathOf(folder);
+    const std::wstring shortName = shortPath.substr(shortPath.find_last_of(L'\\') + 1);
+    ASSERT_NE(shortName.find(L'~'), std::wstring::npos) << utf8(shortPath);
     const Place base(top + L"/");
     ASSERT_EQ(base.name(), placeName(top));
     const struct
@@ -147,7 +149,7 @@ TEST(PlaceName, APlaceIsJoinedByNameOrMadeAgain)
         {shortName + L"\\x.txt", folder + L"\\x.txt"},
         {L"x\\..\\A Long Folder Name", folder},
         {L"A Long Folder Name.\\y", folder + L"\\y"},
-        {L"A Long Folder Name \\y", folder + L"\\y"},
+        {L"A Long Folder Name \\y", folder + L" \\y"}, // only the last name loses its blank
         {L"A Long Folder Name/y", folder + L"\\y"},
         {L"A Long Folder Name\\\\y", folder + L"\\y"},
         {L"A Long Folder Name\\.", folder},
