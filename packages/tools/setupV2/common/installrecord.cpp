@@ -25,12 +25,11 @@ const char kMadeNoteFirstLine[] = "TalvoFolderMade 1";
 // What tells one folder from another made later under the same name: its volume and its file index, as text (the
 // creation time is no help: some file systems report the last change in its place). Empty when the folder cannot
 // be opened as itself (a link is no folder the installer made).
-std::string folderIdentity(const std::wstring& folder)
+std::string folderIdentity(const Place& folder)
 {
-    const std::wstring full = placeName(folder);
-    if (!isRealFolder(full))
+    if (!isRealFolder(folder))
         return std::string();
-    HANDLE handle = CreateFileW(full.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE handle = CreateFileW(folder.name().c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return std::string();
@@ -48,10 +47,10 @@ std::string folderIdentity(const std::wstring& folder)
 // Whether a folder holds entries of the installer journal's names and nothing else. An empty folder does not: it
 // shows nothing of the installer's work, and the file system may have given the index of the folder a run made
 // to a folder made since (ext4 hands a freed index out again at once).
-bool holdsOnlyJournalEntries(const std::wstring& folder)
+bool holdsOnlyJournalEntries(const Place& folder)
 {
     WIN32_FIND_DATAW entry = {};
-    HANDLE find = FindFirstFileW((placeName(folder) + L"\\*").c_str(), &entry);
+    HANDLE find = FindFirstFileW((folder.folderText() + L"*").c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE)
         return false;
     bool only = true;
@@ -92,7 +91,7 @@ std::wstring InstallRecord::madeNotePath(const std::wstring& installFolder)
 
 bool InstallRecord::noteMadeFolder(const std::wstring& installFolder)
 {
-    const std::string identity = folderIdentity(installFolder);
+    const std::string identity = folderIdentity(Place(installFolder));
     // The note's writer makes its folder: asking for the path makes nothing.
     if (identity.empty() || makeSetupDataPath(installFolder).empty())
         return false;
@@ -109,7 +108,14 @@ bool InstallRecord::noteMadeFolder(const std::wstring& installFolder)
 
 bool InstallRecord::madeByInstaller(const std::wstring& installFolder)
 {
-    HANDLE note = CreateFileW(madeNotePath(installFolder).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    return madeByInstaller(Place(installFolder));
+}
+
+bool InstallRecord::madeByInstaller(const Place& installFolder)
+{
+    if (installFolder.empty())
+        return false;
+    HANDLE note = CreateFileW(madeNotePath(installFolder.folderText()).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (note == INVALID_HANDLE_VALUE)
         return false;
@@ -146,10 +152,17 @@ std::wstring InstallRecord::registeredFolder()
 
 bool InstallRecord::load(const std::wstring& installFolder)
 {
-    const std::wstring path = pathIn(installFolder);
+    return load(Place(installFolder));
+}
+
+bool InstallRecord::load(const Place& installFolder)
+{
+    if (installFolder.empty())
+        return false;
+    const Place path = installFolder / kFileName;
     if (!isEntryItself(path, installFolder))
         return false;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    HANDLE file = CreateFileW(path.name().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
@@ -167,7 +180,7 @@ bool InstallRecord::load(const std::wstring& installFolder)
         return false;
     // Made parents are folders the record's own path names above it, never its drive root: a damaged count names
     // no more than there are.
-    const std::wstring full = placeName(installFolder);
+    const std::wstring& full = installFolder.name();
     int above = 0;
     for (size_t at = full.find(L'\\', 3); at != std::wstring::npos; at = full.find(L'\\', at + 1))
         ++above;

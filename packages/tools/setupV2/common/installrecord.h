@@ -16,6 +16,8 @@
 // to the earlier ones. A record that is a link, or reached through one, is no record.
 #pragma once
 
+#include "placename.h"
+
 #include <string>
 #include <vector>
 
@@ -43,6 +45,7 @@ public:
     // system hands a freed index to the next folder made, so the user's own empty folder renamed into place may
     // carry the index the note names (and the uninstall removes an empty install folder anyway).
     static bool madeByInstaller(const std::wstring& installFolder);
+    static bool madeByInstaller(const Place& installFolder);
     // The note in the install's setup data folder in which the installer's journal lists its own entries while
     // they exist (a run ended half-way leaves it for the next run to clear).
     static std::wstring journalNotePath(const std::wstring& installFolder);
@@ -50,6 +53,8 @@ public:
     static std::wstring registeredFolder();
     // Reads the record of an install folder; false when there is none, it is a link or it is not a record.
     bool load(const std::wstring& installFolder);
+    // The same for a place made already: the record is read at that place, the one its check judged.
+    bool load(const Place& installFolder);
     bool parse(const std::string& bytes);
     std::string serialize() const;
     // Adds a relative path (separators made '\') unless it is already there, keeping the list sorted.

@@ -12,7 +12,7 @@ HANDLE openEntry(const std::wstring& path, DWORD access)
                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-std::wstring finalPathOf(HANDLE handle)
+Place finalPlaceOf(HANDLE handle)
 {
     std::vector<wchar_t> buffer(1024);
     DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), DWORD(buffer.size()), FILE_NAME_NORMALIZED);
@@ -22,26 +22,26 @@ std::wstring finalPathOf(HANDLE handle)
         length = GetFinalPathNameByHandleW(handle, buffer.data(), DWORD(buffer.size()), FILE_NAME_NORMALIZED);
     }
     if (length == 0 || length >= buffer.size())
-        return std::wstring();
-    return placeName(std::wstring(buffer.data(), length));
+        return Place();
+    return Place(std::wstring(buffer.data(), length));
 }
 
 // The handle is on the entry `path` names itself: its resolved path is that place, or, below `within`, the resolved
 // `within` followed by the same relative part.
-bool handleIsEntry(HANDLE handle, const std::wstring& path, const std::wstring& within)
+bool handleIsEntry(HANDLE handle, const Place& path, const Place& within)
 {
-    const std::wstring resolved = finalPathOf(handle);
+    const Place resolved = finalPlaceOf(handle);
     if (resolved.empty())
         return false;
     if (within.empty())
         return samePlace(resolved, path);
     if (samePlace(path, within))
-        return samePlace(resolved, resolvedPath(within));
+        return samePlace(resolved, resolvedPlace(within));
     std::wstring rest;
     if (!isPathBelow(path, within, &rest))
         return false;
-    const std::wstring resolvedBase = resolvedPath(within);
-    return !resolvedBase.empty() && samePlace(resolved, resolvedBase + L"\\" + rest);
+    const Place resolvedBase = resolvedPlace(within);
+    return !resolvedBase.empty() && samePlace(resolved, resolvedBase / rest);
 }
 } // namespace
 
@@ -55,40 +55,58 @@ bool entryListed(const std::wstring& path)
     return true;
 }
 
-std::wstring resolvedPath(const std::wstring& path)
+Place resolvedPlace(const Place& path)
 {
-    HANDLE handle = openEntry(placeName(path), FILE_READ_ATTRIBUTES);
+    HANDLE handle = openEntry(path.name(), FILE_READ_ATTRIBUTES);
     if (handle == INVALID_HANDLE_VALUE)
-        return std::wstring();
-    std::wstring resolved = finalPathOf(handle);
+        return Place();
+    const Place resolved = finalPlaceOf(handle);
     CloseHandle(handle);
     return resolved;
 }
 
-bool isEntryItself(const std::wstring& path, const std::wstring& within)
+std::wstring resolvedPath(const std::wstring& path)
 {
-    std::wstring full = placeName(path);
-    HANDLE handle = openEntry(full, FILE_READ_ATTRIBUTES);
+    return resolvedPlace(Place(path)).name();
+}
+
+bool isEntryItself(const Place& path, const Place& within)
+{
+    HANDLE handle = openEntry(path.name(), FILE_READ_ATTRIBUTES);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
-    bool itself = handleIsEntry(handle, full, within);
+    bool itself = handleIsEntry(handle, path, within);
     CloseHandle(handle);
     return itself;
 }
 
-bool isRealFolder(const std::wstring& path, const std::wstring& within)
+bool isEntryItself(const std::wstring& path, const std::wstring& within)
 {
-    std::wstring full = placeName(path);
-    DWORD attributes = GetFileAttributesW(full.c_str());
+    return isEntryItself(Place(path), within.empty() ? Place() : Place(within));
+}
+
+bool isRealFolder(const Place& path, const Place& within)
+{
+    DWORD attributes = GetFileAttributesW(path.name().c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return false;
-    return isEntryItself(full, within);
+    return isEntryItself(path, within);
+}
+
+bool isRealFolder(const std::wstring& path, const std::wstring& within)
+{
+    return isRealFolder(Place(path), within.empty() ? Place() : Place(within));
 }
 
 RemoveResult removeEntry(const std::wstring& path, const std::wstring& within, DWORD* error, bool evenReadOnly)
 {
-    std::wstring full = placeName(path);
+    return removeEntry(Place(path), within.empty() ? Place() : Place(within), error, evenReadOnly);
+}
+
+RemoveResult removeEntry(const Place& path, const Place& within, DWORD* error, bool evenReadOnly)
+{
+    const std::wstring& full = path.name();
     HANDLE handle = openEntry(full, DELETE | FILE_READ_ATTRIBUTES | (evenReadOnly ? FILE_WRITE_ATTRIBUTES : 0));
     if (handle == INVALID_HANDLE_VALUE)
     {
@@ -96,7 +114,7 @@ RemoveResult removeEntry(const std::wstring& path, const std::wstring& within, D
             *error = GetLastError();
         return RemoveResult::Failed;
     }
-    if (!handleIsEntry(handle, full, within))
+    if (!handleIsEntry(handle, path, within))
     {
         CloseHandle(handle);
         return RemoveResult::KeptLink;
@@ -130,15 +148,15 @@ RemoveResult removeEntry(const std::wstring& path, const std::wstring& within, D
 bool renameEntry(const std::wstring& from, const std::wstring& to, bool replace, const std::wstring& within,
                  DWORD* error)
 {
-    std::wstring full = placeName(from);
-    HANDLE handle = openEntry(full, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE);
+    const Place full(from);
+    HANDLE handle = openEntry(full.name(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE);
     if (handle == INVALID_HANDLE_VALUE)
     {
         if (error)
             *error = GetLastError();
         return false;
     }
-    if (!handleIsEntry(handle, full, within))
+    if (!handleIsEntry(handle, full, within.empty() ? Place() : Place(within)))
     {
         CloseHandle(handle);
         if (error)

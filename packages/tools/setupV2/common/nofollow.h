@@ -11,7 +11,8 @@
 //   C:\Games\Talvo\sub\c.dll      -> resolved D:\x\c.dll (sub a link)    reached through a link: kept
 //
 // Stateless; any thread. Paths are compared by their place names (placename.h, which this header brings in:
-// samePlace, isPathBelow), ignoring case.
+// samePlace, isPathBelow), ignoring case. Each function takes a path as text (its place name made here) or as a
+// Place made already (nothing made again).
 #pragma once
 
 #include "placename.h"
@@ -44,6 +45,11 @@ enum class RemoveResult
 // setup programs' own entries only; it is put back when the entry cannot be removed).
 RemoveResult removeEntry(const std::wstring& path, const std::wstring& within = std::wstring(),
                          DWORD* error = nullptr, bool evenReadOnly = false);
+// The same on places made already (`within` empty: none).
+Place resolvedPlace(const Place& path);
+bool isEntryItself(const Place& path, const Place& within = Place());
+bool isRealFolder(const Place& path, const Place& within = Place());
+RemoveResult removeEntry(const Place& path, const Place& within, DWORD* error = nullptr, bool evenReadOnly = false);
 // Renames a file or folder through a handle opened on the entry itself; false (error in *error) when the entry is
 // a link or reached through one, or the rename fails. An existing target is replaced only with `replace`.
 bool renameEntry(const std::wstring& from, const std::wstring& to, bool replace, const std::wstring& within,

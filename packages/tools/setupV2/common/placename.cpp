@@ -115,8 +115,14 @@ std::wstring placeName(const std::wstring& path)
     const std::wstring written = writtenForm(path);
     if (written.empty())
         return written;
-    std::vector<wchar_t> buffer(32768);
-    const DWORD length = GetFullPathNameW(written.c_str(), DWORD(buffer.size()), buffer.data(), nullptr);
+    // Room for the path and the folder it may be relative to; grown only when the system asks for more.
+    std::vector<wchar_t> buffer(written.size() + MAX_PATH + 1);
+    DWORD length = GetFullPathNameW(written.c_str(), DWORD(buffer.size()), buffer.data(), nullptr);
+    if (length >= buffer.size())
+    {
+        buffer.resize(length + 1);
+        length = GetFullPathNameW(written.c_str(), DWORD(buffer.size()), buffer.data(), nullptr);
+    }
     std::wstring full = length > 0 && length < buffer.size() ? std::wstring(buffer.data(), length) : written;
     const size_t root = rootLength(full);
     while (full.size() > root && full.back() == L'\\')
@@ -131,22 +137,76 @@ std::wstring placeName(const std::wstring& path)
 
 bool samePlace(const std::wstring& a, const std::wstring& b)
 {
-    const std::wstring first = placeName(a);
-    return !first.empty() && equalIgnoringCase(first, placeName(b));
+    return samePlace(Place(a), Place(b));
 }
 
 bool isPathBelow(const std::wstring& path, const std::wstring& folder, std::wstring* rest)
 {
-    const std::wstring base = placeName(folder);
-    const std::wstring name = placeName(path);
-    if (base.empty() || name.empty())
+    return isPathBelow(Place(path), Place(folder), rest);
+}
+
+Place Place::ofName(const std::wstring& name)
+{
+    Place place;
+    place.m_name = name;
+    return place;
+}
+
+std::wstring Place::folderText() const
+{
+    return m_name.empty() || m_name.back() == L'\\' ? m_name : m_name + L'\\';
+}
+
+Place Place::operator/(const std::wstring& relative) const
+{
+    // Nothing lies below no place.
+    if (m_name.empty())
+        return Place();
+    bool plain = !m_name.empty() && !relative.empty() && relative.front() != L' ' && relative.back() != L' ' &&
+                 relative.find_first_of(L"~/") == std::wstring::npos;
+    for (size_t begin = 0; plain && begin <= relative.size();)
+    {
+        size_t end = relative.find(L'\\', begin);
+        if (end == std::wstring::npos)
+            end = relative.size();
+        const std::wstring part = relative.substr(begin, end - begin);
+        // A part the system would fold ("", ".", "..", a trailing dot or blank) is not a plain name.
+        plain = !part.empty() && part.back() != L'.' && part.back() != L' ';
+        begin = end + 1;
+    }
+    if (!plain)
+        return Place(folderText() + relative);
+    return ofName(folderText() + relative);
+}
+
+bool samePlace(const Place& a, const Place& b)
+{
+    return !a.empty() && equalIgnoringCase(a.name(), b.name());
+}
+
+bool isPathBelow(const Place& path, const Place& folder, std::wstring* rest)
+{
+    const std::wstring& name = path.name();
+    if (folder.empty() || name.empty())
         return false;
-    const std::wstring prefix = base.back() == L'\\' ? base : base + L'\\';
-    if (name.size() <= prefix.size() || !equalIgnoringCase(name.substr(0, prefix.size()), prefix))
+    const std::wstring prefix = folder.folderText();
+    if (name.size() <= prefix.size() ||
+        CompareStringOrdinal(name.c_str(), int(prefix.size()), prefix.c_str(), int(prefix.size()), TRUE) !=
+            CSTR_EQUAL)
         return false;
     if (rest)
         *rest = name.substr(prefix.size());
     return true;
+}
+
+bool isAtOrBelow(const Place& path, const Place& folder)
+{
+    return samePlace(path, folder) || isPathBelow(path, folder);
+}
+
+bool sameNameIgnoringCase(const std::wstring& a, const std::wstring& b)
+{
+    return equalIgnoringCase(a, b);
 }
 
 std::wstring placeKeyText(const std::wstring& path)

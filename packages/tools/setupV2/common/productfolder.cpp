@@ -2,7 +2,6 @@
 
 #include "installrecord.h"
 #include "nofollow.h"
-#include "placename.h"
 
 #include <windows.h>
 
@@ -56,10 +55,10 @@ PayloadNames payloadNames(const std::vector<std::wstring>& payloadFiles)
 }
 
 // Whether everything below `folder` (reached as `relative` from the install folder) has a name of the payload.
-bool holdsOnly(const std::wstring& folder, const std::wstring& relative, const PayloadNames& names)
+bool holdsOnly(const Place& folder, const std::wstring& relative, const PayloadNames& names)
 {
     WIN32_FIND_DATAW entry = {};
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    HANDLE find = FindFirstFileW((folder.folderText() + L"*").c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE)
         return false;
     bool only = true;
@@ -75,8 +74,10 @@ bool holdsOnly(const std::wstring& folder, const std::wstring& relative, const P
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
             only = false; // the payload writes no link
         else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            only = names.folders.count(key) && isRealFolder(folder + L'\\' + name, folder) &&
-                   holdsOnly(folder + L'\\' + name, key, names);
+        {
+            const Place inner = folder / name;
+            only = names.folders.count(key) && isRealFolder(inner, folder) && holdsOnly(inner, key, names);
+        }
         else
             only = names.files.count(key) != 0;
     } while (only && FindNextFileW(find, &entry));
@@ -89,14 +90,17 @@ bool holdsOnly(const std::wstring& folder, const std::wstring& relative, const P
 namespace productfolder
 {
 
-bool holdsOnlyPayload(const std::wstring& folder, const std::vector<std::wstring>& payloadFiles)
+bool holdsOnlyPayload(const Place& folder, const std::vector<std::wstring>& payloadFiles)
 {
-    const std::wstring full = placeName(folder);
-    return isRealFolder(full) && holdsOnly(full, std::wstring(), payloadNames(payloadFiles));
+    return !folder.empty() && isRealFolder(folder) && holdsOnly(folder, std::wstring(), payloadNames(payloadFiles));
 }
 
-Ownership judge(const std::wstring& folder, const std::vector<std::wstring>& payloadFiles,
-                const std::wstring& registeredFolder)
+bool holdsOnlyPayload(const std::wstring& folder, const std::vector<std::wstring>& payloadFiles)
+{
+    return holdsOnlyPayload(Place(folder), payloadFiles);
+}
+
+Ownership judge(const Place& folder, const std::vector<std::wstring>& payloadFiles, const Place& registeredFolder)
 {
     if (folder.empty())
         return NotTheProduct;
@@ -105,9 +109,23 @@ Ownership judge(const std::wstring& folder, const std::vector<std::wstring>& pay
         return Recorded;
     if (InstallRecord::madeByInstaller(folder))
         return HalfMade;
-    if (!registeredFolder.empty() && samePlace(registeredFolder, folder) && holdsOnlyPayload(folder, payloadFiles))
+    if (samePlace(registeredFolder, folder) && holdsOnlyPayload(folder, payloadFiles))
         return Damaged;
     return NotTheProduct;
+}
+
+Ownership judge(const Place& folder, const std::vector<std::wstring>& payloadFiles)
+{
+    const std::wstring registered = InstallRecord::registeredFolder();
+    return judge(folder, payloadFiles, registered.empty() ? Place() : Place(registered));
+}
+
+Ownership judge(const std::wstring& folder, const std::vector<std::wstring>& payloadFiles,
+                const std::wstring& registeredFolder)
+{
+    if (folder.empty())
+        return NotTheProduct;
+    return judge(Place(folder), payloadFiles, registeredFolder.empty() ? Place() : Place(registeredFolder));
 }
 
 Ownership judge(const std::wstring& folder, const std::vector<std::wstring>& payloadFiles)

@@ -18,6 +18,8 @@
 // payload (talvo_payload_names.h). Stateless; any thread.
 #pragma once
 
+#include "placename.h"
+
 #include <string>
 #include <vector>
 
@@ -38,8 +40,13 @@ Ownership judge(const std::wstring& folder, const std::vector<std::wstring>& pay
 // The same with the registration of this user (InstallRecord::registeredFolder).
 Ownership judge(const std::wstring& folder, const std::vector<std::wstring>& payloadFiles);
 
+// The same for places made already (`registeredFolder` empty: none registered).
+Ownership judge(const Place& folder, const std::vector<std::wstring>& payloadFiles, const Place& registeredFolder);
+Ownership judge(const Place& folder, const std::vector<std::wstring>& payloadFiles);
+
 // Whether `folder` holds nothing but the payload's names, Uninstall.exe, the record's name and the journal's own
 // entries (an entry of the journal's names is not looked into; a link is never the payload's).
 bool holdsOnlyPayload(const std::wstring& folder, const std::vector<std::wstring>& payloadFiles);
+bool holdsOnlyPayload(const Place& folder, const std::vector<std::wstring>& payloadFiles);
 
 } // namespace productfolder

@@ -8,13 +8,18 @@
 //
 // No setup program removes a known folder or a folder holding one (holdsKnownFolder), whatever an install record
 // says; and none takes a known folder itself as an install folder (isProtectedFolder in setuppaths.h). Each
-// folder is held by its place name (placename.h). Any thread.
+// folder is held by its place name (placename.h), whatever the system's spelling ('/' for '\', case, 8.3 names),
+// and, where folder links lie on its way, by the place they lead to as well (resolved as nofollow.h resolves a
+// path: the folder a user redirected into "C:\Link\Docs", C:\Link a link to C:\Games\Talvo, is known as
+// C:\Games\Talvo\Docs too; a known folder that is itself a link is known at its target as well). Any thread.
 #pragma once
+
+#include "placename.h"
 
 #include <string>
 #include <vector>
 
-// The known folders as the system names them now, by place name, each once.
+// The known folders as the system names them now, by place name, each once (case ignored).
 std::vector<std::wstring> readKnownFolders();
 // The list read once, at the first call in this process: a setup program's run is short, and reading the list
 // takes a hundred calls into the shell.
@@ -24,3 +29,6 @@ bool isKnownFolder(const std::wstring& folder, const std::vector<std::wstring>& 
 // Whether `folder` is a known folder or one lies below it: removing it, or everything in it, would remove a
 // known folder.
 bool holdsKnownFolder(const std::wstring& folder, const std::vector<std::wstring>& known = knownFolders());
+// The same for a place made already: the known folders' names are compared with its name alone.
+bool isKnownFolder(const Place& folder, const std::vector<std::wstring>& known = knownFolders());
+bool holdsKnownFolder(const Place& folder, const std::vector<std::wstring>& known = knownFolders());

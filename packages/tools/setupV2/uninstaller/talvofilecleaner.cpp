@@ -99,7 +99,10 @@ void TalvoFileCleaner::execute()
         return;
     }
     productfolder::Ownership ownership = productfolder::NotTheProduct;
-    m_verdict = TalvoInstallFolderGuard::check(m_path, &ownership);
+    // The folder's one name is made here, once: the guard judges that place, and everything below reads and
+    // deletes there alone, never at another folder the path as given might name.
+    m_place = Place(m_path);
+    m_verdict = TalvoInstallFolderGuard::check(m_path, m_place, &ownership);
     if (m_verdict != TalvoInstallFolderGuard::Allowed)
     {
         setupLog(L"TalvoFileCleaner::execute, refuse to delete %ls: %ls.", visibleText(m_path).c_str(),
@@ -110,15 +113,18 @@ void TalvoFileCleaner::execute()
         return;
     }
 
+    m_path = m_place.folderText();
+    m_uninstaller = m_place / uninstallproduct::kUninstallExe;
+    m_recordFile = m_place / InstallRecord::kFileName;
     InstallRecord record;
-    const bool recorded = record.load(m_path);
+    const bool recorded = record.load(m_place);
     // Without its record (a damaged install, a folder a run of the installer left half-made) everything the folder
     // holds is the client's own, as the guard has just seen: all of it goes, and the uninstall is complete only
     // when the folder is gone. Nothing above it is known to be the installer's. (A record that went since the
     // guard read it leaves only the payload's own names to go.)
     const bool allTheClients = ownership == productfolder::Damaged || ownership == productfolder::HalfMade;
     // A folder holding a known folder of the system (Documents redirected into it, say) is never deleted whole.
-    m_wholeTree = (recorded ? record.createdFolder : allTheClients) && !holdsKnownFolder(m_path);
+    m_wholeTree = (recorded ? record.createdFolder : allTheClients) && !holdsKnownFolder(m_place);
     m_madeParents = recorded && record.createdFolder ? record.madeParents : 0;
     if (!recorded)
     {
@@ -130,9 +136,13 @@ void TalvoFileCleaner::execute()
             record.addFile(file);
     }
     m_recorded.clear();
+    m_recordedPlaces.clear();
     if (!m_wholeTree)
         for (const std::wstring& file : record.files)
+        {
             m_recorded.push_back(joinPath(m_path, file));
+            m_recordedPlaces.push_back(m_place / file);
+        }
     std::vector<std::wstring> installed;
     for (const std::wstring& file : record.files)
         installed.push_back(joinPath(m_path, file));
@@ -179,7 +189,7 @@ void TalvoFileCleaner::_removeFolder()
 {
     DWORD error = 0;
     // A known folder of the system, or a folder holding one, stays whatever the record says.
-    RemoveResult removed = holdsKnownFolder(m_path) ? RemoveResult::Failed : removeEntry(m_path, m_path, &error);
+    RemoveResult removed = holdsKnownFolder(m_place) ? RemoveResult::Failed : removeEntry(m_place, m_place, &error);
     if (removed == RemoveResult::Removed)
     {
         _removeMadeParents();
@@ -280,17 +290,18 @@ void TalvoFileCleaner::_killProcessesInDirectory()
             continue;
         // Anywhere below the install folder: a program of the version folder (one the finish page started, say)
         // keeps its files as one directly in the folder does.
-        std::wstring program;
-        programFolderOfProcess(process.th32ProcessID, &program);
-        if (!isPathBelow(program, joinPath(m_path, L"")))
+        std::wstring programText;
+        programFolderOfProcess(process.th32ProcessID, &programText);
+        const Place program(programText);
+        if (!isPathBelow(program, m_place))
             continue;
         // In a folder that held other programs before the install, only the installed ones are ended: the
         // recorded files and what runs from the client's version folder, which goes as a whole.
         if (!m_wholeTree)
         {
-            bool installed = isPathBelow(program, joinPath(m_path, uninstallproduct::kVersion) + L"\\");
-            for (const std::wstring& file : m_recorded)
-                installed = installed || samePathIgnoringAsciiCase(file, program);
+            bool installed = isPathBelow(program, m_place / uninstallproduct::kVersion);
+            for (const Place& file : m_recordedPlaces)
+                installed = installed || samePlace(file, program);
             if (!installed)
                 continue;
         }
@@ -312,7 +323,7 @@ void TalvoFileCleaner::_deleteDirectory(const std::wstring& folder)
         return;
     }
     // Checked again right before it is entered: a folder swapped for a link meanwhile is not followed.
-    if (!isRealFolder(folder, m_path))
+    if (!isRealFolder(Place(folder), m_place))
     {
         setupLog(L"keep link %ls, its target is not touched", folder.c_str());
         return;
@@ -333,7 +344,7 @@ void TalvoFileCleaner::_deleteDirectory(const std::wstring& folder)
             !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
         {
             _deleteDirectory(path);
-            removeEntry(path, m_path);
+            removeEntry(Place(path), m_place);
         }
         else
         {
@@ -346,7 +357,7 @@ void TalvoFileCleaner::_deleteDirectory(const std::wstring& folder)
 void TalvoFileCleaner::_deleteEntry(const std::wstring& path)
 {
     DWORD error = 0;
-    switch (removeEntry(path, m_path, &error))
+    switch (removeEntry(Place(path), m_place, &error))
     {
     case RemoveResult::Removed:
         setupLog(L"delete file %ls success", path.c_str());
@@ -371,11 +382,11 @@ void TalvoFileCleaner::_deleteRecordedFiles()
     for (const std::wstring& path : m_recorded)
         if (!_isRerunEntry(path) && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
             _deleteEntry(path);
-    const std::wstring version = joinPath(m_path, uninstallproduct::kVersion);
-    if (isRealFolder(version, m_path) && !holdsKnownFolder(version))
+    const Place version = m_place / uninstallproduct::kVersion;
+    if (isRealFolder(version, m_place) && !holdsKnownFolder(version))
     {
-        _deleteDirectory(version);
-        removeEntry(version, m_path);
+        _deleteDirectory(version.name());
+        removeEntry(version, m_place);
     }
     // Folders of recorded files go only when nothing else is left in them, deepest first.
     for (auto file = m_recorded.rbegin(); file != m_recorded.rend(); ++file)
@@ -398,7 +409,7 @@ void TalvoFileCleaner::_deleteJournalCopies(const std::vector<std::wstring>& fil
     for (const std::wstring& file : files)
     {
         entries.push_back(file);
-        for (std::wstring folder = file.substr(0, file.find_last_of(L'\\')); isPathBelow(folder, m_path);
+        for (std::wstring folder = file.substr(0, file.find_last_of(L'\\')); isPathBelow(Place(folder), m_place);
              folder = folder.substr(0, folder.find_last_of(L'\\')))
             if (std::find(entries.begin(), entries.end(), folder) == entries.end())
                 entries.push_back(folder);
@@ -407,6 +418,7 @@ void TalvoFileCleaner::_deleteJournalCopies(const std::vector<std::wstring>& fil
     {
         const std::wstring prefix = file + L".~setup";
         const std::wstring folder = file.substr(0, file.find_last_of(L'\\') + 1);
+        const std::wstring stem = prefix.substr(folder.size());
         WIN32_FIND_DATAW entry = {};
         HANDLE find = FindFirstFileW((prefix + L"*").c_str(), &entry);
         if (find == INVALID_HANDLE_VALUE)
@@ -415,19 +427,20 @@ void TalvoFileCleaner::_deleteJournalCopies(const std::vector<std::wstring>& fil
         do
         {
             // Matched by the long name only (a pattern also matches short names), and only the journal's names.
-            const std::wstring path = folder + entry.cFileName;
-            if (path.size() > prefix.size() && samePathIgnoringAsciiCase(path.substr(0, prefix.size()), prefix) &&
-                InstallRecord::isJournalName(path))
-                copies.push_back(path);
+            const std::wstring name = entry.cFileName;
+            if (name.size() > stem.size() && sameNameIgnoringCase(name.substr(0, stem.size()), stem) &&
+                InstallRecord::isJournalName(name))
+                copies.push_back(folder + name);
         } while (FindNextFileW(find, &entry));
         FindClose(find);
         for (const std::wstring& path : copies)
         {
             // A folder set aside goes with all it holds (never entered when it is a link).
-            if (isRealFolder(path, m_path))
-                deleteDirectoryContents(path, m_path, true);
+            const Place place(path);
+            if (isRealFolder(place, m_place))
+                deleteDirectoryContents(place.name(), m_place.name(), true);
             DWORD error = 0;
-            if (removeEntry(path, m_path, &error, true) == RemoveResult::Removed)
+            if (removeEntry(place, m_place, &error, true) == RemoveResult::Removed)
                 setupLog(L"delete file %ls success", path.c_str());
             else
             {
@@ -441,8 +454,16 @@ void TalvoFileCleaner::_deleteJournalCopies(const std::vector<std::wstring>& fil
 
 bool TalvoFileCleaner::_isRerunEntry(const std::wstring& path) const
 {
-    return samePathIgnoringAsciiCase(path, joinPath(m_path, uninstallproduct::kUninstallExe)) ||
-           samePathIgnoringAsciiCase(path, InstallRecord::pathIn(m_path));
+    // Only a path ending in one of the two names can be one; that one is compared by its place.
+    for (const Place* entry : {&m_uninstaller, &m_recordFile})
+    {
+        const std::wstring& name = entry->name();
+        const std::wstring last = name.substr(name.find_last_of(L'\\') + 1);
+        if (!entry->empty() && path.size() >= last.size() &&
+            sameNameIgnoringCase(path.substr(path.size() - last.size()), last) && samePlace(Place(path), *entry))
+            return true;
+    }
+    return false;
 }
 
 void TalvoFileCleaner::_logKeptRerunEntries(const wchar_t* why) const
@@ -511,7 +532,7 @@ bool TalvoFileCleaner::_moveParentProgramAside(const std::wstring& path)
         return false;
     std::wstring own = modulePath();
     own.resize(own.find_last_of(L'\\') + 1);
-    std::wstring above = placeName(m_path);
+    std::wstring above = m_place.name();
     above.resize(above.find_last_of(L'\\') + 1);
     wchar_t run[16] = {};
     swprintf(run, 16, L"%08x", unsigned(GetCurrentProcessId()));
@@ -529,7 +550,7 @@ bool TalvoFileCleaner::_moveParentProgramAside(const std::wstring& path)
             setupLog(L"TalvoFileCleaner::execute, cannot mark %ls for deletion at the next start, last error is %d",
                      aside.c_str(), int(GetLastError()));
         // Beside the install folder it is in the user's way: the next setup program start deletes it.
-        if (isMovedAsideName(aside) && !noteMovedAside(own, placeName(m_path), aside))
+        if (isMovedAsideName(aside) && !noteMovedAside(own, m_place.name(), aside))
             setupLog(L"TalvoFileCleaner::execute, cannot note %ls for the next start, last error is %d",
                      aside.c_str(), int(GetLastError()));
         setupLog(L"TalvoFileCleaner::execute, moved the running %ls to %ls.", path.c_str(), aside.c_str());
@@ -553,7 +574,7 @@ void TalvoFileCleaner::_removeMadeParents()
         folder.resize(cut);
         // A known folder of the system (Desktop, Saved Games, the profile), or one holding it, is never one the
         // installer made.
-        if (isProtectedFolder(folder) || holdsKnownFolder(folder))
+        if (isProtectedFolder(folder) || holdsKnownFolder(Place(folder)))
             return;
         const DWORD attributes = GetFileAttributesW(folder.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
@@ -565,8 +586,9 @@ void TalvoFileCleaner::_removeMadeParents()
 
 void TalvoFileCleaner::_removeIfEmpty(const std::wstring& folder)
 {
-    if (isRealFolder(folder, m_path) && !holdsKnownFolder(folder))
-        removeEntry(folder, m_path);
+    const Place place(folder);
+    if (isRealFolder(place, m_place) && !holdsKnownFolder(place))
+        removeEntry(place, m_place);
 }
 
 void TalvoFileCleaner::_notifyProgress(const std::wstring& item)

@@ -91,10 +91,14 @@ private:
     bool _moveParentProgramAside(const std::wstring& path);
     void _notifyProgress(const std::wstring& item);
 
-    std::wstring m_path;
+    std::wstring m_path;                   // as given; once the guard allowed it, its place's name with a closing '\'
+    Place m_place;                         // the place the guard judged: everything read or deleted is below it
+    Place m_uninstaller;                   // the uninstaller and the record in it
+    Place m_recordFile;
     bool m_wholeTree = true;               // the installer made the folder
     int m_madeParents = 0;                 // and this many empty folders above it
     std::vector<std::wstring> m_recorded;  // else: the recorded files (full paths)
+    std::vector<Place> m_recordedPlaces;   // and their places
     int m_failures = 0;
     IUninstallListener* m_listener;
     std::atomic<Outcome> m_outcome{NotRun};

@@ -1,5 +1,8 @@
 // Decides whether the uninstaller may delete a folder. The uninstaller runs elevated and is told its folder
 // on the command line, so it deletes only a folder that is the client's install folder:
+//   - the path names the folder of its place name (placename.h): a "\\?\" path with a part the system would
+//     otherwise fold (ending in a dot or a blank, ".", "..", an empty part, '/') names another folder than the
+//     one every check and every read goes to ("\\?\C:\Games\X." beside C:\Games\X), and is refused;
 //   - the folder exists and is a real folder, not a link (checked on the path without a trailing separator,
 //     and by the place its handle resolves to);
 //   - it is no protected folder (isProtectedFolder: a drive root, the Windows folder and all in it, the
@@ -31,11 +34,17 @@ public:
         FolderLink,
         ProtectedFolder,
         NotTheClient,
-        HoldsThisProgram
+        HoldsThisProgram,
+        NotItsPlace
     };
 
     // *ownership (when given) gets how the folder is the client's (NotTheProduct unless Allowed).
     static Verdict check(const std::wstring& folder, productfolder::Ownership* ownership = nullptr);
+    // The same for the place the path names, made by the caller (`folder` is the path as given, for the one check
+    // of its spelling); the caller then reads and deletes at `place` alone.
+    static Verdict check(const std::wstring& folder, const Place& place, productfolder::Ownership* ownership);
+    // Whether a path written with "\\?\" names another folder than its place name (see above).
+    static bool namesAnotherPlace(const std::wstring& folder);
     // The files the installer of this build puts into the install folder, relative to it: the archive's names,
     // listed by the build from the same payload (talvo_payload_names.h).
     static const std::vector<std::wstring>& payloadFiles();

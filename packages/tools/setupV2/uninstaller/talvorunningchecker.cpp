@@ -1,6 +1,7 @@
 #include "talvorunningchecker.h"
 
 #include "iuninstalllistener.h"
+#include "placename.h"
 #include "uninstallproduct.h"
 
 #include <windows.h>
@@ -85,7 +86,8 @@ bool TalvoRunningChecker::_isTalvoRunning() const
     HANDLE processes = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (processes == INVALID_HANDLE_VALUE)
         return false;
-    const std::wstring client = m_path + uninstallproduct::kClientExe;
+    // The client's place made once; each process's program is compared with it by its place.
+    const Place client = Place(m_path) / uninstallproduct::kClientExe;
     bool running = false;
     PROCESSENTRY32W process = {};
     process.dwSize = sizeof(process);
@@ -94,7 +96,7 @@ bool TalvoRunningChecker::_isTalvoRunning() const
     {
         if (wcscmp(process.szExeFile, uninstallproduct::kClientExe) != 0)
             continue;
-        running = samePathIgnoringAsciiCase(programOfProcess(process.th32ProcessID), client);
+        running = samePlace(Place(programOfProcess(process.th32ProcessID)), client);
     }
     CloseHandle(processes);
     return running;

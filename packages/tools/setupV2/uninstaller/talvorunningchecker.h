@@ -26,7 +26,7 @@ public:
     void start(const std::wstring& installFolder);
 
     // Whether a process named exactly "Talvo.exe" runs with the install folder's "Talvo.exe" as its program
-    // (the folder compared without regard to the case of A to Z).
+    // (compared by their places, placename.h: case, short names and separators as the file system takes them).
     bool _isTalvoRunning() const;
 
 protected:
@@ -41,5 +41,6 @@ private:
     IUninstallListener* m_listener;
 };
 
-// Compares two paths over their whole length, A to Z without regard to case (other characters exactly).
+// Compares two texts over their whole length, A to Z without regard to case (other characters exactly). Not for
+// paths: two paths are compared by their places (placename.h).
 bool samePathIgnoringAsciiCase(const std::wstring& a, const std::wstring& b);

@@ -124,3 +124,49 @@ TEST(PlaceName, DriveRootsAndKeyText)
         EXPECT_EQ(placeKeyText(row.path), row.keyText) << utf8(row.path);
     }
 }
+
+// A place made once is carried as a value: a place below it is joined by name when the name is plain, and made
+// again when the system would fold the name (or may read it as an 8.3 name); the comparisons on places agree with
+// those on the text.
+TEST(PlaceName, APlaceIsJoinedByNameOrMadeAgain)
+{
+    const std::wstring top = scratchFolder(L"placevalue");
+    const std::wstring folder = top + L"\\A Long Folder Name";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring shortPath = shortPathOf(folder);
+    const std::wstring shortName = shortPath.substr(shortPath.find_last_of(L'\\') + 1);
+    ASSERT_NE(shortName.find(L'~'), std::wstring::npos) << utf8(shortPath);
+    const Place base(top + L"/");
+    ASSERT_EQ(base.name(), placeName(top));
+    const struct
+    {
+        std::wstring relative;
+        std::wstring name;
+    } rows[] = {
+        {L"A Long Folder Name", folder},
+        {L"A Long Folder Name\\x.txt", folder + L"\\x.txt"},
+        {shortName + L"\\x.txt", folder + L"\\x.txt"},
+        {L"x\\..\\A Long Folder Name", folder},
+        {L"A Long Folder Name.\\y", folder + L"\\y"},
+        {L"A Long Folder Name \\y", folder + L" \\y"}, // only the last name loses its blank
+        {L"A Long Folder Name/y", folder + L"\\y"},
+        {L"A Long Folder Name\\\\y", folder + L"\\y"},
+        {L"A Long Folder Name\\.", folder},
+    };
+    for (const auto& row : rows)
+    {
+        const Place joined = base / row.relative;
+        EXPECT_EQ(joined.name(), row.name) << utf8(row.relative);
+        EXPECT_EQ(joined.name(), placeName(top + L"\\" + row.relative)) << utf8(row.relative);
+        EXPECT_TRUE(isPathBelow(joined, base)) << utf8(row.relative);
+        EXPECT_TRUE(isAtOrBelow(joined, base)) << utf8(row.relative);
+        EXPECT_FALSE(isPathBelow(base, joined)) << utf8(row.relative);
+    }
+    EXPECT_TRUE(samePlace(Place(upper(folder)), base / L"A Long Folder Name"));
+    EXPECT_FALSE(samePlace(Place(folder + L"2"), base / L"A Long Folder Name"));
+    EXPECT_FALSE(samePlace(Place(), Place()));
+    EXPECT_FALSE(isPathBelow(Place(folder), Place()));
+    EXPECT_EQ(Place(L"d:/").folderText(), L"D:\\");
+    EXPECT_EQ(Place(L"D:/x/").folderText(), L"D:\\x\\");
+    removeTree(top);
+}

@@ -4,6 +4,7 @@
 #include "setuppaths.h"
 #include "systemfolders.h"
 
+#include "hostlinks.h"
 #include "testsupport.h"
 
 #include <shlobj.h>
@@ -20,6 +21,14 @@ std::wstring knownPath(REFKNOWNFOLDERID id)
         result = path;
     CoTaskMemFree(path);
     return result;
+}
+
+std::wstring upper(std::wstring text)
+{
+    for (wchar_t& c : text)
+        if (c >= L'a' && c <= L'z')
+            c = wchar_t(c - L'a' + L'A');
+    return text;
 }
 
 std::wstring parentOf(const std::wstring& path)
@@ -125,5 +134,55 @@ TEST(SystemFolders, ARedirectedFolderIsKnownWhereItIs)
         EXPECT_FALSE(holdsKnownFolder(top + L"\\Games\\Talvo2", known));
     }
     EXPECT_FALSE(isKnownFolder(contacts, readKnownFolders())) << "known no longer once it is back";
+    removeTree(top);
+}
+
+// A redirected folder is known however the system writes its place ('/' for '\', another case) and where a
+// folder link on its way leads (the place the uninstaller's guard sees): a folder holding it is never removed
+// whole, and the folder itself is never taken as an install folder.
+TEST(SystemFolders, ARedirectedFolderIsKnownInEverySpelling)
+{
+    const std::wstring top = scratchFolder(L"systemfolders-spelt");
+    const std::wstring talvo = top + L"\\Games\\Talvo";
+    talvotest::makeFolders(talvo);
+    ASSERT_TRUE(hostlinks::makeHostLink(top + L"\\Link", talvo));
+    auto slashed = [](std::wstring text) {
+        for (wchar_t& c : text)
+            if (c == L'\\')
+                c = L'/';
+        return text;
+    };
+    auto lower = [](std::wstring text) {
+        for (wchar_t& c : text)
+            if (c >= L'A' && c <= L'Z')
+                c = wchar_t(c - L'A' + L'a');
+        return text;
+    };
+    const std::wstring contacts = talvo + L"\\My Contacts";
+    const struct
+    {
+        const char* what;
+        std::wstring written;
+    } rows[] = {
+        {"as the guard names it", contacts},
+        {"with '/'", slashed(contacts)},
+        {"lower case, with '/'", lower(slashed(contacts))},
+        {"upper case", upper(contacts)},
+        {"through a folder link", top + L"\\Link\\My Contacts"},
+        {"through a folder link, with '/'", slashed(top + L"\\Link\\My Contacts")},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        Redirection redirected(L"{56784854-C6CB-462B-8169-88E350ACB882}", row.written);
+        const std::vector<std::wstring> known = readKnownFolders();
+        EXPECT_TRUE(isKnownFolder(contacts, known));
+        EXPECT_TRUE(isKnownFolder(Place(contacts), known));
+        EXPECT_TRUE(holdsKnownFolder(talvo, known));
+        EXPECT_TRUE(holdsKnownFolder(Place(talvo + L"\\"), known));
+        EXPECT_FALSE(holdsKnownFolder(contacts + L"\\Talvo", known));
+        EXPECT_FALSE(isKnownFolder(talvo, known));
+    }
+    hostlinks::removeHostLink(top + L"\\Link");
     removeTree(top);
 }

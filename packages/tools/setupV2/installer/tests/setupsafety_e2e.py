@@ -465,20 +465,27 @@ def known_folders(p, server):
     games = "C:\\Games"
     talvo = games + "\\Talvo"
     links = "{bfb9d5e0-c6a9-404c-b2b2-ae6db6af4968}"
-    rows = [  # (the shell's name of the folder, where it is redirected to, a file of the user's in it: "" none,
-              #  None: the folder is not made yet)
-        ("Personal", talvo + "\\My Documents", "letter.txt"),
-        ("Personal", talvo + "\\" + VERSION + "\\image", "letter.txt"),
-        ("Favorites", talvo + "\\" + VERSION + "\\image", ""),
-        (links, talvo + "\\Links", None),
-        (links, games + "\\Links", None),
+    # C:\\Link is a folder link to C:\\Games: a place the system writes through it is known where it leads.
+    os.symlink(p.host(games), p.host("C:\\Link"))
+    rows = [  # (the shell's name of the folder, where it is redirected to, how the system writes that place ("":
+              #  as it is), a file of the user's in it: "" none, None: the folder is not made yet)
+        ("Personal", talvo + "\\My Documents", "", "letter.txt"),
+        ("Personal", talvo + "\\" + VERSION + "\\image", "", "letter.txt"),
+        ("Favorites", talvo + "\\" + VERSION + "\\image", "", ""),
+        (links, talvo + "\\Links", "", None),
+        (links, games + "\\Links", "", None),
+        ("Personal", talvo + "\\My Documents", "c:/games/TALVO/My Documents", "letter.txt"),
+        ("Personal", talvo + "\\My Documents", "C:\\Link\\Talvo\\My Documents", "letter.txt"),
+        ("Personal", talvo + "\\My Documents", "c:/link/talvo/my documents/", ""),
     ]
-    for name, place, mine in rows:
-        what = "%s at %s" % (name, place)
+    for name, place, written, mine in rows:
+        what = "%s at %s" % (name, written or place)
         check(install(p, server, talvo) == 0, "%s: install into %s" % (what, talvo))
         if mine:
             write(p, place + "\\" + mine)
-        p.set_reg(SHELL_FOLDERS, name, place)
+        elif mine == "":
+            os.makedirs(p.host(place), exist_ok=True)
+        p.set_reg(SHELL_FOLDERS, name, written or place)
         rc, out = p.run(talvo + "\\Uninstall.exe", "-silence")
         check(os.path.isdir(p.host(place if mine is not None else place[:place.rindex("\\")])),
               "%s: the known folder (or the folder holding its place) stays" % what)
@@ -490,6 +497,24 @@ def known_folders(p, server):
         rc, out = p.run("reg", "delete", SHELL_FOLDERS, "/v", name, "/f")
         check(code(rc) == 0, "reg delete %s: %d\n%s" % (name, code(rc), out))
         shutil.rmtree(p.host(games))
+
+    # An empty known folder the system writes with '/', in another case or through a folder link is a protected
+    # folder all the same: never taken as an install folder, never removed by an old record in it.
+    docs = games + "\\Docs"
+    os.makedirs(p.host(docs))
+    for written in ["c:/games/docs", "C:\\Link\\Docs", "C:/LINK/Docs/"]:
+        p.set_reg(SHELL_FOLDERS, "Personal", written)
+        rc = install(p, server, docs)
+        check(rc == -3, "Documents written %s: the install into %s is refused with -3, not %d" % (written, docs, rc))
+        check(os.listdir(p.host(docs)) == [], "nothing was installed into %s: %r" % (docs, os.listdir(p.host(docs))))
+        write(p, docs + "\\" + RECORD, "TalvoInstallRecord 1\r\nCreatedFolder=1\r\nEnd\r\n")
+        rc = uninstall(p, "-silencedelete", "-path", docs)
+        check(rc == 1, "Documents written %s: the uninstall of %s refuses with 1, not %d" % (written, docs, rc))
+        check(os.path.isfile(p.host(docs + "\\" + RECORD)), "Documents written %s: %s stays" % (written, docs))
+        os.remove(p.host(docs + "\\" + RECORD))
+    p.run("reg", "delete", SHELL_FOLDERS, "/v", "Personal", "/f")
+    os.remove(p.host("C:\\Link"))
+    shutil.rmtree(p.host(games))
 
 
 # ---- 8.3 short names: one folder, however it is spelt -------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "talvoinstallfolderguard.h"
 
 #include "fakeuninstalllistener.h"
+#include "installrecord.h"
 #include "setuplogreader.h"
 #include "setuppaths.h"
 #include "testfolder.h"
@@ -347,6 +348,53 @@ TEST_F(FileCleanerTest, FoldersAReinstallSetAsideGoWithTheirReadOnlyFiles)
     }
 }
 
+// A folder a killed run of the installer made and left holding only what its journal wrote (the note names it)
+// is the client's, registered or not: it goes whole, with the journal's entries of names no payload file has.
+TEST_F(FileCleanerTest, AFolderAKilledInstallLeftGoesWhole)
+{
+    const std::wstring folder = install.substr(0, install.size() - 1);
+    ASSERT_TRUE(InstallRecord::noteMadeFolder(folder));
+    root.write(L"Talvo Install\\TalvoInstall.record.~setup0000abcd-1.new", "TalvoInstallRecord 1\r\n");
+    root.write(L"Talvo Install\\Talvo.exe.~setup0000abcd-2.new");
+    root.write(L"Talvo Install\\8.51.0.1.~setup0000abcd-3.new\\data.bin");
+    productfolder::Ownership ownership = productfolder::NotTheProduct;
+    ASSERT_EQ(TalvoInstallFolderGuard::check(install, &ownership), TalvoInstallFolderGuard::Allowed);
+    ASSERT_EQ(ownership, productfolder::HalfMade);
+    EXPECT_EQ(runCleaner(install, nullptr), TalvoFileCleaner::Removed);
+    EXPECT_FALSE(TestFolder::exists(install)) << "left: " << namesIn(install).size();
+    DeleteFileW(InstallRecord::madeNotePath(folder).c_str());
+}
+
+// A path written with "\\?\" that names another folder than its place ("Talvo Install." beside "Talvo Install") is
+// refused: the check and the deletion go to one place, and neither folder is touched. Written with "\\?\" and
+// naming its place, the install is the install.
+TEST_F(FileCleanerTest, APathSpeltAsAnotherFolderIsRefused)
+{
+    installClient();
+    const std::wstring folder = install.substr(0, install.size() - 1);
+    const std::wstring beside = L"\\\\?\\" + folder + L".";
+    ASSERT_TRUE(CreateDirectoryW(beside.c_str(), nullptr));
+    ASSERT_TRUE(talvotest::writeBytes(beside + L"\\mine.txt", "the user's"));
+    for (const std::wstring& spelt : {beside, beside + L"\\", L"\\\\?\\" + folder + L" ", L"\\\\?\\" + install + L".",
+                                      L"\\\\?\\" + install + L"\\" + L"data\\.."})
+    {
+        testLog().mark();
+        EXPECT_EQ(runCleaner(spelt, nullptr), TalvoFileCleaner::Refused) << utf8(spelt);
+        EXPECT_EQ(testLog().count(L"TalvoFileCleaner::execute, refuse to delete " + spelt + L": " +
+                                  TalvoInstallFolderGuard::reasonText(TalvoInstallFolderGuard::NotItsPlace) + L"."),
+                  1)
+            << utf8(spelt);
+        EXPECT_EQ(namesIn(install).size(), 5u) << utf8(spelt);
+        EXPECT_TRUE(TestFolder::exists(install + L"data\\deep\\b.txt")) << utf8(spelt);
+        EXPECT_TRUE(TestFolder::exists(beside + L"\\mine.txt")) << utf8(spelt);
+    }
+    EXPECT_EQ(runCleaner(L"\\\\?\\" + install, nullptr), TalvoFileCleaner::Removed);
+    EXPECT_FALSE(TestFolder::exists(install));
+    EXPECT_TRUE(TestFolder::exists(beside + L"\\mine.txt"));
+    DeleteFileW((beside + L"\\mine.txt").c_str());
+    RemoveDirectoryW(beside.c_str());
+}
+
 TEST_F(FileCleanerTest, RefusesFoldersThatAreNotTheInstalledClient)
 {
     root.write(L"Talvo Install\\Talvo.exe");
@@ -412,6 +460,12 @@ TEST(InstallFolderGuard, OnlyTheInstalledClientsFolder)
         {root / L"client", TalvoInstallFolderGuard::Allowed},
         {root / L"client\\", TalvoInstallFolderGuard::Allowed},
         {root / L"client\\..\\client", TalvoInstallFolderGuard::Allowed},
+        {L"\\\\?\\" + root / L"client", TalvoInstallFolderGuard::Allowed},
+        {L"\\\\?\\" + root / L"client.", TalvoInstallFolderGuard::NotItsPlace},
+        {L"\\\\?\\" + root / L"client \\", TalvoInstallFolderGuard::NotItsPlace},
+        {L"\\\\?\\" + root / L"client\\.", TalvoInstallFolderGuard::NotItsPlace},
+        {L"\\\\?\\" + root / L"client\\\\", TalvoInstallFolderGuard::Allowed},
+        {L"\\\\?\\" + root / L"x\\\\client", TalvoInstallFolderGuard::NotItsPlace},
         {root / L"half", TalvoInstallFolderGuard::NotTheClient},
         {root / L"names", TalvoInstallFolderGuard::NotTheClient},
         {root / L"fake", TalvoInstallFolderGuard::NotTheClient},
