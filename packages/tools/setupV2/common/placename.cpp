@@ -208,14 +208,3 @@ bool sameNameIgnoringCase(const std::wstring& a, const std::wstring& b)
 {
     return equalIgnoringCase(a, b);
 }
-
-std::wstring placeKeyText(const std::wstring& path)
-{
-    std::wstring text = placeName(path);
-    if (text.size() == 3 && isDrivePath(text))
-        text.pop_back();
-    for (wchar_t& c : text)
-        if (c >= L'A' && c <= L'Z')
-            c = wchar_t(c - L'A' + L'a');
-    return text;
-}

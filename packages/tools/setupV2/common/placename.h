@@ -27,9 +27,6 @@ bool samePlace(const std::wstring& a, const std::wstring& b);
 // Whether `path` lies strictly below `folder`, both taken by their place names (case ignored); *rest gets the part
 // of the path's place name below the folder's.
 bool isPathBelow(const std::wstring& path, const std::wstring& folder, std::wstring* rest = nullptr);
-// The text a key of the place is made from: its place name with A-Z lower-cased (only those letters), without the
-// separator of a drive root ("D:\" -> "d:").
-std::wstring placeKeyText(const std::wstring& path);
 
 // The place of a path, its place name made once. Two places are compared by their names alone (case ignored), with
 // no further look at the disk; a place below another is joined to it by name.

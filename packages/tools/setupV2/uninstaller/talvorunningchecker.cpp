@@ -10,11 +10,6 @@
 namespace
 {
 
-wchar_t foldAscii(wchar_t c)
-{
-    return (c >= L'A' && c <= L'Z') ? wchar_t(c - L'A' + L'a') : c;
-}
-
 // The full path of a process's first module (its program), or empty when its modules cannot be read.
 std::wstring programOfProcess(DWORD processId)
 {
@@ -29,18 +24,6 @@ std::wstring programOfProcess(DWORD processId)
 }
 
 } // namespace
-
-bool samePathIgnoringAsciiCase(const std::wstring& a, const std::wstring& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        if (foldAscii(a[i]) != foldAscii(b[i]))
-            return false;
-    }
-    return true;
-}
 
 void TalvoRunningChecker::start(const std::wstring& installFolder)
 {

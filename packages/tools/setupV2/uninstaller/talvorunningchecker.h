@@ -41,6 +41,3 @@ private:
     IUninstallListener* m_listener;
 };
 
-// Compares two texts over their whole length, A to Z without regard to case (other characters exactly). Not for
-// paths: two paths are compared by their places (placename.h).
-bool samePathIgnoringAsciiCase(const std::wstring& a, const std::wstring& b);

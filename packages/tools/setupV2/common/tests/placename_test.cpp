@@ -100,28 +100,26 @@ TEST(PlaceName, EverySpellingOfAFolderIsOnePlace)
     removeTree(top);
 }
 
-TEST(PlaceName, DriveRootsAndKeyText)
+TEST(PlaceName, DriveRootsAndOtherSpellings)
 {
     const struct
     {
         const wchar_t* path;
         const wchar_t* name;
-        const wchar_t* keyText;
     } rows[] = {
-        {L"d:\\", L"D:\\", L"d:"},
-        {L"D:\\\\", L"D:\\", L"d:"},
-        {L"D:/", L"D:\\", L"d:"},
-        {L"C:\\Program Files\\X\\", L"C:\\Program Files\\X", L"c:\\program files\\x"},
-        {L"\\\\C:\\\\Program Files\\\\X\\\\\\\\", L"C:\\Program Files\\X", L"c:\\program files\\x"},
-        {L"c:/program files/./y/../x", L"C:\\program files\\x", L"c:\\program files\\x"},
-        {L"C:\\\u00c4\u0130B\\", L"C:\\\u00c4\u0130B", L"c:\\\u00c4\u0130b"}, // only A-Z change in the key
-        {L"\\\\?\\UNC\\server\\share\\x\\", L"\\\\server\\share\\x", L"\\\\server\\share\\x"},
-        {L"", L"", L""},
+        {L"d:\\", L"D:\\"},
+        {L"D:\\\\", L"D:\\"},
+        {L"D:/", L"D:\\"},
+        {L"C:\\Program Files\\X\\", L"C:\\Program Files\\X"},
+        {L"\\\\C:\\\\Program Files\\\\X\\\\\\\\", L"C:\\Program Files\\X"},
+        {L"c:/program files/./y/../x", L"C:\\program files\\x"},
+        {L"C:\\\u00c4\u0130B\\", L"C:\\\u00c4\u0130B"},
+        {L"\\\\?\\UNC\\server\\share\\x\\", L"\\\\server\\share\\x"},
+        {L"", L""},
     };
     for (const auto& row : rows)
     {
         EXPECT_EQ(placeName(row.path), row.name) << utf8(row.path);
-        EXPECT_EQ(placeKeyText(row.path), row.keyText) << utf8(row.path);
     }
 }
 
