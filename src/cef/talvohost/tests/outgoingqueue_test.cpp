@@ -228,7 +228,9 @@ TEST(OutgoingQueue, OnlyAClientThatReadsNothingWhileItIsWaitedForIsTakenAsGone)
             ASSERT_EQ(q.queue.clientGone(), row.gone && step >= 4) << "after " << step * 250 << " ms";
         }
         if (row.gone)
+        {
             ASSERT_TRUE(talvotest::pumpUntil([&] { return q.gone != 0; }, "the owner hears that the client is gone"));
+        }
         EXPECT_EQ(q.gone, row.gone ? 1 : 0);
         EXPECT_EQ(q.link.delivered.size(), 8 * row.readsPerStep);
     }

@@ -99,7 +99,9 @@ TEST(SetupPaths, TheDataFoldersOfEverySpellingAreTheOnesTheClientKeysByTheRegist
     {
         SCOPED_TRACE(talvotest::narrow(row.typed));
         if (row.sameText)
+        {
             EXPECT_EQ(installFolderOf(row.typed), registered) << "registered as its one name";
+        }
         EXPECT_EQ(getPathKey(installFolderOf(row.typed)), getPathKey(registered));
         EXPECT_EQ(getSetupDataPath(row.typed), clientSetup);
         EXPECT_EQ(getUpdateCachePath(row.typed), clientUpdate);
