@@ -5,6 +5,7 @@
 #include "axhostmsg.h"
 #include "axhosttaskmgr.h"
 #include "cefsingleprocessenv.h"
+#include "recordingcontainer.h"
 #include "include/cef_app.h"
 #include "mergednotice.h"
 #include "talvo_handler.h"
@@ -94,26 +95,6 @@ TEST(MergedNotice, NewestReplacesTheWaitingOneAndUnchangedIsNotHandedOnAgain)
 namespace
 {
 
-// The container of one page: the titles it was told of.
-class Container : public CefTalvoHandler::Delegate
-{
-public:
-    void onAfterCreated(CefRefPtr<CefBrowser>) override {}
-    void onBeforeClose(CefRefPtr<CefBrowser>) override {}
-    void doClose(CefRefPtr<CefBrowser>) override {}
-    void onAddressChange(CefRefPtr<CefBrowser>, const CefString&) override {}
-    void onTitleChange(CefRefPtr<CefBrowser>, const CefString& title) override { titles.push_back(title.ToWString()); }
-    void onLoadingStateChange(CefRefPtr<CefBrowser>, bool, bool, bool) override {}
-    void onLoadStart(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>) override {}
-    void onLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int) override {}
-    void onLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, ErrorCode, const CefString&,
-                     const CefString&) override {}
-    void updateDragCursor(CefRefPtr<CefBrowser>, DragOperation) override {}
-    void clearHandler() override {}
-    HWND windowHandle() const override { return nullptr; }
-    std::vector<std::wstring> titles;
-};
-
 // A page with its handler, its container and a window of a class of its own, whose class cursor is the cursor the
 // handler set last. The id is outside the client tasks': nothing goes to a client.
 struct Page
@@ -139,7 +120,7 @@ struct Page
     void title(const std::wstring& t) { handler->OnTitleChange(nullptr, CefString(t)); }
     void cursor(HCURSOR c) { handler->OnCursorChange(nullptr, c, CT_POINTER, CefCursorInfo()); }
 
-    Container container;
+    RecordingContainer container;
     CefRefPtr<CefTalvoHandler> handler;
     HWND window = nullptr;
 };

@@ -3,6 +3,7 @@
 // its title is (the newest waits, an unchanged value is not handed on again, at most one an interval).
 #include "actbudget.h"
 #include "cefsingleprocessenv.h"
+#include "recordingcontainer.h"
 #include "hostconfine.h"
 #include "include/cef_app.h"
 #include "talvo_handler.h"
@@ -46,30 +47,6 @@ void recordShell(const std::wstring& file, const std::wstring&, int)
 {
     g_shell.push_back(file);
 }
-
-// The container of one page: the addresses and load states it was told of.
-class Container : public CefTalvoHandler::Delegate
-{
-public:
-    void onAfterCreated(CefRefPtr<CefBrowser>) override {}
-    void onBeforeClose(CefRefPtr<CefBrowser>) override {}
-    void doClose(CefRefPtr<CefBrowser>) override {}
-    void onAddressChange(CefRefPtr<CefBrowser>, const CefString& url) override { addresses.push_back(url.ToWString()); }
-    void onTitleChange(CefRefPtr<CefBrowser>, const CefString&) override {}
-    void onLoadingStateChange(CefRefPtr<CefBrowser>, bool loading, bool back, bool forward) override
-    {
-        states.push_back((loading ? 4 : 0) | (back ? 2 : 0) | (forward ? 1 : 0));
-    }
-    void onLoadStart(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>) override {}
-    void onLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int) override {}
-    void onLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, ErrorCode, const CefString&,
-                     const CefString&) override {}
-    void updateDragCursor(CefRefPtr<CefBrowser>, DragOperation) override {}
-    void clearHandler() override {}
-    HWND windowHandle() const override { return nullptr; }
-    std::vector<std::wstring> addresses;
-    std::vector<int> states;
-};
 
 // A main frame, as CEF hands it to OnAddressChange.
 class MainFrame : public CefFrame
@@ -122,7 +99,7 @@ TEST(CefTalvoHandler, APagesWindowsMeetItsBudget)
 // A page that navigates in a loop: its container hears of its address and load state merged, the newest last.
 TEST(CefTalvoHandler, APagesAddressAndLoadStateAreMerged)
 {
-    Container container;
+    RecordingContainer container;
     CefRefPtr<CefTalvoHandler> h = new CefTalvoHandler(-70101); // outside the client tasks: nothing goes to a client
     h->setRootWindow(&container);
     CefRefPtr<CefFrame> frame = new MainFrame;
