@@ -401,6 +401,35 @@ std::wstring modulePath()
     }
 }
 
+std::wstring programOfProcess(DWORD processId)
+{
+    HANDLE modules = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
+    if (modules == INVALID_HANDLE_VALUE)
+        return std::wstring();
+    MODULEENTRY32W module = {};
+    module.dwSize = sizeof(module);
+    std::wstring path = Module32FirstW(modules, &module) ? std::wstring(module.szExePath) : std::wstring();
+    CloseHandle(modules);
+    return path;
+}
+
+DWORD processRunningAt(const wchar_t* exeName, const Place& program)
+{
+    if (program.empty())
+        return 0;
+    HANDLE processes = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (processes == INVALID_HANDLE_VALUE)
+        return 0;
+    DWORD found = 0;
+    PROCESSENTRY32W process = {};
+    process.dwSize = sizeof(process);
+    for (BOOL more = Process32FirstW(processes, &process); more && !found; more = Process32NextW(processes, &process))
+        if (wcscmp(process.szExeFile, exeName) == 0 && samePlace(Place(programOfProcess(process.th32ProcessID)), program))
+            found = process.th32ProcessID;
+    CloseHandle(processes);
+    return found;
+}
+
 DWORD parentProcessId()
 {
     HANDLE processes = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);

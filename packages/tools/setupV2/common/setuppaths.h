@@ -15,6 +15,8 @@
 // results.
 #pragma once
 
+#include "placename.h"
+
 #include <windows.h>
 
 #include <string>
@@ -87,5 +89,11 @@ HWND findWindowByProcess(DWORD processId, const std::wstring& className);
 // gets its long path); the buffer grows as the path needs, so a long path is never cut. Empty when it cannot be
 // read.
 std::wstring modulePath();
+// The program of process `processId` (the full path of its first module, as the process was started: a program
+// started through an 8.3 path is spelt so); empty when its modules cannot be read.
+std::wstring programOfProcess(DWORD processId);
+// The id of a running process named exactly `exeName` whose program is at the place `program` (compared by place
+// names, placename.h: case, 8.3 names and separators as the file system takes them); 0 when none runs.
+DWORD processRunningAt(const wchar_t* exeName, const Place& program);
 // The id of the process that started this one (it may have ended since); 0 when it cannot be read.
 DWORD parentProcessId();

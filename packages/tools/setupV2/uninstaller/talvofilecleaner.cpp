@@ -25,28 +25,11 @@ namespace
 // Written only by the one delete thread of a process.
 int g_progressCounter = 0;
 
-std::wstring programFolderOfProcess(DWORD processId, std::wstring* program)
-{
-    HANDLE modules = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
-    if (modules == INVALID_HANDLE_VALUE)
-        return std::wstring();
-    MODULEENTRY32W module = {};
-    module.dwSize = sizeof(module);
-    std::wstring path = Module32FirstW(modules, &module) ? std::wstring(module.szExePath) : std::wstring();
-    CloseHandle(modules);
-    *program = path;
-    size_t slash = path.find_last_of(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-}
-
 // The program of the process that started this one; empty when it has ended or cannot be read.
 std::wstring parentProgram()
 {
     const DWORD parent = parentProcessId();
-    std::wstring program;
-    if (parent)
-        programFolderOfProcess(parent, &program);
-    return program;
+    return parent ? programOfProcess(parent) : std::wstring();
 }
 
 std::wstring joinPath(const std::wstring& folder, const std::wstring& name)
@@ -290,9 +273,7 @@ void TalvoFileCleaner::_killProcessesInDirectory()
             continue;
         // Anywhere below the install folder: a program of the version folder (one the finish page started, say)
         // keeps its files as one directly in the folder does.
-        std::wstring programText;
-        programFolderOfProcess(process.th32ProcessID, &programText);
-        const Place program(programText);
+        const Place program(programOfProcess(process.th32ProcessID));
         if (!isPathBelow(program, m_place))
             continue;
         // In a folder that held other programs before the install, only the installed ones are ended: the
