@@ -123,28 +123,37 @@ void TalvoSetupDecompressor::_terminateVersionProcesses()
 void TalvoSetupDecompressor::cleanUpFile()
 {
     const std::wstring& p = m_installDir;
-    const std::wstring d = getSetupDataPath(p);
-    std::wstring path = d + L"temp";
-    deleteDirectoryContents(path);
-    setupLog(L"TalvoSetupCore::cleanUpFile, delete temp directory %s", path.c_str());
-    path = d + L"updatefiles";
-    deleteDirectoryContents(path);
-    setupLog(L"TalvoSetupCore::cleanUpFile, Delete temp directory %s", path.c_str());
-    path = getUpdateCachePath(p);
-    deleteDirectoryContents(path);
-    setupLog(L"TalvoSetupCore::cleanUpFile, strUpdateCachePath=%s", path.c_str());
+    // The client's data of this folder, under the key of the registered text (an earlier build's, carried over
+    // to the one name's after the extraction) as well as the one name's.
+    const std::vector<std::wstring> keys = dataKeysOf(p, InstallRecord::registeredFolder());
+    for (const std::wstring& key : keys)
+    {
+        const std::wstring d = dataPathOfKey(L"setup", key);
+        std::wstring path = d + L"temp";
+        deleteDirectoryContents(path);
+        setupLog(L"TalvoSetupCore::cleanUpFile, delete temp directory %s", path.c_str());
+        path = d + L"updatefiles";
+        deleteDirectoryContents(path);
+        setupLog(L"TalvoSetupCore::cleanUpFile, Delete temp directory %s", path.c_str());
+        path = dataPathOfKey(L"update", key);
+        deleteDirectoryContents(path);
+        setupLog(L"TalvoSetupCore::cleanUpFile, strUpdateCachePath=%s", path.c_str());
+    }
     m_versionFolders.clear();
     // What lies in the install folder itself is the client's only where an earlier install is known; it goes
     // with the extraction's journal, so that a failed install puts it back.
     ArchiveSummary summary;
     const bool earlier = _readSummary(&summary) && CDiskOutputer::earlierInstall(summary, p);
-    path = p + L"oem.txt";
+    std::wstring path = p + L"oem.txt";
     if (earlier && entryListed(path) && isEntryItself(path, p))
         m_versionFolders.push_back(path);
     setupLog(L"TalvoSetupCore::cleanUpFile, Delete temp directory %s", path.c_str());
-    path = d + L"ProductInfo.txt";
-    DeleteFileW(path.c_str());
-    setupLog(L"TalvoSetupCore::cleanUpFile, Delete temp directory %s", path.c_str());
+    for (const std::wstring& key : keys)
+    {
+        path = dataPathOfKey(L"setup", key) + L"ProductInfo.txt";
+        DeleteFileW(path.c_str());
+        setupLog(L"TalvoSetupCore::cleanUpFile, Delete temp directory %s", path.c_str());
+    }
     if (!earlier)
     {
         setupLog(L"TalvoSetupCore::cleanUpFile, no earlier install is recorded in %s: nothing in it is removed.",

@@ -235,7 +235,9 @@ int TalvoFileCleaner::_readProductInfo(const std::wstring& file)
 
 void TalvoFileCleaner::_startInstallstat()
 {
-    int count = _readProductInfo(getSetupDataPath(m_path) + uninstallproduct::kProductInfoFile);
+    // The client's file, under the key it computes from the registered text.
+    int count = _readProductInfo(dataPathOfKey(L"setup", dataKeysOf(m_path, InstallRecord::registeredFolder()).front()) +
+                                 uninstallproduct::kProductInfoFile);
     std::wstring program = m_path + uninstallproduct::kVersion + L"\\" + uninstallproduct::kInstallStatExe;
     std::wstring parameters =
         L"\"|" + std::wstring(uninstallproduct::kVersion) + L"|" + std::to_wstring(count) + L"|u|\"";

@@ -229,6 +229,8 @@ void TalvoUninstallControl::_finishClean()
     // the registration is put back. A refused folder leaves those of the real install in place; after an
     // incomplete run they stay with what is left (and with the uninstaller, which the cleaner keeps), so the
     // user can still find the uninstall and run it again.
+    // The registered text, read before the registration goes: the client keyed its data by it.
+    const std::wstring registered = InstallRecord::registeredFolder();
     if (m_core->cleanOutcome() == TalvoFileCleaner::Emptied)
     {
         m_core->removeRegistration();
@@ -244,7 +246,7 @@ void TalvoUninstallControl::_finishClean()
             m_core->restoreRegistration();
     }
     if (m_core->cleanOutcome() == TalvoFileCleaner::Removed)
-        removeSetupLeftovers(m_core->path());
+        removeSetupLeftovers(m_core->path(), registered);
     else if (m_core->cleanOutcome() == TalvoFileCleaner::Incomplete)
     {
         setupLog(L"TalvoUninstallControl::uninstall, the uninstall is incomplete: the registry entries and "
