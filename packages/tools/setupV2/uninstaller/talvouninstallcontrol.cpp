@@ -37,6 +37,8 @@ int outcomeOf(TalvoFileCleaner::Outcome outcome)
 
 } // namespace
 
+void (*g_registrationRemovedHook)(const std::wstring&) = nullptr;
+
 TalvoUninstallControl::TalvoUninstallControl() : TalvoUninstallControl(new TalvoUninstallUI) {}
 
 TalvoUninstallControl::TalvoUninstallControl(IUninstallUI* ui)
@@ -234,6 +236,8 @@ void TalvoUninstallControl::_finishClean()
     if (m_core->cleanOutcome() == TalvoFileCleaner::Emptied)
     {
         m_core->removeRegistration();
+        if (g_registrationRemovedHook)
+            g_registrationRemovedHook(m_core->path());
         // What of the registration had to stay (a key or shortcut that could not be read whole) is left for a
         // later run, and so is what runs it: the uninstaller and its record stay, the rest is put back.
         if (m_core->registrationKept().empty())
