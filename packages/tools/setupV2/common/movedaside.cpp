@@ -30,6 +30,24 @@ bool besideFolder(const std::wstring& path, const std::wstring& installFolder)
     const std::wstring above = folderOf(installFolder);
     return !above.empty() && above.size() < installFolder.size() && samePlace(folderOf(path), above);
 }
+
+// The file `path` is, as itself (a link is not followed): its volume and file index; empty when it cannot be
+// opened.
+std::wstring fileIdentity(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::wstring();
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const bool ok = GetFileInformationByHandle(file, &info) != FALSE;
+    CloseHandle(file);
+    if (!ok)
+        return std::wstring();
+    wchar_t text[32] = {};
+    swprintf(text, 32, L"%08lx-%08lx%08lx", info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow);
+    return text;
+}
 } // namespace
 
 bool isMovedAsideName(const std::wstring& path)
@@ -55,8 +73,9 @@ bool noteMovedAside(const std::wstring& copyFolder, const std::wstring& installF
         CreateFileW(note.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
-    // The install folder, a line feed, the moved-aside program.
-    const std::wstring text = installFolder + L'\n' + aside;
+    // The install folder, a line feed, the moved-aside program, a line feed, the file it is (its volume and index):
+    // a file of that name beside the folder later is that program only while it is that very file.
+    const std::wstring text = installFolder + L'\n' + aside + L'\n' + fileIdentity(aside);
     DWORD written = 0;
     const DWORD size = DWORD(text.size() * sizeof(wchar_t));
     const bool ok = WriteFile(file, text.data(), size, &written, nullptr) && written == size;
@@ -91,7 +110,11 @@ void removeMovedAside(const std::wstring& copiesRoot)
         const std::wstring noted(text, got / sizeof(wchar_t));
         const size_t feed = noted.find(L'\n');
         const std::wstring installFolder = feed == std::wstring::npos ? std::wstring() : noted.substr(0, feed);
-        const std::wstring aside = feed == std::wstring::npos ? noted : noted.substr(feed + 1);
+        std::wstring aside = feed == std::wstring::npos ? noted : noted.substr(feed + 1);
+        const size_t second = aside.find(L'\n');
+        const std::wstring identity = second == std::wstring::npos ? std::wstring() : aside.substr(second + 1);
+        if (second != std::wstring::npos)
+            aside.resize(second);
         if (!isMovedAsideName(aside) || !besideFolder(aside, installFolder))
         {
             setupLog(L"removeMovedAside, the note %ls names no uninstaller moved beside an install folder: %ls",
@@ -109,9 +132,17 @@ void removeMovedAside(const std::wstring& copiesRoot)
                      visibleText(installFolder).c_str());
             continue;
         }
+        // Only the very file the note was written for: a look-alike of that name beside the folder (another
+        // install's, the user's) is not it, whatever folder the note names.
+        const bool listed = entryListed(aside);
+        if (listed && (identity.empty() || fileIdentity(aside) != identity))
+        {
+            setupLog(L"removeMovedAside, %ls stays: it is not the file the note %ls was written for.",
+                     visibleText(aside).c_str(), note.c_str());
+            continue;
+        }
         DWORD error = 0;
-        const RemoveResult removed =
-            entryListed(aside) ? removeEntry(aside, std::wstring(), &error) : RemoveResult::Removed;
+        const RemoveResult removed = listed ? removeEntry(aside, std::wstring(), &error) : RemoveResult::Removed;
         if (removed != RemoveResult::Removed)
         {
             // Still running (the start that waits for its copy), or kept as a link: the next start tries

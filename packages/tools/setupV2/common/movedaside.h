@@ -9,12 +9,13 @@
 
 #include <string>
 
-// Writes the note naming `aside`, moved out of `installFolder`, into the copy folder `copyFolder`; false when it
-// cannot be written.
+// Writes the note naming `aside`, moved out of `installFolder`, and the file it is now (volume and file index),
+// into the copy folder `copyFolder`; false when it cannot be written.
 bool noteMovedAside(const std::wstring& copyFolder, const std::wstring& installFolder, const std::wstring& aside);
 // Deletes every program a note in a folder of `copiesRoot` ("<AppData>\kestrova\talvo\setup\uninstall\" when
 // empty) names, and then the note. Only a file of that form of name directly beside the install folder the note
-// names, while that folder holds the client's install record, is deleted (the note is in the user's AppData,
+// names, while that folder holds the client's install record and while it is the very file the note was written
+// for (its volume and file index: a look-alike beside the folder is not it), is deleted (the note is in the user's AppData,
 // where any program may write: a note naming a file anywhere else, or beside a folder no record marks as the
 // client's, deletes nothing), and never through a link; one still running stays, with its note, for the next
 // start.

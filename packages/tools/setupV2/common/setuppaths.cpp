@@ -152,6 +152,65 @@ std::wstring getUpdateCachePath(const std::wstring& installFolder)
     return getAppDataPath() + L"update\\" + getPathKey(placeName(installFolder)) + L"\\";
 }
 
+std::vector<std::wstring> dataKeysOf(const std::wstring& installFolder, const std::wstring& registered)
+{
+    std::vector<std::wstring> keys;
+    if (!registered.empty() && samePlace(registered, installFolder))
+        keys.push_back(getPathKey(registered));
+    const std::wstring own = getPathKey(placeName(installFolder));
+    if (keys.empty() || keys.front() != own)
+        keys.push_back(own);
+    return keys;
+}
+
+std::wstring dataPathOfKey(const wchar_t* area, const std::wstring& key)
+{
+    return getAppDataPath() + area + L"\\" + key + L"\\";
+}
+
+void carryOverClientData(const std::wstring& installFolder, const std::wstring& registered)
+{
+    const std::vector<std::wstring> keys = dataKeysOf(installFolder, registered);
+    if (keys.size() < 2)
+        return;
+    const std::wstring product = getAppDataPath();
+    for (const wchar_t* area : {L"setup", L"update"})
+    {
+        std::wstring from = dataPathOfKey(area, keys.front());
+        std::wstring to = dataPathOfKey(area, keys.back());
+        from.pop_back();
+        to.pop_back();
+        if (!isRealFolder(from, product))
+            continue;
+        SHCreateDirectoryExW(nullptr, to.c_str(), nullptr);
+        bool kept = false; // an entry that could not be moved for a reason other than being a link
+        if (isRealFolder(to, product))
+        {
+            WIN32_FIND_DATAW entry = {};
+            HANDLE find = FindFirstFileW((from + L"\\*").c_str(), &entry);
+            if (find != INVALID_HANDLE_VALUE)
+            {
+                do
+                {
+                    const std::wstring name = entry.cFileName;
+                    if (name == L"." || name == L".." || entryListed(to + L"\\" + name))
+                        continue;
+                    if (!renameEntry(from + L"\\" + name, to + L"\\" + name, false, product) &&
+                        isEntryItself(from + L"\\" + name, product))
+                        kept = true;
+                } while (FindNextFileW(find, &entry));
+                FindClose(find);
+            }
+        }
+        // What the new key had already, and a link (never moved), goes with the old key; an entry that could not be
+        // moved stays there, with its folder, for the uninstall to take.
+        if (kept)
+            continue;
+        deleteDirectoryContents(from, product);
+        removeEntry(from, product);
+    }
+}
+
 bool hasInvalidPathChar(const std::wstring& text)
 {
     return text.find_first_of(L"/:*?\"<>|") != std::wstring::npos;
@@ -399,6 +458,35 @@ std::wstring modulePath()
             return std::wstring();
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::wstring programOfProcess(DWORD processId)
+{
+    HANDLE modules = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
+    if (modules == INVALID_HANDLE_VALUE)
+        return std::wstring();
+    MODULEENTRY32W module = {};
+    module.dwSize = sizeof(module);
+    std::wstring path = Module32FirstW(modules, &module) ? std::wstring(module.szExePath) : std::wstring();
+    CloseHandle(modules);
+    return path;
+}
+
+DWORD processRunningAt(const wchar_t* exeName, const Place& program)
+{
+    if (program.empty())
+        return 0;
+    HANDLE processes = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (processes == INVALID_HANDLE_VALUE)
+        return 0;
+    DWORD found = 0;
+    PROCESSENTRY32W process = {};
+    process.dwSize = sizeof(process);
+    for (BOOL more = Process32FirstW(processes, &process); more && !found; more = Process32NextW(processes, &process))
+        if (wcscmp(process.szExeFile, exeName) == 0 && samePlace(Place(programOfProcess(process.th32ProcessID)), program))
+            found = process.th32ProcessID;
+    CloseHandle(processes);
+    return found;
 }
 
 DWORD parentProcessId()

@@ -14,27 +14,6 @@
 
 namespace
 {
-// The full path of a process's first module; empty when its modules cannot be read.
-std::wstring firstModulePath(DWORD pid)
-{
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
-    if (snap == INVALID_HANDLE_VALUE)
-        return {};
-    MODULEENTRY32W me{};
-    me.dwSize = sizeof(me);
-    std::wstring path;
-    if (Module32FirstW(snap, &me))
-        path = me.szExePath;
-    CloseHandle(snap);
-    return path;
-}
-
-bool equalsIgnoringCase(const std::wstring& a, const std::wstring& b)
-{
-    return a.size() == b.size() &&
-           CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) == CSTR_EQUAL;
-}
-
 bool isDirectory(const std::wstring& path, DWORD* attributes = nullptr)
 {
     DWORD a = GetFileAttributesW(path.c_str());
@@ -49,26 +28,10 @@ constexpr int kMaxQuitPasses = 10;
 
 bool TalvoSetupDecompressor::_isTalvoRunning(DWORD* processId) const
 {
-    const std::wstring clientPath = m_installDir + installedclient::kClientExe;
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snap == INVALID_HANDLE_VALUE)
-        return false;
-    PROCESSENTRY32W pe{};
-    pe.dwSize = sizeof(pe);
-    bool found = false;
-    for (BOOL more = Process32FirstW(snap, &pe); more && !found; more = Process32NextW(snap, &pe))
-    {
-        if (wcscmp(pe.szExeFile, installedclient::kClientExe) != 0)
-            continue;
-        // The folder may have been typed in another case than the one the client was started with.
-        if (equalsIgnoringCase(firstModulePath(pe.th32ProcessID), clientPath))
-        {
-            *processId = pe.th32ProcessID;
-            found = true;
-        }
-    }
-    CloseHandle(snap);
-    return found;
+    // Compared by place: the client may have been started through another spelling of the folder (another
+    // case, 8.3 names) than the one typed.
+    *processId = processRunningAt(installedclient::kClientExe, Place(m_installDir) / installedclient::kClientExe);
+    return *processId != 0;
 }
 
 void TalvoSetupDecompressor::_waitForQuit()
@@ -129,7 +92,7 @@ void TalvoSetupDecompressor::_terminateVersionProcesses()
 {
     if (m_installDir.empty())
         return;
-    const std::wstring versionFolder = m_installDir + installedclient::kVersion + L"\\";
+    const Place versionFolder = Place(m_installDir) / installedclient::kVersion;
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snap == INVALID_HANDLE_VALUE)
         return;
@@ -141,9 +104,9 @@ void TalvoSetupDecompressor::_terminateVersionProcesses()
         // An installer started from the version folder never ends itself (and then reports success).
         if (pe.th32ProcessID == self)
             continue;
-        std::wstring path = firstModulePath(pe.th32ProcessID);
-        size_t cut = path.find_last_of(L'\\');
-        if (cut == std::wstring::npos || !equalsIgnoringCase(path.substr(0, cut + 1), versionFolder))
+        const std::wstring path = programOfProcess(pe.th32ProcessID);
+        const size_t cut = path.find_last_of(L'\\');
+        if (cut == std::wstring::npos || !samePlace(Place(path.substr(0, cut)), versionFolder))
             continue;
         HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pe.th32ProcessID);
         if (!process)
@@ -160,28 +123,37 @@ void TalvoSetupDecompressor::_terminateVersionProcesses()
 void TalvoSetupDecompressor::cleanUpFile()
 {
     const std::wstring& p = m_installDir;
-    const std::wstring d = getSetupDataPath(p);
-    std::wstring path = d + L"temp";
-    deleteDirectoryContents(path);
-    setupLog(L"TalvoSetupCore::cleanUpFile, delete temp directory %s", path.c_str());
-    path = d + L"updatefiles";
-    deleteDirectoryContents(path);
-    setupLog(L"TalvoSetupCore::cleanUpFile, Delete temp directory %s", path.c_str());
-    path = getUpdateCachePath(p);
-    deleteDirectoryContents(path);
-    setupLog(L"TalvoSetupCore::cleanUpFile, strUpdateCachePath=%s", path.c_str());
+    // The client's data of this folder, under the key of the registered text (an earlier build's, carried over
+    // to the one name's after the extraction) as well as the one name's.
+    const std::vector<std::wstring> keys = dataKeysOf(p, InstallRecord::registeredFolder());
+    for (const std::wstring& key : keys)
+    {
+        const std::wstring d = dataPathOfKey(L"setup", key);
+        std::wstring path = d + L"temp";
+        deleteDirectoryContents(path);
+        setupLog(L"TalvoSetupCore::cleanUpFile, delete temp directory %s", path.c_str());
+        path = d + L"updatefiles";
+        deleteDirectoryContents(path);
+        setupLog(L"TalvoSetupCore::cleanUpFile, Delete temp directory %s", path.c_str());
+        path = dataPathOfKey(L"update", key);
+        deleteDirectoryContents(path);
+        setupLog(L"TalvoSetupCore::cleanUpFile, strUpdateCachePath=%s", path.c_str());
+    }
     m_versionFolders.clear();
     // What lies in the install folder itself is the client's only where an earlier install is known; it goes
     // with the extraction's journal, so that a failed install puts it back.
     ArchiveSummary summary;
     const bool earlier = _readSummary(&summary) && CDiskOutputer::earlierInstall(summary, p);
-    path = p + L"oem.txt";
+    std::wstring path = p + L"oem.txt";
     if (earlier && entryListed(path) && isEntryItself(path, p))
         m_versionFolders.push_back(path);
     setupLog(L"TalvoSetupCore::cleanUpFile, Delete temp directory %s", path.c_str());
-    path = d + L"ProductInfo.txt";
-    DeleteFileW(path.c_str());
-    setupLog(L"TalvoSetupCore::cleanUpFile, Delete temp directory %s", path.c_str());
+    for (const std::wstring& key : keys)
+    {
+        path = dataPathOfKey(L"setup", key) + L"ProductInfo.txt";
+        DeleteFileW(path.c_str());
+        setupLog(L"TalvoSetupCore::cleanUpFile, Delete temp directory %s", path.c_str());
+    }
     if (!earlier)
     {
         setupLog(L"TalvoSetupCore::cleanUpFile, no earlier install is recorded in %s: nothing in it is removed.",

@@ -25,28 +25,11 @@ namespace
 // Written only by the one delete thread of a process.
 int g_progressCounter = 0;
 
-std::wstring programFolderOfProcess(DWORD processId, std::wstring* program)
-{
-    HANDLE modules = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
-    if (modules == INVALID_HANDLE_VALUE)
-        return std::wstring();
-    MODULEENTRY32W module = {};
-    module.dwSize = sizeof(module);
-    std::wstring path = Module32FirstW(modules, &module) ? std::wstring(module.szExePath) : std::wstring();
-    CloseHandle(modules);
-    *program = path;
-    size_t slash = path.find_last_of(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-}
-
 // The program of the process that started this one; empty when it has ended or cannot be read.
 std::wstring parentProgram()
 {
     const DWORD parent = parentProcessId();
-    std::wstring program;
-    if (parent)
-        programFolderOfProcess(parent, &program);
-    return program;
+    return parent ? programOfProcess(parent) : std::wstring();
 }
 
 std::wstring joinPath(const std::wstring& folder, const std::wstring& name)
@@ -252,7 +235,9 @@ int TalvoFileCleaner::_readProductInfo(const std::wstring& file)
 
 void TalvoFileCleaner::_startInstallstat()
 {
-    int count = _readProductInfo(getSetupDataPath(m_path) + uninstallproduct::kProductInfoFile);
+    // The client's file, under the key it computes from the registered text.
+    int count = _readProductInfo(dataPathOfKey(L"setup", dataKeysOf(m_path, InstallRecord::registeredFolder()).front()) +
+                                 uninstallproduct::kProductInfoFile);
     std::wstring program = m_path + uninstallproduct::kVersion + L"\\" + uninstallproduct::kInstallStatExe;
     std::wstring parameters =
         L"\"|" + std::wstring(uninstallproduct::kVersion) + L"|" + std::to_wstring(count) + L"|u|\"";
@@ -290,9 +275,7 @@ void TalvoFileCleaner::_killProcessesInDirectory()
             continue;
         // Anywhere below the install folder: a program of the version folder (one the finish page started, say)
         // keeps its files as one directly in the folder does.
-        std::wstring programText;
-        programFolderOfProcess(process.th32ProcessID, &programText);
-        const Place program(programText);
+        const Place program(programOfProcess(process.th32ProcessID));
         if (!isPathBelow(program, m_place))
             continue;
         // In a folder that held other programs before the install, only the installed ones are ended: the

@@ -52,16 +52,21 @@ std::vector<WIN32_FIND_DATAW> entriesOf(const std::wstring& folder)
 
 } // namespace
 
-void removeSetupLeftovers(const std::wstring& installFolder)
+void removeSetupLeftovers(const std::wstring& installFolder, const std::wstring& registered)
 {
     const std::wstring product = getAppDataPath(); // <AppData>\kestrova\talvo\ (ends with '\')
     const std::wstring setup = product + L"setup\\";
     const std::wstring copies = setup + L"uninstall\\";
 
-    // This install's own data folder and its update cache, with all they hold: the installer's and the client's
-    // files (the language setting, the product information, the journal note, the client's temp and update
-    // folders). Both are named by this install's path key; no link in them is followed.
-    for (const std::wstring& folder : {getSetupDataPath(installFolder), getUpdateCachePath(installFolder)})
+    // This install's own data folders and its update caches, with all they hold: the installer's and the
+    // client's files (the language setting, the product information, the journal note, the client's temp and
+    // update folders). They are named by the key the client computes from the registered text and by the key
+    // of the folder's one name (one key when the registration is that name); no link in them is followed.
+    std::vector<std::wstring> folders;
+    for (const std::wstring& key : dataKeysOf(installFolder, registered))
+        for (const wchar_t* area : {L"setup", L"update"})
+            folders.push_back(dataPathOfKey(area, key));
+    for (const std::wstring& folder : folders)
     {
         if (GetFileAttributesW(withoutSlash(folder).c_str()) == INVALID_FILE_ATTRIBUTES)
             continue;

@@ -1,5 +1,5 @@
 // What is left of the product outside its install folder once an uninstall has removed that folder: the
-// per-install data folder with all it holds (the language setting, the client's product information and its
+// per-install data folders with all they hold (the language setting, the client's product information and its
 // temp and update folders, the installer's notes), the install's update cache, the setup logs, the
 // uninstaller's own copy and the per-user data folders that are then empty.
 //
@@ -12,4 +12,6 @@
 
 #include <string>
 
-void removeSetupLeftovers(const std::wstring& installFolder);
+// `registered` is the registered "InstallDir" text as it was before the uninstall removed it: when it names the
+// install folder, the client's data keyed by that text as it stands goes too (dataKeysOf, setuppaths.h).
+void removeSetupLeftovers(const std::wstring& installFolder, const std::wstring& registered);

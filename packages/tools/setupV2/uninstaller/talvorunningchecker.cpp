@@ -2,28 +2,10 @@
 
 #include "iuninstalllistener.h"
 #include "placename.h"
+#include "setuppaths.h"
 #include "uninstallproduct.h"
 
 #include <windows.h>
-#include <tlhelp32.h>
-
-namespace
-{
-
-// The full path of a process's first module (its program), or empty when its modules cannot be read.
-std::wstring programOfProcess(DWORD processId)
-{
-    HANDLE modules = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
-    if (modules == INVALID_HANDLE_VALUE)
-        return std::wstring();
-    MODULEENTRY32W module = {};
-    module.dwSize = sizeof(module);
-    std::wstring path = Module32FirstW(modules, &module) ? std::wstring(module.szExePath) : std::wstring();
-    CloseHandle(modules);
-    return path;
-}
-
-} // namespace
 
 void TalvoRunningChecker::start(const std::wstring& installFolder)
 {
@@ -66,21 +48,5 @@ void TalvoRunningChecker::_waitRetry()
 
 bool TalvoRunningChecker::_isTalvoRunning() const
 {
-    HANDLE processes = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (processes == INVALID_HANDLE_VALUE)
-        return false;
-    // The client's place made once; each process's program is compared with it by its place.
-    const Place client = Place(m_path) / uninstallproduct::kClientExe;
-    bool running = false;
-    PROCESSENTRY32W process = {};
-    process.dwSize = sizeof(process);
-    for (BOOL more = Process32FirstW(processes, &process); more && !running;
-         more = Process32NextW(processes, &process))
-    {
-        if (wcscmp(process.szExeFile, uninstallproduct::kClientExe) != 0)
-            continue;
-        running = samePlace(Place(programOfProcess(process.th32ProcessID)), client);
-    }
-    CloseHandle(processes);
-    return running;
+    return processRunningAt(uninstallproduct::kClientExe, Place(m_path) / uninstallproduct::kClientExe) != 0;
 }

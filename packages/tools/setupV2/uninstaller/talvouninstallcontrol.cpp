@@ -37,6 +37,8 @@ int outcomeOf(TalvoFileCleaner::Outcome outcome)
 
 } // namespace
 
+void (*g_registrationRemovedHook)(const std::wstring&) = nullptr;
+
 TalvoUninstallControl::TalvoUninstallControl() : TalvoUninstallControl(new TalvoUninstallUI) {}
 
 TalvoUninstallControl::TalvoUninstallControl(IUninstallUI* ui)
@@ -229,9 +231,13 @@ void TalvoUninstallControl::_finishClean()
     // the registration is put back. A refused folder leaves those of the real install in place; after an
     // incomplete run they stay with what is left (and with the uninstaller, which the cleaner keeps), so the
     // user can still find the uninstall and run it again.
+    // The registered text, read before the registration goes: the client keyed its data by it.
+    const std::wstring registered = InstallRecord::registeredFolder();
     if (m_core->cleanOutcome() == TalvoFileCleaner::Emptied)
     {
         m_core->removeRegistration();
+        if (g_registrationRemovedHook)
+            g_registrationRemovedHook(m_core->path());
         // What of the registration had to stay (a key or shortcut that could not be read whole) is left for a
         // later run, and so is what runs it: the uninstaller and its record stay, the rest is put back.
         if (m_core->registrationKept().empty())
@@ -244,7 +250,7 @@ void TalvoUninstallControl::_finishClean()
             m_core->restoreRegistration();
     }
     if (m_core->cleanOutcome() == TalvoFileCleaner::Removed)
-        removeSetupLeftovers(m_core->path());
+        removeSetupLeftovers(m_core->path(), registered);
     else if (m_core->cleanOutcome() == TalvoFileCleaner::Incomplete)
     {
         setupLog(L"TalvoUninstallControl::uninstall, the uninstall is incomplete: the registry entries and "

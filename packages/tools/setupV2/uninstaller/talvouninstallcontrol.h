@@ -46,6 +46,10 @@ enum UninstallExitCode
 // programs of at most 10 s each, the processes of the folder, the deletion).
 constexpr unsigned long kCopyWaitMs = 5 * 60 * 1000;
 
+// Test builds only: called by a delete run right after the registration went, before the uninstaller and its
+// record go, with the install folder, so that a test can change the registry at that very point.
+extern void (*g_registrationRemovedHook)(const std::wstring& installFolder);
+
 class TalvoUninstallControl : public IUninstallControl, public IUninstallListener
 {
 public:

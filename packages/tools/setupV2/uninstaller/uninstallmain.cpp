@@ -8,8 +8,37 @@
 
 #include <windows.h>
 
+#ifdef TALVO_TEST_KEY_BACK
+#include "uninstallproduct.h"
+
+namespace
+{
+// The test build UninstallKeyBack: right after a delete run removed the registration, the product key is written
+// again, naming the install folder, as another program of the user could write it at that moment. The files then
+// all go, nothing of the registration was kept, and only what is left tells that the uninstall is not complete.
+void writeProductKeyBack(const std::wstring& installFolder)
+{
+    HKEY key = nullptr;
+    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, uninstallproduct::kProductKey, 0, nullptr, 0, KEY_SET_VALUE,
+                                     nullptr, &key, nullptr);
+    if (status == ERROR_SUCCESS)
+    {
+        status = RegSetValueExW(key, uninstallproduct::kInstallDirValue, 0, REG_SZ,
+                                reinterpret_cast<const BYTE*>(installFolder.c_str()),
+                                DWORD((installFolder.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
+    setupLog(L"Test build: the product key written back naming %ls, error is %d.", installFolder.c_str(),
+             int(status));
+}
+} // namespace
+#endif
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
 {
+#ifdef TALVO_TEST_KEY_BACK
+    g_registrationRemovedHook = &writeProductKeyBack;
+#endif
     // The uninstaller's file streams report no failures of their own (its callers log what matters).
     CFileStream::setFailureLogging(false);
     setupLogSetFileName(L"unistV2.log");

@@ -5,6 +5,8 @@
 #include "installrecord.h"
 #include "testsupport.h"
 
+#include "talvotest/files.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -94,6 +96,46 @@ TEST(MovedAside, TheNextStartDeletesWhatANoteNames)
     EXPECT_FALSE(testsupport::exists(held)) << "the next start, once it has ended";
     EXPECT_FALSE(testsupport::exists(root + L"\\{B}" + note));
     EXPECT_TRUE(testsupport::exists(mine));
+}
+
+// Two real installs, each with its record, and a moved-aside program beside each: a note goes with the very file
+// it was written for, never with a look-alike of the other install's, whatever folder and file the note is made
+// to name.
+TEST(MovedAside, ANoteDeletesOnlyTheFileItWasWrittenFor)
+{
+    talvotest::ScratchFolder scratch(L"movedaside-two");
+    InstallRecord record;
+    record.addFile(L"Uninstall.exe");
+    scratch.write(L"one\\Talvo\\TalvoInstall.record", record.serialize());
+    scratch.write(L"two\\Talvo\\TalvoInstall.record", record.serialize());
+    const std::wstring one = scratch.folder(L"one") + L"\\Talvo";
+    const std::wstring two = scratch.folder(L"two") + L"\\Talvo";
+    const std::wstring asideOne = scratch.write(L"one\\Uninstall.exe.~uninstall0000a11a.old");
+    const std::wstring asideTwo = scratch.write(L"two\\Uninstall.exe.~uninstall0000a11a.old");
+    const std::wstring root = scratch.folder(L"uninstall");
+    // The first install's note, made to name the second install and its file (as a note any program of the user
+    // can write, or one copied between folders).
+    const std::wstring copy = scratch.folder(L"uninstall\\{ONE}");
+    ASSERT_TRUE(noteMovedAside(copy, one, asideOne));
+    const std::wstring note = copy + L"\\movedaside.note";
+    std::wstring text;
+    {
+        const std::string bytes = talvotest::readBytes(note);
+        text.assign(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+    }
+    const size_t identity = text.find(L'\n', text.find(L'\n') + 1);
+    ASSERT_NE(identity, std::wstring::npos);
+    const std::wstring renamed = two + L'\n' + asideTwo + text.substr(identity);
+    scratch.write(L"uninstall\\{ONE}\\movedaside.note",
+                  std::string(reinterpret_cast<const char*>(renamed.data()), renamed.size() * sizeof(wchar_t)));
+    removeMovedAside(root);
+    EXPECT_TRUE(testsupport::exists(asideTwo)) << "the other install's file stays";
+    EXPECT_TRUE(testsupport::exists(asideOne));
+    // Written for the second install's own file, its note takes it.
+    ASSERT_TRUE(noteMovedAside(scratch.folder(L"uninstall\\{TWO}"), two, asideTwo));
+    removeMovedAside(root);
+    EXPECT_FALSE(testsupport::exists(asideTwo)) << "its own note takes it";
+    EXPECT_TRUE(testsupport::exists(asideOne));
 }
 
 } // namespace

@@ -146,6 +146,9 @@ TEST(SystemFolders, ARedirectedFolderIsKnownInEverySpelling)
     const std::wstring talvo = top + L"\\Games\\Talvo";
     talvotest::makeFolders(talvo);
     ASSERT_TRUE(hostlinks::makeHostLink(top + L"\\Link", talvo));
+    // A known folder that is itself a link, leading into the install folder.
+    talvotest::makeFolders(talvo + L"\\My Contacts");
+    ASSERT_TRUE(hostlinks::makeHostLink(top + L"\\ContactsLink", talvo + L"\\My Contacts"));
     auto slashed = [](std::wstring text) {
         for (wchar_t& c : text)
             if (c == L'\\')
@@ -163,13 +166,15 @@ TEST(SystemFolders, ARedirectedFolderIsKnownInEverySpelling)
     {
         const char* what;
         std::wstring written;
+        bool link; // the place written is a folder link: known where it leads, and as itself
     } rows[] = {
-        {"as the guard names it", contacts},
-        {"with '/'", slashed(contacts)},
-        {"lower case, with '/'", lower(slashed(contacts))},
-        {"upper case", upper(contacts)},
-        {"through a folder link", top + L"\\Link\\My Contacts"},
-        {"through a folder link, with '/'", slashed(top + L"\\Link\\My Contacts")},
+        {"as the guard names it", contacts, false},
+        {"with '/'", slashed(contacts), false},
+        {"lower case, with '/'", lower(slashed(contacts)), false},
+        {"upper case", upper(contacts), false},
+        {"through a folder link", top + L"\\Link\\My Contacts", false},
+        {"through a folder link, with '/'", slashed(top + L"\\Link\\My Contacts"), false},
+        {"itself a folder link into the install folder", top + L"\\ContactsLink", true},
     };
     for (const auto& row : rows)
     {
@@ -182,7 +187,12 @@ TEST(SystemFolders, ARedirectedFolderIsKnownInEverySpelling)
         EXPECT_TRUE(holdsKnownFolder(Place(talvo + L"\\"), known));
         EXPECT_FALSE(holdsKnownFolder(contacts + L"\\Talvo", known));
         EXPECT_FALSE(isKnownFolder(talvo, known));
+        if (row.link)
+        {
+            EXPECT_TRUE(isKnownFolder(row.written, known));
+        }
     }
+    hostlinks::removeHostLink(top + L"\\ContactsLink");
     hostlinks::removeHostLink(top + L"\\Link");
     removeTree(top);
 }

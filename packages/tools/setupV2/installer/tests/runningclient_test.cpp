@@ -69,6 +69,51 @@ TEST(RunningClient, OnlyTalvoExeOfTheInstallFolderCounts)
     EXPECT_TRUE(task._isTalvoRunning(&pid));
 }
 
+// A client started through the 8.3 spelling of its folder runs from the install folder typed in long names, and
+// one started through the long names from the folder typed short: both are asked to quit.
+TEST(RunningClient, AClientStartedThroughAnotherSpellingOfItsFolderCounts)
+{
+    TestFolder root(L"running-spelt");
+    const std::wstring longFolder = root.path() + L"Long Client Folder\\";
+    const std::wstring longOther = root.path() + L"Long Other Folder\\";
+    for (const auto& f : {longFolder, longOther})
+    {
+        ASSERT_TRUE(CreateDirectoryW(f.c_str(), nullptr));
+        ASSERT_TRUE(copyStandin(L"Talvo.exe", f + L"Talvo.exe"));
+    }
+    wchar_t buffer[MAX_PATH] = {};
+    ASSERT_GT(GetShortPathNameW(longFolder.c_str(), buffer, MAX_PATH), 0u);
+    const std::wstring shortFolder = buffer;
+    ASSERT_NE(shortFolder.find(L'~'), std::wstring::npos) << talvotest::narrow(shortFolder);
+    ASSERT_GT(GetShortPathNameW(longOther.c_str(), buffer, MAX_PATH), 0u);
+    const std::wstring shortOther = buffer;
+    const struct
+    {
+        const char* what;
+        std::wstring started; // the folder the client is started through
+        std::wstring typed;   // the install folder
+    } rows[] = {
+        {"started short, typed long", shortFolder, longFolder},
+        {"started long, typed short", longOther, shortOther},
+    };
+    int n = 0;
+    for (const auto& row : rows)
+    {
+        Client client(row.started + L"Talvo.exe", root.path() + L"ready" + std::to_wstring(n++), false);
+        ASSERT_TRUE(client.process.running()) << row.what;
+        TalvoSetupDecompressor task;
+        DWORD pid = 0;
+        task.setInstallDir(row.typed);
+        EXPECT_TRUE(task._isTalvoRunning(&pid)) << row.what;
+        EXPECT_EQ(pid, client.process.id()) << row.what;
+        testLog().mark();
+        task._quitAllTalvo();
+        EXPECT_TRUE(client.process.waitExit()) << row.what;
+        EXPECT_EQ(testLog().count(L"TalvoSetupDecompressor::_quitTalvo, post message (WM_APP + 601) to Talvo for quit."), 1)
+            << row.what;
+    }
+}
+
 TEST(RunningClient, AClientThatAnswersQuitsAndOneThatIgnoresIsEndedAfterItsWait)
 {
     TestFolder root(L"quit");

@@ -578,6 +578,45 @@ def short_names(p, server):
     check(not os.path.exists(p.host(folder)), "%s is gone" % folder)
     check(data_folders(p) == [], "no data folder is left: %r" % data_folders(p))
 
+    # An earlier build registered the folder as it was typed, 8.3 names and all, and the client keyed its data by
+    # that text. A reinstall carries the client's data over to the key of the long name it registers (what the
+    # new key holds already wins, as a reinstall's own lang.config does; the product information and the caches go,
+    # as a reinstall empties them), and nothing stays under the old key.
+    setup = p.setup_folder()
+    updates = p.appdata + "\\kestrova\\talvo\\update\\"
+    check(install(p, server, folder) == 0, "install into %s" % folder)
+    old, new = p.path_key(short + "\\"), p.path_key(folder + "\\")
+    check(old != new, "the short text has a key of its own")
+    p.set_reg(PRODUCT_KEY, "InstallDir", short + "\\")
+    write(p, setup + "\\" + old + "\\lang.config", "the user's language")
+    write(p, setup + "\\" + old + "\\cache\\avatar.png", "the client's cache")
+    write(p, setup + "\\" + old + "\\ProductInfo.txt", "count=3\n")
+    write(p, updates + old + "\\8.52.0.0\\package.7z")
+    shipped = open(p.host(setup + "\\" + new + "\\lang.config"), "rb").read()
+    check(install(p, server, folder) == 0, "the reinstall over the short registration")
+    check((p.reg_values(PRODUCT_KEY) or {}).get("InstallDir") == folder + "\\", "the long name is registered")
+    check(data_folders(p) == [new], "one data folder, the long name's: %r" % data_folders(p))
+    check(open(p.host(setup + "\\" + new + "\\cache\\avatar.png")).read() == "the client's cache",
+          "the client's cache is carried over")
+    check(open(p.host(setup + "\\" + new + "\\lang.config"), "rb").read() == shipped,
+          "the reinstall's lang.config wins, as over an install of the same key")
+    check(not os.path.exists(p.host(setup + "\\" + new + "\\ProductInfo.txt")), "the product information goes")
+    check(not os.path.exists(p.host(updates + old)), "no update cache is left under the old key")
+
+    # The uninstaller keys the client's data by the registered text as it stands, whatever the spelling of its
+    # -path: with the short text registered, the uninstall through the long name takes the data of both keys, and
+    # another install's data folder stays.
+    other = p.path_key("C:\\Other Games\\Talvo\\")
+    write(p, setup + "\\" + other + "\\lang.config", "another install's")
+    p.set_reg(PRODUCT_KEY, "InstallDir", short + "\\")
+    write(p, setup + "\\" + old + "\\ProductInfo.txt", "count=3\n")
+    write(p, updates + old + "\\8.52.0.0\\package.7z")
+    check(uninstall(p, "-silencedelete", "-path", folder) == 0, "the uninstall through %s" % folder)
+    check(not os.path.exists(p.host(folder)), "%s is gone" % folder)
+    check(data_folders(p) == [other], "only the other install's data folder is left: %r" % data_folders(p))
+    check(not os.path.exists(p.host(updates + old)), "the client's update cache is gone")
+    shutil.rmtree(p.host(setup + "\\" + other))
+
 
 GROUPS = {"paths": paths, "uninstall": uninstall_rules, "links": links, "full_disk": full_disk,
           "locked_file": locked_file, "killed": killed, "known_folders": known_folders, "short_names": short_names}

@@ -6,6 +6,8 @@
 #include "talvosetupdecompressor.h"
 #include "testfolder.h"
 
+#include "talvotest/files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -66,6 +68,42 @@ TEST(TalvoSetupCore, TheInstallFolderIsTheFoldersLongFullName)
     {
         core.setSetupPath(typed);
         EXPECT_EQ(core.installDir(), one) << typed;
+    }
+}
+
+// A pinned shortcut of the client that leads into the install folder, however it spells the folder (8.3 names,
+// another case), is the client's own and stays as it is; one into another folder is pointed at the install.
+TEST(TalvoSetupCore, APinnedShortcutIntoTheInstallFolderInAnySpellingStays)
+{
+    TestFolder top(L"pinned");
+    const std::wstring folder = top.path() + L"Long Games Folder\\Talvo Client";
+    const std::wstring other = top.path() + L"Other Folder";
+    for (const std::wstring& f : {top.path() + L"Long Games Folder", folder, other})
+        ASSERT_TRUE(CreateDirectoryW(f.c_str(), nullptr));
+    wchar_t buffer[MAX_PATH] = {};
+    ASSERT_GT(GetShortPathNameW(folder.c_str(), buffer, MAX_PATH), 0u);
+    const std::wstring shortFolder = buffer;
+    ASSERT_NE(shortFolder.find(L'~'), std::wstring::npos) << talvotest::narrow(shortFolder);
+    std::wstring upperFolder = folder;
+    for (wchar_t& c : upperFolder)
+        c = wchar_t(towupper(c));
+    const std::wstring newTarget = folder + L"\\Talvo.exe";
+    const struct
+    {
+        const char* what;
+        std::wstring target;
+        bool changed;
+    } rows[] = {
+        {"the install folder in 8.3 names", shortFolder + L"\\Talvo.exe", false},
+        {"the install folder in upper case", upperFolder + L"\\Talvo.exe", false},
+        {"another folder", other + L"\\Talvo.exe", true},
+    };
+    TalvoSetupCore core(nullptr);
+    for (const auto& row : rows)
+    {
+        const std::wstring link = top.path() + L"pinned.lnk";
+        ASSERT_TRUE(TalvoSetupCore::_createShortcut(row.target, link, L"")) << row.what;
+        EXPECT_EQ(core._updatePinnedShortcut(link, newTarget), row.changed) << row.what;
     }
 }
 

@@ -9,7 +9,7 @@ usage: uninstall_e2e.py SCENARIO     (see SCENARIOS at the end; exit 0 passed, 1
 Environment (set by CTest): TALVO_WINE_ROOT, TALVO_SOURCE_DIR, TALVO_WINE_RUN, TALVO_INSTALLER (test build of
 TalvoSetup.exe), TALVO_UNINSTALLER (the built Uninstall.exe), TALVO_PRODUCT_VERSION,
 TALVO_REGISTER_NAME, TALVO_BINARY_DIR, TALVO_HOLDFILE (installer/tests/holdfile.cpp), TALVO_REGLINK
-(reglink.cpp), DISPLAY."""
+(reglink.cpp), TALVO_UNINSTALLER_KEY_BACK (the test build UninstallKeyBack.exe), DISPLAY."""
 import os
 import re
 import shutil
@@ -27,6 +27,7 @@ INSTALLER = os.environ.get("TALVO_INSTALLER", "")
 UNINSTALLER = os.environ.get("TALVO_UNINSTALLER", "")
 HOLDFILE = os.environ.get("TALVO_HOLDFILE", "")
 REGLINK = os.environ.get("TALVO_REGLINK", "")
+KEY_BACK = os.environ.get("TALVO_UNINSTALLER_KEY_BACK", "")
 VERSION = os.environ.get("TALVO_PRODUCT_VERSION", "8.51.0.1")
 REGNAME = os.environ.get("TALVO_REGISTER_NAME", "Talvo8")
 TARGET = "C:\\Games\\TalvoT"
@@ -758,7 +759,10 @@ def windowed_outcomes(p, server):
     """The copy's window shows what happened: a stray copy of the program asks, and its copy refuses the folder
     (red picture and text, exit 1); a product key that cannot be read whole (a key below it nobody may open) stays,
     and so the files gone are not "done": the same picture, exit 2, and the uninstaller, its record and the
-    registration stay for the next run; a read-only file left shows the same picture with what was left (exit 2)."""
+    registration stay for the next run; a read-only file left shows the same picture with what was left (exit 2);
+    and a run whose files all go while the product key naming the folder is there again at the end (written back
+    right after the registration went, by the test build UninstallKeyBack) is not "done" either: the same picture,
+    exit 2."""
     run = Run(p, server)
     p.set_reg(RUN_KEY, "Talvo", I + "Talvo.exe")
     stray = stray_copy(p)
@@ -780,11 +784,30 @@ def windowed_outcomes(p, server):
               in run.log(), "the unreadable key is logged:\n%s" % "\n".join(run.log()[-12:]))
         reglink(p, "-allow", locked_below_hkcu)
 
+    def check_read_only_left():
+        left = sorted(os.listdir(p.host(TARGET)))
+        check(left == ["TalvoInstall.record", "Uninstall.exe", "notes.txt"],
+              "only the read-only file and what runs the uninstall again are left: %r" % left)
+
+    def run_key_back_build():
+        rc, out = p.run("cmd", "/c", "attrib", "-r", I + "notes.txt")
+        check(exit_code(rc) == 0, "attrib -r: %s" % out)
+        os.remove(p.host(I + "notes.txt"))
+        shutil.copyfile(KEY_BACK, p.host(I + "Uninstall.exe"))
+
+    def check_key_back():
+        check(not os.path.exists(p.host(TARGET)), "the install folder is gone")
+        check(p.reg_values(UNINSTALL_KEY) is None, "the uninstall entry is gone")
+        check((p.reg_values(PRODUCT_KEY) or {}).get("InstallDir") == I,
+              "the product key naming the folder is there: %r" % p.reg_values(PRODUCT_KEY))
+
     runs = 0
     for program, outcome, shot, before, after in [
             (stray + "\\Uninstall.exe", 1, "progress-refused", None, None),
             (I + "Uninstall.exe", 2, "progress-key-unreadable", lock_a_key, check_key_kept),
-            (I + "Uninstall.exe", 2, "progress-incomplete", lambda: make_readonly(p, I + "notes.txt"), None)]:
+            (I + "Uninstall.exe", 2, "progress-incomplete", lambda: make_readonly(p, I + "notes.txt"),
+             check_read_only_left),
+            (I + "Uninstall.exe", 2, "progress-key-back", run_key_back_build, check_key_back)]:
         if before:
             before()
         first = p.start(program)
@@ -802,8 +825,6 @@ def windowed_outcomes(p, server):
         if after:
             after()
     check(sorted(os.listdir(p.host(stray))) == ["Uninstall.exe", "save.dat"], "the stray folder is untouched")
-    check(sorted(os.listdir(p.host(TARGET))) == ["TalvoInstall.record", "Uninstall.exe", "notes.txt"],
-          "only the read-only file and what runs the uninstall again are left: %r" % sorted(os.listdir(p.host(TARGET))))
 
 
 def hold(p, path, write=False):
