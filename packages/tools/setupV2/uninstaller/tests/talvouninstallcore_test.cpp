@@ -121,17 +121,22 @@ TEST_F(UninstallRegistryTest, AKeyHoldingALinkValueIsPutBackAsTheOrdinaryKeyItIs
     }
 }
 
-// A key of the tree that another program makes a link between the deletion and the restore (an incomplete run):
-// nothing is put back below it, and that is logged.
+// A key of the tree, or the Run key, that another program makes a link between the deletion and the restore (an
+// incomplete run): nothing is put back in it or below it, and that is logged.
 TEST_F(UninstallRegistryTest, NothingIsPutBackBelowAKeyMadeALinkMeanwhile)
 {
     const std::wstring settings = std::wstring(kProductKey) + L"\\Settings";
+    const std::wstring run = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
     ASSERT_TRUE(setKeyString(HKEY_CURRENT_USER, settings + L"\\Audio", L"Volume", L"7"));
     for (auto [root, target] : others())
     {
+        ASSERT_TRUE(setKeyString(HKEY_CURRENT_USER, run, L"Talvo", m_folder.path() + L"\\Talvo.exe"));
         m_core.removeRegistration();
         ASSERT_FALSE(keyExists(HKEY_CURRENT_USER, settings));
+        ASSERT_EQ(valuesOf(HKEY_CURRENT_USER, run), Values{}) << "the Run value went";
         ASSERT_TRUE(makeKeyLink(HKEY_CURRENT_USER, settings, nativeKeyName(root, target)));
+        talvotest::deleteKeyTree(HKEY_CURRENT_USER, run);
+        ASSERT_TRUE(makeKeyLink(HKEY_CURRENT_USER, run, nativeKeyName(root, target)));
         m_core.restoreRegistration();
         expectOthersUntouched("after the restore");
         EXPECT_EQ(valuesOf(HKEY_CURRENT_USER, kProductKey), (Values{{L"InstallDir", m_folder.path() + L"\\"}}))
@@ -144,8 +149,12 @@ TEST_F(UninstallRegistryTest, NothingIsPutBackBelowAKeyMadeALinkMeanwhile)
                               L"\\Audio: a key on its way is now a registry link."),
                   1)
             << linesSinceMark(m_log);
-        // The next run deletes the link as itself, and the settings are gone with the rest.
+        EXPECT_EQ(m_log.countStartingWith(L"TalvoUninstallCore::restoreRegistration, cannot put back " + run +
+                                          L"\\Talvo, error is "),
+                  1)
+            << linesSinceMark(m_log);
         talvotest::deleteKeyTree(HKEY_CURRENT_USER, settings);
+        talvotest::deleteKeyTree(HKEY_CURRENT_USER, run);
         ASSERT_TRUE(setKeyString(HKEY_CURRENT_USER, settings + L"\\Audio", L"Volume", L"7"));
         m_log.mark();
     }
