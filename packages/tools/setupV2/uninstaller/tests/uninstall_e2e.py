@@ -996,8 +996,9 @@ def registry_links(p, server):
     rc, out = p.run(I + "Uninstall.exe", "-silence")
     check(exit_code(rc) == 2, "the key that cannot be deleted gives exit code 2: %d\n%s" % (rc, out))
     check(run.ends()[-2:] == ["Uninstall end, exit code is 2."] * 2, "both runs end with 2: %r" % run.ends())
-    check(sorted(os.listdir(p.host(TARGET))) == ["TalvoInstall.record", "Uninstall.exe"],
-          "everything else is gone: %r" % sorted(os.listdir(p.host(TARGET))))
+    left = sorted(os.listdir(p.host(TARGET))) if os.path.isdir(p.host(TARGET)) else None
+    check(left == ["TalvoInstall.record", "Uninstall.exe"], "everything else is gone, and what runs the uninstall "
+          "again stays: %r" % left)
     check_registration_kept(run)
     check(any(l.startswith("TalvoUninstallCore::_cleanRegistry, cannot delete %s, error is " % stuck[5:])
               for l in run.log()[mark:]), "the key is named:\n%s" % "\n".join(run.log()[mark:]))
