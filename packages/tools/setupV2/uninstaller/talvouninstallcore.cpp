@@ -4,6 +4,7 @@
 #include "runexefile.h"
 #include "setuplog.h"
 #include "nofollow.h"
+#include "registrykey.h"
 #include "setuppaths.h"
 #include "shortcutfile.h"
 #include "talvorunningchecker.h"
@@ -34,11 +35,13 @@ bool isProgramIn(const std::wstring& path, const std::wstring& folder, const wch
     return value.size() >= 3 && value[1] == L':' && samePlace(value, folder + name);
 }
 
+// A string value of the key `key` below `root` (of `root` itself when `key` is empty).
 std::wstring stringValue(HKEY root, const std::wstring& key, const wchar_t* name)
 {
     wchar_t value[2048] = {};
     DWORD size = sizeof(value) - sizeof(wchar_t);
-    if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+    if (RegGetValueW(root, key.empty() ? nullptr : key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) !=
+        ERROR_SUCCESS)
         return std::wstring();
     return value;
 }
@@ -235,10 +238,20 @@ int TalvoUninstallCore::waitForCopy(unsigned long ms, int unfinished)
 void TalvoUninstallCore::_cleanRegistry()
 {
     // Each value or key goes only when it points at this install folder: those of an install elsewhere stay.
+    // The Run key is opened as itself: a value is never read or deleted through a link.
     HKEY run = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, uninstallproduct::kRunKey, 0, KEY_ALL_ACCESS, &run) == ERROR_SUCCESS)
+    bool runLink = false;
+    if (registrykey::openKeyAsItself(HKEY_CURRENT_USER, uninstallproduct::kRunKey, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                                     &run, &runLink) == ERROR_SUCCESS &&
+        runLink)
     {
-        const std::wstring value = stringValue(HKEY_CURRENT_USER, uninstallproduct::kRunKey, uninstallproduct::kRunValue);
+        setupLog(L"TalvoUninstallCore::_cleanRegistry, keep the Run value: the Run key is a registry link.");
+        RegCloseKey(run);
+        run = nullptr;
+    }
+    if (run)
+    {
+        const std::wstring value = stringValue(run, std::wstring(), uninstallproduct::kRunValue);
         if (isProgramIn(value, m_path, uninstallproduct::kClientExe))
         {
             SavedValue saved{uninstallproduct::kRunKey, uninstallproduct::kRunValue, REG_SZ, {}};
@@ -278,65 +291,6 @@ void TalvoUninstallCore::_cleanRegistry()
 namespace
 {
 
-// Deletes the key a handle is open on, as that very key: for a handle opened with REG_OPTION_OPEN_LINK, the link
-// itself. (RegDeleteKey opens the key again by its name, and a name resolves through a link.)
-LSTATUS deleteOpenKey(HKEY handle)
-{
-    using NtDeleteKeyFunction = LONG(WINAPI*)(HANDLE);
-    using ErrorOfStatusFunction = ULONG(WINAPI*)(LONG);
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    static const auto ntDeleteKey =
-        reinterpret_cast<NtDeleteKeyFunction>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtDeleteKey")));
-    static const auto errorOfStatus = reinterpret_cast<ErrorOfStatusFunction>(
-        reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError")));
-    if (!ntDeleteKey || !errorOfStatus)
-        return ERROR_CALL_NOT_IMPLEMENTED;
-    const LONG status = ntDeleteKey(handle);
-    return status == 0 ? ERROR_SUCCESS : LSTATUS(errorOfStatus(status));
-}
-
-// Whether the key a handle is open on (opened with REG_OPTION_OPEN_LINK) is a registry link.
-bool isLinkKey(HKEY handle)
-{
-    DWORD type = REG_NONE;
-    return RegQueryValueExW(handle, L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
-           type == REG_LINK;
-}
-
-// Opens `path` below `root` one name at a time, each key as itself (REG_OPTION_OPEN_LINK). A key on the way that
-// is a link is not gone through: ERROR_CANT_ACCESS_FILE then.
-LSTATUS openKeyAsItself(HKEY root, const std::wstring& path, REGSAM access, HKEY* opened)
-{
-    *opened = nullptr;
-    HKEY current = root;
-    size_t from = 0;
-    for (;;)
-    {
-        const size_t cut = path.find(L'\\', from);
-        const bool last = cut == std::wstring::npos;
-        const std::wstring name = path.substr(from, last ? std::wstring::npos : cut - from);
-        HKEY next = nullptr;
-        const LSTATUS status =
-            RegOpenKeyExW(current, name.c_str(), REG_OPTION_OPEN_LINK, last ? access : KEY_READ, &next);
-        if (current != root)
-            RegCloseKey(current);
-        if (status != ERROR_SUCCESS)
-            return status;
-        if (last)
-        {
-            *opened = next;
-            return ERROR_SUCCESS;
-        }
-        if (isLinkKey(next))
-        {
-            RegCloseKey(next);
-            return ERROR_CANT_ACCESS_FILE;
-        }
-        current = next;
-        from = cut + 1;
-    }
-}
-
 // One key of a tree being removed: what was read of it, and the handle it is open on (as itself).
 struct OpenKey
 {
@@ -344,6 +298,16 @@ struct OpenKey
     std::wstring path;
     bool link;
 };
+
+// Opens the key `name` below `parent` as itself for reading and deleting; one that may be read but not deleted
+// is opened for reading (its deletion then fails, and it stays).
+LSTATUS openForRemoval(HKEY parent, const std::wstring& name, HKEY* opened, bool* link)
+{
+    LSTATUS status = registrykey::openKeyAsItself(parent, name, KEY_READ | DELETE, opened, link);
+    if (status == ERROR_ACCESS_DENIED)
+        status = registrykey::openKeyAsItself(parent, name, KEY_READ, opened, link);
+    return status;
+}
 
 } // namespace
 
@@ -359,23 +323,23 @@ void TalvoUninstallCore::_deleteKey(const std::wstring& key)
     // key is opened as itself, relative to its parent's handle: a link below the product key (which any program
     // of the user can place there) is read, kept and deleted as the link it is, and the key it leads to (another
     // program's, or one of the machine's that only an elevated uninstaller could delete) is never opened.
-    const REGSAM access = KEY_READ | DELETE;
     HKEY top = nullptr;
-    LSTATUS status = openKeyAsItself(HKEY_CURRENT_USER, key, access, &top);
+    bool topLink = false;
+    LSTATUS status = openForRemoval(HKEY_CURRENT_USER, key, &top, &topLink);
     if (status == ERROR_FILE_NOT_FOUND)
         return;
     std::vector<OpenKey> tree;
     std::vector<SavedKey> saved;
     bool whole = status == ERROR_SUCCESS;
     if (whole)
-        tree.push_back({top, key, false});
+        tree.push_back({top, key, topLink});
     for (size_t at = 0; whole && at < tree.size(); ++at)
     {
         // Read in pre-order: the tree's keys are appended as they are found, parents first.
         HKEY handle = tree[at].handle;
         SavedKey kept;
         kept.path = tree[at].path;
-        kept.link = isLinkKey(handle);
+        kept.link = tree[at].link;
         DWORD longestSubkey = 0, longestName = 0, longestData = 0;
         if (RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, nullptr, &longestSubkey, nullptr, nullptr,
                              &longestName, &longestData, nullptr, nullptr) != ERROR_SUCCESS)
@@ -402,7 +366,8 @@ void TalvoUninstallCore::_deleteKey(const std::wstring& key)
             value.data.resize(size);
             kept.values.push_back(value);
         }
-        for (DWORD index = 0; whole; ++index)
+        // Nothing below a link is walked: its subkeys are those of the key it leads to.
+        for (DWORD index = 0; whole && !kept.link; ++index)
         {
             std::wstring name(longestSubkey + 1, L'\0');
             DWORD nameLength = longestSubkey + 1;
@@ -411,16 +376,15 @@ void TalvoUninstallCore::_deleteKey(const std::wstring& key)
             if (read == ERROR_NO_MORE_ITEMS)
                 break;
             HKEY subkey = nullptr;
+            bool link = false;
             name.resize(nameLength);
-            if (read != ERROR_SUCCESS ||
-                RegOpenKeyExW(handle, name.c_str(), REG_OPTION_OPEN_LINK, access, &subkey) != ERROR_SUCCESS)
+            if (read != ERROR_SUCCESS || openForRemoval(handle, name, &subkey, &link) != ERROR_SUCCESS)
             {
                 whole = false;
                 break;
             }
-            tree.push_back({subkey, kept.path + L"\\" + name, false});
+            tree.push_back({subkey, kept.path + L"\\" + name, link});
         }
-        tree[at].link = kept.link;
         saved.push_back(kept);
     }
     if (!whole)
@@ -437,7 +401,7 @@ void TalvoUninstallCore::_deleteKey(const std::wstring& key)
         bool gone = true;
         for (auto it = tree.rbegin(); it != tree.rend(); ++it)
         {
-            const LSTATUS deleted = deleteOpenKey(it->handle);
+            const LSTATUS deleted = registrykey::deleteOpenKey(it->handle);
             gone = gone && deleted == ERROR_SUCCESS;
             if (deleted != ERROR_SUCCESS)
                 setupLog(L"TalvoUninstallCore::_cleanRegistry, cannot delete %ls, error is %d", it->path.c_str(),
@@ -492,16 +456,29 @@ void TalvoUninstallCore::restoreRegistration()
 {
     if (m_removedKeys.empty() && m_removedValues.empty() && m_removedShortcuts.empty())
         return;
-    // Each key is made again as what it was, a link as a link, and its values are written through the handle of
-    // the key made, never through a name that a link could lead elsewhere.
+    // The tree is put back parent by parent (they were kept parents first), each key made or opened as itself
+    // relative to its parent's handle, a link made as a link; its values are written through the handle of the
+    // key made, never through a name. Where a key on the way, or the key itself, is a link it was not (another
+    // program made one meanwhile), nothing is written there or below it.
     for (const SavedKey& key : m_removedKeys)
     {
         HKEY handle = nullptr;
+        bool link = false;
         DWORD made = 0;
-        LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, key.path.c_str(), 0, nullptr,
-                                         key.link ? REG_OPTION_CREATE_LINK : REG_OPTION_OPEN_LINK, KEY_WRITE,
-                                         nullptr, &handle, &made);
-        if (status == ERROR_SUCCESS && key.link && made != REG_CREATED_NEW_KEY)
+        LSTATUS status = registrykey::createKeyAsItself(HKEY_CURRENT_USER, key.path,
+                                                        key.link ? REG_OPTION_CREATE_LINK : 0, KEY_WRITE, &handle,
+                                                        &link, &made);
+        if (status == ERROR_CANT_ACCESS_FILE)
+            setupLog(L"TalvoUninstallCore::restoreRegistration, not put back %ls: a key on its way is now a registry "
+                     L"link.",
+                     key.path.c_str());
+        else if (status == ERROR_SUCCESS && link && !key.link)
+        {
+            setupLog(L"TalvoUninstallCore::restoreRegistration, not put back %ls: it is now a registry link.",
+                     key.path.c_str());
+            status = ERROR_CANT_ACCESS_FILE;
+        }
+        else if (status == ERROR_SUCCESS && key.link && made != REG_CREATED_NEW_KEY)
             status = ERROR_ALREADY_EXISTS;
         for (const SavedValue& value : key.values)
             if (status == ERROR_SUCCESS)
@@ -509,15 +486,21 @@ void TalvoUninstallCore::restoreRegistration()
                                         DWORD(value.data.size()));
         if (handle)
             RegCloseKey(handle);
-        if (status != ERROR_SUCCESS)
+        if (status != ERROR_SUCCESS && status != ERROR_CANT_ACCESS_FILE)
             setupLog(L"TalvoUninstallCore::restoreRegistration, cannot put back %ls, error is %d", key.path.c_str(),
                      int(status));
     }
     for (const SavedValue& value : m_removedValues)
     {
         HKEY handle = nullptr;
-        LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, value.key.c_str(), 0, nullptr, 0, KEY_WRITE,
-                                         nullptr, &handle, nullptr);
+        bool link = false;
+        LSTATUS status = registrykey::createKeyAsItself(HKEY_CURRENT_USER, value.key, 0, KEY_SET_VALUE, &handle,
+                                                        &link);
+        if (status == ERROR_SUCCESS && link)
+        {
+            RegCloseKey(handle);
+            status = ERROR_CANT_ACCESS_FILE;
+        }
         if (status == ERROR_SUCCESS)
         {
             status = RegSetValueExW(handle, value.name.c_str(), 0, value.type, value.data.data(),

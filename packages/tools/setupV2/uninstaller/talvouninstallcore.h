@@ -106,7 +106,8 @@ private:
         std::vector<unsigned char> data;
     };
     // A key of a removed tree, as it was: a registry link (a key made with REG_OPTION_CREATE_LINK, whose
-    // "SymbolicLinkValue" names another key) is kept as the link it is, never as what it leads to.
+    // "SymbolicLinkValue" names another key) is kept as the link it is, never as what it leads to. An ordinary
+    // key holding such a value is an ordinary key.
     struct SavedKey
     {
         std::wstring path;
@@ -125,9 +126,11 @@ private:
     std::wstring m_registrationKept;
     void _keep(const std::wstring& what);
     // Deletes the key `key` of HKEY_CURRENT_USER with every key below it, never through a registry link: the
-    // tree is walked with each key opened as itself (REG_OPTION_OPEN_LINK), a link key is deleted as the link it
-    // is and what it leads to is neither read nor touched. All of the tree is read first and kept for
-    // restoreRegistration; a tree that cannot be read whole, or whose path passes through a link, stays.
+    // tree is walked with each key opened as itself relative to its parent's handle (registrykey.h), a link key
+    // (the product key itself too) is deleted as the link it is, nothing below it is walked, and what it leads to
+    // is neither read nor touched. All of the tree is read first and kept for restoreRegistration; a tree that
+    // cannot be read whole, or whose path passes through a link, stays, and so does one that went only in part
+    // (a key that may be read but not deleted): both count as kept.
     void _deleteKey(const std::wstring& key);
     void _deleteShortcut(const std::wstring& folder, const std::wstring& name);
 };

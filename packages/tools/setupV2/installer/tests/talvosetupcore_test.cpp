@@ -1,5 +1,6 @@
 // The setup core's rules that need no install: the install identification, the install folder, which
-// Launcher.xml entries may be removed, the favourites' form, and the statistics request forms.
+// Launcher.xml entries may be removed, the favourites' form, the statistics request forms, and the registration
+// written past registry links (in a scratch HKEY_CURRENT_USER of the test's own).
 #include "statisticsrequest.h"
 #include "talvo_build_config.h"
 #include "talvosetupcore.h"
@@ -7,10 +8,12 @@
 #include "testfolder.h"
 
 #include "talvotest/files.h"
+#include "talvotest/registry.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 namespace
 {
@@ -187,6 +190,61 @@ TEST(Statistics, TheThreeRequestForms)
             L"/c.gif?act=pcsdkprotocol&eventid=20032529&sdkver=&region=1.0&prodid=pctalvo&value=1&time=" + t +
             L"&key=" + key +
             L"&moreinfo=%7B%22from%22%3A%22FromDefaultRelease%22%2C%22act%5Ftype%22%3A%22103%22%7D");
+}
+
+// Another program of the user made a registry link where a key the installer writes is: the key it leads to (this
+// user's or the machine's) is never written. A link at the installer's own key (the product key, the uninstall
+// entry) is deleted as the link and the key made in its place; the Run key, which every program shares, is left
+// as it is and not written.
+TEST(TalvoSetupCore, TheRegistrationIsNeverWrittenThroughALink)
+{
+    using Values = std::map<std::wstring, std::wstring>;
+    const std::wstring uninstall = std::wstring(L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") +
+                                   TALVO_REGISTER_NAME;
+    const std::wstring run = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const std::wstring machine = L"Software\\TalvoTests\\OtherVendorI-" + std::to_wstring(GetCurrentProcessId());
+    struct Row
+    {
+        std::wstring link;
+        HKEY targetRoot;
+        std::wstring target;
+        bool ours; // made in the link's place
+    } rows[] = {
+        {L"Software\\kestrova\\talvo", HKEY_CURRENT_USER, L"Software\\OtherVendorI\\App", true},
+        {uninstall, HKEY_LOCAL_MACHINE, machine + L"\\Uninstall", true},
+        {run, HKEY_CURRENT_USER, L"Software\\OtherVendorI\\Run", false},
+    };
+    TestFolder folder(L"registry-links");
+    for (const Row& row : rows)
+    {
+        talvotest::ScratchUserKey user(L"setupcore");
+        ASSERT_TRUE(user.ok());
+        ASSERT_TRUE(talvotest::setKeyString(row.targetRoot, row.target, L"Prefs", L"blue"));
+        const std::wstring target = talvotest::nativeKeyName(row.targetRoot, row.target);
+        ASSERT_TRUE(talvotest::setKeyString(HKEY_CURRENT_USER, row.link.substr(0, row.link.rfind(L'\\')), L"", L""));
+        ASSERT_TRUE(talvotest::makeKeyLink(HKEY_CURRENT_USER, row.link, target));
+
+        TalvoSetupCore core(nullptr);
+        core.setSetupPath(folder.path());
+        core._writeRegedit();
+        core.setAutoRun();
+
+        Values values;
+        EXPECT_TRUE(talvotest::readKeyValues(row.targetRoot, row.target, &values));
+        EXPECT_EQ(values, (Values{{L"Prefs", L"blue"}})) << row.link << L": the key the link led to is unchanged";
+        if (row.ours)
+        {
+            EXPECT_NE(talvotest::nativeKeyName(HKEY_CURRENT_USER, row.link), target) << row.link;
+            EXPECT_TRUE(talvotest::readKeyValues(HKEY_CURRENT_USER, row.link, &values));
+            EXPECT_EQ(values.count(row.link == uninstall ? L"UninstallString" : L"InstallDir"), 1u)
+                << row.link << L": the installer's key is made in the link's place";
+        }
+        else
+            EXPECT_EQ(talvotest::nativeKeyName(HKEY_CURRENT_USER, row.link), target)
+                << row.link << L": the link stays as it was";
+        if (row.targetRoot == HKEY_LOCAL_MACHINE)
+            talvotest::deleteKeyTree(HKEY_LOCAL_MACHINE, machine);
+    }
 }
 
 } // namespace

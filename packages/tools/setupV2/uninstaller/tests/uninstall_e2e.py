@@ -957,6 +957,81 @@ def rerun_entries_held(p, server):
     check_others("after the complete run", linked=False)
 
 
+def registry_links(p, server):
+    """Registry links and link values that another program of the user placed are never written, deleted or put
+    back through. The install finds links at the product key (to another program's key of this user) and at the
+    uninstall entry (to another program's entry of the machine): it deletes them as the links they are and makes its
+    own keys. Below the product key, an ordinary key holding a link's value (naming a key of the machine) with a
+    subkey is an ordinary key: with the desktop shortcut held the run is incomplete (2), and the subkey comes back
+    where it was, not below the key the value names. A key below the product key that may be read but not deleted
+    keeps the registration: the run answers 2, names the key and keeps the uninstaller; once it may go, the next
+    run removes everything. The other programs' keys stay as they were throughout."""
+    others = {"HKCU\\Software\\OtherVendorI\\App": {"Prefs": "blue"},
+              "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OtherApp":
+                  {"DisplayName": "Other", "UninstallString": "C:\\Other\\uninst.exe", "Publisher": "Other Vendor"},
+              "HKLM\\Software\\OtherVendorR\\App": {"Prefs": "machine"}}
+    for key, values in others.items():
+        for name, value in values.items():
+            p.set_reg(key, name, value)
+    others_list = list(others)
+    reglink(p, "-link", PRODUCT_KEY[len("HKCU\\"):], others_list[0])
+    reglink(p, "-link", UNINSTALL_KEY[len("HKCU\\"):], others_list[1])
+
+    def check_others(when):
+        for key, values in others.items():
+            check(p.reg_values(key) == values, "%s: the other program's key %s is as it was: %r"
+                  % (when, key, p.reg_values(key)))
+            check(p.reg_values(key + "\\Sub") is None, "%s: nothing was made below %s" % (when, key))
+
+    run = Run(p, server)
+    check_others("after the install")
+    check((p.reg_values(PRODUCT_KEY) or {}).get("InstallDir") == I, "the install made its product key: %r"
+          % p.reg_values(PRODUCT_KEY))
+    check((p.reg_values(UNINSTALL_KEY) or {}).get("UninstallString") == I + "Uninstall.exe",
+          "the install made its uninstall entry: %r" % p.reg_values(UNINSTALL_KEY))
+    installed = p.log_lines()
+    for key in [PRODUCT_KEY, UNINSTALL_KEY]:
+        line = "TalvoSetupCore::_writeRegedit, deleted the registry link %s (not what it leads to)." % key[5:]
+        check(line in installed, "logged: %r" % line)
+    p.set_reg(RUN_KEY, "Talvo", I + "Talvo.exe")
+
+    fake = PRODUCT_KEY + "\\Fake"
+    reglink(p, "-linkvalue", fake[len("HKCU\\"):], others_list[2])
+    p.set_reg(fake + "\\Sub", "Planted", "1")
+    writer = hold(p, p.shell_folder("Desktop") + "\\Talvo语音.lnk", write=True)
+    try:
+        rc, out = p.run(I + "Uninstall.exe", "-silence")
+        check(exit_code(rc) == 2, "the held shortcut gives exit code 2: %d\n%s" % (rc, out))
+    finally:
+        writer.kill()
+        writer.wait()
+    check_registration_kept(run)
+    check(p.reg_values(fake + "\\Sub") == {"Planted": "1"}, "the subkey is back where it was: %r"
+          % p.reg_values(fake + "\\Sub"))
+    check_others("after the incomplete run")
+
+    stuck = PRODUCT_KEY + "\\Stuck"
+    p.set_reg(stuck, "Mode", "1")
+    reglink(p, "-nodelete", stuck[len("HKCU\\"):])
+    mark = len(run.log())
+    rc, out = p.run(I + "Uninstall.exe", "-silence")
+    check(exit_code(rc) == 2, "the key that cannot be deleted gives exit code 2: %d\n%s" % (rc, out))
+    check(run.ends()[-2:] == ["Uninstall end, exit code is 2."] * 2, "both runs end with 2: %r" % run.ends())
+    left = sorted(os.listdir(p.host(TARGET))) if os.path.isdir(p.host(TARGET)) else None
+    check(left == ["TalvoInstall.record", "Uninstall.exe"], "everything else is gone, and what runs the uninstall "
+          "again stays: %r" % left)
+    check_registration_kept(run)
+    check(any(l.startswith("TalvoUninstallCore::_cleanRegistry, cannot delete %s, error is " % stuck[5:])
+              for l in run.log()[mark:]), "the key is named:\n%s" % "\n".join(run.log()[mark:]))
+    check_others("after the run the key kept")
+
+    reglink(p, "-allow", stuck[len("HKCU\\"):])
+    rc, out = p.run(I + "Uninstall.exe", "-silence")
+    check(exit_code(rc) == 0, "the kept uninstaller removes the rest: %d\n%s" % (rc, out))
+    check_removed(run, windowed=False)
+    check_others("after the complete run")
+
+
 def check_kept_for_rerun(run, held, mark):
     """After an incomplete uninstall the product can still be found and uninstalled again: the registration, the
     Run value and the shortcuts stay, and so do the uninstaller and its record beside what was left."""
@@ -1321,7 +1396,8 @@ SCENARIOS = {f.__name__: f for f in [silent, silent_delete, windowed, cancel_con
                                       bad_path, link_and_readonly, silent_outcomes, windowed_outcomes, leftovers,
                                       installer_icons, held_open, no_desktop, busy_windowed, unicode_folders,
                                       other_drive, killed_wait, shared_folder, version_program, own_folder,
-                                      readonly_reinstall, longest_folder, rerun_entries_held, two_starts]}
+                                      readonly_reinstall, longest_folder, rerun_entries_held, two_starts,
+                                      registry_links]}
 
 
 if __name__ == "__main__":

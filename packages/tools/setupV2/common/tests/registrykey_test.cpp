@@ -1,0 +1,145 @@
+// Registry keys opened, made and deleted as themselves: a link is told by the key itself, never by a value it
+// holds, nothing is opened or made through one, and deleting it leaves what it leads to.
+#include "registrykey.h"
+
+#include "talvotest/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+
+using talvotest::keyExists;
+using talvotest::makeKeyLink;
+using talvotest::nativeKeyName;
+using talvotest::readKeyValues;
+using talvotest::setKeyString;
+using Values = std::map<std::wstring, std::wstring>;
+
+// Below the test's own HKEY_CURRENT_USER: an ordinary key, a link to it, a link to no key, and an ordinary key
+// holding the value a link holds (which any program can write into any key).
+class RegistryKeyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_user.ok());
+        ASSERT_TRUE(setKeyString(HKEY_CURRENT_USER, L"Other\\App", L"Prefs", L"blue"));
+        const std::wstring target = nativeKeyName(HKEY_CURRENT_USER, L"Other\\App");
+        ASSERT_TRUE(setKeyString(HKEY_CURRENT_USER, L"Mine\\Plain", L"Mode", L"1"));
+        ASSERT_TRUE(makeKeyLink(HKEY_CURRENT_USER, L"Mine\\Link", target));
+        ASSERT_TRUE(makeKeyLink(HKEY_CURRENT_USER, L"Mine\\Dangling", target + L"Gone"));
+        HKEY fake = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Mine\\Fake", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &fake,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(fake, L"SymbolicLinkValue", 0, REG_LINK,
+                                 reinterpret_cast<const BYTE*>(target.data()), DWORD(target.size() * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+        RegCloseKey(fake);
+    }
+    void expectOtherUntouched(DWORD ownSubkeys = 0)
+    {
+        Values values;
+        EXPECT_TRUE(readKeyValues(HKEY_CURRENT_USER, L"Other\\App", &values));
+        EXPECT_EQ(values, (Values{{L"Prefs", L"blue"}}));
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Other\\App", 0, KEY_READ, &key), ERROR_SUCCESS);
+        DWORD subkeys = 1;
+        RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr);
+        RegCloseKey(key);
+        EXPECT_EQ(subkeys, ownSubkeys) << "nothing was made below the key the link leads to";
+    }
+
+    talvotest::ScratchUserKey m_user{L"registrykey"};
+};
+
+TEST_F(RegistryKeyTest, ALinkIsToldByTheKeyItself)
+{
+    struct Row
+    {
+        const wchar_t* path;
+        bool link;
+    } rows[] = {
+        {L"Mine\\Plain", false},
+        {L"Mine\\Link", true},
+        {L"Mine\\Dangling", true},
+        {L"Mine\\Fake", false}, // holds a link's value, and is no link
+    };
+    for (const Row& row : rows)
+        for (bool create : {false, true})
+        {
+            HKEY key = nullptr;
+            bool link = !row.link;
+            const LSTATUS status =
+                create ? registrykey::createKeyAsItself(HKEY_CURRENT_USER, row.path, 0, KEY_READ, &key, &link)
+                       : registrykey::openKeyAsItself(HKEY_CURRENT_USER, row.path, KEY_READ, &key, &link);
+            EXPECT_EQ(status, ERROR_SUCCESS) << row.path << (create ? L" made" : L" opened");
+            EXPECT_EQ(link, row.link) << row.path << (create ? L" made" : L" opened");
+            if (key)
+                RegCloseKey(key);
+        }
+    expectOtherUntouched();
+}
+
+TEST_F(RegistryKeyTest, NothingIsOpenedOrMadeThroughALink)
+{
+    // Other\App\Deeper exists: the same path through the link must not reach it.
+    ASSERT_TRUE(setKeyString(HKEY_CURRENT_USER, L"Other\\App\\Deeper", L"Size", L"3"));
+    for (const wchar_t* path : {L"Mine\\Link\\Deeper", L"Mine\\Link\\New", L"Mine\\Dangling\\New"})
+    {
+        HKEY key = nullptr;
+        bool link = false;
+        EXPECT_EQ(registrykey::openKeyAsItself(HKEY_CURRENT_USER, path, KEY_READ, &key, &link),
+                  ERROR_CANT_ACCESS_FILE)
+            << path;
+        EXPECT_EQ(key, nullptr);
+        EXPECT_EQ(registrykey::createKeyAsItself(HKEY_CURRENT_USER, path, 0, KEY_WRITE, &key, &link),
+                  ERROR_CANT_ACCESS_FILE)
+            << path;
+        EXPECT_EQ(key, nullptr);
+    }
+    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, L"Other\\App\\New"));
+    // Below an ordinary key holding a link's value, keys are made where they belong.
+    HKEY key = nullptr;
+    bool link = true;
+    ASSERT_EQ(registrykey::createKeyAsItself(HKEY_CURRENT_USER, L"Mine\\Fake\\Sub", 0, KEY_WRITE, &key, &link),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_FALSE(link);
+    EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, L"Mine\\Fake\\Sub"));
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Mine\\Fake\\Sub");
+    expectOtherUntouched(1);
+}
+
+TEST_F(RegistryKeyTest, ALinkIsMadeAndDeletedAsItself)
+{
+    HKEY key = nullptr;
+    bool link = false;
+    DWORD made = 0;
+    ASSERT_EQ(registrykey::createKeyAsItself(HKEY_CURRENT_USER, L"Mine\\NewLink", REG_OPTION_CREATE_LINK, KEY_WRITE,
+                                             &key, &link, &made),
+              ERROR_SUCCESS);
+    EXPECT_TRUE(link);
+    EXPECT_EQ(made, DWORD(REG_CREATED_NEW_KEY));
+    const std::wstring target = nativeKeyName(HKEY_CURRENT_USER, L"Other\\App");
+    EXPECT_EQ(RegSetValueExW(key, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(target.data()),
+                             DWORD(target.size() * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(nativeKeyName(HKEY_CURRENT_USER, L"Mine\\NewLink"), target) << "the link made leads to its target";
+
+    for (const wchar_t* path : {L"Mine\\NewLink", L"Mine\\Link"})
+    {
+        ASSERT_EQ(registrykey::openKeyAsItself(HKEY_CURRENT_USER, path, DELETE, &key, &link), ERROR_SUCCESS);
+        EXPECT_EQ(registrykey::deleteOpenKey(key), ERROR_SUCCESS) << path;
+        RegCloseKey(key);
+        EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, path));
+    }
+    expectOtherUntouched();
+}
+
+} // namespace
