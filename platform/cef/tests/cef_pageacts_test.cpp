@@ -179,8 +179,9 @@ public:
 } // namespace
 
 // A window opens with the user's gesture only from the page's handler of a click or a key press the browser
-// delivered, in that turn, and only the first window of it: a window at load, from a timer the handler set, the
-// handler's second window and one from a move or a wheel are a script's own, as browsers' pop-up blockers see it.
+// delivered, in that turn, and only the first window of it: a window at load, from a timer the handler set (even
+// when the handler opened none), the handler's second window and one from a move or a wheel are a script's own,
+// as browsers' pop-up blockers see it.
 TEST_F(CefStandinPageActs, AWindowCarriesTheUsersGestureOnlyFromItsClickOrKeyPress)
 {
     enum Input
@@ -205,6 +206,11 @@ TEST_F(CefStandinPageActs, AWindowCarriesTheUsersGestureOnlyFromItsClickOrKeyPre
          " setTimeout(function () { window.open('http://a.test/timer'); }, 0); });",
          Click,
          {"click+", "second", "timer"}},
+        {"a timer a click set",
+         "document.body.addEventListener('click', function () {"
+         " setTimeout(function () { window.open('http://a.test/later'); }, 0); });",
+         Click,
+         {"later"}},
         {"a key press",
          "document.body.addEventListener('keydown', function () { window.open('http://a.test/key'); });", Key,
          {"key+"}},
