@@ -240,7 +240,8 @@ void LaunchBudget::setBeforeSharedWaitForTest(std::function<void()> hook)
 
 namespace
 {
-// A bucket of `burst` launches that gives one back every `refillMs`, brought up to tick `now`: how many are taken.
+// A count of launches that gives one back every `refillMs`, brought up to tick `now`: how many are taken. (A
+// template only so that it can reach the budget's own State.)
 template <typename State> DWORD takenAt(State& s, DWORD now, DWORD refillMs)
 {
     if (!s.started)
