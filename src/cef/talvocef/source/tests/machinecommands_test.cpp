@@ -712,9 +712,11 @@ TEST(LaunchBudget, EachPageLaunchesWithinItsOwnShareUnderTheHostsCeiling)
     {
         SCOPED_TRACE(c.name);
         hostconfine::LaunchBudget budget(6, 1000, 2000, 2, 10000);
-        int i = 0;
-        for (const Launch& l : c.launches)
-            EXPECT_EQ(budget.take(l.page, l.at), l.allowed) << "launch " << i++ << ": page " << l.page << " at " << l.at;
+        for (size_t i = 0; i < c.launches.size(); ++i)
+        {
+            const Launch& l = c.launches[i];
+            EXPECT_EQ(budget.take(l.page, l.at), l.allowed) << "launch " << i << ": page " << l.page << " at " << l.at;
+        }
     }
 }
 
