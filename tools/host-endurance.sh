@@ -3,9 +3,10 @@
 # 99 among them) with a disconnect of every page after each, then page loops of client-answered commands and
 # of dataRequest calls the host answers (in both process modes), then a page's cursor loop and another's title
 # loop of 1,000,000 changes each beside a third task's calls (both modes), then a page's popup loop and another's
-# navigation loop of 25 s each beside a third task's calls, then each bounds scenario with its long count (a
-# burst of 200,000 mouse messages, 10,000 unacknowledged frames, a client reading one message every 50 ms for four
-# minutes while eight pages flood it and a ninth calls it, ...). Each run must end with the host answering
+# navigation loop of 25 s each beside a third task's calls, and two minutes of eight pages' launches from clicks
+# beside a looping page and a ninth page (both modes), then each bounds scenario with its long count (a burst of
+# 200,000 mouse messages, 10,000 unacknowledged frames, a client reading one message every 50 ms for four minutes
+# while eight pages flood it and a ninth calls it, ...). Each run must end with the host answering
 # and ending when the client exits; the host's memory, threads and handles (its entries in the system's handle
 # table: GetProcessHandleCount reads 0 under Wine) are printed after each seed and must stay near where they were
 # after the first. Then a page changing its cursor and title once a renderer turn for 60 s beside another task's
@@ -73,6 +74,13 @@ wanted acts && for role in popups navigations; do
     TALVO_ACT_SECONDS=25 TALVO_ACT_ROLES=$role TALVO_TEST_SAFETY_NET=600 "$top/tools/with-display.sh" \
         python3 "$top/src/cef/talvohost/tests/e2e/pagecommands_e2e.py" "PageCommands.test_acts" || status=1
     echo "== page acts: the $role run took $((SECONDS - start)) s"
+done
+# Eight tasks' pages opening four windows each from clicks every 10 s for two minutes, beside a page of another
+# site opening windows on its own and a ninth page launching once a round (both modes).
+wanted acts && for mode in launches launchesmulti; do
+    echo "== page $mode: twelve rounds of eight pages' clicks, ten seconds apart"
+    TALVO_LAUNCH_ROUNDS=12 TALVO_TEST_SAFETY_NET=600 "$top/tools/with-display.sh" \
+        python3 "$top/src/cef/talvohost/tests/e2e/pagecommands_e2e.py" "PageCommands.test_$mode" || status=1
 done
 wanted cursorturns && for mode in cursorturns cursorturnsmulti; do
     echo "== page $mode: a page's cursor and title changed once a renderer turn for 60 s beside another task's calls"

@@ -1143,7 +1143,7 @@ void BrowserImpl::pageChanged(const json& m)
             d->OnConsoleMessage(this, text, m_url, 0);
     }
     else if (kind == "popup")
-        popup(m.value("v", ""), true);
+        popup(m.value("v", ""), m.value("g", false));
     else if (kind == "popupblocked")
         journal("PopupBlocked browser=" + std::to_string(m_id)); // the first of a run; the rest are only counted
     else if (kind == "samedocument")

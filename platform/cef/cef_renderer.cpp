@@ -105,6 +105,9 @@ public:
     static constexpr ULONGLONG kActWindowMs = 10000;
     ActLimit navigations{kNavigations, kActWindowMs};
     ActLimit popups{kPopups, kActWindowMs};
+    // The user's gesture, as browsers' pop-up blockers see it: set while the page handles a click or a key press
+    // the browser delivered, in that turn only, and used up by the first window the page opens in it.
+    bool userGesture = false;
 
     IMPLEMENT_REFCOUNTING(RendererBrowser);
 
@@ -492,10 +495,14 @@ private:
         auto b = rendererBrowsers().find(id);
         if (b == rendererBrowsers().end())
             return;
+        // One window a gesture: the second window.open of a click handler, like one from a timer it set, is a
+        // script's own.
+        const bool gesture = b->second->userGesture;
+        b->second->userGesture = false;
         switch (b->second->popups.admit(GetTickCount64()))
         {
         case ActLimit::Go:
-            toBrowser({{"k", "popup"}, {"b", id}, {"v", url}});
+            toBrowser({{"k", "popup"}, {"b", id}, {"v", url}, {"g", gesture}});
             break;
         case ActLimit::Refused:
             toBrowser({{"k", "popupblocked"}, {"b", id}});
@@ -745,11 +752,18 @@ void rendererReceive(const json& m)
         if (it != pages().end())
         {
             Page page = it->second;
+            // What a browser takes for the user's hand: a button pressed or let go, a click, a key pressed or let
+            // go; never a move, a wheel or focus. It lasts while the page handles this event and no longer: a
+            // timer the handler sets runs without it.
+            const std::string type = m.value("type", "");
+            b->userGesture = type == "mousedown" || type == "mouseup" || type == "click" || type == "keydown" ||
+                             type == "keyup";
             callPage(id, page, page.input,
                      {CefV8Value::CreateString(m.value("type", "")), CefV8Value::CreateInt(m.value("x", 0)),
                       CefV8Value::CreateInt(m.value("y", 0)), CefV8Value::CreateInt(m.value("button", 0)),
                       CefV8Value::CreateInt(m.value("key", 0)), CefV8Value::CreateInt(m.value("dx", 0)),
                       CefV8Value::CreateInt(m.value("dy", 0))});
+            b->userGesture = false;
         }
     }
     else if (kind == "msg")

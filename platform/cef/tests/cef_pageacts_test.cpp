@@ -66,12 +66,29 @@ std::string after(const std::string& text, char mark)
 }
 } // namespace
 
-TEST(CefStandinPageActs, LoopsMeetTheFramesBounds)
+// CEF starts once in a process: the tests share one start, in single-process mode and off screen.
+class CefStandinPageActs : public ::testing::Test
 {
-    CefSettings settings;
-    settings.single_process = 1;
-    settings.windowless_rendering_enabled = 1;
-    ASSERT_TRUE(CefInitialize(CefMainArgs(GetModuleHandleW(nullptr)), settings, nullptr, nullptr));
+protected:
+    static void SetUpTestSuite()
+    {
+        CefSettings settings;
+        settings.single_process = 1;
+        settings.windowless_rendering_enabled = 1;
+        s_started = CefInitialize(CefMainArgs(GetModuleHandleW(nullptr)), settings, nullptr, nullptr);
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_started)
+            CefShutdown();
+    }
+    void SetUp() override { ASSERT_TRUE(s_started); }
+    static bool s_started;
+};
+bool CefStandinPageActs::s_started = false;
+
+TEST_F(CefStandinPageActs, LoopsMeetTheFramesBounds)
+{
     // Each page loops 1000 times in one turn of its thread, then names what it is at in its title ("done").
     struct Case
     {
@@ -131,5 +148,119 @@ TEST(CefStandinPageActs, LoopsMeetTheFramesBounds)
         client->browser->GetHost()->CloseBrowser(true);
         client->browser = nullptr;
     }
-    CefShutdown();
+}
+
+namespace
+{
+// The windows a page asks for, as the browser side hears of them: the address, and "+" for a user's gesture.
+class PopupClient : public CefClient, public CefLifeSpanHandler, public CefDisplayHandler
+{
+public:
+    CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+    CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
+    void OnAfterCreated(CefRefPtr<CefBrowser> b) override
+    {
+        if (!browser)
+            browser = b;
+    }
+    bool OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString& url, const CefString&,
+                       WindowOpenDisposition, bool userGesture, CefWindowInfo&, CefRefPtr<CefClient>&,
+                       CefBrowserSettings&, bool*) override
+    {
+        popups.push_back(url.ToString().substr(url.ToString().rfind('/') + 1) + (userGesture ? "+" : ""));
+        return true;
+    }
+    void OnTitleChange(CefRefPtr<CefBrowser>, const CefString& t) override { title = t.ToString(); }
+    CefRefPtr<CefBrowser> browser;
+    std::string title;
+    std::vector<std::string> popups;
+    IMPLEMENT_REFCOUNTING(PopupClient);
+};
+} // namespace
+
+// A window opens with the user's gesture only from the page's handler of a click or a key press the browser
+// delivered, in that turn, and only the first window of it: a window at load, from a timer the handler set (even
+// when the handler opened none), the handler's second window and one from a move or a wheel are a script's own,
+// as browsers' pop-up blockers see it.
+TEST_F(CefStandinPageActs, AWindowCarriesTheUsersGestureOnlyFromItsClickOrKeyPress)
+{
+    enum Input
+    {
+        None,
+        Click,
+        Key,
+        MoveAndWheel
+    };
+    struct Case
+    {
+        const char* name;
+        const char* script;
+        Input input;
+        std::vector<std::string> popups; // in order; "+" marks a user's gesture
+    };
+    const Case cases[] = {
+        {"at load", "window.open('http://a.test/load');", None, {"load"}},
+        {"a click",
+         "document.body.addEventListener('click', function () {"
+         " window.open('http://a.test/click'); window.open('http://a.test/second');"
+         " setTimeout(function () { window.open('http://a.test/timer'); }, 0); });",
+         Click,
+         {"click+", "second", "timer"}},
+        {"a timer a click set",
+         "document.body.addEventListener('click', function () {"
+         " setTimeout(function () { window.open('http://a.test/later'); }, 0); });",
+         Click,
+         {"later"}},
+        {"a key press",
+         "document.body.addEventListener('keydown', function () { window.open('http://a.test/key'); });", Key,
+         {"key+"}},
+        {"a move and a wheel",
+         "document.body.addEventListener('mousemove', function () { window.open('http://a.test/move'); });"
+         "document.body.addEventListener('wheel', function () { window.open('http://a.test/wheel'); });",
+         MoveAndWheel,
+         {"move", "wheel"}},
+    };
+    int serial = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string url =
+            fileUrl("cefstandin_gesture" + std::to_string(++serial) + ".html",
+                    std::string("<html><body><script>") + c.script + " document.title = 'ready';</script></body></html>");
+        CefRefPtr<PopupClient> client = new PopupClient;
+        CefWindowInfo info;
+        info.SetAsWindowless(nullptr, false);
+        ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client.get(), url, CefBrowserSettings(), nullptr));
+        ASSERT_TRUE(pumpUntil([&] { return client->browser && client->title == "ready"; }, "the page's script"));
+        CefRefPtr<CefBrowserHost> host = client->browser->GetHost();
+        CefMouseEvent at;
+        at.x = 10;
+        at.y = 20;
+        CefKeyEvent key;
+        key.type = KEYEVENT_RAWKEYDOWN;
+        key.windows_key_code = 65;
+        switch (c.input)
+        {
+        case None:
+            break;
+        case Click:
+            host->SendMouseClickEvent(at, MBT_LEFT, false, 1);
+            host->SendMouseClickEvent(at, MBT_LEFT, true, 1);
+            break;
+        case Key:
+            host->SendKeyEvent(key);
+            break;
+        case MoveAndWheel:
+            host->SendMouseMoveEvent(at, false);
+            host->SendMouseWheelEvent(at, 0, -120);
+            break;
+        }
+        ASSERT_TRUE(pumpUntil([&] { return client->popups.size() >= c.popups.size(); }, "the page's windows"));
+        // Whatever else the page's turns sent is heard too.
+        CefTestFlushThread(TID_RENDERER);
+        CefTestFlushThread(TID_UI);
+        EXPECT_EQ(client->popups, c.popups);
+        host->CloseBrowser(true);
+        client->browser = nullptr;
+    }
 }

@@ -208,8 +208,9 @@ struct LaunchBudget::Shared
     Shared& operator=(const Shared&) = delete;
 };
 
-LaunchBudget::LaunchBudget(unsigned burst, DWORD refillMs, DWORD lockWaitMs)
-    : m_burst(burst), m_refillMs(refillMs), m_lockWaitMs(lockWaitMs)
+LaunchBudget::LaunchBudget(unsigned burst, DWORD refillMs, DWORD lockWaitMs, unsigned pageBurst, DWORD pageRefillMs)
+    : m_burst(burst), m_refillMs(refillMs), m_lockWaitMs(lockWaitMs), m_pageBurst(pageBurst),
+      m_pageRefillMs(pageRefillMs)
 {
 }
 
@@ -217,9 +218,9 @@ LaunchBudget::~LaunchBudget() = default;
 
 bool LaunchBudget::share(const std::wstring& name)
 {
-    HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(State), name.c_str());
+    HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Counts), name.c_str());
     HANDLE lock = CreateMutexW(nullptr, FALSE, (name + L"-lock").c_str());
-    void* view = section ? MapViewOfFile(section, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(State)) : nullptr;
+    void* view = section ? MapViewOfFile(section, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(Counts)) : nullptr;
     if (!view || !lock)
     {
         closeShared(view, section, lock);
@@ -237,12 +238,33 @@ void LaunchBudget::setBeforeSharedWaitForTest(std::function<void()> hook)
     m_beforeSharedWait = hook;
 }
 
-bool LaunchBudget::count(DWORD now, bool refillAll)
+namespace
+{
+// A count of launches that gives one back every `refillMs`, brought up to tick `now`: how many are taken. (A
+// template only so that it can reach the budget's own State.)
+template <typename State> DWORD takenAt(State& s, DWORD now, DWORD refillMs)
+{
+    if (!s.started)
+    {
+        s.started = 1;
+        s.last = now;
+    }
+    const DWORD earned = (now - s.last) / refillMs; // tick counts wrap: the difference does not
+    if (earned > 0)
+    {
+        s.taken = s.taken > earned ? s.taken - earned : 0;
+        s.last += earned * refillMs;
+    }
+    return s.taken;
+}
+} // namespace
+
+bool LaunchBudget::count(int page, DWORD now, bool refillAll)
 {
     std::unique_lock<std::mutex> hold(m_lock);
-    const DWORD refillMs = m_refillMs;
+    const DWORD refillMs = m_refillMs, pageRefillMs = m_pageRefillMs;
     std::shared_ptr<Shared> shared = m_shared;
-    State* state = &m_own;
+    Counts* counts = &m_own;
     if (shared)
     {
         // The shared lock has a name any local program can open and hold: a launch waits for it a while, never
@@ -258,37 +280,54 @@ bool LaunchBudget::count(DWORD now, bool refillAll)
         const DWORD waited = WaitForSingleObject(shared->lock, m_lockWaitMs);
         if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
             return false;
-        state = static_cast<State*>(shared->view);
+        counts = static_cast<Counts*>(shared->view);
     }
-    State& s = *state;
+    Counts& c = *counts;
     bool allowed = true;
     if (refillAll)
-        s = State{};
+        c = Counts{};
     else
     {
-        if (!s.started)
+        // The page's share: its own place, else a place whose share is whole again (a page that has not
+        // launched for a while takes nothing from another by giving its place up).
+        State* own = nullptr;
+        if (m_pageBurst > 0)
         {
-            s.started = 1;
-            s.last = now;
+            PageState* free = nullptr;
+            for (PageState& p : c.pages)
+            {
+                if (p.state.started && p.page == page)
+                {
+                    own = &p.state;
+                    break;
+                }
+                if (!free && (!p.state.started || takenAt(p.state, now, pageRefillMs) == 0))
+                    free = &p;
+            }
+            if (!own && free)
+            {
+                *free = PageState{page, State{}};
+                own = &free->state;
+            }
         }
-        const DWORD earned = (now - s.last) / refillMs; // tick counts wrap: the difference does not
-        if (earned > 0)
-        {
-            s.taken = s.taken > earned ? s.taken - earned : 0;
-            s.last += earned * refillMs;
-        }
-        allowed = s.taken < m_burst;
+        allowed = takenAt(c.host, now, refillMs) < m_burst;
+        if (m_pageBurst > 0)
+            allowed = allowed && own && takenAt(*own, now, pageRefillMs) < m_pageBurst;
         if (allowed)
-            ++s.taken;
+        {
+            ++c.host.taken;
+            if (own)
+                ++own->taken;
+        }
     }
     if (shared)
         ReleaseMutex(shared->lock);
     return allowed;
 }
 
-bool LaunchBudget::take(DWORD now)
+bool LaunchBudget::take(int page, DWORD now)
 {
-    return count(now, false);
+    return count(page, now, false);
 }
 
 void setShellOpen(ShellOpen open)
@@ -298,24 +337,25 @@ void setShellOpen(ShellOpen open)
 
 void LaunchBudget::refillForTest()
 {
-    count(0, true);
+    count(0, 0, true);
 }
 
-void LaunchBudget::setRefillMsForTest(DWORD refillMs)
+void LaunchBudget::setRefillMsForTest(DWORD refillMs, DWORD pageRefillMs)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     m_refillMs = refillMs;
+    m_pageRefillMs = pageRefillMs;
 }
 
 LaunchBudget& shellBudget()
 {
-    static LaunchBudget budget(kShellBurst, kShellRefillMs);
+    static LaunchBudget budget(kShellBurst, kShellRefillMs, 2000, kPageLaunchBurst, kPageLaunchRefillMs);
     return budget;
 }
 
-bool shellLaunchAllowed()
+bool shellLaunchAllowed(int page)
 {
-    return shellBudget().take(GetTickCount());
+    return shellBudget().take(page, GetTickCount());
 }
 
 std::wstring shellBudgetName(DWORD browserProcessId)
@@ -328,9 +368,9 @@ bool shareShellBudget(DWORD browserProcessId)
     return shellBudget().share(shellBudgetName(browserProcessId));
 }
 
-bool shellOpen(const std::wstring& file, const std::wstring& parameters, int show)
+bool shellOpen(int page, const std::wstring& file, const std::wstring& parameters, int show)
 {
-    if (!shellLaunchAllowed())
+    if (!shellLaunchAllowed(page))
         return false;
     if (ShellOpen open = g_shellOpen.load())
     {

@@ -35,6 +35,13 @@ std::wstring text(const Call& call, const char* name)
     return member(call, name)->GetStringValue().ToWString();
 }
 
+// The page whose share of the launch budget a call takes from: its browser.
+int launchingPage(const Call& call)
+{
+    CefRefPtr<CefBrowser> browser = call.context ? call.context->GetBrowser() : nullptr;
+    return browser ? browser->GetIdentifier() : -1;
+}
+
 // "talvo.inner.getlocaltime": the time text comes from the handler under (1, 10201).
 void getLocalTime(Call& call)
 {
@@ -97,7 +104,7 @@ void openFile(Call& call)
         *call.result = makeResult(call.context, -1);
         return;
     }
-    if (!hostconfine::shellOpen(L"explorer.exe", L"\"" + full + L"\"", SW_SHOWNORMAL))
+    if (!hostconfine::shellOpen(launchingPage(call), L"explorer.exe", L"\"" + full + L"\"", SW_SHOWNORMAL))
     {
         TALVO_PAGE_LOG_IN("CEF", "commandutil::doCommand") << "openfile refused: too many launches";
         *call.result = makeResult(call.context, -1);
@@ -113,8 +120,9 @@ void openUrl(Call& call)
         return;
     const std::wstring url = hostconfine::openableUrl(text(call, "url"));
     const char* refusal = url.empty() ? "openurl refused: not http, https or mailto"
-                          : !hostconfine::shellOpen(url, L"", SW_SHOW) ? "openurl refused: too many launches"
-                                                                        : nullptr;
+                          : !hostconfine::shellOpen(launchingPage(call), url, L"", SW_SHOW)
+                              ? "openurl refused: too many launches"
+                              : nullptr;
     if (refusal)
         TALVO_PAGE_LOG_IN("CEF", "commandutil::doCommand") << refusal;
     *call.result = makeResult(call.context, refusal ? -1 : 0);
@@ -154,7 +162,7 @@ void runApp(Call& call)
         return;
     }
     // Starting a program is a launch like the shell's: it takes from the same budget.
-    if (!hostconfine::shellLaunchAllowed())
+    if (!hostconfine::shellLaunchAllowed(launchingPage(call)))
     {
         TALVO_PAGE_LOG_IN("CEF", "commandutil::doCommand") << "runapp refused: too many launches";
         *call.result = makeResult(call.context, ERROR_ACCESS_DENIED);

@@ -240,12 +240,13 @@ void CefTalvoHandler::deliverClientCursor()
 
 // ---- life span -------------------------------------------------------------------------------------------------
 
-bool CefTalvoHandler::OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString& targetUrl,
-                                    const CefString&, WindowOpenDisposition, bool, CefWindowInfo&,
+bool CefTalvoHandler::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>, const CefString& targetUrl,
+                                    const CefString&, WindowOpenDisposition, bool userGesture, CefWindowInfo&,
                                     CefRefPtr<CefClient>&, CefBrowserSettings&, bool*)
 {
+    const uint64_t now = GetTickCount64();
     // A page that opens windows in a loop costs a count past its budget, before any other work.
-    switch (m_popups.admit(GetTickCount64()))
+    switch (m_popups.admit(now))
     {
     case ActBudget::Go:
         break;
@@ -256,13 +257,22 @@ bool CefTalvoHandler::OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, 
     case ActBudget::RefusedAgain:
         return true;
     }
+    // As browsers' pop-up blockers do: a window opens only from the user's click or key press in that page, never
+    // from a script on its own (a timer, a load, a message).
+    if (!userGesture)
+    {
+        if (m_popupsWithoutGesture.admit(now) == ActBudget::Refused)
+            TALVO_PAGE_LOG("CEF") << "OnBeforePopup refused: no user gesture (the rest of this run in "
+                                  << (int)(kPopupWindowMs / 1000) << " s are counted only)";
+        return true;
+    }
     // A page must not start programs or open local files through the shell: only web addresses leave, as the
-    // browser reads them, and only as many as the launch budget lets through.
+    // browser reads them, and only as many as the page's share of the launch budget lets through.
     const std::wstring url = targetUrl.ToWString();
     const std::wstring web = hostconfine::webUrl(url);
     if (web.empty())
         TALVO_PAGE_LOG("CEF") << "OnBeforePopup refused url=" << redactUrl(url);
-    else if (!hostconfine::shellOpen(web, L"", SW_SHOW))
+    else if (!hostconfine::shellOpen(browser ? browser->GetIdentifier() : -1, web, L"", SW_SHOW))
         TALVO_PAGE_LOG("CEF") << "OnBeforePopup refused: too many launches url=" << redactUrl(web);
     return true;
 }
@@ -585,7 +595,8 @@ void CefTalvoHandler::OnProtocolExecution(CefRefPtr<CefBrowser> browser, const C
 {
     // Any registered protocol handler could be started by any page: the system opens web addresses only.
     // The system opens it itself: the launch counts against the budget as every other road to the shell.
-    allowOsExecution = isWebUrl(url.ToWString()) && hostconfine::shellLaunchAllowed();
+    allowOsExecution =
+        isWebUrl(url.ToWString()) && hostconfine::shellLaunchAllowed(browser ? browser->GetIdentifier() : -1);
     TALVO_PAGE_LOG("talvoticket") << "url=" << redactUrl(url.ToWString())
                              << " allow_os_execution=" << (allowOsExecution ? "true" : "false");
     if (browser)

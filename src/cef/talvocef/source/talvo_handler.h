@@ -210,11 +210,13 @@ private:
 
     // What a page's navigations and windows set off, bounded per page: the address and load state are merged
     // (MergedNotice) as the title is; the windows a page opens are budgeted (kPopups a window of kPopupWindowMs),
-    // past that refused at the cost of a count and one log line a window.
+    // past that refused at the cost of a count and one log line a window. Within the budget a window that no
+    // user's gesture opened is refused as well, counted, with one log line a window.
 public:
     static constexpr unsigned kPopups = 5;
     static constexpr uint64_t kPopupWindowMs = 10000;
     uint64_t popupsRefused() const { return m_popups.refused(); }
+    uint64_t popupsWithoutGesture() const { return m_popupsWithoutGesture.refused(); }
 
 private:
     struct LoadState
@@ -231,6 +233,7 @@ private:
     MergedNotice<LoadState> m_loadState;
     bool m_addressWakeUp = false, m_loadStateWakeUp = false;
     ActBudget m_popups{kPopups, kPopupWindowMs};
+    ActBudget m_popupsWithoutGesture{0, kPopupWindowMs}; // every one refused: the count and when to tell it
 };
 
 // The process-wide map from id to handler, guarded by its own lock.

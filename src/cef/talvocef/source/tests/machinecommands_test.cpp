@@ -311,7 +311,10 @@ TEST_F(MachineCommands, StartsAndEndsOnlyTheProductsPrograms)
 TEST_F(MachineCommands, ShellOpensOnlyWebAddressesAndTheProductsFiles)
 {
     for (const char* url : {"http://a.example/x?y=1", "HTTPS://a.example/", "mailto:someone@a.example"})
+    {
+        hostconfine::shellBudget().refillForTest(); // each opening is judged on its address alone
         EXPECT_EQ(command("talvo.inner.openurl", std::string("url:'") + url + "'"), "{ret:i0}") << url;
+    }
     for (const char* url : {"file:///C:/windows/notepad.exe", "C:\\\\windows\\\\notepad.exe", "\\\\\\\\host\\\\s\\\\x.exe",
                             "javascript:alert(1)", "ms-settings:", "http:", "", "shell:startup"})
         EXPECT_EQ(command("talvo.inner.openurl", std::string("url:'") + url + "'"), "{ret:i-1}") << url;
@@ -320,7 +323,9 @@ TEST_F(MachineCommands, ShellOpensOnlyWebAddressesAndTheProductsFiles)
     writeFile(doc);
     const std::wstring kept = outside.write(L"kept.txt");
     talvotest::makeFolderLink(appScratch + L"\\link", outside.path());
+    hostconfine::shellBudget().refillForTest();
     EXPECT_EQ(command("talvo.inner.openfile", "filename:" + js(doc)), "{ret:i0}");
+    hostconfine::shellBudget().refillForTest();
     EXPECT_EQ(command("talvo.inner.openfile", "filename:" + js(installScratch)), "{ret:i0}");
     for (const std::wstring& path :
          {kept, std::wstring(L"/root,C:\\windows"), std::wstring(L"-e"), L"\\\\?\\" + doc, std::wstring(L"\\\\host\\share\\x"),
@@ -545,16 +550,18 @@ TEST_F(MachineCommands, ReadsNothingOfAProgramOutsideTheInstallFolder)
     EXPECT_EQ(lastAccess(program), thenValue) << "the program outside the install folder was read";
 }
 
-// Starting a program is a launch like the shell's: once the budget is spent, "runapp" starts nothing either.
+// Starting a program is a launch like the shell's: once the page's share of the budget is spent, "runapp" starts
+// nothing either.
 TEST_F(MachineCommands, StartingAProgramTakesFromTheLaunchBudget)
 {
-    hostconfine::shellBudget().setRefillMsForTest(INFINITE); // a slow machine gives no launch back meanwhile
+    // A slow machine gives no launch back meanwhile.
+    hostconfine::shellBudget().setRefillMsForTest(INFINITE, INFINITE);
     hostconfine::shellBudget().refillForTest();
-    for (unsigned i = 0; i < hostconfine::kShellBurst; ++i)
+    for (unsigned i = 0; i < hostconfine::kPageLaunchBurst; ++i)
         EXPECT_EQ(command("talvo.inner.openurl", "url:'http://a.example/" + std::to_string(i) + "'"), "{ret:i0}");
     const std::wstring helper = install + L"\\" + kHelper;
     EXPECT_EQ(command("talvo.inner.runapp", "filename:" + js(helper) + ", commandline:''"), "{ret:i5}");
-    hostconfine::shellBudget().setRefillMsForTest(hostconfine::kShellRefillMs);
+    hostconfine::shellBudget().setRefillMsForTest(hostconfine::kShellRefillMs, hostconfine::kPageLaunchRefillMs);
     hostconfine::shellBudget().refillForTest();
     for (DWORD id : processesNamed(kHelper)) // a build that started it anyway leaves nothing running
         if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id))
@@ -662,17 +669,97 @@ TEST(LaunchBudget, GivesABurstThenOneLaunchPerRefill)
     {
         hostconfine::LaunchBudget budget(5, 3000);
         for (int i = 0; i < 5; ++i)
-            EXPECT_TRUE(budget.take(start + i));
-        EXPECT_FALSE(budget.take(start + 10));
-        EXPECT_FALSE(budget.take(start + 2999));
-        EXPECT_TRUE(budget.take(start + 3000));
-        EXPECT_FALSE(budget.take(start + 3001));
+            EXPECT_TRUE(budget.take(1, start + i));
+        EXPECT_FALSE(budget.take(1, start + 10));
+        EXPECT_FALSE(budget.take(1, start + 2999));
+        EXPECT_TRUE(budget.take(1, start + 3000));
+        EXPECT_FALSE(budget.take(1, start + 3001));
         // A long quiet time gives back the burst, never more.
         int given = 0;
-        while (budget.take(start + 600000))
+        while (budget.take(1, start + 600000))
             ++given;
         EXPECT_EQ(given, 5) << start;
     }
+}
+
+// Each page launches within a share of its own, so that one page cannot spend what the others may launch; the
+// host's ceiling bounds them all together. A ceiling of 6 (one back a second) and shares of 2 (one back every
+// 10 s): the launches of a few pages at the given ticks, and the answers.
+TEST(LaunchBudget, EachPageLaunchesWithinItsOwnShareUnderTheHostsCeiling)
+{
+    struct Launch
+    {
+        int page;
+        DWORD at;
+        bool allowed;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Launch> launches;
+    };
+    const Case cases[] = {
+        {"a page's loop leaves the others their shares",
+         {{1, 0, true}, {1, 1, true}, {1, 2, false}, {1, 3, false}, {1, 4, false}, {2, 5, true}, {3, 6, true}}},
+        {"a page's share comes back one launch every 10 s",
+         {{1, 0, true}, {1, 0, true}, {1, 9999, false}, {1, 10000, true}, {1, 10001, false}, {1, 30000, true},
+          {1, 30000, true}, {1, 30000, false}}},
+        {"the ceiling bounds every page together, and a refused launch costs no page its share",
+         {{1, 0, true}, {1, 0, true}, {2, 0, true}, {2, 0, true}, {3, 0, true}, {3, 0, true}, {4, 0, false},
+          {4, 999, false}, {4, 2000, true}, {4, 2000, true}, {5, 2000, false}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        hostconfine::LaunchBudget budget(6, 1000, 2000, 2, 10000);
+        for (size_t i = 0; i < c.launches.size(); ++i)
+        {
+            const Launch& l = c.launches[i];
+            EXPECT_EQ(budget.take(l.page, l.at), l.allowed) << "launch " << i << ": page " << l.page << " at " << l.at;
+        }
+    }
+}
+
+// The host's own figures: eight tasks' pages that each open four windows every 10 s for a minute launch their
+// shares and no more, and a ninth page that launches once every 10 s meanwhile is never refused.
+TEST(LaunchBudget, EightPagesLaunchingAtTheirPaceLeaveANinthItsLaunches)
+{
+    hostconfine::LaunchBudget budget(hostconfine::kShellBurst, hostconfine::kShellRefillMs, 2000,
+                                     hostconfine::kPageLaunchBurst, hostconfine::kPageLaunchRefillMs);
+    std::vector<int> launched(9, 0);
+    for (DWORD at = 0; at < 60000; at += 100)
+    {
+        if (at % 2500 == 0)
+        {
+            for (int page = 1; page <= 8; ++page)
+                launched[page - 1] += budget.take(page, at + page);
+        }
+        if (at % 10000 == 5000)
+        {
+            EXPECT_TRUE(budget.take(9, at)) << "the ninth page at " << at << " ms";
+        }
+    }
+    for (int page = 1; page <= 8; ++page)
+        EXPECT_EQ(launched[page - 1], (int)hostconfine::kPageLaunchBurst + 5) << "page " << page;
+}
+
+// The pages' shares are kept in a bounded table: a page whose share is whole again gives its place to another,
+// and past the places in use a new page is refused until one comes free.
+TEST(LaunchBudget, KeepsTheSharesOfABoundedNumberOfPages)
+{
+    const unsigned pages = hostconfine::LaunchBudget::kPages;
+    hostconfine::LaunchBudget budget(pages * 4, 1, 2000, 2, 10000);
+    for (unsigned page = 1; page <= pages; ++page)
+        EXPECT_TRUE(budget.take((int)page, 0)) << page;
+    EXPECT_FALSE(budget.take((int)pages + 1, 0)) << "every place holds a share in use";
+    EXPECT_TRUE(budget.take(1, 0)) << "a page with a place keeps its share";
+    EXPECT_FALSE(budget.take(1, 0));
+    // Ten seconds on, every page but the first has its share whole again: their places are free.
+    EXPECT_TRUE(budget.take((int)pages + 1, 10000));
+    EXPECT_TRUE(budget.take((int)pages + 1, 10000));
+    EXPECT_FALSE(budget.take((int)pages + 1, 10000)) << "the new page's share is its own";
+    EXPECT_TRUE(budget.take(1, 10000)) << "the first page kept its place and its count";
+    EXPECT_FALSE(budget.take(1, 10000));
 }
 
 namespace
@@ -725,7 +812,7 @@ TEST(SharedLaunchBudget, ALockHeldByAnotherProgramRefusesTheLaunch)
     std::atomic<int> answer{-1};
     HANDLE answered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread launch([&] {
-        answer = budget.take(GetTickCount()) ? 1 : 0;
+        answer = budget.take(1, GetTickCount()) ? 1 : 0;
         SetEvent(answered);
     });
     // The safety net is far above the lock's bound: only a launch that waits for ever runs into it.
@@ -733,7 +820,7 @@ TEST(SharedLaunchBudget, ALockHeldByAnotherProgramRefusesTheLaunch)
     EXPECT_EQ(answer.load(), 0) << "a launch while the lock is held elsewhere";
     other.release();
     launch.join(); // after the safety net, the release lets a waiting launch end too
-    EXPECT_TRUE(budget.take(GetTickCount())) << "the lock free again, launches go on";
+    EXPECT_TRUE(budget.take(1, GetTickCount())) << "the lock free again, launches go on";
     CloseHandle(answered);
 }
 
@@ -748,10 +835,10 @@ TEST(SharedLaunchBudget, ALaunchWaitingForTheLockHoldsUpNoOtherCaller)
     HANDLE waiting = CreateEventW(nullptr, TRUE, FALSE, nullptr), set = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     budget.setBeforeSharedWaitForTest([&] { SetEvent(waiting); });
     std::atomic<int> answer{-1};
-    std::thread launch([&] { answer = budget.take(GetTickCount()) ? 1 : 0; });
+    std::thread launch([&] { answer = budget.take(1, GetTickCount()) ? 1 : 0; });
     ASSERT_TRUE(talvotest::waitForHandle(waiting, "the launch waiting for the lock"));
     std::thread caller([&] {
-        budget.setRefillMsForTest(3000);
+        budget.setRefillMsForTest(3000, 10000);
         SetEvent(set);
     });
     EXPECT_TRUE(talvotest::waitForHandle(set, "another caller of the budget while a launch waits for the lock"));
@@ -765,7 +852,8 @@ TEST(SharedLaunchBudget, ALaunchWaitingForTheLockHoldsUpNoOtherCaller)
 }
 
 // Run only as a child of the test below: a renderer sub-process of the host whose browser process is
-// HOSTCONFINE_BROWSER. Of HOSTCONFINE_TRIES launches of the helper program, exactly HOSTCONFINE_ALLOWED start it.
+// HOSTCONFINE_BROWSER. Of HOSTCONFINE_TRIES launches of the helper program by page HOSTCONFINE_PAGE, exactly
+// HOSTCONFINE_ALLOWED start it.
 TEST(SharedLaunchBudget, DISABLED_RendererProcess)
 {
     if (!talvotest::inChildRun())
@@ -775,50 +863,53 @@ TEST(SharedLaunchBudget, DISABLED_RendererProcess)
         GetEnvironmentVariableW(name, text, 32);
         return (DWORD)wcstoul(text, nullptr, 10);
     };
-    hostconfine::shellBudget().setRefillMsForTest(INFINITE); // a slow machine gives no launch back meanwhile
+    // A slow machine gives no launch back meanwhile.
+    hostconfine::shellBudget().setRefillMsForTest(INFINITE, INFINITE);
     ASSERT_TRUE(hostconfine::shareShellBudget(number(L"HOSTCONFINE_BROWSER")));
     const std::wstring helper = selfFolder() + L"\\" + kHelper;
     DWORD allowed = 0;
     for (DWORD i = 0; i < number(L"HOSTCONFINE_TRIES"); ++i)
-        allowed += hostconfine::shellOpen(helper, L"", SW_HIDE);
+        allowed += hostconfine::shellOpen((int)number(L"HOSTCONFINE_PAGE"), helper, L"", SW_HIDE);
     EXPECT_EQ(allowed, number(L"HOSTCONFINE_ALLOWED"));
 }
 
-// The renderer sub-processes of one host take from the budget of its browser process: two renderers together
-// start no more than one host may, a third gets nothing, and neither does the browser process afterwards. The
+// The renderer sub-processes of one host take from the budget of its browser process: a page's share spent in
+// one renderer is spent in the next one and in the browser process too, and another page still has its own. The
 // helper program records every start it makes.
 TEST(SharedLaunchBudget, RendererProcessesOfOneHostTakeFromOneBudget)
 {
-    hostconfine::shellBudget().setRefillMsForTest(INFINITE);
+    hostconfine::shellBudget().setRefillMsForTest(INFINITE, INFINITE);
     ASSERT_TRUE(hostconfine::shareShellBudget(GetCurrentProcessId())); // this process is the browser process
     hostconfine::shellBudget().refillForTest();
     talvotest::ScratchFolder scratch{L"sharedbudget"};
     const std::wstring record = scratch / L"started.txt";
     struct Row
     {
-        int tries, allowed;
+        int page, tries, allowed;
     };
-    // A burst of five (README): three, then the two left, then none.
-    const Row renderers[] = {{3, 3}, {5, 2}, {4, 0}};
+    // Shares of two (README): page 1 takes its two, then none in another renderer; page 2 its own two.
+    const Row renderers[] = {{1, 3, 2}, {1, 2, 0}, {2, 3, 2}};
     for (const Row& row : renderers)
     {
         EXPECT_EQ(talvotest::runSelf("SharedLaunchBudget.DISABLED_RendererProcess",
                                      {{L"HOSTCONFINE_BROWSER", std::to_wstring(GetCurrentProcessId())},
+                                      {L"HOSTCONFINE_PAGE", std::to_wstring(row.page)},
                                       {L"HOSTCONFINE_TRIES", std::to_wstring(row.tries)},
                                       {L"HOSTCONFINE_ALLOWED", std::to_wstring(row.allowed)},
                                       {L"PAGECMDHELPER_STARTED", record}}),
                   0u)
-            << row.tries << " tries, " << row.allowed << " allowed";
+            << "page " << row.page << ": " << row.tries << " tries, " << row.allowed << " allowed";
     }
-    EXPECT_FALSE(hostconfine::shellLaunchAllowed()) << "the browser process shares the spent budget";
+    EXPECT_FALSE(hostconfine::shellLaunchAllowed(2)) << "the browser process shares the spent share";
+    EXPECT_TRUE(hostconfine::shellLaunchAllowed(3)) << "another page has a share of its own";
     auto starts = [&] {
         const std::string text = talvotest::readBytes(record);
         return (size_t)std::count(text.begin(), text.end(), '\n');
     };
     // Every launch let through has started the helper once it recorded; the children have ended, so no launch
     // is still to come.
-    EXPECT_TRUE(talvotest::waitUntil([&] { return starts() >= 5; }, "the helper's starts"));
-    EXPECT_EQ(starts(), 5u);
+    EXPECT_TRUE(talvotest::waitUntil([&] { return starts() >= 4; }, "the helper's starts"));
+    EXPECT_EQ(starts(), 4u);
     for (DWORD id : processesNamed(kHelper))
         if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id))
         {
@@ -826,7 +917,7 @@ TEST(SharedLaunchBudget, RendererProcessesOfOneHostTakeFromOneBudget)
             WaitForSingleObject(h, INFINITE);
             CloseHandle(h);
         }
-    hostconfine::shellBudget().setRefillMsForTest(hostconfine::kShellRefillMs);
+    hostconfine::shellBudget().setRefillMsForTest(hostconfine::kShellRefillMs, hostconfine::kPageLaunchRefillMs);
     hostconfine::shellBudget().refillForTest();
 }
 
@@ -835,7 +926,7 @@ TEST_F(MachineCommands, TheShellIsNotStartedWithoutLimit)
     int opened = 0;
     for (int i = 0; i < 50; ++i)
         opened += command("talvo.inner.openurl", "url:'http://a.example/" + std::to_string(i) + "'") == "{ret:i0}";
-    EXPECT_GE(opened, 5) << "a burst of five (README)";
+    EXPECT_GE(opened, (int)hostconfine::kPageLaunchBurst) << "a page's share of two (README)";
     EXPECT_LT(opened, 50);
     EXPECT_EQ(g_shell.size(), (size_t)opened);
 }

@@ -3,15 +3,18 @@
 // its title is (the newest waits, an unchanged value is not handed on again, at most one an interval).
 #include "actbudget.h"
 #include "cefsingleprocessenv.h"
+#include "fakev8/fakev8.h"
 #include "recordingcontainer.h"
 #include "hostconfine.h"
 #include "include/cef_app.h"
 #include "talvo_handler.h"
 #include "talvotest/wait.h"
+#include "../../../talvohost/tests/logcapture.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -67,6 +70,19 @@ public:
 };
 } // namespace
 
+// A window page `page` asks its handler for, with or without the user's gesture; whether it was cancelled (the
+// host opens no window of its own for a page).
+bool openWindow(CefRefPtr<CefTalvoHandler> h, int page, const std::string& url, bool gesture)
+{
+    CefWindowInfo info;
+    CefRefPtr<CefClient> client;
+    CefBrowserSettings settings;
+    bool noScript = false;
+    CefRefPtr<CefBrowser> browser = new fakev8::Browser(page);
+    return h->OnBeforePopup(browser, nullptr, url, CefString(), WOD_NEW_FOREGROUND_TAB, gesture, info, client, settings,
+                            &noScript);
+}
+
 // A page that opens windows in a loop: past its budget each refusal is only counted; within it, what a page may
 // open still goes to the shell (a web address) or is refused (anything else), as before.
 TEST(CefTalvoHandler, APagesWindowsMeetItsBudget)
@@ -76,23 +92,73 @@ TEST(CefTalvoHandler, APagesWindowsMeetItsBudget)
     g_shell.clear();
     CefRefPtr<CefTalvoHandler> a = CefTalvoHandlerMgr::getInstance()->getHandler(43, true);
     CefRefPtr<CefTalvoHandler> b = CefTalvoHandlerMgr::getInstance()->getHandler(44, true);
-    auto open = [](CefRefPtr<CefTalvoHandler> h, const std::string& url) {
-        CefWindowInfo info;
-        CefRefPtr<CefClient> client;
-        CefBrowserSettings settings;
-        bool noScript = false;
-        return h->OnBeforePopup(nullptr, nullptr, url, CefString(), WOD_NEW_FOREGROUND_TAB, false, info, client,
-                                settings, &noScript);
-    };
     for (int i = 0; i < 100000; ++i)
-        EXPECT_TRUE(open(a, "nowhere:" + std::to_string(i)));
+        EXPECT_TRUE(openWindow(a, 1, "nowhere:" + std::to_string(i), true));
     EXPECT_EQ(a->popupsRefused(), 100000u - CefTalvoHandler::kPopups);
     // Another page's budget is its own: its web address still reaches the shell.
-    EXPECT_TRUE(open(b, "https://b.test/"));
+    EXPECT_TRUE(openWindow(b, 2, "https://b.test/", true));
     EXPECT_EQ(b->popupsRefused(), 0u);
     EXPECT_EQ(g_shell, std::vector<std::wstring>{L"https://b.test/"});
     CefTalvoHandlerMgr::getInstance()->removeHandler(43);
     CefTalvoHandlerMgr::getInstance()->removeHandler(44);
+    hostconfine::setShellOpen(nullptr);
+}
+
+// Past the page's budget a window goes nowhere, the first refused as well as the rest: a web address the shell
+// would take (the launch budget given back before each) reaches neither the address check nor the shell.
+TEST(CefTalvoHandler, AWindowPastThePagesBudgetReachesNoShell)
+{
+    hostconfine::setShellOpen(recordShell);
+    g_shell.clear();
+    CefRefPtr<CefTalvoHandler> h = CefTalvoHandlerMgr::getInstance()->getHandler(46, true);
+    std::vector<std::wstring> within;
+    for (unsigned i = 0; i < CefTalvoHandler::kPopups + 3; ++i)
+    {
+        hostconfine::shellBudget().refillForTest(); // only the page's window budget decides
+        const std::string url = "http://a.test/" + std::to_string(i);
+        EXPECT_TRUE(openWindow(h, 3, url, true));
+        if (i < CefTalvoHandler::kPopups)
+            within.push_back(std::wstring(url.begin(), url.end()));
+    }
+    EXPECT_EQ(g_shell, within);
+    EXPECT_EQ(h->popupsRefused(), 3u);
+    CefTalvoHandlerMgr::getInstance()->removeHandler(46);
+    hostconfine::shellBudget().refillForTest();
+    hostconfine::setShellOpen(nullptr);
+}
+
+// As browsers' pop-up blockers do, a page opens a window only from the user's click or key press: without one
+// the window is refused, counted, and told once a window of time however many follow; nothing reaches the shell.
+TEST(CefTalvoHandler, AWindowOpensOnlyFromTheUsersGesture)
+{
+    hostconfine::setShellOpen(recordShell);
+    g_shell.clear();
+    LogCapture capture(1);
+    CefRefPtr<CefTalvoHandler> h = CefTalvoHandlerMgr::getInstance()->getHandler(45, true);
+    struct Open
+    {
+        const char* url;
+        bool gesture;
+    };
+    const Open opens[] = {
+        {"https://a.test/loaded", false}, // a script on its own: at load, from a timer, on a message
+        {"http://a.test/timer", false},
+        {"https://a.test/click", true}, // the user's click or key press
+        {"http://a.test/again", false},
+    };
+    for (const Open& o : opens)
+    {
+        hostconfine::shellBudget().refillForTest(); // only the gesture decides
+        EXPECT_TRUE(openWindow(h, 4, o.url, o.gesture)) << o.url;
+    }
+    EXPECT_EQ(g_shell, std::vector<std::wstring>{L"https://a.test/click"});
+    EXPECT_EQ(h->popupsWithoutGesture(), 3u);
+    const std::vector<std::wstring> lines = capture.texts("CEF");
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::wstring& l) { return l.rfind(L"OnBeforePopup refused: no user gesture", 0) == 0; }),
+              1);
+    CefTalvoHandlerMgr::getInstance()->removeHandler(45);
+    hostconfine::shellBudget().refillForTest();
     hostconfine::setShellOpen(nullptr);
 }
 

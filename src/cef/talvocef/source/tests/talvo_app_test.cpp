@@ -168,12 +168,12 @@ TEST(CefTalvoHandler, PopupsAndProtocolsShareTheShellsBudget)
         CefBrowserSettings settings;
         bool noScript = false;
         EXPECT_TRUE(h->OnBeforePopup(nullptr, nullptr, "HTTP://A.test:80/p\t" + std::to_string(i), CefString(),
-                                     WOD_NEW_FOREGROUND_TAB, false, info, client, settings, &noScript));
+                                     WOD_NEW_FOREGROUND_TAB, true, info, client, settings, &noScript));
         bool allow = false;
         h->OnProtocolExecution(nullptr, "https://a.test/" + std::to_string(i), allow);
         allowed += allow;
     }
-    EXPECT_GE(g_shell.size() + allowed, 5u) << "a burst of five (README)";
+    EXPECT_GE(g_shell.size() + allowed, hostconfine::kPageLaunchBurst) << "a page's share of two (README)";
     EXPECT_LT(g_shell.size() + allowed, 100u);
     ASSERT_FALSE(g_shell.empty());
     EXPECT_EQ(g_shell[0], L"http://a.test/p0");
@@ -192,20 +192,22 @@ TEST(CefTalvoApp, RenderersTakeFromTheBrowserProcessesShellBudget)
     EXPECT_EQ((DWORD)handed->GetInt(0), GetCurrentProcessId());
 
     const DWORD browser = GetCurrentProcessId() + 100000; // another host's browser process
-    hostconfine::LaunchBudget browserSide(5, INFINITE); // a burst of five (README)
+    hostconfine::LaunchBudget browserSide(hostconfine::kShellBurst, INFINITE, 2000, hostconfine::kPageLaunchBurst,
+                                          INFINITE); // shares of two (README)
     ASSERT_TRUE(browserSide.share(hostconfine::shellBudgetName(browser)));
     browserSide.refillForTest();
-    hostconfine::shellBudget().setRefillMsForTest(INFINITE);
+    hostconfine::shellBudget().setRefillMsForTest(INFINITE, INFINITE);
     handed->SetInt(0, (int)browser);
     app->OnRenderThreadCreated(handed);
-    for (unsigned i = 0; i < 4; ++i)
-        EXPECT_TRUE(hostconfine::shellLaunchAllowed());
-    EXPECT_TRUE(browserSide.take(GetTickCount()));
-    EXPECT_FALSE(browserSide.take(GetTickCount()));
-    EXPECT_FALSE(hostconfine::shellLaunchAllowed());
+    for (int page : {1, 1, 2, 2})
+        EXPECT_TRUE(hostconfine::shellLaunchAllowed(page));
+    EXPECT_FALSE(browserSide.take(1, GetTickCount())) << "the renderer spent page 1's share";
+    EXPECT_TRUE(browserSide.take(3, GetTickCount()));
+    EXPECT_TRUE(hostconfine::shellLaunchAllowed(3));
+    EXPECT_FALSE(hostconfine::shellLaunchAllowed(3)) << "the browser side took from page 3's share";
 
     ASSERT_TRUE(hostconfine::shareShellBudget(GetCurrentProcessId()));
-    hostconfine::shellBudget().setRefillMsForTest(hostconfine::kShellRefillMs);
+    hostconfine::shellBudget().setRefillMsForTest(hostconfine::kShellRefillMs, hostconfine::kPageLaunchRefillMs);
     hostconfine::shellBudget().refillForTest();
 }
 

@@ -113,7 +113,9 @@ class PageRuns(talvotest.TestCase):
                                        "LoadEnd browser=1 status=200 url=" + page])
             for url in ("file:///C:/windows/notepad.exe", "javascript:***", "custom-scheme:***"):
                 self.assertIn("CEF|OnBeforePopup refused url=" + url, log)
-            # Only the web address reached the shell, exactly once, as the page wrote it.
+            # The window the page opened at load, without the user's click, went nowhere.
+            self.assertTrue(any(l.startswith("CEF|OnBeforePopup refused: no user gesture") for l in log), log)
+            # Only the web address of a click reached the shell, exactly once, as the page wrote it.
             self.assertEqual([r["commandLine"] for r in records if r["name"] == "recorder.exe"],
                              ['"%s" "%s"' % (prefix.windows(recorder), server.url("/popup-target?from=page"))])
             self.assertTrue(any(l.startswith("LoadError browser=2 code=-105") for l in lines), cef)

@@ -6,12 +6,13 @@ served by the loopback server, in a Wine prefix of their own.
                                                     answers, answersmulti, loops, loopsmulti, rendererend, rendererends,
                                                     consoleflood, longstring, flood, floodmulti, notices,
                                                     noticesmulti, cursorturns, cursorturnsmulti, menus, acts, actsmulti,
-                                                    clientgone
+                                                    clientgone, launches, launchesmulti
 """
 import json
 import os
 import shutil
 import sys
+import time
 
 import talvotest
 
@@ -29,8 +30,16 @@ LONG_REPLY_TIMEOUT_MS = min(int(talvotest.case.SAFETY_NET * 1000), 60000)
 
 class PageCommands(talvotest.TestCase):
     def run_script(self, case, page, texts, routes=None, hostargs="-singleprocess", script=None, ini=None,
-                   replace=None, testbuild=False, limit=900):
+                   replace=None, testbuild=False, limit=900, shell_recorder=False):
         prefix = self.prefix("pagecommands_" + case + hostargs)
+        self.run_prefix = prefix
+        if shell_recorder:
+            # The shell's handler of web addresses is the recording stand-in: what reaches the shell is recorded
+            # with its address, and nothing is opened for real.
+            recorder = os.path.join(BIN, "testing", "recorder", "recorder.exe")
+            rc, out = prefix.run("reg", "add", "HKCR\\http\\shell\\open\\command", "/ve", "/d",
+                                 '"%s" "%%1"' % prefix.windows(recorder), "/f")
+            self.assertEqual(rc, 0, out)
         root = os.path.join(prefix.work, "pages")
         os.makedirs(root, exist_ok=True)
         server = talvotest.LoopbackServer(root=root, routes=routes, workdir=prefix.work)
@@ -59,6 +68,8 @@ class PageCommands(talvotest.TestCase):
         env, paths = talvotest.hostlog.host_env(prefix, host, "talvo-cef-control-%s-%d" % (case, os.getpid()))
         env.update({
             "PAGE": server.url("/" + page),
+            # The same page from another site: the same server under another name.
+            "FOREIGN_PAGE": server.url("/" + page).replace("127.0.0.1", "localhost"),
             "HOSTARGS": hostargs,
         })
         env.update(texts)
@@ -574,6 +585,61 @@ wait-exit 0
             self.assertTrue(1 <= len(refused) <= windows, refused)
             if seconds < 10:
                 self.assertTrue(any(l.endswith('made, at "#199"') for l in made if "navigations:" in l), made)
+
+    def test_launches(self):
+        self.launches("-singleprocess")
+
+    def test_launchesmulti(self):
+        self.launches("-multiprocess")
+
+    def launches(self, hostargs):
+        # Eight tasks' pages each open four windows (web addresses the shell takes) from four of the user's clicks,
+        # while a page of another site opens windows on its own in a loop: each of the eight launches its share and
+        # no more, the looping page opens nothing, and a ninth page still opens a window from a click and an
+        # address with "talvo.inner.openurl". tools/host-endurance.sh asks for more rounds (TALVO_LAUNCH_ROUNDS),
+        # ten seconds apart, each a page's four clicks and the ninth page's address.
+        rounds = int(os.environ.get("TALVO_LAUNCH_ROUNDS", "1"))
+        pages = list(range(11, 19))
+        texts = {"READY_OTHER": client_json("ready", "other"), "OTHER_OPENED": client_json("other", "openurl 0")}
+        script = "start ${TALVOHOST} ${HOSTARGS}\nconnect 20\nnewtask 20 url=${FOREIGN_PAGE}?loop param=\"0|0|320|240\"\n"
+        for cid in pages:
+            texts["READY_%d" % cid] = client_json("ready", "p%d" % cid)
+            script += ('connect %d\nnewtask %d url=${PAGE}?p%d param="0|0|320|240"\nexpect %d 113 text ${READY_%d}\n'
+                       % (cid, cid, cid, cid, cid))
+        script += 'connect 19\nnewtask 19 url=${PAGE}?other param="0|0|320|240"\nexpect 19 113 text ${READY_OTHER}\n'
+        for r in range(1, rounds + 1):
+            if r > 1:
+                script += "sleep 10000\n"
+            for click in range(4):
+                for cid in pages:
+                    at = "0x003C%04X" % (10 + 10 * click)
+                    script += "winmsg %d 0x0201 1 %s\nwinmsg %d 0x0202 0 %s\n" % (cid, at, cid, at)
+            for cid in pages:
+                texts["CLICKED_%d_%d" % (cid, r)] = client_json("clicked", "p%d %d" % (cid, 4 * r))
+                script += "expect %d 113 text ${CLICKED_%d_%d}\n" % (cid, cid, r)
+            script += ("# the ninth page's click: a window (the first round) and an address\n"
+                       "winmsg 19 0x0201 1 0x003C000A\nwinmsg 19 0x0202 0 0x003C000A\n"
+                       "expect 19 113 text ${OTHER_OPENED}\n")
+        script += "alive\nexit 0\nwait-exit 0\n"
+        start = time.monotonic()
+        log, _ = self.run_script("launches" + hostargs, "launches.html", texts, hostargs=hostargs, script=script,
+                                 shell_recorder=True)
+        seconds = time.monotonic() - start
+        # Every launch let through was made before the host ended: read once no recording stand-in runs.
+        records = self.run_prefix.records(expected=len(pages) * 2 + 1 + rounds, settled=True)
+        opened = [r["commandLine"].rsplit("popup-target?", 1)[-1].strip('"') for r in records
+                  if r["name"] == "recorder.exe" and "popup-target?" in r["commandLine"]]
+        print("%d launches in %.0f s: %s" % (len(opened), seconds, opened))
+        # A share of two, one more every ten seconds: what the eight pages' clicks may launch in the run.
+        share = 2 + int(seconds // 10)
+        for cid in pages:
+            launched = [o for o in opened if o.startswith("from=p%d&" % cid)]
+            self.assertTrue(2 <= len(launched) <= share, "page %d launched %s" % (cid, launched))
+        self.assertEqual(len([o for o in opened if o == "from=other&click=1"]), 1, opened)
+        self.assertEqual(len([o for o in opened if o == "from=other-openurl"]), rounds, opened)
+        self.assertEqual([o for o in opened if o.startswith("from=loop")], [], "the looping page opened windows")
+        self.assertIn(("CEF", "OnBeforePopup refused: no user gesture (the rest of this run in 10 s are counted "
+                              "only)"), log)
 
     def test_cursorturns(self):
         self.cursorturns("-singleprocess")
