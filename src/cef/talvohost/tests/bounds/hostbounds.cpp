@@ -432,6 +432,12 @@ int wmain(int argc, wchar_t** argv)
                    "message %zu bytes\n",
                    read, (unsigned long)pace, seconds, read / (seconds > 0 ? seconds : 1), answers.calls(),
                    largest);
+        // The calls go ahead of the pages' floods: the client has read one of them while it read its COUNT.
+        if (ok && bigCalls && largest < 500000)
+        {
+            printf("FAIL: no call of about 512 KB among the messages read\n");
+            ok = false;
+        }
         after = measure(host, process);
         // Reading at full speed: everything the host kept comes, then the answer to a fresh connect.
         ok = ok && link.send(ClientMsg::frame(kProbeId, 1)) && link.readUntilAck(kProbeId, &answers);
