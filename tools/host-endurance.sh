@@ -6,7 +6,8 @@
 # navigation loop of 25 s each beside a third task's calls, and two minutes of eight pages' launches from clicks
 # beside a looping page and a ninth page (both modes), then each bounds scenario with its long count (a burst of
 # 200,000 mouse messages, 10,000 unacknowledged frames, a client reading one message every 50 ms for four minutes
-# while eight pages flood it and a ninth calls it, ...). Each run must end with the host answering
+# while eight pages flood it and a ninth calls it, the same with calls of about 512 KB and a client reading every
+# 50 ms and every 10 ms, ...). Each run must end with the host answering
 # and ending when the client exits; the host's memory, threads and handles (its entries in the system's handle
 # table: GetProcessHandleCount reads 0 under Wine) are printed after each seed and must stay near where they were
 # after the first. Then a page changing its cursor and title once a renderer turn for 60 s beside another task's
@@ -87,7 +88,7 @@ wanted cursorturns && for mode in cursorturns cursorturnsmulti; do
     TALVO_TURNS_SECONDS=60 TALVO_TEST_SAFETY_NET=600 "$top/tools/with-display.sh" \
         python3 "$top/src/cef/talvohost/tests/e2e/pagecommands_e2e.py" "PageCommands.test_$mode" || status=1
 done
-wanted bounds && for run in "frames 10000" "cursors 10000" "noread 5000" "slowread 4800" "slowreadmulti 4800" "nocef 200" "mouse 200000" "sparse 1000000"; do
+wanted bounds && for run in "frames 10000" "cursors 10000" "noread 5000" "slowread 4800" "slowreadmulti 4800" "bigcalls 4800" "bigcalls10 24000" "nocef 200" "mouse 200000" "sparse 1000000"; do
     echo "== bounds $run"
     # shellcheck disable=SC2086
     "$top/tools/with-display.sh" python3 "$top/src/cef/talvohost/tests/e2e/bounds_e2e.py" $run || status=1

@@ -243,6 +243,11 @@ void SdkLink::run()
         if (!frames.next(type, item.data, INFINITE))
             break;
         item.type = (int)type;
+        if (type == TalvoSdkWire::kRead)
+        {
+            noteRead(item.data);
+            continue;
+        }
         if (type == TalvoSdkWire::kExit)
         {
             exitCode = item.data.size() >= 4 ? (int)readU32(reinterpret_cast<const uint8_t*>(item.data.data())) : 0;
@@ -269,11 +274,17 @@ int SdkLink::send(int type, const char* data, int length)
     if (length > 0)
         memcpy(frame.data() + 8, data, (size_t)length);
     AcquireSRWLockExclusive(&m_outLock);
-    if (m_outBytes >= kMaxOutBytes || m_out.size() >= kMaxOutFrames)
+    const uint64_t unreadFrames = m_sentFrames - m_readFrames, unreadBytes = m_sentBytes - m_readBytes;
+    const bool inWindow = unreadFrames < kWindowFrames && unreadBytes < kWindowBytes;
+    const bool readSince = m_readSinceSend && unreadBytes < kMaxUnreadBytes;
+    m_readSinceSend = false;
+    if (!inWindow && !readSince)
     {
         ReleaseSRWLockExclusive(&m_outLock);
         return ITransfer::kBusy;
     }
+    ++m_sentFrames;
+    m_sentBytes += frame.size();
     bool wake = m_out.empty();
     m_outBytes += frame.size();
     m_out.push_back(std::move(frame));
@@ -281,6 +292,26 @@ int SdkLink::send(int type, const char* data, int length)
     if (wake)
         WakeConditionVariable(&m_outReady);
     return 0;
+}
+
+// A client's report of what it has read so far (counts only grow, and never beyond what was sent: a report out of
+// those bounds is ignored).
+void SdkLink::noteRead(const std::string& report)
+{
+    if (report.size() != 16)
+        return;
+    uint64_t frames = 0, bytes = 0;
+    memcpy(&frames, report.data(), 8);
+    memcpy(&bytes, report.data() + 8, 8);
+    AcquireSRWLockExclusive(&m_outLock);
+    if (frames <= m_sentFrames && bytes <= m_sentBytes && frames >= m_readFrames && bytes >= m_readBytes &&
+        (frames != m_readFrames || bytes != m_readBytes))
+    {
+        m_readFrames = frames;
+        m_readBytes = bytes;
+        m_readSinceSend = true;
+    }
+    ReleaseSRWLockExclusive(&m_outLock);
 }
 
 void SdkLink::enqueue(Item item)

@@ -8,10 +8,20 @@
 // are written in one write of up to kWriteBatch bytes, and the pipe thread reads whatever has arrived in one
 // read (TalvoSdkWire::FrameReader): on a loaded machine each read or write is a costly round trip.
 //
-// Both queues are bounded, so a client that stops reading, or floods the host, cannot make the host's memory
-// grow without end: Send refuses with ITransfer::kBusy while kMaxOutBytes or kMaxOutFrames wait for the client, and the pipe
-// thread stops reading while kMaxInBytes or kMaxInFrames wait for the main thread (the client's writes then wait
-// in the pipe). The main thread takes at most kDeliverBatch frames at a time before its message loop runs again.
+// Both ways are bounded, so a client that stops reading, or floods the host, cannot make the host's memory grow
+// without end, and the pipe thread stops reading while kMaxInBytes or kMaxInFrames wait for the main thread (the
+// client's writes then wait in the pipe). The main thread takes at most kDeliverBatch frames at a time before its
+// message loop runs again.
+//
+// What goes to the client is bounded by what the client has read, as its end reports (TalvoSdkWire::ReadReport:
+// frames and bytes read so far), not by what the writer has written: the pipe's own buffer and a write batch hold
+// many small frames, and a client reading one message every 50 ms takes minutes to read them. Send refuses with
+// ITransfer::kBusy while kWindowFrames or kWindowBytes sent are not read yet (a frame of any size gets in below
+// that), so the link holds only a small window for a client and the host's own queue, where page traffic can be
+// shed and what is waited for goes ahead of it, does the ordering. Besides, each report of a read that comes while
+// the window is full lets one more frame in (up to kMaxUnreadBytes): a client that reads, however slowly and
+// whatever the size of what waits first, is seen to read by the host, whose Send then succeeds; a refusal means
+// that the client has read nothing since the link last took a frame.
 #pragma once
 
 #include "talvoplatformsdk.h"
@@ -27,8 +37,9 @@
 class SdkLink
 {
 public:
-    static constexpr size_t kMaxOutBytes = 8u << 20;
-    static constexpr size_t kMaxOutFrames = 65536;
+    static constexpr uint64_t kWindowFrames = 256;
+    static constexpr uint64_t kWindowBytes = 256u << 10;
+    static constexpr uint64_t kMaxUnreadBytes = 8u << 20;
     static constexpr size_t kMaxInBytes = 8u << 20;
     static constexpr size_t kMaxInFrames = 4096;
     static constexpr int kDeliverBatch = 256;
@@ -65,6 +76,7 @@ private:
     bool writeAll(const void* buffer, DWORD size);
     void enqueue(Item item);
     void deliverNext();
+    void noteRead(const std::string& report);
 
     uint8_t m_token[16];
     HWND m_window = nullptr;
@@ -86,4 +98,9 @@ private:
     CONDITION_VARIABLE m_outReady = CONDITION_VARIABLE_INIT;
     std::deque<std::string> m_out;
     size_t m_outBytes = 0;
+    // Under m_outLock: what Send took for the client, what the client reported read of it, and whether a report
+    // of a read came since Send last took or refused a frame.
+    uint64_t m_sentFrames = 0, m_sentBytes = 0;
+    uint64_t m_readFrames = 0, m_readBytes = 0;
+    bool m_readSinceSend = false;
 };

@@ -120,6 +120,7 @@ void SdkPipeClient::readerLoop()
     // Whatever has arrived is read at once (as the host's end reads): the frames already read wait here while
     // reading is off.
     TalvoSdkWire::FrameReader frames(m_pipe, m_readEvent);
+    TalvoSdkWire::ReadReport reads;
     for (;;)
     {
         {
@@ -129,6 +130,9 @@ void SdkPipeClient::readerLoop()
         TransferFrame frame;
         if (!frames.next(frame.type, frame.data, INFINITE, &m_stopping))
             break;
+        std::string report;
+        if (reads.read(frame.data.size(), report))
+            sendRaw(report);
         std::string reply;
         if (frame.type == 101 && m_answers.answerFor(frame.data, reply))
         {

@@ -8,6 +8,7 @@
 //     |--- [Hello][16][token bytes] -------->|  wrong token, or none within 5 s: disconnected, next client
 //     |<-- [Welcome][0] ---------------------|  admitted; from now on frames go both ways
 //     |<-> [type][length][bytes] <---------->|  any other type is one transfer of channel `type`
+//     |--- [Read][16][u64 frames][u64 bytes]>|  how much of what the host sent the client has read so far
 //     |--- [Exit][4][i32 exit code] -------->|  the host gets OnExit (also when the pipe breaks: -1)
 //
 // Every frame is [u32 type][u32 length][length bytes], little-endian; a length above kMaxFrameBytes ends the
@@ -24,6 +25,9 @@ constexpr const wchar_t* kPipePrefix = L"\\\\.\\pipe\\talvosdk.";
 constexpr uint32_t kHello = 0x53444B01;
 constexpr uint32_t kWelcome = 0x53444B02;
 constexpr uint32_t kExit = 0x53444B03;
+// The client's end reports what it has read (ReadReport): the host's end holds only a small window of frames the
+// client has not read yet, and learns of the client's reads there, where the client reads.
+constexpr uint32_t kRead = 0x53444B04;
 constexpr uint32_t kMaxFrameBytes = 64u << 20;
 constexpr unsigned kHelloTimeoutMs = 5000;
 constexpr int kBrokenLinkExitCode = -1;
@@ -33,6 +37,7 @@ constexpr int kBrokenLinkExitCode = -1;
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 
 namespace TalvoSdkWire
@@ -156,6 +161,43 @@ private:
     HANDLE m_event;
     std::string m_buffer;
     size_t m_start = 0; // where the unread bytes of m_buffer begin
+};
+
+// The client's count of what it has read of the host's frames (each frame's header and body, after the welcome),
+// and when to tell the host: after a read once kReportMs passed since the last report, or at once when a quarter
+// of the host's window (SdkLink) has been read since. A client that reads slowly reports each read; one that
+// reads fast, one report for many frames.
+class ReadReport
+{
+public:
+    static constexpr DWORD kReportMs = 50;
+    static constexpr uint64_t kReportFrames = 64;
+    static constexpr uint64_t kReportBytes = 64u << 10;
+
+    // One whole frame of `bodyBytes` was read; true with the report frame to write in `report` when it is due.
+    bool read(size_t bodyBytes, std::string& report)
+    {
+        ++m_frames;
+        m_bytes += 8 + bodyBytes;
+        const ULONGLONG now = GetTickCount64();
+        if (now - m_reportedAt < kReportMs && m_frames - m_reportedFrames < kReportFrames &&
+            m_bytes - m_reportedBytes < kReportBytes)
+            return false;
+        m_reportedAt = now;
+        m_reportedFrames = m_frames;
+        m_reportedBytes = m_bytes;
+        report.assign(24, '\0');
+        const uint32_t head[2] = {kRead, 16};
+        memcpy(&report[0], head, 8);
+        memcpy(&report[8], &m_frames, 8);
+        memcpy(&report[16], &m_bytes, 8);
+        return true;
+    }
+
+private:
+    uint64_t m_frames = 0, m_bytes = 0;
+    uint64_t m_reportedFrames = 0, m_reportedBytes = 0;
+    ULONGLONG m_reportedAt = 0;
 };
 
 // Writes all `size` bytes to an overlapped pipe handle, waiting for each piece; `event` as for readExact.

@@ -5,6 +5,13 @@
 
 uint32_t OutgoingQueue::s_silenceLimitMs = OutgoingQueue::kSilenceLimitMs;
 
+uint64_t OutgoingQueue::awakeMs()
+{
+    ULONGLONG hundredNs = 0;
+    QueryUnbiasedInterruptTime(&hundredNs);
+    return hundredNs / 10000;
+}
+
 OutgoingQueue::~OutgoingQueue()
 {
     if (m_timerId != 0)
@@ -18,17 +25,19 @@ int OutgoingQueue::send(std::string frame, MessageKind kind)
     if (m_gone)
         return kClientGone;
     // What waits goes first, and makes room for this one when the link takes it now.
-    if (!m_pending.empty())
+    if (congested())
         flush();
-    if (m_pending.empty())
+    if (!congested())
     {
         int rc = m_sendFrame(frame);
         if (rc != ITransfer::kBusy)
+        {
+            // Sent, or the link has no client any more: either way the link took it.
+            taken();
+            readsAgain();
             return rc;
-        TALVO_LOG("TalvoAxhost") << "the client is not reading: messages wait in the host, frames are held back";
-        m_droppedThisTime = 0;
-        m_lastTaken = m_clock();
-        m_silenceLogged = false;
+        }
+        refused();
         m_timerId = ZuUtility::timer::CWinTimer::SetTimer(kRetryMs, this);
     }
     const bool awaited = kind == MessageKind::Awaited || kind == MessageKind::Call;
@@ -45,30 +54,57 @@ int OutgoingQueue::send(std::string frame, MessageKind kind)
     {
         m_pendingBytes += frame.size();
         if (kind == MessageKind::Page)
+        {
             m_pageBytes += frame.size();
-        const uint64_t until = kind == MessageKind::Call ? m_clock() + m_callLifetimeMs : 0;
-        m_pending.push_back(Entry{std::move(frame), kind, until});
-        if (kind == MessageKind::Page)
-            m_pageEntries.push_back(std::prev(m_pending.end()));
-        else if (kind == MessageKind::Call)
-            m_callEntries.push_back(std::prev(m_pending.end()));
-        else if (kind == MessageKind::Awaited)
-            ++m_awaitedCount;
+            m_pages.push_back(Entry{std::move(frame), kind, 0});
+        }
+        else
+        {
+            const uint64_t until = kind == MessageKind::Call ? m_clock() + m_callLifetimeMs : 0;
+            m_pending.push_back(Entry{std::move(frame), kind, until});
+            if (kind == MessageKind::Call)
+                m_callEntries.push_back(std::prev(m_pending.end()));
+            else if (kind == MessageKind::Awaited)
+                ++m_awaitedCount;
+        }
     }
     flush();
     return 0;
 }
 
+void OutgoingQueue::taken()
+{
+    m_stalled = false;
+    m_lastTaken = m_clock();
+}
+
+void OutgoingQueue::refused()
+{
+    if (!m_stalled)
+    {
+        // The silence is counted from here: the link took the last frame before this one.
+        m_stalled = true;
+        m_lastTaken = m_clock();
+    }
+    if (!m_notReadingLogged)
+    {
+        TALVO_LOG("TalvoAxhost") << "the client is not reading: messages wait in the host, frames are held back";
+        m_notReadingLogged = true;
+        m_droppedThisTime = 0;
+        m_silenceLogged = false;
+    }
+}
+
 bool OutgoingQueue::admit(size_t bytes, MessageKind kind)
 {
     if (kind == MessageKind::Page)
-        return m_pageBytes + bytes <= kMaxPendingBytes / 2 && m_pageEntries.size() < kMaxPendingCount / 2 &&
+        return m_pageBytes + bytes <= kMaxPendingBytes / 2 && m_pages.size() < kMaxPendingCount / 2 &&
                fits(bytes, kMaxPendingBytes, kMaxPendingCount);
     // Calls nobody waits for any more go first, then page traffic.
     if (!fits(bytes, kMaxPendingBytes, kMaxPendingCount))
         dropExpiredCalls();
-    while (!fits(bytes, kMaxPendingBytes, kMaxPendingCount) && !m_pageEntries.empty())
-        erase(m_pageEntries.front());
+    while (!fits(bytes, kMaxPendingBytes, kMaxPendingCount) && !m_pages.empty())
+        dropOldestPage();
     if (fits(bytes, kMaxPendingBytes, kMaxPendingCount))
         return true;
     return (kind == MessageKind::Awaited || kind == MessageKind::Call) &&
@@ -81,20 +117,22 @@ void OutgoingQueue::dropExpiredCalls()
         erase(m_callEntries.front());
 }
 
-// Lets go of one waiting entry unsent; page traffic and calls are let go oldest first.
 void OutgoingQueue::erase(std::list<Entry>::iterator entry)
 {
     m_pendingBytes -= entry->frame.size();
-    if (entry->kind == MessageKind::Page)
-    {
-        m_pageBytes -= entry->frame.size();
-        m_pageEntries.pop_front();
-    }
-    else if (entry->kind == MessageKind::Call)
+    if (entry->kind == MessageKind::Call)
         m_callEntries.pop_front();
     else if (entry->kind == MessageKind::Awaited)
         --m_awaitedCount;
     m_pending.erase(entry);
+    noteDropped();
+}
+
+void OutgoingQueue::dropOldestPage()
+{
+    m_pendingBytes -= m_pages.front().frame.size();
+    m_pageBytes -= m_pages.front().frame.size();
+    m_pages.pop_front();
     noteDropped();
 }
 
@@ -111,7 +149,7 @@ int OutgoingQueue::giveUp(const wchar_t* why)
     TALVO_LOG("TalvoAxhost") << why;
     m_gone = true;
     m_pending.clear();
-    m_pageEntries.clear();
+    m_pages.clear();
     m_callEntries.clear();
     m_awaitedCount = 0;
     m_pendingBytes = m_pageBytes = 0;
@@ -131,7 +169,7 @@ void OutgoingQueue::OnTimer(uint32_t timerId)
     if (timerId == m_timerId)
     {
         flush();
-        if (m_pending.empty() || !silentTooLong())
+        if (!congested() || !silentTooLong())
             return;
         dropExpiredCalls();
         if (awaitedWaits())
@@ -153,27 +191,33 @@ void OutgoingQueue::OnTimer(uint32_t timerId)
 
 void OutgoingQueue::flush()
 {
-    while (!m_pending.empty())
+    while (congested())
     {
+        // The first lane goes ahead of page traffic.
+        const bool first = !m_pending.empty();
         // A call whose page no longer waits is not sent: nobody would take its answer.
-        if (expired(m_pending.front()))
+        if (first && expired(m_pending.front()))
         {
             erase(m_pending.begin());
             continue;
         }
-        int rc = m_sendFrame(m_pending.front().frame);
+        const Entry& front = first ? m_pending.front() : m_pages.front();
+        int rc = m_sendFrame(front.frame);
         if (rc == ITransfer::kBusy)
+        {
+            refused();
             return;
+        }
         // Sent, or the link has no client any more: either way this one is done with.
-        m_lastTaken = m_clock();
-        const Entry& front = m_pending.front();
+        taken();
         m_pendingBytes -= front.frame.size();
-        if (front.kind == MessageKind::Page)
+        if (!first)
         {
             m_pageBytes -= front.frame.size();
-            m_pageEntries.pop_front(); // the oldest page entry is the front one
+            m_pages.pop_front();
+            continue;
         }
-        else if (front.kind == MessageKind::Call)
+        if (front.kind == MessageKind::Call)
             m_callEntries.pop_front();
         else if (front.kind == MessageKind::Awaited)
             --m_awaitedCount;
@@ -184,6 +228,17 @@ void OutgoingQueue::flush()
         ZuUtility::timer::CWinTimer::KillTimer(m_timerId);
         m_timerId = 0;
     }
+    // Emptied by the link taking everything: the client reads again. Emptied by dropping what expired, it has
+    // not read: the silence goes on, and the next refusal does not start it anew.
+    if (!m_stalled)
+        readsAgain();
+}
+
+void OutgoingQueue::readsAgain()
+{
+    if (!m_notReadingLogged)
+        return;
+    m_notReadingLogged = false;
     TALVO_LOG("TalvoAxhost") << "the client reads again"
                              << (m_droppedThisTime ? ", messages dropped meanwhile: " : "")
                              << (m_droppedThisTime ? std::to_wstring(m_droppedThisTime) : std::wstring());

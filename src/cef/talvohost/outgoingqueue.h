@@ -1,9 +1,13 @@
-// What the host has for the client while the client is not reading. The link (the platform SDK) holds a bounded
-// amount for a client and then refuses more (ITransfer::kBusy); the messages it refused wait here, in order,
-// and are offered again every 50 ms and before every later message, so nothing of a control message is lost
-// and nothing overtakes it.
+// What the host has for the client while the client is not reading. The link (the platform SDK) holds a small
+// window for a client and then refuses more (ITransfer::kBusy) until the client has read some of it; the messages
+// it refused wait here and are offered again every 50 ms and before every later message, so nothing of a control
+// message is lost.
 //
 //   send ──► nothing waiting? ──► link ──► refused (busy) ──► waiting here ──► 50 ms timer / next send
+//
+// What waits goes in two lanes: page traffic (MessageKind::Page) last, everything else first, each in its order.
+// The link's window is small, so a page's flood fills at most that much ahead of what the client or a page waits
+// for; the rest of the flood waits here, behind it, where it can be shed.
 //
 // Frames are not queued at all: while anything waits (`congested`), the task manager holds a page's newest
 // frame back in its cache, so frames merge there instead of piling up. What waits is bounded as well
@@ -17,13 +21,18 @@
 // the first to go when room is needed: calls whose pages were answered never fill the reserve of a client
 // that reads, however slowly.
 //
-// A client is taken as gone, as if its link had broken, only when it reads nothing at all: the link has taken
-// none of what waits here for kSilenceLimitMs while something waits that the client or a page waits for (or
-// when what is waited for alone fills the reserve as well, which only a client that asks faster than it reads
-// can cause). Then everything waiting for it is let go, this and every later send answers kClientGone at once
-// without touching the link, and `clientGone` runs once, from the message loop (not inside the send that found
-// the client gone), for the owner to end what waits on that client.
-// Each start and end of a congestion is logged once. Main thread only.
+// A client is taken as gone, as if its link had broken, only when it reads nothing at all: from the link's first
+// refusal, the link has taken nothing for kSilenceLimitMs while something waits here that the client or a page
+// waits for (or when what is waited for alone fills the reserve as well, which only a client that asks faster
+// than it reads can cause). The link's taking is where the client's reads show: the link learns of them from the
+// client's end and, with its window full, takes a frame only after the client has read (SdkLink). A call that
+// expired and was dropped here is no read: the silence goes on across it, and across a queue it emptied, until
+// the link takes a frame again. Then everything waiting for the client is let go, this and every later send
+// answers kClientGone at once without touching the link, and `clientGone` runs once, from the message loop (not
+// inside the send that found the client gone), for the owner to end what waits on that client.
+// Each start and end of a congestion is logged once; it ends when the link has taken everything, not when the
+// last of it expired. Silence and reply times are counted on a clock that stops while the machine sleeps.
+// Main thread only.
 #pragma once
 
 #include "cwintimer.h"
@@ -65,14 +74,16 @@ public:
     int send(std::string frame, MessageKind kind = MessageKind::Ordinary);
     // How long a page waits for the answer to its call (MessageKind::Call).
     void setCallLifetimeMs(uint32_t ms) { m_callLifetimeMs = ms; }
-    bool congested() const { return !m_pending.empty(); }
+    bool congested() const { return pendingCount() != 0; }
     bool clientGone() const { return m_gone; }
-    size_t pendingCount() const { return m_pending.size(); }
+    size_t pendingCount() const { return m_pending.size() + m_pages.size(); }
     size_t pendingBytes() const { return m_pendingBytes; }
-    size_t pendingPageCount() const { return m_pageEntries.size(); }
+    size_t pendingPageCount() const { return m_pages.size(); }
 
-    // Tests: the clock of reply times and silence (GetTickCount64 by default); how long a client may read
-    // nothing, for every queue (test builds of the host shorten it).
+    // Milliseconds of a clock that does not count the time the machine slept.
+    static uint64_t awakeMs();
+    // Tests: the clock of reply times and silence (awakeMs by default); how long a client may read nothing, for
+    // every queue (test builds of the host shorten it).
     void setClockForTest(std::function<uint64_t()> clock) { m_clock = std::move(clock); }
     static void setSilenceLimitMsForTest(uint32_t ms) { s_silenceLimitMs = ms; }
 
@@ -90,10 +101,18 @@ private:
     bool expired(const Entry& entry) const { return entry.kind == MessageKind::Call && m_clock() >= entry.until; }
     // Lets go of the calls whose pages no longer wait (the oldest first: calls wait in the order they came).
     void dropExpiredCalls();
+    // Lets go of one entry of the first lane unsent (a call among them: the oldest call), or of the oldest page
+    // traffic.
     void erase(std::list<Entry>::iterator entry);
+    void dropOldestPage();
     void noteDropped();
+    // The link took a frame: the client has read since it last refused one. The link refused one.
+    void taken();
+    void refused();
+    // Once nothing waits and the link has taken the last of it: the end of the congestion, logged once.
+    void readsAgain();
     // The client has read nothing for the silence limit.
-    bool silentTooLong() const { return m_clock() - m_lastTaken >= s_silenceLimitMs; }
+    bool silentTooLong() const { return m_stalled && m_clock() - m_lastTaken >= s_silenceLimitMs; }
     bool awaitedWaits() const { return m_awaitedCount != 0 || !m_callEntries.empty(); }
     // Whether a message of `bytes` and `kind` may wait, after pushing out page traffic where that makes room.
     bool admit(size_t bytes, MessageKind kind);
@@ -101,22 +120,26 @@ private:
     {
         return m_pendingBytes + bytes <= maxBytes && m_pending.size() < maxCount;
     }
-    void dropOldestPageEntry();
     int giveUp(const wchar_t* why);
 
     std::function<int(const std::string&)> m_sendFrame;
     std::function<void()> m_clientGone;
+    // The first lane: everything but page traffic, in order.
     std::list<Entry> m_pending;
-    // The page traffic among m_pending, oldest first.
-    std::deque<std::list<Entry>::iterator> m_pageEntries;
+    // The last lane: page traffic, oldest first.
+    std::deque<Entry> m_pages;
     // The calls among m_pending, oldest first, and how many Awaited entries wait.
     std::deque<std::list<Entry>::iterator> m_callEntries;
     size_t m_awaitedCount = 0;
-    std::function<uint64_t()> m_clock = [] { return (uint64_t)GetTickCount64(); };
+    std::function<uint64_t()> m_clock = &OutgoingQueue::awakeMs;
     uint32_t m_callLifetimeMs = 3000;
     static uint32_t s_silenceLimitMs;
-    // When the link last took a frame of what waits (or refused its first, when the client stopped reading).
+    // The link has refused a frame and taken none since; when it last took one (or refused its first, when the
+    // client stopped reading).
+    bool m_stalled = false;
     uint64_t m_lastTaken = 0;
+    // "The client is not reading" was logged, and "the client reads again" not yet.
+    bool m_notReadingLogged = false;
     bool m_silenceLogged = false;
     size_t m_pendingBytes = 0;
     size_t m_pageBytes = 0;

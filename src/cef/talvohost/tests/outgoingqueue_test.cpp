@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -271,5 +272,70 @@ TEST(OutgoingQueue, CallsNobodyWaitsForAreNotSentAndMakeRoom)
         }
         EXPECT_FALSE(q.queue.clientGone());
         EXPECT_LE(q.queue.pendingCount(), OutgoingQueue::kMaxPendingCount + 100);
+    }
+}
+
+// What the client or a page waits for, and every other message, goes ahead of the page traffic that waits: a page's
+// flood delays no acknowledgement, call or window handle, wherever it stands. Each lane keeps its order.
+TEST(OutgoingQueue, PageTrafficGoesAfterEverythingElse)
+{
+    FakeLink link;
+    OutgoingQueue queue([&link](const std::string& f) { return link.send(f); });
+    link.reading = false;
+    queue.send("p0", MessageKind::Page);
+    queue.send("o0", MessageKind::Ordinary);
+    queue.send("p1", MessageKind::Page);
+    queue.send("a0", MessageKind::Awaited);
+    queue.send("p2", MessageKind::Page);
+    queue.send("c0", MessageKind::Call);
+    // The client reads two messages, then everything.
+    link.allowance = 2;
+    queue.send("p3", MessageKind::Page);
+    EXPECT_EQ(link.delivered, (std::vector<std::string>{"o0", "a0"}));
+    link.reading = true;
+    queue.send("o1", MessageKind::Ordinary);
+    EXPECT_EQ(link.delivered, (std::vector<std::string>{"o0", "a0", "c0", "p0", "p1", "p2", "p3", "o1"}));
+    EXPECT_FALSE(queue.congested());
+}
+
+// The silence is counted from the last frame the link took, and a call dropped because its page stopped waiting is
+// no read: a client that reads nothing while a page calls it again and again (each call expiring before the next,
+// so that the queue empties between them) is taken as gone at the limit, and the log never says it reads again;
+// one that reads a message now and then never is.
+TEST(OutgoingQueue, CallsThatExpireAreNoReadOfTheClient)
+{
+    const struct
+    {
+        const char* what;
+        size_t readsPerStep;
+        bool gone;
+    } rows[] = {{"reading nothing", 0, true}, {"reading one message every 250 ms", 1, false}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        LogCapture capture;
+        ClockedQueue q;
+        q.queue.setCallLifetimeMs(200);
+        q.link.reading = false;
+        // A call every 250 ms, each given up by its page after 200 ms; the limit (1 s) is reached at the fourth.
+        for (int step = 0; step <= 8; ++step)
+        {
+            SCOPED_TRACE(step);
+            const int rc = q.queue.send("call", MessageKind::Call);
+            ASSERT_EQ(q.queue.clientGone(), row.gone && step >= 4);
+            ASSERT_EQ(rc, q.queue.clientGone() ? OutgoingQueue::kClientGone : 0);
+            if (q.queue.clientGone())
+                break;
+            q.now += 250;
+            q.link.allowance = row.readsPerStep;
+            ASSERT_TRUE(talvotest::pumpTimerTicks(OutgoingQueue::kRetryMs, "the queue's retry timer"));
+        }
+        if (!row.gone)
+            continue;
+        ASSERT_TRUE(talvotest::pumpUntil([&] { return q.gone != 0; }, "the owner hears that the client is gone"));
+        EXPECT_TRUE(q.link.delivered.empty());
+        const std::vector<std::wstring> texts = capture.texts("TalvoAxhost");
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), L"the client reads again"), 0);
+        EXPECT_EQ(texts.back(), L"the client has read nothing for too long while it is waited for: it is taken as gone");
     }
 }

@@ -17,6 +17,11 @@
 //            1 ms, the driver's h5.ini), while the client reads one message every 50 ms and answers the calls it
 //            reads: COUNT messages (four minutes for 4,800), then it reads everything and must find the host there;
 //            slowreadmulti: the same with each page in a renderer process of its own (the calls come much faster)
+//   bigcalls eight pages flood the client with their commands (of 40 characters) and a ninth calls it without end
+//            with calls of about 512 KB (each waits the reply time, 3 s), while the client reads one message every
+//            50 ms (bigcalls10: every 10 ms) and answers the calls it reads: COUNT messages, then it reads
+//            everything and must find the host there. A client that reads is never taken as gone, however much
+//            waits for it and whatever the size of what waits first.
 //   storm    a client's connect storm: COUNT connects of new client ids, each answered before the next, then
 //            COUNT connect and disconnect pairs; then the same written in one go before the client reads a single
 //            answer (the host's answers and the client's frames cross in the pipe at once, both ends busy)
@@ -269,6 +274,7 @@ struct RawLink
     HANDLE pipe = INVALID_HANDLE_VALUE;
     HANDLE readEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE writeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    TalvoSdkWire::ReadReport reads;
     bool open(const HostProcess& host)
     {
         if (!opened.connectRaw(host.pid(), kSafetyNetMs, host.handle()))
@@ -303,7 +309,9 @@ struct RawLink
         f.data.assign(length, '\0');
         if (length && !TalvoSdkWire::readExact(pipe, readEvent, &f.data[0], length, kSafetyNetMs))
             return false;
-        std::string reply;
+        std::string report, reply;
+        if (reads.read(length, report) && !write(report))
+            return false;
         return !answers || f.type != 101 || !answers->answerFor(f.data, reply) || send(reply);
     }
     // Reads frames until an acknowledgement for `cid` came (everything before it is dropped).
@@ -331,6 +339,7 @@ int wmain(int argc, wchar_t** argv)
         SetEnvironmentVariableW(L"TALVO_CEF_NO_CONTEXT", L"1");
     HostProcess host;
     const bool multi = scenario == L"slowreadmulti";
+    const bool bigCalls = scenario == L"bigcalls" || scenario == L"bigcalls10";
     if (!host.start(hostExe, multi ? L"-multiprocess" : L"-singleprocess"))
     {
         printf("FAIL: cannot start the host: %s\n", host.error().c_str());
@@ -375,14 +384,16 @@ int wmain(int argc, wchar_t** argv)
         uint32_t code = 0;
         link.write(RawLink::header(TalvoSdkWire::kExit, 4) + std::string(reinterpret_cast<char*>(&code), 4));
     }
-    else if (scenario == L"slowread" || multi)
+    else if (scenario == L"slowread" || multi || bigCalls)
     {
+        const DWORD pace = scenario == L"bigcalls10" ? 10 : 50;
+        const std::wstring caller = bigCalls ? L"?call&big" : L"?call";
         RawLink link;
         ClientAnswers answers;
         ok = link.open(host);
         for (int32_t id = 1; ok && id <= 9; ++id)
             ok = link.send(ClientMsg::frame(id, 1)) &&
-                 link.send(newTask(id, page + (id < 9 ? L"?flood&small" : L"?call"), 200, 100));
+                 link.send(newTask(id, page + (id < 9 ? L"?flood&small" : caller), 200, 100));
         // Every page subscribes (a call, answered) and then says it is ready; then the floods and the calls start.
         TransferFrame f;
         for (int ready = 0; ok && ready < 9;)
@@ -403,19 +414,30 @@ int wmain(int argc, wchar_t** argv)
             printf("FAIL: the pages did not start\n");
         const ULONGLONG started = GetTickCount64();
         long read = 0;
+        size_t largest = 0;
         for (; ok && read < count; ++read)
         {
-            Sleep(50); // the slow client's pace, not a wait for the host
+            Sleep(pace); // the slow client's pace, not a wait for the host
             ok = link.read(f, &answers);
+            largest = std::max(largest, f.data.size());
             if (read + 1 == count / 5)
                 before = measure(host, process);
         }
+        const double seconds = (GetTickCount64() - started) / 1000.0;
         if (!ok)
-            printf("FAIL: the host closed the link after %ld messages read in %.0f s\n", read,
-                   (GetTickCount64() - started) / 1000.0);
+            printf("FAIL: the host closed the link after %ld messages read in %.0f s (%.1f a second)\n", read,
+                   seconds, read / (seconds > 0 ? seconds : 1));
         else
-            printf("%ld messages read one every 50 ms in %.0f s, %u calls answered\n", read,
-                   (GetTickCount64() - started) / 1000.0, answers.calls());
+            printf("%ld messages read one every %lu ms in %.0f s (%.1f a second), %u calls answered, the largest "
+                   "message %zu bytes\n",
+                   read, (unsigned long)pace, seconds, read / (seconds > 0 ? seconds : 1), answers.calls(),
+                   largest);
+        // The calls go ahead of the pages' floods: the client has read one of them while it read its COUNT.
+        if (ok && bigCalls && largest < 500000)
+        {
+            printf("FAIL: no call of about 512 KB among the messages read\n");
+            ok = false;
+        }
         after = measure(host, process);
         // Reading at full speed: everything the host kept comes, then the answer to a fresh connect.
         ok = ok && link.send(ClientMsg::frame(kProbeId, 1)) && link.readUntilAck(kProbeId, &answers);

@@ -2,7 +2,7 @@
 """A client that keeps going for a long time, against the host (tests/bounds/hostbounds.cpp).
 
     bounds_e2e.py SCENARIO [COUNT]     SCENARIO: frames, cursors, noread, nocef, mouse, sparse, storm, slowread,
-                                       slowreadmulti
+                                       slowreadmulti, bigcalls, bigcalls10
 
 The suite runs each scenario with a count that a loaded machine gets through quickly; tools/host-endurance.sh
 runs them with the long counts. The host's memory and handle count must stay flat, it must still answer a
@@ -22,12 +22,20 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 SUITE_COUNTS = {"frames": 300, "cursors": 400, "noread": 200, "nocef": 20, "mouse": 20000, "sparse": 2000,
                 "storm": 2500, "slowread": 2000,
-                "slowreadmulti": 2000}
+                "slowreadmulti": 2000, "bigcalls": 400, "bigcalls10": 2000}
 PAGES = {"frames": "animated.html", "cursors": "cursors.html", "noread": "red.html", "nocef": "red.html",
          "mouse": "red.html", "sparse": "sparse.html", "storm": "red.html", "slowread": "clientgone.html",
-         "slowreadmulti": "clientgone.html"}
+         "slowreadmulti": "clientgone.html", "bigcalls": "clientgone.html", "bigcalls10": "clientgone.html"}
 # A host of its own beside an h5.ini for these scenarios: a page's call waits 1 ms for the client's answer.
 INI = {"slowread": "[cfg]\r\nreplytimeout=1\r\n", "slowreadmulti": "[cfg]\r\nreplytimeout=1\r\n"}
+# The suite's count of these runs in well under a minute: there the host takes a client as gone after 4 s of
+# reading nothing (its test build's setting), so that a reading client it wrongly takes as gone shows at once.
+SUITE_SILENCE_MS = {"bigcalls": "4000", "bigcalls10": "4000"}
+# What the host's log must never show for the scenario.
+LOG_NEVER = {
+    "bigcalls": ["it is taken as gone"],
+    "bigcalls10": ["it is taken as gone"],
+}
 # What the host's log must show for the scenario.
 LOG_SAYS = {
     "noread": ["TalvoAxhost|the client is not reading: messages wait in the host, frames are held back",
@@ -55,6 +63,8 @@ def main():
         "APPLICATION_ROOT_PATH": win(os.path.join(BIN, "platform/talvoplatformsdk")),
         "TALVO_TEST_HOST_QUIT_DELAY_MS": "200",
     })
+    if scenario in SUITE_SILENCE_MS and count == SUITE_COUNTS[scenario]:
+        env["TALVO_TEST_CLIENT_SILENCE_MS"] = SUITE_SILENCE_MS[scenario]
     host_path = os.path.join(BIN, "src/cef/talvohost/testbuild/talvohost.exe")
     if scenario in INI:
         folder = os.path.join(work, "inihost")
@@ -95,6 +105,11 @@ def main():
     for want in LOG_SAYS.get(scenario, []):
         if want not in lines:
             print("%s: the host's log does not say: %s" % (scenario, want))
+            return 1
+    for never in LOG_NEVER.get(scenario, []):
+        found = [l for l in lines if never in l]
+        if found:
+            print("%s: the host's log says: %s" % (scenario, found[0]))
             return 1
     print("%s: passed" % scenario)
     return 0

@@ -470,8 +470,45 @@ wait-exit
                 self.assertIn("TalvoAxhost|the client has read nothing for too long while it is waited for: it is "
                               "taken as gone", text)
                 # Said where the call is answered (the page's own thread may not run again before the host ends).
-                self.assertIn("CEF|a page's call ends unanswered: no client takes it", text)
+                unanswered = "CEF|a page's call ends unanswered: no client takes it"
+                self.assertIn(unanswered, text)
                 self.assertNotIn("no answer from the client to talvo.user.getuserinfo", text)
+                if k == 0:
+                    # The send that failed answered it, not the host's close after it.
+                    self.assertLess(text.index(unanswered), text.index("CEF|TalvoHostModuleMgr::close"),
+                                    "the call that could not be sent is answered only when the host closes")
+
+    def test_expiredcall(self):
+        # A page's call waits in the host behind another page's flood while the client reads nothing; its page
+        # stops waiting after the reply time (300 ms here). Once the client reads again, the call is never sent:
+        # nobody would take its answer.
+        fire = lambda n: json.dumps({"Cmd": "fireEvent", "Args": ["talvo.event.mic.onusermove", "[%d,0]" % n]})
+        texts = {"FIRE": fire(1), "READY_FLOOD": client_json("ready", "flood"),
+                 "READY_CALL": client_json("ready", "call")}
+        script = """start ${TALVOHOST} ${HOSTARGS}
+connect 5
+connect 6
+answer-mode answer quiet
+newtask 5 url=${PAGE}?flood param="0|0|320|240"
+expect 5 113 text ${READY_FLOOD}
+newtask 6 url=${PAGE}?call param="0|0|320|240"
+expect 6 113 text ${READY_CALL}
+# from here every call the client gets is received as well
+answer-mode answer
+reading off
+json 5 ${FIRE}
+wait-log "the client is not reading: messages wait in the host"
+json 6 ${FIRE}
+wait-log "no answer from the client to talvo.user.getuserinfo"
+reading on
+expect-none 6 113
+exit 0
+wait-exit 0
+"""
+        log, _ = self.run_script("expiredcall", "clientgone.html", texts, script=script,
+                                 ini="[cfg]\nreplytimeout=300\n")
+        text = "\n".join("%s|%s" % l for l in log)
+        self.assertNotIn("it is taken as gone", text)
 
     def test_notices(self):
         self.notices("-singleprocess")
