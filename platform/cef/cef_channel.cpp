@@ -136,16 +136,16 @@ bool readMessage(Reader& r, json& message)
 }
 
 // What pages send the browser side (what their documents show, console lines, messages, loads, navigations)
-// reaches the UI thread through one queue and one rule, whatever the mix: the UI thread is woken for it by one
-// task at a time, at most once a step (the first wake after a quiet spell at once, a later one at the end of the
-// step), and each wake takes what waits, in the order the pages sent it, up to a bound (the rest waits for the
-// next step). A page's timer chain makes renderer turns far faster than anyone can see them, and a page that
-// logs, changes its title and calls the host in every turn costs the UI thread no more wakes than one that only
-// changes its title; while the UI thread is busy, nothing more is posted to it however much comes.
-// What a document shows merges here again: at most one of each kind of each browser waits, the newest replacing
-// it. It keeps its place while nothing else of its page came after it; else it goes to the end, so it never
-// reaches the UI thread before what its page sent ahead of it. Console lines wait up to a bound; beyond it the
-// oldest are dropped and counted in the journal.
+// reaches the UI thread through one queue and one rule, whatever the mix: the UI thread is woken for it by
+// one task at a time, at most once a step (the first wake after a quiet spell at once, a later one at the end
+// of the step), and each wake takes what waits, in the order the pages sent it, up to a bound (the rest waits
+// for the next step). A page's timer chain makes renderer turns far faster than anyone can see them, and a
+// page that logs, changes its title and calls the host in every turn costs the UI thread no more wakes than
+// one that only changes its title; while the UI thread is busy, nothing more is posted to it however much
+// comes. What a document shows merges here again: at most one of each kind of each browser waits, the newest
+// replacing it. It keeps its place while nothing else of its page came after it; else it goes to the end, so
+// it never reaches the UI thread before what its page sent ahead of it. Console lines wait up to a bound;
+// beyond it the oldest are dropped and counted in the journal.
 const uint64_t kStepMs = 16;
 const size_t kPerWake = 200;        // messages a wake hands over
 const size_t kConsoleQueued = 1000; // console lines that may wait
@@ -159,11 +159,12 @@ std::mutex g_trafficLock;
 std::deque<Waiting> g_traffic;
 size_t g_consoleWaiting = 0;
 size_t g_consoleDropped = 0;
-bool g_wake = false;  // a task to take what waits is posted
-bool g_woken = false; // such a task has run
-uint64_t g_wokenAt = 0; // when it last ran (GetTickCount64)
-std::atomic<size_t> g_wakes{0};           // such tasks run, for tests (CefTestPageStateWakes)
-std::atomic<size_t> g_uiStateMessages{0}; // page state messages that came, for tests (CefTestPageStateMessages)
+bool g_wake = false;            // a task to take what waits is posted
+bool g_woken = false;           // such a task has run
+uint64_t g_wokenAt = 0;         // when it last ran (GetTickCount64)
+std::atomic<size_t> g_wakes{0}; // such tasks run, for tests (CefTestPageStateWakes)
+// Page state messages that came, for tests (CefTestPageStateMessages).
+std::atomic<size_t> g_uiStateMessages{0};
 
 // What a page's document shows: its title, body colour and cursor, tooltip.
 bool isPageState(const json& message)
@@ -217,14 +218,16 @@ void stateToBrowser(const json& message)
 {
     const int browser = message.value("b", 0);
     const std::string kind = message.value("k", "");
-    auto same = std::find_if(g_traffic.begin(), g_traffic.end(), [&](const Waiting& w) {
-        return w.state && w.message.value("b", 0) == browser && w.message.value("k", "") == kind;
-    });
+    auto same = std::find_if(g_traffic.begin(), g_traffic.end(),
+                             [&](const Waiting& w) {
+                                 return w.state && w.message.value("b", 0) == browser &&
+                                        w.message.value("k", "") == kind;
+                             });
     if (same != g_traffic.end())
     {
-        const bool passed = std::any_of(same + 1, g_traffic.end(), [&](const Waiting& w) {
-            return !w.state && w.message.value("b", 0) == browser;
-        });
+        const bool passed =
+            std::any_of(same + 1, g_traffic.end(),
+                        [&](const Waiting& w) { return !w.state && w.message.value("b", 0) == browser; });
         if (!passed)
         {
             same->message = message;
@@ -239,7 +242,8 @@ void consoleToBrowser(const json& message)
 {
     if (g_consoleWaiting >= kConsoleQueued)
     {
-        auto oldest = std::find_if(g_traffic.begin(), g_traffic.end(), [](const Waiting& w) { return w.console; });
+        auto oldest =
+            std::find_if(g_traffic.begin(), g_traffic.end(), [](const Waiting& w) { return w.console; });
         if (oldest != g_traffic.end())
         {
             g_traffic.erase(oldest);

@@ -35,8 +35,8 @@ void CefTestCollectGarbage();
 // single-process run or when no renderer sub-process runs.
 bool CefTestEndRendererProcess();
 
-// How often the UI thread has woken to take what pages sent the browser side (what their documents show, console
-// lines, messages, loads): at most once a step however often the pages send.
+// How often the UI thread has woken to take what pages sent the browser side (what their documents show,
+// console lines, messages, loads): at most once a step however often the pages send.
 size_t CefTestPageStateWakes();
 // How many messages of such state the browser side had from the renderer side: at most one of each kind of each
 // browser a turn of the renderer's thread.

@@ -300,7 +300,8 @@ TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
         << "each turn's state reached the UI thread on its own";
     EXPECT_EQ(CefTestPageStateWakes() - wakes, 1u) << "the UI thread was woken for the page's state more than once";
 
-    // A cursor type comes with the same handle each time it is told, loaded once (the stand-in keeps one a type).
+    // A cursor type comes with the same handle each time it is told, loaded once (the stand-in keeps one a
+    // type).
     const size_t loads = CefTestCursorLoads();
     for (const char* cursor : {"text", "wait", "text", "wait"})
     {
@@ -317,25 +318,32 @@ TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
     }
     EXPECT_EQ(CefTestCursorLoads() - loads, 2u) << "a cursor was loaded for each change, not once a type";
 
-    // Two pages that write a console line and change their title and cursor in every turn, turn after turn, while
-    // the UI thread is busy: the UI thread wakes for all they send at most once a step (a console line is no
-    // reason for a wake of its own), and each page gets its own last title and cursor, not the other's.
+    // Two pages that write a console line and change their title and cursor in every turn, turn after turn,
+    // while the UI thread is busy: the UI thread wakes for all they send at most once a step (a console line
+    // is no reason for a wake of its own), and each page gets its own last title and cursor, not the other's.
     Record other;
     {
         CefRefPtr<Client> second = new Client(other);
         CefWindowInfo secondInfo;
         secondInfo.SetAsWindowless(nullptr, false);
-        ASSERT_TRUE(CefBrowserHost::CreateBrowser(secondInfo, second.get(),
-                                                  fileUrl("cefstandin_other.html", "<title>Other</title>"), bs,
-                                                  nullptr));
+        ASSERT_TRUE(CefBrowserHost::CreateBrowser(
+            secondInfo, second.get(), fileUrl("cefstandin_other.html", "<title>Other</title>"), bs, nullptr));
         ASSERT_TRUE(pumpUntil([&] { return other.has("LoadEnd 200"); }, "the second page")) << other.text();
         const size_t toldFirst = r.snapshot().size(), toldSecond = other.snapshot().size();
-        auto chain = [](const std::string& name, const std::string& last) {
-            return "var turn = 0; (function next() { console.log('" + name + " turn ' + turn);"
-                   "document.title = '" + name + " turn ' + turn;"
-                   "document.body.style.cursor = turn % 2 ? 'text' : 'wait'; if (++turn < 200) { setTimeout(next, 0);"
-                   "return; } document.body.style.cursor = '" + last + "'; document.title = '" + name + " done';"
-                   "console.log('" + name + " done'); host.echo('page done'); })();";
+        auto chain = [](const std::string& name, const std::string& last)
+        {
+            return "var turn = 0; (function next() { console.log('" + name +
+                   " turn ' + turn);"
+                   "document.title = '" +
+                   name +
+                   " turn ' + turn;"
+                   "document.body.style.cursor = turn % 2 ? 'text' : 'wait'; if (++turn < 200) { "
+                   "setTimeout(next, 0);"
+                   "return; } document.body.style.cursor = '" +
+                   last + "'; document.title = '" + name +
+                   " done';"
+                   "console.log('" +
+                   name + " done'); host.echo('page done'); })();";
         };
         const size_t wakesBefore = CefTestPageStateWakes();
         client->browser->GetMainFrame()->ExecuteJavaScript(chain("first", "help"), "", 1);
@@ -348,12 +356,14 @@ TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
         const ULONGLONG start = GetTickCount64();
         ASSERT_TRUE(pumpUntil([&] { return r.has("Console first done") && other.has("Console second done"); },
                               "both pages' last console lines"))
-            << r.text() << "\n" << other.text();
+            << r.text() << "\n"
+            << other.text();
         const ULONGLONG took = GetTickCount64() - start;
         const size_t wakes = CefTestPageStateWakes() - wakesBefore;
-        EXPECT_LE(wakes, took / 16 + 1) << "the UI thread woke " << wakes << " times for page traffic in " << took
-                                        << " ms";
-        auto last = [](Record& of, size_t from, const std::string& prefix) {
+        EXPECT_LE(wakes, took / 16 + 1)
+            << "the UI thread woke " << wakes << " times for page traffic in " << took << " ms";
+        auto last = [](Record& of, size_t from, const std::string& prefix)
+        {
             const std::vector<std::string> events = of.snapshot();
             std::string found;
             for (size_t i = from; i < events.size(); ++i)

@@ -66,7 +66,8 @@ public:
     // Lines a client can make repeat for as long as it does not acknowledge are held to a bound per task.
     LogRepeatGate& heldBackLogGate() { return m_heldBackLogGate; }
     LogRepeatGate& resendLogGate() { return m_resendLogGate; }
-    // A page that paints in a loop while its client acknowledges late has its held-back frame go out whole as often.
+    // A page that paints in a loop while its client acknowledges late has its held-back frame go out whole as
+    // often.
     LogRepeatGate& fullCopyLogGate() { return m_fullCopyLogGate; }
     // True while the lock is held; every call that finds it held counts one held-back frame, and the 10th
     // releases the lock (the count is never reset otherwise).

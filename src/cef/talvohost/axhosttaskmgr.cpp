@@ -247,8 +247,9 @@ void ZuAxHostTaskMgr::_dealWithJsonCmd(int32_t clientId, const std::string& text
             args.push_back(arg);
     }
     // The client replies to each call of its pages: a page calling in a loop makes this line as often.
-    TALVO_LOG_LIMITED("TalvoAxhost", m_jsonCmdLogGate) << "_dealWithJsonCmd count:" << count << " cmd:" << utf8ToWide(command)
-                             << " jsonload ret=" << loaded << " jscode:" << scriptSummary(text);
+    TALVO_LOG_LIMITED("TalvoAxhost", m_jsonCmdLogGate)
+        << "_dealWithJsonCmd count:" << count << " cmd:" << utf8ToWide(command) << " jsonload ret=" << loaded
+        << " jscode:" << scriptSummary(text);
     if (command == "executeJs" && args.size() == 1)
     {
         if (m_observer)

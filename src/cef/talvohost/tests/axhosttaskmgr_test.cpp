@@ -567,7 +567,8 @@ TEST_F(TaskFixture, WhileTheClientIsNotReadingFramesMergeInTheCache)
     EXPECT_TRUE(sectionHolds(5, newest));
 }
 
-// ---- lines a page can make the host write as often as it likes ------------------------------------------------
+// ---- lines a page can make the host write as often as it likes
+// ------------------------------------------------
 
 namespace
 {
@@ -585,9 +586,9 @@ size_t linesStartingWith(const WStrings& lines, const std::wstring& prefix)
 } // namespace
 
 // A page calling the host in a loop makes the client reply as often (a line each), and a looping page with a
-// client that acknowledges each frame late makes a held-back frame go out whole again and again (a line each):
-// each such line is held to a bound a window (20 in 10 s), the rest counted in one line when the next window
-// opens.
+// client that acknowledges each frame late makes a held-back frame go out whole again and again (a line
+// each): each such line is held to a bound a window (20 in 10 s), the rest counted in one line when the next
+// window opens.
 TEST_F(TaskFixture, LinesALoopingPageRepeatsAreHeldToABound)
 {
     g_stillTick = GetTickCount() + 0x80000000u;
@@ -597,7 +598,8 @@ TEST_F(TaskFixture, LinesALoopingPageRepeatsAreHeldToABound)
     KAxhostJsonCmdMsg js;
     for (int i = 0; i < 100; ++i)
     {
-        js.text = "xx" + std::string(R"J({"Cmd":"reply","Args":["s)J") + std::to_string(i) + R"J(","{ret:i0}"]})J";
+        js.text =
+            "xx" + std::string(R"J({"Cmd":"reply","Args":["s)J") + std::to_string(i) + R"J(","{ret:i0}"]})J";
         std::string body;
         js.marshal(body);
         data(5, body);

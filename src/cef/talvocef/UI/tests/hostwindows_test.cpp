@@ -800,28 +800,36 @@ TEST(WindowCommandsChild, APageIsAnsweredWhetherItsHotKeyWasTaken)
             ASSERT_NE(heldHotkey(page.window, VK_F10, ctrlAlt), nullptr);
             std::string out;
             std::atomic<bool> done{false};
-            commandutil::setAfterWindowCallForTest([&] {
-                talvotest::waitUntil([&] { return done.load(); }, "the page's answer, the call made");
-                page.frame->moveTo("https://b.example/");
-                page.window->onAddressChange(nullptr, "https://b.example/");
-            });
-            CefPostTask(TID_RENDERER, CefCreateClosureTask([&] {
-                CefRefPtr<CefV8Value> value;
-                CefRefPtr<CefV8Exception> error;
-                out = context->Eval("dataRequest({command:'talvo.inner.cefwindowscall', parameters:{fun:'unregHotkey', "
-                                    "args:'{\"virtualKey\":" + std::to_string(VK_F10) + ",\"scanCode\":" +
-                                        std::to_string(ctrlAlt) + "}'}})",
-                                    value, error)
-                          ? fakev8::dump(value)
-                          : "throw";
-                done = true;
-                CefPostTask(TID_UI, CefCreateClosureTask([] {}));
-            }));
+            commandutil::setAfterWindowCallForTest(
+                [&]
+                {
+                    talvotest::waitUntil([&] { return done.load(); }, "the page's answer, the call made");
+                    page.frame->moveTo("https://b.example/");
+                    page.window->onAddressChange(nullptr, "https://b.example/");
+                });
+            CefPostTask(TID_RENDERER,
+                        CefCreateClosureTask(
+                            [&]
+                            {
+                                CefRefPtr<CefV8Value> value;
+                                CefRefPtr<CefV8Exception> error;
+                                out = context->Eval("dataRequest({command:'talvo.inner.cefwindowscall', "
+                                                    "parameters:{fun:'unregHotkey', "
+                                                    "args:'{\"virtualKey\":" +
+                                                        std::to_string(VK_F10) +
+                                                        ",\"scanCode\":" + std::to_string(ctrlAlt) + "}'}})",
+                                                    value, error)
+                                          ? fakev8::dump(value)
+                                          : "throw";
+                                done = true;
+                                CefPostTask(TID_UI, CefCreateClosureTask([] {}));
+                            }));
             CefTestPumpUntil([&] { return done.load(); });
             talvotest::pumpPending();
             commandutil::setAfterWindowCallForTest(nullptr);
             EXPECT_EQ(out, "{ret:i-1}");
-            EXPECT_EQ(heldHotkey(page.window, VK_F10, ctrlAlt), nullptr) << "the key was taken again for a page that left";
+            EXPECT_EQ(heldHotkey(page.window, VK_F10, ctrlAlt), nullptr)
+                << "the key was taken again for a page that left";
             const bool free = RegisterHotKey(probe, 1, (UINT)ctrlAlt, VK_F10) != FALSE;
             if (free)
                 UnregisterHotKey(probe, 1);
