@@ -1079,6 +1079,7 @@ LRESULT CALLBACK BrowserImpl::windowProc(HWND hwnd, UINT message, WPARAM wParam,
 // The cursor of a type, loaded the first time it is asked for and kept for the process, as CEF keeps the cursors
 // it hands out: a type always comes with the same handle, and a page changing its cursor costs no load.
 // UI thread.
+size_t g_cursorLoads = 0;
 HCURSOR cursorOf(CursorType type)
 {
     static std::map<CursorType, HCURSOR> loaded;
@@ -1088,6 +1089,7 @@ HCURSOR cursorOf(CursorType type)
     LPCWSTR id = type == CT_HAND ? IDC_HAND : type == CT_CROSS ? IDC_CROSS : type == CT_IBEAM ? IDC_IBEAM
                  : type == CT_WAIT ? IDC_WAIT : type == CT_HELP ? IDC_HELP : IDC_ARROW;
     HCURSOR cursor = (HCURSOR)LoadImageW(nullptr, id, IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE);
+    ++g_cursorLoads;
     if (cursor)
         loaded[type] = cursor;
     return cursor;
@@ -1495,4 +1497,9 @@ void CefResponse::SetHeader(const CefString& name, const CefString& value)
     for (wchar_t& c : key)
         c = (wchar_t)towlower(c);
     m_headers[key] = value.ToWString();
+}
+
+size_t CefTestCursorLoads()
+{
+    return cefstandin::g_cursorLoads;
 }

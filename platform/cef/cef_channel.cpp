@@ -135,66 +135,36 @@ bool readMessage(Reader& r, json& message)
     return true;
 }
 
-// Console lines of pages: a page can write them much faster than the UI thread takes them. They wait in one
-// bounded queue and are handed over a few at a time, each turn behind the UI thread's other work (the client's
-// messages), so a flood neither holds up the host nor grows without end: beyond the bound the oldest lines
-// are dropped and counted in the journal. A line keeps its place among the page's other messages to the browser
-// side (a load's end after the console line written before it, never before): each line notes how many other
-// messages were posted before it, and a turn hands over only the lines that came before the next other message.
-// Only under a flood, when a turn cannot take all of its lines, do the rest wait behind later messages.
-const size_t kConsoleQueued = 1000;
-const size_t kConsolePerTurn = 50;
-struct ConsoleLine
+// What pages send the browser side (what their documents show, console lines, messages, loads, navigations)
+// reaches the UI thread through one queue and one rule, whatever the mix: the UI thread is woken for it by
+// one task at a time, at most once a step (the first wake after a quiet spell at once, a later one at the end
+// of the step), and each wake takes what waits, in the order the pages sent it, up to a bound (the rest waits
+// for the next step). A page's timer chain makes renderer turns far faster than anyone can see them, and a
+// page that logs, changes its title and calls the host in every turn costs the UI thread no more wakes than
+// one that only changes its title; while the UI thread is busy, nothing more is posted to it however much
+// comes. What a document shows merges here again: at most one of each kind of each browser waits, the newest
+// replacing it. It keeps its place while nothing else of its page came after it; else it goes to the end, so
+// it never reaches the UI thread before what its page sent ahead of it. Console lines wait up to a bound;
+// beyond it the oldest are dropped and counted in the journal.
+const uint64_t kStepMs = 16;
+const size_t kPerWake = 200;        // messages a wake hands over
+const size_t kConsoleQueued = 1000; // console lines that may wait
+struct Waiting
 {
     json message;
-    uint64_t after; // other messages posted to the UI thread before this line
+    bool state;   // what a document shows: merged
+    bool console; // a console line: dropped first under a flood
 };
-std::mutex g_consoleLock;
-std::deque<ConsoleLine> g_console;
+std::mutex g_trafficLock;
+std::deque<Waiting> g_traffic;
+size_t g_consoleWaiting = 0;
 size_t g_consoleDropped = 0;
-uint64_t g_otherPosted = 0;
-// The newest turn still to run takes the lines with this `after` (none: no turn waits).
-const uint64_t kNoTurn = ~0ull;
-uint64_t g_newestTurn = kNoTurn;
-
-void consoleTurn(uint64_t upTo);
-
-// Posts a turn for the lines up to `upTo`; under g_consoleLock.
-void postConsoleTurn(uint64_t upTo)
-{
-    g_newestTurn = upTo;
-    if (!CefPostTask(TID_UI, CefCreateClosureTask([upTo] { consoleTurn(upTo); })))
-        g_newestTurn = kNoTurn;
-}
-
-void consoleTurn(uint64_t upTo)
-{
-    std::vector<json> lines;
-    size_t dropped;
-    {
-        std::lock_guard<std::mutex> hold(g_consoleLock);
-        while (!g_console.empty() && g_console.front().after <= upTo && lines.size() < kConsolePerTurn)
-        {
-            lines.push_back(std::move(g_console.front().message));
-            g_console.pop_front();
-        }
-        dropped = g_consoleDropped;
-        g_consoleDropped = 0;
-        if (!g_console.empty() && g_console.front().after <= upTo)
-            postConsoleTurn(upTo); // a flood: the rest of this turn's lines in a turn of their own
-        else if (g_newestTurn == upTo)
-            g_newestTurn = kNoTurn;
-    }
-    if (dropped)
-        journal("Console dropped " + std::to_string(dropped) + " lines");
-    for (const json& line : lines)
-        browserReceive(line);
-}
-
-bool isConsoleLine(const json& message)
-{
-    return message.is_object() && message.value("k", "") == "console";
-}
+bool g_wake = false;            // a task to take what waits is posted
+bool g_woken = false;           // such a task has run
+uint64_t g_wokenAt = 0;         // when it last ran (GetTickCount64)
+std::atomic<size_t> g_wakes{0}; // such tasks run, for tests (CefTestPageStateWakes)
+// Page state messages that came, for tests (CefTestPageStateMessages).
+std::atomic<size_t> g_uiStateMessages{0};
 
 // What a page's document shows: its title, body colour and cursor, tooltip.
 bool isPageState(const json& message)
@@ -205,108 +175,100 @@ bool isPageState(const json& message)
     return kind == "title" || kind == "cursor" || kind == "tooltip" || kind == "bg";
 }
 
-// The renderer side sends a page's state once a turn of its thread, and a page's timer chain makes turns far
-// faster than anyone can see them: on the browser side the state merges again before the UI thread is asked.
-// The newest of each kind of each browser waits, and one task on the UI thread takes all that waits, of every
-// page; such a task is posted at most once a step (the first after a quiet spell at once, later ones at the end
-// of the step), so the UI thread wakes for page state at most once a step however fast the turns come. A page's
-// other message (a console line too) takes what waits with it, ahead of it, so the UI thread still sees the state
-// where the page left it. Under g_consoleLock.
-const uint64_t kStateStepMs = 16;
-std::vector<json> g_uiState; // the waiting changes, in the order of each one's first change since the last take
-bool g_uiStateWake = false;  // a task to take them is posted
-bool g_uiStateTaken = false;
-uint64_t g_uiStateTakenAt = 0; // when such a task last ran (GetTickCount64)
-std::atomic<size_t> g_uiStateSteps{0};    // such tasks run, for tests (CefTestPageStateWakes)
-std::atomic<size_t> g_uiStateMessages{0}; // page state messages that came, for tests (CefTestPageStateMessages)
+void trafficStep();
 
-// What waits, taken out; under g_consoleLock.
-std::vector<json> takeUiState()
+// Posts the task that takes what waits, unless one is posted; under g_trafficLock.
+void wakeUiThread()
 {
-    std::vector<json> waiting;
-    waiting.swap(g_uiState);
-    return waiting;
+    if (g_wake || g_traffic.empty())
+        return;
+    const uint64_t now = GetTickCount64();
+    const uint64_t stepEnd = g_wokenAt + kStepMs;
+    const uint64_t due = g_woken && stepEnd > now ? stepEnd : now;
+    g_wake = CefPostDelayedTask(TID_UI, CefCreateClosureTask([] { trafficStep(); }), (int64_t)(due - now));
 }
 
-void stateStep()
+void trafficStep()
 {
-    std::vector<json> waiting;
+    std::vector<json> taken;
+    size_t dropped;
     {
-        std::lock_guard<std::mutex> hold(g_consoleLock);
-        waiting = takeUiState();
-        g_uiStateWake = false;
-        g_uiStateTaken = true;
-        g_uiStateTakenAt = GetTickCount64();
+        std::lock_guard<std::mutex> hold(g_trafficLock);
+        while (!g_traffic.empty() && taken.size() < kPerWake)
+        {
+            g_consoleWaiting -= g_traffic.front().console ? 1 : 0;
+            taken.push_back(std::move(g_traffic.front().message));
+            g_traffic.pop_front();
+        }
+        dropped = g_consoleDropped;
+        g_consoleDropped = 0;
+        g_wake = false;
+        g_woken = true;
+        g_wokenAt = GetTickCount64();
+        wakeUiThread(); // what is left, at the end of this step
     }
-    ++g_uiStateSteps;
-    for (const json& message : waiting)
+    ++g_wakes;
+    if (dropped)
+        journal("Console dropped " + std::to_string(dropped) + " lines");
+    for (const json& message : taken)
         browserReceive(message);
 }
 
 void stateToBrowser(const json& message)
 {
-    ++g_uiStateMessages;
-    std::lock_guard<std::mutex> hold(g_consoleLock);
-    auto same = std::find_if(g_uiState.begin(), g_uiState.end(), [&](const json& waiting) {
-        return waiting.value("b", 0) == message.value("b", 0) && waiting.value("k", "") == message.value("k", "");
-    });
-    if (same != g_uiState.end())
-        *same = message;
-    else
-        g_uiState.push_back(message);
-    if (g_uiStateWake)
-        return;
-    const uint64_t now = GetTickCount64();
-    const uint64_t stepEnd = g_uiStateTakenAt + kStateStepMs;
-    const uint64_t due = g_uiStateTaken && stepEnd > now ? stepEnd : now;
-    g_uiStateWake = CefPostDelayedTask(TID_UI, CefCreateClosureTask([] { stateStep(); }), (int64_t)(due - now));
-}
-
-// Any other message from the pages to the browser side: posted in its place among the console lines, with the
-// page state that waits ahead of it.
-void otherToBrowserLocked(const json& message)
-{
-    ++g_otherPosted;
-    std::vector<json> state = takeUiState();
-    CefPostTask(TID_UI, CefCreateClosureTask([state, message] {
-        for (const json& waiting : state)
-            browserReceive(waiting);
-        if (!message.is_null())
-            browserReceive(message);
-    }));
-}
-
-void otherToBrowser(const json& message)
-{
-    std::lock_guard<std::mutex> hold(g_consoleLock);
-    otherToBrowserLocked(message);
+    const int browser = message.value("b", 0);
+    const std::string kind = message.value("k", "");
+    auto same = std::find_if(g_traffic.begin(), g_traffic.end(),
+                             [&](const Waiting& w) {
+                                 return w.state && w.message.value("b", 0) == browser &&
+                                        w.message.value("k", "") == kind;
+                             });
+    if (same != g_traffic.end())
+    {
+        const bool passed =
+            std::any_of(same + 1, g_traffic.end(),
+                        [&](const Waiting& w) { return !w.state && w.message.value("b", 0) == browser; });
+        if (!passed)
+        {
+            same->message = message;
+            return;
+        }
+        g_traffic.erase(same);
+    }
+    g_traffic.push_back({message, true, false});
 }
 
 void consoleToBrowser(const json& message)
 {
-    std::lock_guard<std::mutex> hold(g_consoleLock);
-    // The page state that waits goes before the line, in a task of its own the line waits behind.
-    if (!g_uiState.empty())
-        otherToBrowserLocked(json());
-    if (g_console.size() >= kConsoleQueued)
+    if (g_consoleWaiting >= kConsoleQueued)
     {
-        g_console.pop_front();
-        ++g_consoleDropped;
+        auto oldest =
+            std::find_if(g_traffic.begin(), g_traffic.end(), [](const Waiting& w) { return w.console; });
+        if (oldest != g_traffic.end())
+        {
+            g_traffic.erase(oldest);
+            --g_consoleWaiting;
+            ++g_consoleDropped;
+        }
     }
-    g_console.push_back({message, g_otherPosted});
-    if (g_newestTurn != g_otherPosted)
-        postConsoleTurn(g_otherPosted);
+    g_traffic.push_back({message, false, true});
+    ++g_consoleWaiting;
 }
 
-// A message of the renderer side, on the browser side: to the UI thread by its kind.
+// A message of the renderer side, on the browser side: waits for the UI thread's next wake.
 void toUiThread(const json& message)
 {
-    if (isConsoleLine(message))
-        consoleToBrowser(message);
-    else if (isPageState(message))
+    const bool state = isPageState(message);
+    if (state)
+        ++g_uiStateMessages;
+    std::lock_guard<std::mutex> hold(g_trafficLock);
+    if (state)
         stateToBrowser(message);
+    else if (message.is_object() && message.value("k", "") == "console")
+        consoleToBrowser(message);
     else
-        otherToBrowser(message);
+        g_traffic.push_back({message, false, false});
+    wakeUiThread();
 }
 
 // Reads messages until the pipe closes; each goes to `thread` as a task. The renderer side stops at an "end"
@@ -733,7 +695,7 @@ CefRefPtr<CefListValue> listFromJson(const json& array)
 
 size_t CefTestPageStateWakes()
 {
-    return cefstandin::g_uiStateSteps.load();
+    return cefstandin::g_wakes.load();
 }
 
 size_t CefTestPageStateMessages()

@@ -35,12 +35,14 @@ void CefTestCollectGarbage();
 // single-process run or when no renderer sub-process runs.
 bool CefTestEndRendererProcess();
 
-// How often the UI thread has woken to take what pages' documents show (title, colour, cursor, tooltip) that
-// waited for it, merged: at most once a step however often the pages change it.
+// How often the UI thread has woken to take what pages sent the browser side (what their documents show,
+// console lines, messages, loads): at most once a step however often the pages send.
 size_t CefTestPageStateWakes();
 // How many messages of such state the browser side had from the renderer side: at most one of each kind of each
 // browser a turn of the renderer's thread.
 size_t CefTestPageStateMessages();
+// How many cursors the browser side has loaded for OnCursorChange.
+size_t CefTestCursorLoads();
 
 // The response filter road: responses reach a client's filter in chunks of `chunk` bytes (0: the whole
 // response at once) with an output buffer of `out` bytes (0: 64 KiB). Overrides TALVO_CEF_FILTER_CHUNK and

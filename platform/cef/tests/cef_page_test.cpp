@@ -113,12 +113,15 @@ struct Native : public CefV8Handler
         ++calls;
         if (arguments[0]->GetStringValue().ToString() == "turns done")
             SetEvent(turnsDone);
+        if (arguments[0]->GetStringValue().ToString() == "page done")
+            ReleaseSemaphore(pagesDone, 1, nullptr);
         retval = CefV8Value::CreateString(name.ToString() + ":" + arguments[0]->GetStringValue().ToString());
         return true;
     }
     bool onRenderer = true;
     int calls = 0;
     HANDLE turnsDone = CreateEventW(nullptr, TRUE, FALSE, nullptr); // a page's turns ran (without the UI thread)
+    HANDLE pagesDone = CreateSemaphoreW(nullptr, 0, 16, nullptr);   // once for each page whose turns ran
     IMPLEMENT_REFCOUNTING(Native);
 };
 
@@ -297,7 +300,9 @@ TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
         << "each turn's state reached the UI thread on its own";
     EXPECT_EQ(CefTestPageStateWakes() - wakes, 1u) << "the UI thread was woken for the page's state more than once";
 
-    // A cursor type comes with the same handle each time it is told (the stand-in keeps one a type).
+    // A cursor type comes with the same handle each time it is told, loaded once (the stand-in keeps one a
+    // type).
+    const size_t loads = CefTestCursorLoads();
     for (const char* cursor : {"text", "wait", "text", "wait"})
     {
         const std::string marker = std::string("cursor ") + cursor + " " + std::to_string(r.snapshot().size());
@@ -311,12 +316,73 @@ TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
         EXPECT_EQ(r.handles[CT_IBEAM].size(), 1u) << "the text cursor came with a new handle each time";
         EXPECT_EQ(r.handles[CT_WAIT].size(), 1u) << "the wait cursor came with a new handle each time";
     }
+    EXPECT_EQ(CefTestCursorLoads() - loads, 2u) << "a cursor was loaded for each change, not once a type";
+
+    // Two pages that write a console line and change their title and cursor in every turn, turn after turn,
+    // while the UI thread is busy: the UI thread wakes for all they send at most once a step (a console line
+    // is no reason for a wake of its own), and each page gets its own last title and cursor, not the other's.
+    Record other;
+    {
+        CefRefPtr<Client> second = new Client(other);
+        CefWindowInfo secondInfo;
+        secondInfo.SetAsWindowless(nullptr, false);
+        ASSERT_TRUE(CefBrowserHost::CreateBrowser(
+            secondInfo, second.get(), fileUrl("cefstandin_other.html", "<title>Other</title>"), bs, nullptr));
+        ASSERT_TRUE(pumpUntil([&] { return other.has("LoadEnd 200"); }, "the second page")) << other.text();
+        const size_t toldFirst = r.snapshot().size(), toldSecond = other.snapshot().size();
+        auto chain = [](const std::string& name, const std::string& last)
+        {
+            return "var turn = 0; (function next() { console.log('" + name +
+                   " turn ' + turn);"
+                   "document.title = '" +
+                   name +
+                   " turn ' + turn;"
+                   "document.body.style.cursor = turn % 2 ? 'text' : 'wait'; if (++turn < 200) { "
+                   "setTimeout(next, 0);"
+                   "return; } document.body.style.cursor = '" +
+                   last + "'; document.title = '" + name +
+                   " done';"
+                   "console.log('" +
+                   name + " done'); host.echo('page done'); })();";
+        };
+        const size_t wakesBefore = CefTestPageStateWakes();
+        client->browser->GetMainFrame()->ExecuteJavaScript(chain("first", "help"), "", 1);
+        second->browser->GetMainFrame()->ExecuteJavaScript(chain("second", "crosshair"), "", 1);
+        for (int page = 0; page < 2; ++page)
+        {
+            ASSERT_EQ(WaitForSingleObject(app->native->pagesDone, talvotest::safetyNetMs()), WAIT_OBJECT_0)
+                << "the pages' turns did not run";
+        }
+        const ULONGLONG start = GetTickCount64();
+        ASSERT_TRUE(pumpUntil([&] { return r.has("Console first done") && other.has("Console second done"); },
+                              "both pages' last console lines"))
+            << r.text() << "\n"
+            << other.text();
+        const ULONGLONG took = GetTickCount64() - start;
+        const size_t wakes = CefTestPageStateWakes() - wakesBefore;
+        EXPECT_LE(wakes, took / 16 + 1)
+            << "the UI thread woke " << wakes << " times for page traffic in " << took << " ms";
+        auto last = [](Record& of, size_t from, const std::string& prefix)
+        {
+            const std::vector<std::string> events = of.snapshot();
+            std::string found;
+            for (size_t i = from; i < events.size(); ++i)
+                if (events[i].rfind(prefix, 0) == 0)
+                    found = events[i];
+            return found;
+        };
+        EXPECT_EQ(last(r, toldFirst, "Title "), "Title first done");
+        EXPECT_EQ(last(other, toldSecond, "Title "), "Title second done");
+        EXPECT_EQ(last(r, toldFirst, "Cursor "), "Cursor " + std::to_string((int)CT_HELP));
+        EXPECT_EQ(last(other, toldSecond, "Cursor "), "Cursor " + std::to_string((int)CT_CROSS));
+        EXPECT_EQ(last(other, toldSecond, "Title first"), "") << "the first page's title reached the second";
+    }
 
     // A new document releases the old context on the renderer thread.
     client->browser->GetMainFrame()->LoadURL(fileUrl("cefstandin_second.html", "<title>Second</title>"));
     ASSERT_TRUE(pumpUntil([&] { return r.has("Title Second"); }, "the second page's title")) << r.text();
     CefTestFlushThread(TID_RENDERER);
-    EXPECT_EQ(app->created, 2);
+    EXPECT_EQ(app->created, 3) << "two documents of the first page, one of the second";
     EXPECT_EQ(app->released, 1);
     EXPECT_TRUE(app->stillValidWhenReleased) << "the handler sees the context before it goes";
     EXPECT_TRUE(app->sawDocument);
@@ -325,5 +391,5 @@ TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
     EXPECT_TRUE(r.allOnUi);
     CefShutdown();
     CefTestFlushThread(TID_RENDERER);
-    EXPECT_EQ(app->released, 2);
+    EXPECT_EQ(app->released, 3);
 }

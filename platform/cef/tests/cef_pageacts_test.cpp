@@ -1,7 +1,8 @@
-// What a page sets off in a loop without the user's hand reaches the browser side only within a bound per frame:
-// windows it opens (a few in ten seconds, the rest counted, one journal line a run), navigations (200 in ten
-// seconds, the rest refused with one console line), and a navigation to another fragment of its own address
-// stays in the document: no request, no new document, a new address and history entry.
+// What a page sets off in a loop without the user's hand reaches the browser side only within a bound per
+// frame: windows it opens (a few in ten seconds, the rest counted, one journal line a run), navigations (200
+// in ten seconds, the rest refused with one console line; the next window lets them go again), and a
+// navigation to another fragment of its own address stays in the document: no request, no new document, a new
+// address and history entry, while an address with a fragment of another document is a navigation.
 #include "pagefile.h"
 #include "pump.h"
 #include "include/cef_app.h"
@@ -110,7 +111,16 @@ TEST_F(CefStandinPageActs, LoopsMeetTheFramesBounds)
         // Another query is another document: the last navigation let through wins, the rest are refused.
         {"queries", "if (!location.search) location.replace(location.href + '?q' + i);", 0, 0, 1, -1, "?q199",
          nullptr, true},
+        // An address with a fragment names another document unless all before its '#' is the page's own:
+        // another path's or another origin's is a navigation (a new document, a failed load), never a change
+        // within this one that would give this document a foreign address.
+        {"another path's fragment",
+         "if (!i) location.assign(location.href.replace(/[^\\/]*$/, 'cefstandin_fragother.html#x'));", 0, 0,
+         0, 2, "#x", "done other", true},
+        {"another origin's fragment", "if (!i) location.assign('http://127.0.0.1:9/#x');", 0, 0, 0, -1, "#x",
+         "done ", true},
     };
+    fileUrl("cefstandin_fragother.html", "<title>done other</title>");
     int serial = 0;
     for (const Case& c : cases)
     {
@@ -127,9 +137,13 @@ TEST_F(CefStandinPageActs, LoopsMeetTheFramesBounds)
         const std::string want = c.at;
         const char mark = want.empty() ? '#' : want[0];
         ASSERT_TRUE(pumpUntil(
-            [&] {
-                return client->browser && !client->browser->IsLoading() && client->title.rfind("done", 0) == 0 &&
-                       after(client->address, mark) == want;
+            [&]
+            {
+                // (or the page's title says its own location took the address: a change within the document
+                // that may never reach the browser side's address)
+                return client->browser && !client->browser->IsLoading() &&
+                       client->title.rfind("done", 0) == 0 &&
+                       (after(client->address, mark) == want || client->title == "done " + want);
             },
             "the page's loop and the address it ends at"))
             << client->address << " title=" << client->title;
@@ -145,6 +159,36 @@ TEST_F(CefStandinPageActs, LoopsMeetTheFramesBounds)
             EXPECT_EQ(client->title, c.title);
         }
         EXPECT_EQ(client->browser->CanGoBack(), c.back);
+        client->browser->GetHost()->CloseBrowser(true);
+        client->browser = nullptr;
+    }
+
+    // The bound is a window that moves on: once the window of a loop that used it up has ended, the frame's
+    // next navigation goes.
+    {
+        const std::string url =
+            fileUrl("cefstandin_acts_window.html",
+                    "<html><body><script>for (var i = 0; i < 1000; i++) location.assign('#n' + i);"
+                    "document.title = 'done ' + location.hash;</script></body></html>");
+        CefRefPtr<Client> client = new Client;
+        CefWindowInfo info;
+        info.SetAsWindowless(nullptr, false);
+        ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client.get(), url, CefBrowserSettings(), nullptr));
+        ASSERT_TRUE(pumpUntil([&] { return client->title == "done #n199" && client->refusedLines == 1; },
+                              "the loop that uses the window up"))
+            << client->title;
+        // The window began before the loop's end was seen here; it ends 10 s after at the latest.
+        bool windowOver = false;
+        ASSERT_TRUE(
+            CefPostDelayedTask(TID_UI, CefCreateClosureTask([&windowOver] { windowOver = true; }), 10100));
+        ASSERT_TRUE(pumpUntil([&] { return windowOver; }, "the end of the navigation window"));
+        client->browser->GetMainFrame()->ExecuteJavaScript(
+            "location.assign('#later'); document.title = 'later ' + location.hash;", "", 1);
+        ASSERT_TRUE(pumpUntil([&] { return client->title.rfind("later", 0) == 0; },
+                              "the navigation after the window"))
+            << client->title;
+        EXPECT_EQ(client->title, "later #later") << "the navigation after the window's end was refused";
+        EXPECT_EQ(after(client->address, '#'), "#later");
         client->browser->GetHost()->CloseBrowser(true);
         client->browser = nullptr;
     }

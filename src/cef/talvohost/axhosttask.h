@@ -66,6 +66,9 @@ public:
     // Lines a client can make repeat for as long as it does not acknowledge are held to a bound per task.
     LogRepeatGate& heldBackLogGate() { return m_heldBackLogGate; }
     LogRepeatGate& resendLogGate() { return m_resendLogGate; }
+    // A page that paints in a loop while its client acknowledges late has its held-back frame go out whole as
+    // often.
+    LogRepeatGate& fullCopyLogGate() { return m_fullCopyLogGate; }
     // True while the lock is held; every call that finds it held counts one held-back frame, and the 10th
     // releases the lock (the count is never reset otherwise).
     bool isAckLocked();
@@ -116,5 +119,6 @@ private:
     int32_t m_cacheHeight = 0;
     LogRepeatGate m_heldBackLogGate;
     LogRepeatGate m_resendLogGate;
+    LogRepeatGate m_fullCopyLogGate;
     LogRepeatGate m_sizeLogGate;
 };

@@ -246,8 +246,10 @@ void ZuAxHostTaskMgr::_dealWithJsonCmd(int32_t clientId, const std::string& text
         if (json.getarray("Args", i, arg))
             args.push_back(arg);
     }
-    TALVO_LOG("TalvoAxhost") << "_dealWithJsonCmd count:" << count << " cmd:" << utf8ToWide(command)
-                             << " jsonload ret=" << loaded << " jscode:" << scriptSummary(text);
+    // The client replies to each call of its pages: a page calling in a loop makes this line as often.
+    TALVO_LOG_LIMITED("TalvoAxhost", m_jsonCmdLogGate)
+        << "_dealWithJsonCmd count:" << count << " cmd:" << utf8ToWide(command) << " jsonload ret=" << loaded
+        << " jscode:" << scriptSummary(text);
     if (command == "executeJs" && args.size() == 1)
     {
         if (m_observer)
@@ -319,8 +321,8 @@ void ZuAxHostTaskMgr::cef_onPaint_msg(int32_t clientId, int32_t paintType, const
     {
         // A held-back frame changed areas this paint's rectangles do not cover: the whole frame is copied,
         // and the client is told to redraw all of it.
-        TALVO_LOG("TalvoAxhost") << "clientid=" << clientId
-                                 << ", now has cacheframe,  so copy full buffer to sharemem";
+        TALVO_LOG_LIMITED("TalvoAxhost", task->fullCopyLogGate())
+            << "clientid=" << clientId << ", now has cacheframe,  so copy full buffer to sharemem";
         task->clearCacheFrame();
         task->mergeCefPaintBuffer(buffer, width, height);
         AxRect all;

@@ -61,6 +61,12 @@ public:
     uint32_t timerId() const { return m_timerId; }
     size_t entryCount() const { return m_tasks.size(); }
     size_t cursorCopies() const { return m_cursors.size(); }
+    // The copy the clients are told of for CEF's `cursor`; null when there is none.
+    HCURSOR cursorCopy(HCURSOR cursor) const
+    {
+        auto it = m_cursors.find(cursor);
+        return it == m_cursors.end() ? nullptr : it->second;
+    }
     // True once a client has connected or sent a message.
     bool hadClient() const { return m_hadClient; }
     // True while messages wait for a client that is not reading (what can wait merged is better held back).
@@ -79,6 +85,7 @@ private:
     void stopTimerWhenIdle();
 
     std::map<uint64_t, ZuAxHostTask*> m_tasks; // owns the tasks; an entry may hold null (connected, no page)
+    LogRepeatGate m_jsonCmdLogGate;            // a line per client command: one per reply to a page's call
     IAxHostTaskObserver* m_observer = nullptr;
     IConnectPort* m_port = nullptr;
     // Cursor copies: one per CEF cursor that some client shows now or showed just before (the client may

@@ -759,6 +759,11 @@ void RootWindow::restoreHotkey(const std::pair<int, int>& key, const std::map<st
         m_hotkeys.erase(now);
         return;
     }
+    // A page that has left its origin meanwhile holds no hot key any more (its address change ended them, or
+    // will): nothing is taken again for it, and what a page of the origin shown now holds stays as it is.
+    CefRefPtr<CefFrame> main = m_browser ? m_browser->GetMainFrame() : nullptr;
+    if (pageorigin::originOf(main ? main->GetURL().ToWString() : std::wstring()) != was->second.origin)
+        return;
     if (now == m_hotkeys.end())
     {
         // Given back meanwhile: taken again. The system gives it back to this window unless another program

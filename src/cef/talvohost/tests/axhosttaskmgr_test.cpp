@@ -566,3 +566,63 @@ TEST_F(TaskFixture, WhileTheClientIsNotReadingFramesMergeInTheCache)
     EXPECT_EQ(readPaint(sent[0]).rects, newest.all());
     EXPECT_TRUE(sectionHolds(5, newest));
 }
+
+// ---- lines a page can make the host write as often as it likes
+// ------------------------------------------------
+
+namespace
+{
+uint32_t g_stillTick = 0;
+uint32_t stillClock()
+{
+    return g_stillTick;
+}
+
+size_t linesStartingWith(const WStrings& lines, const std::wstring& prefix)
+{
+    return (size_t)std::count_if(lines.begin(), lines.end(),
+                                 [&](const std::wstring& line) { return line.rfind(prefix, 0) == 0; });
+}
+} // namespace
+
+// A page calling the host in a loop makes the client reply as often (a line each), and a looping page with a
+// client that acknowledges each frame late makes a held-back frame go out whole again and again (a line
+// each): each such line is held to a bound a window (20 in 10 s), the rest counted in one line when the next
+// window opens.
+TEST_F(TaskFixture, LinesALoopingPageRepeatsAreHeldToABound)
+{
+    g_stillTick = GetTickCount() + 0x80000000u;
+    LogRepeatGate::setClock(&stillClock);
+    LogCapture capture;
+    newTask(5, 64, 64);
+    KAxhostJsonCmdMsg js;
+    for (int i = 0; i < 100; ++i)
+    {
+        js.text =
+            "xx" + std::string(R"J({"Cmd":"reply","Args":["s)J") + std::to_string(i) + R"J(","{ret:i0}"]})J";
+        std::string body;
+        js.marshal(body);
+        data(5, body);
+    }
+    TestFrame a(64, 64, 1), b(64, 64, 2);
+    paint(5, a, a.all());
+    for (int i = 0; i < 100; ++i)
+    {
+        paint(5, a, {rect(0, 0, 1, 1)}); // takes the lock
+        paint(5, b, {rect(5, 5, 9, 9)}); // held back
+        ack(5);
+        paint(5, a, {rect(0, 0, 1, 1)}); // goes out whole with what was held back
+        ack(5);
+    }
+    WStrings lines = capture.texts("TalvoAxhost");
+    EXPECT_LE(linesStartingWith(lines, L"_dealWithJsonCmd count:2 cmd:reply"), 20u);
+    EXPECT_LE(linesStartingWith(lines, L"clientid=5, now has cacheframe"), 20u);
+    // The next window tells how many were left out.
+    g_stillTick += 10000;
+    std::string body;
+    js.marshal(body);
+    data(5, body);
+    lines = capture.texts("TalvoAxhost");
+    EXPECT_GE(linesStartingWith(lines, L"80 like lines were left out"), 1u);
+    LogRepeatGate::setClock(nullptr);
+}

@@ -794,6 +794,47 @@ TEST(WindowCommandsChild, APageIsAnsweredWhetherItsHotKeyWasTaken)
                 UnregisterHotKey(probe, 1);
             EXPECT_EQ(free, step.after == Held::ByNobody) << step.what << ": the system's registration";
         }
+        // A late unregHotkey (the page was told it still holds the key) whose page leaves for another origin
+        // before the key is taken again: the key is not taken again for the page that left.
+        {
+            ASSERT_NE(heldHotkey(page.window, VK_F10, ctrlAlt), nullptr);
+            std::string out;
+            std::atomic<bool> done{false};
+            commandutil::setAfterWindowCallForTest(
+                [&]
+                {
+                    talvotest::waitUntil([&] { return done.load(); }, "the page's answer, the call made");
+                    page.frame->moveTo("https://b.example/");
+                    page.window->onAddressChange(nullptr, "https://b.example/");
+                });
+            CefPostTask(TID_RENDERER,
+                        CefCreateClosureTask(
+                            [&]
+                            {
+                                CefRefPtr<CefV8Value> value;
+                                CefRefPtr<CefV8Exception> error;
+                                out = context->Eval("dataRequest({command:'talvo.inner.cefwindowscall', "
+                                                    "parameters:{fun:'unregHotkey', "
+                                                    "args:'{\"virtualKey\":" +
+                                                        std::to_string(VK_F10) +
+                                                        ",\"scanCode\":" + std::to_string(ctrlAlt) + "}'}})",
+                                                    value, error)
+                                          ? fakev8::dump(value)
+                                          : "throw";
+                                done = true;
+                                CefPostTask(TID_UI, CefCreateClosureTask([] {}));
+                            }));
+            CefTestPumpUntil([&] { return done.load(); });
+            talvotest::pumpPending();
+            commandutil::setAfterWindowCallForTest(nullptr);
+            EXPECT_EQ(out, "{ret:i-1}");
+            EXPECT_EQ(heldHotkey(page.window, VK_F10, ctrlAlt), nullptr)
+                << "the key was taken again for a page that left";
+            const bool free = RegisterHotKey(probe, 1, (UINT)ctrlAlt, VK_F10) != FALSE;
+            if (free)
+                UnregisterHotKey(probe, 1);
+            EXPECT_TRUE(free) << "the system's registration was taken again for a page that left";
+        }
         DestroyWindow(probe);
         DestroyWindow(other);
         fakev8::onRenderer([&] {

@@ -214,6 +214,12 @@ TEST(MergedNotice, AClientTasksCursorReachesItsWindowAlwaysAndItsClientOnlyWhenI
         port.notReading = true;
         for (int i = 0; i < 1000; ++i)
             page.cursor(i % 2 ? beam : cross);
+        // Changes the window shows one by one wait for the client merged too: only the newest is kept for it.
+        for (HCURSOR shown : {beam, cross, beam})
+        {
+            page.cursor(shown);
+            ASSERT_TRUE(talvotest::pumpUntil([&] { return page.cursor() == shown; }, "the window's cursor"));
+        }
         page.cursor(wait);
         EXPECT_TRUE(talvotest::pumpUntil([&] { return page.cursor() == wait || port.cursors.size() > 1; },
                                          "the window's cursor while the client is not reading"));
@@ -224,7 +230,9 @@ TEST(MergedNotice, AClientTasksCursorReachesItsWindowAlwaysAndItsClientOnlyWhenI
         ASSERT_TRUE(talvotest::pumpUntil([&] { return port.cursors.size() > 1; }, "the cursor for the reading client"));
         EXPECT_EQ(port.cursors.size(), 2u);
         EXPECT_EQ(port.cursors.back().first, 5u);
-        EXPECT_NE(port.cursors.back().second, port.cursors.front().second) << "the client was told an old cursor";
+        ASSERT_NE(mgr.cursorCopy(wait), nullptr);
+        EXPECT_EQ(port.cursors.back().second, (uint32_t)(ULONG_PTR)mgr.cursorCopy(wait))
+            << "the client was not told the newest cursor";
     }
     CefTalvoHandler::useTaskMgr(nullptr);
 }
