@@ -230,6 +230,17 @@ int TalvoUninstallCore::waitForCopy(unsigned long ms, int unfinished)
     return unfinished;
 }
 
+// Whether the key named `path` below HKEY_CURRENT_USER is itself a link, every key on its way ordinary.
+bool TalvoUninstallCore::_isLinkAtOwnName(const std::wstring& path)
+{
+    HKEY key = nullptr;
+    bool link = false;
+    if (registrykey::openKeyAsItself(HKEY_CURRENT_USER, path, KEY_QUERY_VALUE, &key, &link) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return link;
+}
+
 void TalvoUninstallCore::_cleanRegistry()
 {
     // Each value or key goes only when it points at this install folder: those of an install elsewhere stay.
@@ -267,16 +278,27 @@ void TalvoUninstallCore::_cleanRegistry()
                      value.c_str(), m_path.c_str());
         RegCloseKey(run);
     }
-    // Both keys are read as themselves: one that is a link (or lies below one) holds another program's values,
-    // which name nothing of this install, and it stays.
-    const std::wstring installDir = registrykey::stringValue(HKEY_CURRENT_USER, uninstallproduct::kProductKey,
-                                                             uninstallproduct::kInstallDirValue);
-    if (!installDir.empty() && samePlace(unquotedPath(installDir), m_path))
+    // Both keys are read as themselves. A link standing at either key's own name is this product's name taken by
+    // another program: it goes as the link it is (the key it leads to is never read, written or deleted). A key
+    // below a link on the way reads as absent and stays: that link is not this product's.
+    if (_isLinkAtOwnName(uninstallproduct::kProductKey))
         _deleteKey(uninstallproduct::kProductKey);
-    else if (!installDir.empty())
-        setupLog(L"TalvoUninstallCore::_cleanRegistry, keep the product key: its install folder is %ls.",
-                 installDir.c_str());
+    else
+    {
+        const std::wstring installDir = registrykey::stringValue(HKEY_CURRENT_USER, uninstallproduct::kProductKey,
+                                                                 uninstallproduct::kInstallDirValue);
+        if (!installDir.empty() && samePlace(unquotedPath(installDir), m_path))
+            _deleteKey(uninstallproduct::kProductKey);
+        else if (!installDir.empty())
+            setupLog(L"TalvoUninstallCore::_cleanRegistry, keep the product key: its install folder is %ls.",
+                     installDir.c_str());
+    }
     const std::wstring entry = uninstallEntry();
+    if (_isLinkAtOwnName(entry))
+    {
+        _deleteKey(entry);
+        return;
+    }
     const std::wstring command = registrykey::stringValue(HKEY_CURRENT_USER, entry, L"UninstallString");
     if (isProgramIn(command, m_path, uninstallproduct::kUninstallExe))
         _deleteKey(entry);

@@ -79,6 +79,7 @@ public:
     std::vector<std::wstring> keysNamingFolder() const;
 
     void _cleanRegistry();
+    static bool _isLinkAtOwnName(const std::wstring& path);
     void _cleanShortcuts();
 
     // Joins the check thread, then the delete thread.

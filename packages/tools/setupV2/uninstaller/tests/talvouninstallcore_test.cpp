@@ -164,8 +164,9 @@ TEST_F(UninstallRegistryTest, NothingIsPutBackBelowAKeyMadeALinkMeanwhile)
 
 // A link at the product key, on its way or at the uninstall entry, leading to another program's key that names the
 // install folder (its "InstallDir", its "UninstallString"), is none of this install's registration: neither the
-// registered folder nor what is left of the install is read through it, the removal and the restore leave the
-// link as it is, and the other key stays as it was, subkeys and all, throughout.
+// registered folder nor what is left of the install is read through it, and the other key stays as it was, subkeys
+// and all, throughout. A link at the product key's or the entry's own name holds this product's name: the removal
+// deletes it as the link it is and a restore puts it back as one; a link on the way is not this product's and stays.
 TEST_F(UninstallRegistryTest, ALinkIsNoRegistrationOfTheInstall)
 {
     const std::wstring entry = std::wstring(uninstallproduct::kUninstallKey) + L"\\" + uninstallproduct::kRegisterName;
@@ -177,10 +178,12 @@ TEST_F(UninstallRegistryTest, ALinkIsNoRegistrationOfTheInstall)
         std::wstring holder; // the key below the target that names the folder
         const wchar_t* name;
         std::wstring value;
+        bool ownName; // the link stands at the key's own name
     } rows[] = {
-        {kProductKey, other + L"\\App", other + L"\\App", L"InstallDir", m_folder.path() + L"\\"},
-        {L"Software\\kestrova", other, other + L"\\talvo", L"InstallDir", m_folder.path() + L"\\"},
-        {entry, other + L"\\Entry", other + L"\\Entry", L"UninstallString", m_folder.path() + L"\\Uninstall.exe"},
+        {kProductKey, other + L"\\App", other + L"\\App", L"InstallDir", m_folder.path() + L"\\", true},
+        {L"Software\\kestrova", other, other + L"\\talvo", L"InstallDir", m_folder.path() + L"\\", false},
+        {entry, other + L"\\Entry", other + L"\\Entry", L"UninstallString", m_folder.path() + L"\\Uninstall.exe",
+         true},
     };
     for (const Row& row : rows)
     {
@@ -191,12 +194,15 @@ TEST_F(UninstallRegistryTest, ALinkIsNoRegistrationOfTheInstall)
         ASSERT_TRUE(setKeyString(HKEY_CURRENT_USER, row.target + L"\\Sub", L"Size", L"3"));
         ASSERT_TRUE(setKeyString(HKEY_CURRENT_USER, row.link.substr(0, row.link.rfind(L'\\')), L"", L""));
         ASSERT_TRUE(makeKeyLink(HKEY_CURRENT_USER, row.link, nativeKeyName(HKEY_CURRENT_USER, row.target)));
-        auto expectOtherAsItWas = [&](const char* when) {
+        auto expectOtherAsItWas = [&](const char* when, bool linkThere) {
             EXPECT_EQ(valuesOf(HKEY_CURRENT_USER, row.holder), (Values{{row.name, row.value}})) << row.link << when;
             EXPECT_EQ(valuesOf(HKEY_CURRENT_USER, row.target + L"\\Sub"), (Values{{L"Size", L"3"}}))
                 << row.link << when;
-            EXPECT_EQ(nativeKeyName(HKEY_CURRENT_USER, row.link), nativeKeyName(HKEY_CURRENT_USER, row.target))
-                << row.link << when << ": the link stays, leading where it led";
+            if (linkThere)
+                EXPECT_EQ(nativeKeyName(HKEY_CURRENT_USER, row.link), nativeKeyName(HKEY_CURRENT_USER, row.target))
+                    << row.link << when << ": the link is there, leading where it led";
+            else
+                EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, row.link)) << row.link << when << ": the link is gone";
         };
 
         TalvoUninstallCore core(nullptr);
@@ -205,9 +211,14 @@ TEST_F(UninstallRegistryTest, ALinkIsNoRegistrationOfTheInstall)
         EXPECT_EQ(core.remainsOfInstall(), L"") << row.link;
         core.removeRegistration();
         EXPECT_EQ(core.registrationKept(), L"") << row.link;
-        expectOtherAsItWas(": after the removal");
+        expectOtherAsItWas(": after the removal", !row.ownName);
         core.restoreRegistration();
-        expectOtherAsItWas(": after the restore");
+        expectOtherAsItWas(": after the restore", true);
+        // A complete run: the link at the own name stays gone.
+        TalvoUninstallCore complete(nullptr);
+        complete.setPath(m_folder.path());
+        complete.removeRegistration();
+        expectOtherAsItWas(": after a complete run", !row.ownName);
     }
     talvotest::deleteKeyTree(HKEY_CURRENT_USER, other);
 }
