@@ -1,6 +1,7 @@
 #include "installrecord.h"
 
 #include "nofollow.h"
+#include "registrykey.h"
 #include "setuppaths.h"
 #include "textconv.h"
 
@@ -142,12 +143,10 @@ std::wstring InstallRecord::journalNotePath(const std::wstring& installFolder)
 
 std::wstring InstallRecord::registeredFolder()
 {
-    wchar_t value[MAX_PATH] = {};
-    DWORD size = sizeof(value) - sizeof(wchar_t);
-    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\kestrova\\talvo", L"InstallDir", RRF_RT_REG_SZ, nullptr, value,
-                     &size) != ERROR_SUCCESS)
-        return std::wstring();
-    return value;
+    // The product key read as itself: a link there leads to another program's key, whose "InstallDir" is none of
+    // this product's.
+    return registrykey::stringValue(HKEY_CURRENT_USER, L"Software\\kestrova\\talvo", L"InstallDir",
+                                    MAX_PATH - 1);
 }
 
 bool InstallRecord::load(const std::wstring& installFolder)

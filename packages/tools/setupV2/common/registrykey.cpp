@@ -1,5 +1,7 @@
 #include "registrykey.h"
 
+#include "setuplog.h"
+
 #include <vector>
 
 namespace registrykey
@@ -162,6 +164,33 @@ LSTATUS deleteOpenKey(HKEY key)
     if (!ntDeleteKey)
         return ERROR_CALL_NOT_IMPLEMENTED;
     return errorOf(ntDeleteKey(key));
+}
+
+std::wstring stringValue(HKEY root, const std::wstring& path, const wchar_t* name, size_t maxLength)
+{
+    HKEY key = root;
+    if (!path.empty())
+    {
+        bool link = false;
+        const LSTATUS status = openKeyAsItself(root, path, KEY_QUERY_VALUE, &key, &link);
+        if (status == ERROR_CANT_ACCESS_FILE || (status == ERROR_SUCCESS && link))
+        {
+            setupLog(L"registrykey::stringValue, %ls of %ls reads as absent: %ls is a registry link.", name,
+                     path.c_str(), link ? L"the key" : L"a key on its way");
+            if (key)
+                RegCloseKey(key);
+            return std::wstring();
+        }
+        if (status != ERROR_SUCCESS)
+            return std::wstring();
+    }
+    // Read through the handle, never by a name: RegGetValue ends the string even where the data does not.
+    std::vector<wchar_t> value(maxLength + 1, L'\0');
+    DWORD size = DWORD(value.size() * sizeof(wchar_t));
+    const LSTATUS status = RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, value.data(), &size);
+    if (key != root)
+        RegCloseKey(key);
+    return status == ERROR_SUCCESS ? std::wstring(value.data()) : std::wstring();
 }
 
 } // namespace registrykey

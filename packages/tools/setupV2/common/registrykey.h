@@ -15,6 +15,9 @@
 // named "SymbolicLinkValue", and is still an ordinary key.
 //
 // Stateless; any thread. Handles given out belong to the caller (RegCloseKey).
+//
+// A value is read the same way: a value read through a link is the key's it leads to, and another program's
+// "InstallDir" read there would be taken for this product's own registration.
 #pragma once
 
 #include <windows.h>
@@ -42,4 +45,10 @@ LSTATUS isLinkKey(HKEY parent, const std::wstring& name, HKEY key, bool* link);
 // to). The handle needs DELETE access; a key with subkeys cannot be deleted. RegDeleteKey would open the key again
 // by its name, and a name resolves through a link.
 LSTATUS deleteOpenKey(HKEY key);
+
+// The string value (REG_SZ, or REG_EXPAND_SZ expanded) `name` of the key `path` below `root`, the key opened as
+// openKeyAsItself opens it; an empty `path` reads `root` itself (a key the caller opened as itself). Empty when
+// the key or the value is missing, the value is no string or longer than `maxLength` units, and when the key or
+// one on its way is a link: that is logged, once for each read, and the value is not read.
+std::wstring stringValue(HKEY root, const std::wstring& path, const wchar_t* name, size_t maxLength = 2047);
 } // namespace registrykey

@@ -269,6 +269,8 @@ void TalvoUninstallControl::_finishClean()
                      L"is incomplete.",
                      left.c_str());
             m_deleteOutcome = UninstallIncomplete;
+            for (const std::wstring& key : m_core->keysNamingFolder())
+                m_keysLeft.push_back(L"HKEY_CURRENT_USER\\" + key);
         }
     }
 }
@@ -276,7 +278,8 @@ void TalvoUninstallControl::_finishClean()
 void TalvoUninstallControl::onFinished()
 {
     _finishClean();
-    m_ui->onFinished(m_deleteOutcome, _outcomeText(m_deleteOutcome, m_core->path(), m_core->cleanVerdict()));
+    m_ui->onFinished(m_deleteOutcome,
+                     _outcomeText(m_deleteOutcome, m_core->path(), m_core->cleanVerdict(), m_keysLeft));
 }
 
 namespace
@@ -292,7 +295,8 @@ std::wstring fitLine(const std::wstring& line)
 } // namespace
 
 std::wstring TalvoUninstallControl::_outcomeText(int outcome, const std::wstring& folder,
-                                                TalvoInstallFolderGuard::Verdict refusal)
+                                                TalvoInstallFolderGuard::Verdict refusal,
+                                                const std::vector<std::wstring>& keysLeft)
 {
     if (outcome == UninstallRefused)
     {
@@ -316,7 +320,16 @@ std::wstring TalvoUninstallControl::_outcomeText(int outcome, const std::wstring
     }
     if (outcome != UninstallIncomplete)
         return std::wstring();
-    std::wstring text = L"卸载未完成，以下内容未能删除：\n" + fitLine(folder);
+    std::wstring text = L"卸载未完成，以下内容未能删除：";
+    // A folder that is gone failed nothing: after a run whose files all went, what is left is named (the registry
+    // keys still naming the folder), not the folder.
+    if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES && !keysLeft.empty())
+    {
+        for (const std::wstring& key : keysLeft)
+            text += L"\n" + fitLine(key);
+        return text;
+    }
+    text += L"\n" + fitLine(folder);
     // The first few entries still in the folder, by name.
     constexpr size_t kNamesShown = 3;
     std::vector<std::wstring> left;
@@ -346,6 +359,8 @@ std::wstring TalvoUninstallControl::_outcomeText(int outcome, const std::wstring
         names += L" 等" + std::to_wstring(left.size()) + L"项";
     if (!left.empty())
         text += L"\n" + fitLine(names);
+    for (const std::wstring& key : keysLeft)
+        text += L"\n" + fitLine(key);
     return text;
 }
 

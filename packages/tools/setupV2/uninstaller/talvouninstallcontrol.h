@@ -25,6 +25,7 @@
 #include "talvoinstallfolderguard.h"
 
 #include <string>
+#include <vector>
 
 class IUninstallUI;
 class TalvoUninstallCore;
@@ -88,9 +89,12 @@ public:
 
     // What the progress window tells at the end of a run with `outcome` (UninstallRefused or
     // UninstallIncomplete) on `folder`: what happened (for a refused folder, `refusal`, the reason the folder
-    // guard gave the cleaner), the folder, and the first entries left in it. Empty for a complete run.
+    // guard gave the cleaner), the folder, and the first entries left in it. After an incomplete run the folder
+    // is named only while it is there, and `keysLeft` (full names of registry keys that failed to go) follow it.
+    // Empty for a complete run.
     static std::wstring _outcomeText(int outcome, const std::wstring& folder,
-                                     TalvoInstallFolderGuard::Verdict refusal);
+                                     TalvoInstallFolderGuard::Verdict refusal,
+                                     const std::vector<std::wstring>& keysLeft = {});
 
 private:
     void _initPath();
@@ -111,4 +115,7 @@ private:
     bool m_handedOver = false; // the windowed start has started its copy
     int m_copyExitCode = UninstallSucceeded;
     int m_deleteOutcome = -1; // the delete models' outcome, judged by _finishClean (-1 before)
+    // The registry keys (full names) still naming the folder after a run whose files all went: what made it
+    // incomplete.
+    std::vector<std::wstring> m_keysLeft;
 };

@@ -35,15 +35,10 @@ bool isProgramIn(const std::wstring& path, const std::wstring& folder, const wch
     return value.size() >= 3 && value[1] == L':' && samePlace(value, folder + name);
 }
 
-// A string value of the key `key` below `root` (of `root` itself when `key` is empty).
-std::wstring stringValue(HKEY root, const std::wstring& key, const wchar_t* name)
+// The product's uninstall entry, below HKEY_CURRENT_USER.
+std::wstring uninstallEntry()
 {
-    wchar_t value[2048] = {};
-    DWORD size = sizeof(value) - sizeof(wchar_t);
-    if (RegGetValueW(root, key.empty() ? nullptr : key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) !=
-        ERROR_SUCCESS)
-        return std::wstring();
-    return value;
+    return std::wstring(uninstallproduct::kUninstallKey) + L"\\" + uninstallproduct::kRegisterName;
 }
 
 // The bytes of a small file; false when it cannot be read.
@@ -235,6 +230,17 @@ int TalvoUninstallCore::waitForCopy(unsigned long ms, int unfinished)
     return unfinished;
 }
 
+// Whether the key named `path` below HKEY_CURRENT_USER is itself a link, every key on its way ordinary.
+bool TalvoUninstallCore::_isLinkAtOwnName(const std::wstring& path)
+{
+    HKEY key = nullptr;
+    bool link = false;
+    if (registrykey::openKeyAsItself(HKEY_CURRENT_USER, path, KEY_QUERY_VALUE, &key, &link) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return link;
+}
+
 void TalvoUninstallCore::_cleanRegistry()
 {
     // Each value or key goes only when it points at this install folder: those of an install elsewhere stay.
@@ -251,7 +257,7 @@ void TalvoUninstallCore::_cleanRegistry()
     }
     if (run)
     {
-        const std::wstring value = stringValue(run, std::wstring(), uninstallproduct::kRunValue);
+        const std::wstring value = registrykey::stringValue(run, std::wstring(), uninstallproduct::kRunValue);
         if (isProgramIn(value, m_path, uninstallproduct::kClientExe))
         {
             SavedValue saved{uninstallproduct::kRunKey, uninstallproduct::kRunValue, REG_SZ, {}};
@@ -272,16 +278,28 @@ void TalvoUninstallCore::_cleanRegistry()
                      value.c_str(), m_path.c_str());
         RegCloseKey(run);
     }
-    const std::wstring installDir =
-        stringValue(HKEY_CURRENT_USER, uninstallproduct::kProductKey, uninstallproduct::kInstallDirValue);
-    if (!installDir.empty() && samePlace(unquotedPath(installDir), m_path))
+    // Both keys are read as themselves. A link standing at either key's own name is this product's name taken by
+    // another program: it goes as the link it is (the key it leads to is never read, written or deleted). A key
+    // below a link on the way reads as absent and stays: that link is not this product's.
+    if (_isLinkAtOwnName(uninstallproduct::kProductKey))
         _deleteKey(uninstallproduct::kProductKey);
-    else if (!installDir.empty())
-        setupLog(L"TalvoUninstallCore::_cleanRegistry, keep the product key: its install folder is %ls.",
-                 installDir.c_str());
-    const std::wstring entry =
-        std::wstring(uninstallproduct::kUninstallKey) + L"\\" + uninstallproduct::kRegisterName;
-    const std::wstring command = stringValue(HKEY_CURRENT_USER, entry, L"UninstallString");
+    else
+    {
+        const std::wstring installDir = registrykey::stringValue(HKEY_CURRENT_USER, uninstallproduct::kProductKey,
+                                                                 uninstallproduct::kInstallDirValue);
+        if (!installDir.empty() && samePlace(unquotedPath(installDir), m_path))
+            _deleteKey(uninstallproduct::kProductKey);
+        else if (!installDir.empty())
+            setupLog(L"TalvoUninstallCore::_cleanRegistry, keep the product key: its install folder is %ls.",
+                     installDir.c_str());
+    }
+    const std::wstring entry = uninstallEntry();
+    if (_isLinkAtOwnName(entry))
+    {
+        _deleteKey(entry);
+        return;
+    }
+    const std::wstring command = registrykey::stringValue(HKEY_CURRENT_USER, entry, L"UninstallString");
     if (isProgramIn(command, m_path, uninstallproduct::kUninstallExe))
         _deleteKey(entry);
     else if (!command.empty())
@@ -539,18 +557,25 @@ std::wstring TalvoUninstallCore::remainsOfInstall() const
     for (const std::wstring& file : {InstallRecord::pathIn(m_path), m_path + uninstallproduct::kUninstallExe})
         if (entryListed(file))
             add(file);
-    const std::wstring installDir =
-        stringValue(HKEY_CURRENT_USER, uninstallproduct::kProductKey, uninstallproduct::kInstallDirValue);
-    if (!installDir.empty() && samePlace(unquotedPath(installDir), m_path))
-        add(L"the product key");
-    const std::wstring entry =
-        std::wstring(uninstallproduct::kUninstallKey) + L"\\" + uninstallproduct::kRegisterName;
-    if (isProgramIn(stringValue(HKEY_CURRENT_USER, entry, L"UninstallString"), m_path,
-                    uninstallproduct::kUninstallExe))
-        add(L"the uninstall entry");
+    for (const std::wstring& key : keysNamingFolder())
+        add(key == uninstallproduct::kProductKey ? L"the product key" : L"the uninstall entry");
     if (!m_registrationKept.empty())
         add(m_registrationKept);
     return left;
+}
+
+std::vector<std::wstring> TalvoUninstallCore::keysNamingFolder() const
+{
+    std::vector<std::wstring> keys;
+    const std::wstring installDir = registrykey::stringValue(HKEY_CURRENT_USER, uninstallproduct::kProductKey,
+                                                             uninstallproduct::kInstallDirValue);
+    if (!installDir.empty() && samePlace(unquotedPath(installDir), m_path))
+        keys.push_back(uninstallproduct::kProductKey);
+    const std::wstring entry = uninstallEntry();
+    if (isProgramIn(registrykey::stringValue(HKEY_CURRENT_USER, entry, L"UninstallString"), m_path,
+                    uninstallproduct::kUninstallExe))
+        keys.push_back(entry);
+    return keys;
 }
 
 void TalvoUninstallCore::_cleanShortcuts()

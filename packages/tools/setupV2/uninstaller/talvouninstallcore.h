@@ -73,8 +73,13 @@ public:
     // Uninstall.exe, the product key and the uninstall entry that name it, and what removeRegistration had to
     // keep (a list for the log; empty when none is left).
     std::wstring remainsOfInstall() const;
+    // The keys of HKEY_CURRENT_USER still naming the install folder: the product key (its "InstallDir") and the
+    // uninstall entry (its "UninstallString" runs the folder's Uninstall.exe), by their paths below
+    // HKEY_CURRENT_USER. A key that is a registry link, or lies below one, names nothing of this install.
+    std::vector<std::wstring> keysNamingFolder() const;
 
     void _cleanRegistry();
+    static bool _isLinkAtOwnName(const std::wstring& path);
     void _cleanShortcuts();
 
     // Joins the check thread, then the delete thread.

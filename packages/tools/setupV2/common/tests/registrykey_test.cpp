@@ -1,8 +1,10 @@
 // Registry keys opened, made and deleted as themselves: a link is told by the key itself, never by a value it
 // holds, nothing is opened or made through one, and deleting it leaves what it leads to.
 #include "registrykey.h"
+#include "setuplog.h"
 
 #include "talvotest/registry.h"
+#include "talvotest/setuplog.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,16 @@ using talvotest::nativeKeyName;
 using talvotest::readKeyValues;
 using talvotest::setKeyString;
 using Values = std::map<std::wstring, std::wstring>;
+
+// This program's setup log, named before its first line.
+talvotest::SetupLogReader& testLog()
+{
+    static talvotest::SetupLogReader log = [] {
+        setupLogSetFileName(L"registrykey_test.log");
+        return talvotest::SetupLogReader(CSetupLog::instance().GetFolder() + L"registrykey_test.log");
+    }();
+    return log;
+}
 
 // Below the test's own HKEY_CURRENT_USER: an ordinary key, a link to it, a link to no key, and an ordinary key
 // holding the value a link holds (which any program can write into any key).
@@ -140,6 +152,52 @@ TEST_F(RegistryKeyTest, ALinkIsMadeAndDeletedAsItself)
         EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, path));
     }
     expectOtherUntouched();
+}
+
+// A value is read from the key itself: a key that is a link, or one below a link, reads as absent (what it leads
+// to is another program's key), logged once for each read; an ordinary key holding a link's value is read as the
+// key it is.
+TEST_F(RegistryKeyTest, AValueIsReadFromTheKeyItself)
+{
+    ASSERT_TRUE(setKeyString(HKEY_CURRENT_USER, L"Other\\App\\Deeper", L"Size", L"3"));
+    ASSERT_TRUE(setKeyString(HKEY_CURRENT_USER, L"Mine\\Fake", L"Mode", L"2"));
+    talvotest::SetupLogReader& log = testLog();
+    log.mark();
+    struct Row
+    {
+        const wchar_t* path;
+        const wchar_t* name;
+        const wchar_t* value;
+        const wchar_t* link; // the link logged, if any
+    } rows[] = {
+        {L"Mine\\Plain", L"Mode", L"1", nullptr},
+        {L"Mine\\Fake", L"Mode", L"2", nullptr},
+        {L"Mine\\Link", L"Prefs", L"", L"the key"},
+        {L"Mine\\Link\\Deeper", L"Size", L"", L"a key on its way"},
+        {L"Mine\\Dangling", L"Prefs", L"", L"the key"},
+        {L"Mine\\Missing", L"Mode", L"", nullptr},
+        {L"Mine\\Plain", L"Missing", L"", nullptr},
+    };
+    int links = 0;
+    for (const Row& row : rows)
+    {
+        EXPECT_EQ(registrykey::stringValue(HKEY_CURRENT_USER, row.path, row.name), row.value) << row.path;
+        if (!row.link)
+            continue;
+        ++links;
+        EXPECT_EQ(log.count(std::wstring(L"registrykey::stringValue, ") + row.name + L" of " + row.path +
+                            L" reads as absent: " + row.link + L" is a registry link."),
+                  1)
+            << row.path;
+    }
+    EXPECT_EQ(log.countStartingWith(L"registrykey::stringValue, "), links) << "nothing else is logged";
+    // An empty path reads the key the caller opened as itself.
+    HKEY key = nullptr;
+    bool link = true;
+    ASSERT_EQ(registrykey::openKeyAsItself(HKEY_CURRENT_USER, L"Mine\\Plain", KEY_READ, &key, &link), ERROR_SUCCESS);
+    EXPECT_EQ(registrykey::stringValue(key, L"", L"Mode"), L"1");
+    RegCloseKey(key);
+    expectOtherUntouched(1);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The setup core's rules that need no install: the install identification, the install folder, which
 // Launcher.xml entries may be removed, the favourites' form, the statistics request forms, and the registration
 // written past registry links (in a scratch HKEY_CURRENT_USER of the test's own).
+#include "installrecord.h"
 #include "statisticsrequest.h"
 #include "talvo_build_config.h"
+#include "talvosetupcontrol.h"
 #include "talvosetupcore.h"
 #include "talvosetupdecompressor.h"
 #include "testfolder.h"
@@ -244,6 +246,48 @@ TEST(TalvoSetupCore, TheRegistrationIsNeverWrittenThroughALink)
                 << row.link << L": the link stays as it was";
         if (row.targetRoot == HKEY_LOCAL_MACHINE)
             talvotest::deleteKeyTree(HKEY_LOCAL_MACHINE, machine);
+    }
+}
+
+// An earlier install is read from the product key itself: a link there, or on its way, to another program's key
+// naming a folder (its "InstallDir", its "RootPath") is no earlier install, and its folder not the one offered.
+TEST(TalvoSetupCore, AnEarlierInstallIsNeverReadThroughALink)
+{
+    const std::wstring product = L"Software\\kestrova\\talvo";
+    const std::wstring other = L"Software\\OtherVendorE";
+    const std::wstring earlier = L"C:\\Games\\Earlier";
+    struct Row
+    {
+        std::wstring link; // empty: the product key is an ordinary key
+        std::wstring target;
+        std::wstring holder; // the key naming the folder
+    } rows[] = {
+        {L"", L"", product},
+        {product, other + L"\\App", other + L"\\App"},
+        {L"Software\\kestrova", other, other + L"\\talvo"},
+    };
+    for (const Row& row : rows)
+    {
+        talvotest::ScratchUserKey user(L"setupearlier");
+        ASSERT_TRUE(user.ok());
+        for (const wchar_t* name : {L"InstallDir", L"RootPath"})
+            ASSERT_TRUE(talvotest::setKeyString(HKEY_CURRENT_USER, row.holder, name, earlier));
+        if (!row.link.empty())
+        {
+            ASSERT_TRUE(
+                talvotest::setKeyString(HKEY_CURRENT_USER, row.link.substr(0, row.link.rfind(L'\\')), L"", L""));
+            ASSERT_TRUE(talvotest::makeKeyLink(HKEY_CURRENT_USER, row.link,
+                                               talvotest::nativeKeyName(HKEY_CURRENT_USER, row.target)));
+        }
+        const bool found = row.link.empty();
+        EXPECT_EQ(InstallRecord::registeredFolder(), found ? earlier : L"") << row.link;
+        TalvoSetupControl control;
+        control._initSetupPath();
+        if (found)
+            EXPECT_EQ(control.setupPath(), earlier);
+        else
+            EXPECT_NE(control.setupPath().find(L"\\kestrova\\talvo"), std::wstring::npos)
+                << row.link << L": the default folder, not " << control.setupPath();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "setuppaths.h"
 #include "talvouninstallcontrol.h"
 #include "talvouninstallcore.h"
+#include "uninstallproduct.h"
 
 #include "setuplogreader.h"
 #include "testfolder.h"
@@ -329,6 +330,11 @@ TEST(UninstallOutcomeText, TellsWhatWasLeftAndWhere)
     const std::wstring above = std::wstring(appData) + L"\\kestrova\\talvo";
     const std::wstring own = modulePath().substr(0, modulePath().find_last_of(L'\\'));
     const std::wstring incomplete = L"卸载未完成，以下内容未能删除：\n";
+    // After a run whose files all went, the registry keys still naming the folder are what is left.
+    const std::wstring gone = folder.path() + L"\\gone";
+    const std::wstring product = L"HKEY_CURRENT_USER\\Software\\kestrova\\talvo";
+    const std::wstring entry = L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" +
+                               std::wstring(uninstallproduct::kRegisterName);
     using Guard = TalvoInstallFolderGuard;
     struct Case
     {
@@ -337,6 +343,7 @@ TEST(UninstallOutcomeText, TellsWhatWasLeftAndWhere)
         std::wstring folder;
         Guard::Verdict refusal;
         std::wstring text;
+        std::vector<std::wstring> keysLeft = {};
     } cases[] = {
         {"complete", UninstallSucceeded, one, Guard::Allowed, L""},
         {"refused", UninstallRefused, one, Guard::NotTheClient, refused + one},
@@ -354,9 +361,15 @@ TEST(UninstallOutcomeText, TellsWhatWasLeftAndWhere)
          L"未卸载：卸载程序正在此文件夹中运行，未做任何更改。\n" + fitted(own)},
         {"the reason carried, not asked again", UninstallRefused, one, Guard::FolderLink,
          L"未卸载：此文件夹是文件夹链接，未做任何更改。\n" + one},
+        {"the folder gone, the product key left", UninstallIncomplete, gone, Guard::Allowed, incomplete + product,
+         {product}},
+        {"the folder gone, both keys left", UninstallIncomplete, gone + L"\\", Guard::Allowed,
+         incomplete + product + L"\n" + fitted(entry), {product, entry}},
+        {"a key left beside the folder's entries", UninstallIncomplete, one, Guard::Allowed,
+         incomplete + one + L"\nnotes.txt\n" + product, {product}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TalvoUninstallControl::_outcomeText(c.outcome, c.folder, c.refusal), c.text) << c.what;
+        EXPECT_EQ(TalvoUninstallControl::_outcomeText(c.outcome, c.folder, c.refusal, c.keysLeft), c.text) << c.what;
 }
 
 } // namespace

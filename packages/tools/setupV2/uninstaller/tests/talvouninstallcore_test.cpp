@@ -1,8 +1,10 @@
 // The uninstaller's removal and restore of the registration, in a scratch HKEY_CURRENT_USER of the test's own:
 // nothing is deleted, saved or put back through a registry link, whoever placed it and whenever (before the
 // uninstall, or between the deletion and the restore of an incomplete run), and a key that stays counts as kept.
+#include "installrecord.h"
 #include "setuplogreader.h"
 #include "talvouninstallcore.h"
+#include "uninstallproduct.h"
 
 #include "talvotest/registry.h"
 #include "talvotest/scratch.h"
@@ -160,33 +162,65 @@ TEST_F(UninstallRegistryTest, NothingIsPutBackBelowAKeyMadeALinkMeanwhile)
     }
 }
 
-// The product key itself a link to another program's key that names the install folder: a complete run deletes
-// the link, an incomplete one puts the link back; the other key stays as it was, subkeys and all, throughout.
-TEST_F(UninstallRegistryTest, AProductKeyThatIsALinkGoesAsTheLink)
+// A link at the product key, on its way or at the uninstall entry, leading to another program's key that names the
+// install folder (its "InstallDir", its "UninstallString"), is none of this install's registration: neither the
+// registered folder nor what is left of the install is read through it, and the other key stays as it was, subkeys
+// and all, throughout. A link at the product key's or the entry's own name holds this product's name: the removal
+// deletes it as the link it is and a restore puts it back as one; a link on the way is not this product's and stays.
+TEST_F(UninstallRegistryTest, ALinkIsNoRegistrationOfTheInstall)
 {
-    const std::wstring other = L"Software\\OtherVendorP\\App";
-    ASSERT_TRUE(setKeyString(HKEY_CURRENT_USER, other, L"InstallDir", m_folder.path() + L"\\"));
-    ASSERT_TRUE(setKeyString(HKEY_CURRENT_USER, other + L"\\Sub", L"Size", L"3"));
-    talvotest::deleteKeyTree(HKEY_CURRENT_USER, kProductKey);
-    ASSERT_TRUE(makeKeyLink(HKEY_CURRENT_USER, kProductKey, nativeKeyName(HKEY_CURRENT_USER, other)));
-    auto expectOtherAsItWas = [&](const char* when) {
-        EXPECT_EQ(valuesOf(HKEY_CURRENT_USER, other), (Values{{L"InstallDir", m_folder.path() + L"\\"}})) << when;
-        EXPECT_EQ(valuesOf(HKEY_CURRENT_USER, other + L"\\Sub"), (Values{{L"Size", L"3"}})) << when;
+    const std::wstring entry = std::wstring(uninstallproduct::kUninstallKey) + L"\\" + uninstallproduct::kRegisterName;
+    const std::wstring other = L"Software\\OtherVendorP";
+    struct Row
+    {
+        std::wstring link;
+        std::wstring target;
+        std::wstring holder; // the key below the target that names the folder
+        const wchar_t* name;
+        std::wstring value;
+        bool ownName; // the link stands at the key's own name
+    } rows[] = {
+        {kProductKey, other + L"\\App", other + L"\\App", L"InstallDir", m_folder.path() + L"\\", true},
+        {L"Software\\kestrova", other, other + L"\\talvo", L"InstallDir", m_folder.path() + L"\\", false},
+        {entry, other + L"\\Entry", other + L"\\Entry", L"UninstallString", m_folder.path() + L"\\Uninstall.exe",
+         true},
     };
+    for (const Row& row : rows)
+    {
+        talvotest::deleteKeyTree(HKEY_CURRENT_USER, L"Software\\kestrova");
+        talvotest::deleteKeyTree(HKEY_CURRENT_USER, entry);
+        talvotest::deleteKeyTree(HKEY_CURRENT_USER, other);
+        ASSERT_TRUE(setKeyString(HKEY_CURRENT_USER, row.holder, row.name, row.value));
+        ASSERT_TRUE(setKeyString(HKEY_CURRENT_USER, row.target + L"\\Sub", L"Size", L"3"));
+        ASSERT_TRUE(setKeyString(HKEY_CURRENT_USER, row.link.substr(0, row.link.rfind(L'\\')), L"", L""));
+        ASSERT_TRUE(makeKeyLink(HKEY_CURRENT_USER, row.link, nativeKeyName(HKEY_CURRENT_USER, row.target)));
+        auto expectOtherAsItWas = [&](const char* when, bool linkThere) {
+            EXPECT_EQ(valuesOf(HKEY_CURRENT_USER, row.holder), (Values{{row.name, row.value}})) << row.link << when;
+            EXPECT_EQ(valuesOf(HKEY_CURRENT_USER, row.target + L"\\Sub"), (Values{{L"Size", L"3"}}))
+                << row.link << when;
+            if (linkThere)
+                EXPECT_EQ(nativeKeyName(HKEY_CURRENT_USER, row.link), nativeKeyName(HKEY_CURRENT_USER, row.target))
+                    << row.link << when << ": the link is there, leading where it led";
+            else
+                EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, row.link)) << row.link << when << ": the link is gone";
+        };
 
-    m_core.removeRegistration();
-    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kProductKey)) << "the link is gone";
-    expectOtherAsItWas("after the deletion");
-    m_core.restoreRegistration();
-    expectOtherAsItWas("after the restore");
-    EXPECT_EQ(nativeKeyName(HKEY_CURRENT_USER, kProductKey), nativeKeyName(HKEY_CURRENT_USER, other))
-        << "the link is back, leading where it led";
-
-    TalvoUninstallCore complete(nullptr);
-    complete.setPath(m_folder.path());
-    complete.removeRegistration();
-    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kProductKey)) << "the link is gone";
-    expectOtherAsItWas("after a complete run");
+        TalvoUninstallCore core(nullptr);
+        core.setPath(m_folder.path());
+        EXPECT_EQ(InstallRecord::registeredFolder(), L"") << row.link;
+        EXPECT_EQ(core.remainsOfInstall(), L"") << row.link;
+        core.removeRegistration();
+        EXPECT_EQ(core.registrationKept(), L"") << row.link;
+        expectOtherAsItWas(": after the removal", !row.ownName);
+        core.restoreRegistration();
+        expectOtherAsItWas(": after the restore", true);
+        // A complete run: the link at the own name stays gone.
+        TalvoUninstallCore complete(nullptr);
+        complete.setPath(m_folder.path());
+        complete.removeRegistration();
+        expectOtherAsItWas(": after a complete run", !row.ownName);
+    }
+    talvotest::deleteKeyTree(HKEY_CURRENT_USER, other);
 }
 
 // A key below the product key that may be read but not deleted: the rest goes, and the product key counts as
