@@ -5,6 +5,7 @@
 #include "pagefile.h"
 #include "pump.h"
 #include "include/cef_app.h"
+#include "include/cef_task.h"
 #include "include/cef_testing.h"
 
 #include <gtest/gtest.h>
@@ -283,6 +284,9 @@ TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
     // A page that changes its cursor and title once a turn, turn after turn, wakes the UI thread once for all of
     // them: while the UI thread runs nothing (it is busy), the newest of each waits and the older ones go. The
     // page's last turn tells the test off the UI thread (the extension's native function) that its turns ran.
+    // That turn's own state leaves the renderer side only at the turn's end, after the call; the UI thread stays
+    // busy until a task posted to the renderer thread behind it has run, or else it could take the turn before's
+    // state first whenever the renderer thread is held up in between.
     const size_t told = r.snapshot().size();
     const size_t wakes = CefTestPageStateWakes();
     client->browser->GetMainFrame()->ExecuteJavaScript(
@@ -292,6 +296,14 @@ TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
         "", 1);
     ASSERT_EQ(WaitForSingleObject(app->native->turnsDone, talvotest::safetyNetMs()), WAIT_OBJECT_0)
         << "the page's 200 turns did not run";
+    {
+        HANDLE behind = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ASSERT_TRUE(CefPostTask(TID_RENDERER, CefCreateClosureTask([behind] { SetEvent(behind); })));
+        // Left open when the wait fails: the task may still set it.
+        ASSERT_EQ(WaitForSingleObject(behind, talvotest::safetyNetMs()), WAIT_OBJECT_0)
+            << "the page's last turn did not end";
+        CloseHandle(behind);
+    }
     ASSERT_TRUE(pumpUntil([&] { return r.has("Title turns done"); }, "the page's last turn's title")) << r.text();
     CefTestFlushThread(TID_UI);
     const std::vector<std::string> all = r.snapshot();
