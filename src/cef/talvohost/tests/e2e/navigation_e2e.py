@@ -127,16 +127,21 @@ class Navigation(talvotest.TestCase):
         }
         texts = {
             "SAME": "@BASE@/same", "R302": "@BASE@/r302", "R307": "@BASE@/r307", "RFILE": "@BASE@/rfile",
-            "OWN": client_json("own", "0 /own.html"),
+            "OWN": client_json("own", "0 /own.html"), "OWN_URL": "@BASE@/own.html",
+            "FOREIGN": "http://localhost:@PORT@/try.html",
         }
         script = """start ${TALVOHOST} ${MODE}
 connect 5
 newtask 5 url=${SAME} param="0|0|320|240"
 expect 5 113 text ${OWN}
+# each page's load has ended before the next navigation, which would cut it short
+wait-journal "LoadEnd browser=1 status=200 url=${OWN_URL}"
 cef navigate first ${R302}
 wait-journal "TitleChange browser=1 title=tried?302:"
+wait-journal "LoadEnd browser=1 status=200 url=${FOREIGN}?302"
 cef navigate first ${R307}
 wait-journal "TitleChange browser=1 title=tried?307:"
+wait-journal "LoadEnd browser=1 status=200 url=${FOREIGN}?307"
 cef navigate first ${RFILE}
 wait-journal "LoadError browser=1 code="
 expect-none 5 113
@@ -173,6 +178,7 @@ connect 5
 newtask 5 url=${FILE_A} param="0|0|320|240"
 expect 5 113 text ${FILE_B_REACHED}
 wait-journal "NavigationBlocked browser=1 url="
+wait-journal "LoadEnd browser=1 status=200 url=${WEB}"
 cef navigate first ${DONE}
 wait-journal "LoadEnd browser=1 status=200 url=${DONE}"
 expect-none 5 113
