@@ -30,19 +30,8 @@ std::string folderIdentity(const Place& folder)
 {
     if (!isRealFolder(folder))
         return std::string();
-    HANDLE handle = CreateFileW(folder.name().c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return std::string();
-    BY_HANDLE_FILE_INFORMATION info = {};
-    const bool ok = GetFileInformationByHandle(handle, &info) != FALSE;
-    CloseHandle(handle);
-    if (!ok)
-        return std::string();
-    char text[32] = {};
-    snprintf(text, sizeof(text), "%08lx-%08lx%08lx", info.dwVolumeSerialNumber, info.nFileIndexHigh,
-             info.nFileIndexLow);
-    return text;
+    const std::wstring identity = entryIdentity(folder.name());
+    return std::string(identity.begin(), identity.end()); // hexadecimal digits and a dash
 }
 
 // Whether a folder holds entries of the installer journal's names and nothing else. An empty folder does not: it

@@ -30,24 +30,6 @@ bool besideFolder(const std::wstring& path, const std::wstring& installFolder)
     const std::wstring above = folderOf(installFolder);
     return !above.empty() && above.size() < installFolder.size() && samePlace(folderOf(path), above);
 }
-
-// The file `path` is, as itself (a link is not followed): its volume and file index; empty when it cannot be
-// opened.
-std::wstring fileIdentity(const std::wstring& path)
-{
-    HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return std::wstring();
-    BY_HANDLE_FILE_INFORMATION info = {};
-    const bool ok = GetFileInformationByHandle(file, &info) != FALSE;
-    CloseHandle(file);
-    if (!ok)
-        return std::wstring();
-    wchar_t text[32] = {};
-    swprintf(text, 32, L"%08lx-%08lx%08lx", info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow);
-    return text;
-}
 } // namespace
 
 bool isMovedAsideName(const std::wstring& path)
@@ -75,7 +57,7 @@ bool noteMovedAside(const std::wstring& copyFolder, const std::wstring& installF
         return false;
     // The install folder, a line feed, the moved-aside program, a line feed, the file it is (its volume and index):
     // a file of that name beside the folder later is that program only while it is that very file.
-    const std::wstring text = installFolder + L'\n' + aside + L'\n' + fileIdentity(aside);
+    const std::wstring text = installFolder + L'\n' + aside + L'\n' + entryIdentity(aside);
     DWORD written = 0;
     const DWORD size = DWORD(text.size() * sizeof(wchar_t));
     const bool ok = WriteFile(file, text.data(), size, &written, nullptr) && written == size;
@@ -135,7 +117,7 @@ void removeMovedAside(const std::wstring& copiesRoot)
         // Only the very file the note was written for: a look-alike of that name beside the folder (another
         // install's, the user's) is not it, whatever folder the note names.
         const bool listed = entryListed(aside);
-        if (listed && (identity.empty() || fileIdentity(aside) != identity))
+        if (listed && (identity.empty() || entryIdentity(aside) != identity))
         {
             setupLog(L"removeMovedAside, %ls stays: it is not the file the note %ls was written for.",
                      visibleText(aside).c_str(), note.c_str());

@@ -2,6 +2,7 @@
 
 #include "placename.h"
 
+#include <cwchar>
 #include <vector>
 
 namespace
@@ -97,6 +98,22 @@ bool isRealFolder(const Place& path, const Place& within)
 bool isRealFolder(const std::wstring& path, const std::wstring& within)
 {
     return isRealFolder(Place(path), within.empty() ? Place() : Place(within));
+}
+
+std::wstring entryIdentity(const std::wstring& path)
+{
+    HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::wstring();
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const bool ok = GetFileInformationByHandle(handle, &info) != FALSE;
+    CloseHandle(handle);
+    if (!ok)
+        return std::wstring();
+    wchar_t text[32] = {};
+    swprintf(text, 32, L"%08lx-%08lx%08lx", info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow);
+    return text;
 }
 
 RemoveResult removeEntry(const std::wstring& path, const std::wstring& within, DWORD* error, bool evenReadOnly)

@@ -33,6 +33,9 @@ bool isEntryItself(const std::wstring& path, const std::wstring& within = std::w
 // An existing folder that is not a link: its attributes, read without a trailing separator, have no reparse
 // point, and it resolves to itself below `within`.
 bool isRealFolder(const std::wstring& path, const std::wstring& within = std::wstring());
+// What tells an entry from another made later under the same name: its volume and its file index, as text,
+// read from the entry opened as itself (a link is not followed). Empty when it cannot be opened.
+std::wstring entryIdentity(const std::wstring& path);
 
 enum class RemoveResult
 {
