@@ -82,6 +82,8 @@ TEST(NoFollow, AnEntryOutsideItsBaseIsNeverActedOn)
     for (const std::wstring& path : outside)
     {
         SCOPED_TRACE(path);
+        // What a faulty build once moved there stays beside the scratch folders, whose names come again.
+        removeTree(path + L".moved");
         ASSERT_TRUE(isEntryItself(path)) << "a plain entry, itself without a base";
         EXPECT_FALSE(isEntryItself(path, base));
         EXPECT_FALSE(isRealFolder(path, base));
