@@ -3,7 +3,8 @@
 #
 #   wine-env.sh prefix              make sure the template prefix exists; print its path
 #   wine-env.sh display             make sure an Xvfb of ours runs; print its DISPLAY
-#   wine-env.sh clone DEST          copy the template prefix to DEST (system files hard-linked; registry and users copied)
+#   wine-env.sh clone DEST          copy the template prefix, as it was made, to DEST (system files hard-linked;
+#                                   registry and users copied)
 #   wine-env.sh env                 print the exports that run programs in the template prefix and display
 #   wine-env.sh kill PREFIX         end the wineserver of one prefix (and every program running in it)
 #   wine-env.sh begin RUNNER        note that the test run of process RUNNER (a CTest) uses this root
@@ -19,6 +20,12 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 root="${TALVO_WINE_ROOT:-$top/build/wine}"
 mkdir -p "$root"
 template="$root/prefix"
+# The template as it was made, before any program ran in it: what clones are copied from. The unit tests run in the
+# template itself, on its own server, which saves the registry now and then (into a file reg<pid><n>.tmp renamed over
+# a registry file, or in place where that file has another link) while the tests make and remove files in its
+# folders: a copy of the running template could fail on a file gone meanwhile, take a registry file half written,
+# or carry a unit test's scratch keys into an end-to-end test's prefix. Nothing runs in this copy, nor writes it.
+made="$root/prefix-made"
 
 export WINEDEBUG="${WINEDEBUG:--all}"
 arch=$("$top/tools/detect-arch.sh")
@@ -40,10 +47,38 @@ unlock() { flock -u 9; exec 9>&-; }
 # The command line of the script's caller, for the logs that say who stopped or ended a server.
 caller() { tr '\0' ' ' < "/proc/$PPID/cmdline" 2>/dev/null || true; }
 
+# Copies prefix $1 to the new folder $2: the registry and the users' folders (which programs write in place: a
+# registry file with another link is rewritten in place by its server) are real copies, everything else is hard-linked.
+copy_prefix() {
+    mkdir -p "$2/drive_c"
+    find "$1" -mindepth 1 -maxdepth 1 ! -name drive_c ! -name '*.reg' ! -name '.*' -exec cp -al -t "$2/" {} +
+    find "$1/drive_c" -mindepth 1 -maxdepth 1 ! -name users -exec cp -al -t "$2/drive_c/" {} +
+    cp -a -t "$2/" "$1"/*.reg "$1/.update-timestamp"
+    cp -a "$1/drive_c/users" "$2/drive_c/"
+}
+
 make_template() {
-    [ -f "$template/.ready" ] && return 0
+    [ -f "$made/.ready" ] && return 0
     lock
-    [ -f "$template/.ready" ] && { unlock; return 0; }
+    [ -f "$made/.ready" ] && { unlock; return 0; }
+    if [ -f "$template/.ready" ]; then
+        # A template made before clones were taken from a copy of it as made: its server (when one runs) ends
+        # first, so that its registry is saved whole and nothing writes it while it is copied.
+        echo "$(date '+%F %T') kill $template by process $PPID to copy it: $(caller)" >> "$root/kills.log"
+        WINEPREFIX="$template" "$WINESERVER" -k 2>/dev/null || true
+        WINEPREFIX="$template" timeout 60 "$WINESERVER" -w 2>/dev/null || true
+    else
+        make_new_template
+    fi
+    rm -rf "$made"
+    copy_prefix "$template" "$made"
+    # The users' Temp folders come empty, as before any program ran.
+    find "$made/drive_c/users" -path '*/Temp/*' -prune -exec rm -rf {} +
+    touch "$made/.ready"
+    unlock
+}
+
+make_new_template() {
     rm -rf "$template"
     # No Mono or Gecko prompts: the programs need neither.
     WINEPREFIX="$template" WINEDLLOVERRIDES="mscoree,mshtml=" "$WINELOADER" wineboot -i >/dev/null 2>&1 9>&- || true
@@ -80,7 +115,6 @@ REG
         rm "$link" && mkdir -p "$link"
     done
     touch "$template/.ready"
-    unlock
 }
 
 start_display() {
@@ -197,20 +231,8 @@ env)
 display) start_display ;;
 clone)
     make_template
-    dest="$2"; rm -rf "$dest"; mkdir -p "$dest/drive_c"
-    # System files are hard-linked. Files a program may write in place (registry, the users' folders with
-    # their logs) are real copies, so that nothing a clone writes reaches the template or another clone.
-    # The users' Temp folders come empty: programs running in the template write and remove files there
-    # while a clone is made, and a file gone halfway through the copy failed the clone.
-    find "$template" -mindepth 1 -maxdepth 1 ! -name drive_c ! -name .env-lock ! -name .keeper-err \
-        -exec cp -al -t "$dest/" {} +
-    find "$template/drive_c" -mindepth 1 -maxdepth 1 ! -name users -exec cp -al -t "$dest/drive_c/" {} +
-    # Programs running in the template also write their logs under the users' folders as they are copied:
-    # tar then says "file changed as we read it" and ends with status 1, which is no failure of the clone.
-    { tar -C "$template/drive_c" --exclude='users/*/Temp/*' --ignore-failed-read --warning=no-file-changed \
-          -cf - users || [ $? -eq 1 ]; } | tar -C "$dest/drive_c" -xf -
-    for f in "$dest"/*.reg; do cp --remove-destination "$template/$(basename "$f")" "$f"; done
-    rm -f "$dest/.ready"
+    dest="$2"; rm -rf "$dest"
+    copy_prefix "$made" "$dest"
     echo "$dest" ;;
 kill)
     [ -f "$2/system.reg" ] || { echo "wine-env: $2 is not a Wine prefix" >&2; exit 2; }

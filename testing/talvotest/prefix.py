@@ -14,26 +14,6 @@ import urllib.parse
 from . import hangreport, setuplog, shelllink
 
 
-def _not_cloned(folder, names):
-    """What a clone's users' folders leave out of the template's: the setup folders (a fresh machine has none), and
-    the Temp folders' contents, which programs running in the template (the unit tests) make and remove while the
-    clone is copied."""
-    if os.path.basename(folder) == "Roaming":
-        return ["kestrova"]
-    if os.path.basename(folder) == "Temp":
-        return names
-    return []
-
-
-def _copy_if_there(source, destination):
-    """Copies a file of the template's users' folders, unless a program running in the template removed it meanwhile
-    (its log rotated, say): such a file was never the clone's to have."""
-    try:
-        return shutil.copy2(source, destination)
-    except FileNotFoundError:
-        return destination
-
-
 class Prefix:
     """A fresh clone of the template prefix whose shell folders are real folders of its own (the template links
     Desktop, Documents, ... to the host's home folder, which tests must never write to)."""
@@ -62,19 +42,10 @@ class Prefix:
         os.makedirs(self.work)
         subprocess.run([os.path.join(self.source, "tools", "wine-env.sh"), "clone", self.path], check=True,
                        stdout=subprocess.DEVNULL)
-        # The clone hard-links the template's files: the users' folders are copied instead, so that what a test
-        # writes there (logs, shortcuts, setup folders) is its own, and the setup folders start empty as on a
-        # fresh machine.
-        users = os.path.join(self.path, "drive_c", "users")
-        template = os.path.join(self.root, "prefix", "drive_c", "users")
-        shutil.rmtree(users)
-        shutil.copytree(template, users, symlinks=True, ignore=_not_cloned, copy_function=_copy_if_there)
-        for user in glob.glob(os.path.join(users, "*")):
-            for entry in os.listdir(user):
-                full = os.path.join(user, entry)
-                if os.path.islink(full):
-                    os.unlink(full)
-                    os.makedirs(full)
+        # The setup folders start empty, as on a fresh machine: a template made by an earlier tools/wine-env.sh was
+        # copied as the unit tests running in it had left it.
+        for user in glob.glob(os.path.join(self.path, "drive_c", "users", "*")):
+            shutil.rmtree(os.path.join(user, "AppData", "Roaming", "kestrova"), ignore_errors=True)
 
     # ---- paths ----
     def host(self, windows_path):
