@@ -1,97 +1,65 @@
 #include "talvotest/registry.h"
 
+#include "registrykey.h"
+
 #include <sddl.h>
 
-#include <vector>
 
 namespace talvotest
 {
 namespace
 {
 
-using NtQueryKeyFunction = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
-using NtDeleteKeyFunction = LONG(WINAPI*)(HANDLE);
-
-template <typename Function> Function ntdll(const char* name)
-{
-    return reinterpret_cast<Function>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), name)));
-}
-
-std::wstring nameOf(HKEY key)
-{
-    static const auto ntQueryKey = ntdll<NtQueryKeyFunction>("NtQueryKey");
-    std::vector<ULONG> buffer(1024);
-    ULONG size = 0;
-    if (!ntQueryKey || ntQueryKey(key, 3 /* KeyNameInformation */, buffer.data(), ULONG(buffer.size() * 4), &size))
-        return std::wstring();
-    return std::wstring(reinterpret_cast<const wchar_t*>(&buffer[1]), buffer[0] / sizeof(wchar_t));
-}
-
-// Opens `path` as itself (each key on the way resolved as the system does: a test's own keys are ordinary).
-HKEY openItself(HKEY root, const std::wstring& path, REGSAM access)
+// The key `path` below `root` opened as itself, every key on its way resolved as the system does (a test's own
+// keys are ordinary); a link is opened as the link.
+registrykey::Key openItself(HKEY root, const std::wstring& path, REGSAM access)
 {
     const size_t cut = path.rfind(L'\\');
-    HKEY parent = root;
-    if (cut != std::wstring::npos &&
-        RegOpenKeyExW(root, path.substr(0, cut).c_str(), 0, KEY_READ, &parent) != ERROR_SUCCESS)
-        return nullptr;
-    HKEY key = nullptr;
-    const std::wstring name = cut == std::wstring::npos ? path : path.substr(cut + 1);
-    if (RegOpenKeyExW(parent, name.c_str(), REG_OPTION_OPEN_LINK, access, &key) != ERROR_SUCCESS)
-        key = nullptr;
-    if (parent != root)
-        RegCloseKey(parent);
-    return key;
-}
-
-bool isLink(HKEY parent, const std::wstring& name, HKEY key)
-{
-    HKEY resolved = nullptr;
-    if (RegOpenKeyExW(parent, name.c_str(), 0, 0, &resolved) != ERROR_SUCCESS)
-        return true;
-    const bool link = nameOf(resolved) != nameOf(key);
-    RegCloseKey(resolved);
-    return link;
+    registrykey::Key parent;
+    if (registrykey::openKey(root, cut == std::wstring::npos ? std::wstring() : path.substr(0, cut), 0, KEY_READ,
+                             &parent) != ERROR_SUCCESS)
+        return registrykey::Key();
+    return std::move(
+        registrykey::openKeyAsItself(parent.get(), cut == std::wstring::npos ? path : path.substr(cut + 1), access)
+            .key);
 }
 
 void deleteBelow(HKEY parent, const std::wstring& name)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(parent, name.c_str(), REG_OPTION_OPEN_LINK, KEY_READ | DELETE | WRITE_DAC, &key) !=
-        ERROR_SUCCESS)
-        return;
     // An access list a test left (no deleting) goes first.
-    PSECURITY_DESCRIPTOR open = nullptr;
-    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;KA;;;WD)", SDDL_REVISION_1, &open, nullptr))
     {
-        RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, open);
-        LocalFree(open);
+        const registrykey::Key key = openItself(parent, name, KEY_READ | WRITE_DAC);
+        if (!key.valid())
+            return;
+        PSECURITY_DESCRIPTOR open = nullptr;
+        if (ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;KA;;;WD)", SDDL_REVISION_1, &open, nullptr))
+        {
+            RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, open);
+            LocalFree(open);
+        }
     }
-    RegCloseKey(key);
-    if (RegOpenKeyExW(parent, name.c_str(), REG_OPTION_OPEN_LINK, KEY_READ | DELETE, &key) != ERROR_SUCCESS)
+    // Told by the setup programs' own rule: nothing below a link (or a key that cannot be told from one) is walked.
+    const registrykey::Opened key = registrykey::openKeyAsItself(parent, name, KEY_READ | DELETE);
+    if (!key.ok())
         return;
-    if (!isLink(parent, name, key))
+    if (!key.link)
     {
         wchar_t sub[256];
         for (;;)
         {
             DWORD length = 256;
-            if (RegEnumKeyExW(key, 0, sub, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            if (RegEnumKeyExW(key.key.get(), 0, sub, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
                 break;
             const std::wstring before(sub, length);
-            deleteBelow(key, before);
+            deleteBelow(key.key.get(), before);
             length = 256;
             // A subkey that could not go ends the loop instead of repeating it.
-            if (RegEnumKeyExW(key, 0, sub, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+            if (RegEnumKeyExW(key.key.get(), 0, sub, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
                 std::wstring(sub, length) == before)
                 break;
         }
     }
-    static const auto ntDeleteKey = ntdll<NtDeleteKeyFunction>("NtDeleteKey");
-    if (ntDeleteKey)
-        ntDeleteKey(key);
-    RegCloseKey(key);
+    registrykey::deleteOpenKey(key.key.get());
 }
 
 } // namespace
@@ -99,8 +67,8 @@ void deleteBelow(HKEY parent, const std::wstring& name)
 bool readKeyValues(HKEY root, const std::wstring& path, std::map<std::wstring, std::wstring>* values)
 {
     values->clear();
-    HKEY key = openItself(root, path, KEY_READ);
-    if (!key)
+    const registrykey::Key key = openItself(root, path, KEY_READ);
+    if (!key.valid())
         return false;
     for (DWORD index = 0;; ++index)
     {
@@ -108,22 +76,18 @@ bool readKeyValues(HKEY root, const std::wstring& path, std::map<std::wstring, s
         DWORD nameLength = 256, type = 0;
         BYTE data[4096];
         DWORD size = sizeof(data) - sizeof(wchar_t);
-        if (RegEnumValueW(key, index, name, &nameLength, nullptr, &type, data, &size) != ERROR_SUCCESS)
+        if (RegEnumValueW(key.get(), index, name, &nameLength, nullptr, &type, data, &size) != ERROR_SUCCESS)
             break;
         (*values)[std::wstring(name, nameLength)] =
             type == REG_SZ ? std::wstring(reinterpret_cast<const wchar_t*>(data), wcsnlen(reinterpret_cast<const wchar_t*>(data), size / 2))
                            : L"<type " + std::to_wstring(type) + L">";
     }
-    RegCloseKey(key);
     return true;
 }
 
 bool keyExists(HKEY root, const std::wstring& path)
 {
-    HKEY key = openItself(root, path, KEY_QUERY_VALUE);
-    if (key)
-        RegCloseKey(key);
-    return key != nullptr;
+    return openItself(root, path, KEY_QUERY_VALUE).valid();
 }
 
 bool setKeyString(HKEY root, const std::wstring& path, const std::wstring& name, const std::wstring& value)
@@ -139,12 +103,10 @@ bool setKeyString(HKEY root, const std::wstring& path, const std::wstring& name,
 
 std::wstring nativeKeyName(HKEY root, const std::wstring& path)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    registrykey::Key key;
+    if (registrykey::openKey(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return std::wstring();
-    const std::wstring name = nameOf(key);
-    RegCloseKey(key);
-    return name;
+    return registrykey::keyName(key.get());
 }
 
 bool makeKeyLink(HKEY root, const std::wstring& path, const std::wstring& target)
@@ -164,30 +126,26 @@ bool makeKeyLink(HKEY root, const std::wstring& path, const std::wstring& target
 
 bool setKeyAccess(HKEY root, const std::wstring& path, const wchar_t* sddl)
 {
-    HKEY key = openItself(root, path, WRITE_DAC);
-    if (!key)
+    const registrykey::Key key = openItself(root, path, WRITE_DAC);
+    if (!key.valid())
         return false;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     bool set = ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr);
     if (set)
     {
-        set = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
+        set = RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
         LocalFree(descriptor);
     }
-    RegCloseKey(key);
     return set;
 }
 
 void deleteKeyTree(HKEY root, const std::wstring& path)
 {
     const size_t cut = path.rfind(L'\\');
-    HKEY parent = root;
-    if (cut != std::wstring::npos &&
-        RegOpenKeyExW(root, path.substr(0, cut).c_str(), 0, KEY_READ, &parent) != ERROR_SUCCESS)
-        return;
-    deleteBelow(parent, cut == std::wstring::npos ? path : path.substr(cut + 1));
-    if (parent != root)
-        RegCloseKey(parent);
+    registrykey::Key parent;
+    if (registrykey::openKey(root, cut == std::wstring::npos ? std::wstring() : path.substr(0, cut), 0, KEY_READ,
+                             &parent) == ERROR_SUCCESS)
+        deleteBelow(parent.get(), cut == std::wstring::npos ? path : path.substr(cut + 1));
 }
 
 ScratchUserKey::ScratchUserKey(const std::wstring& tag)

@@ -1,6 +1,6 @@
 #include "registrykey.h"
 
-#include "setuplog.h"
+#include <winternl.h>
 
 #include <vector>
 
@@ -10,9 +10,13 @@ namespace
 {
 
 using NtQueryKeyFunction = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+using NtQueryObjectFunction = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+using NtCreateKeyFunction = LONG(WINAPI*)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*, ULONG, UNICODE_STRING*, ULONG,
+                                          ULONG*);
 using NtDeleteKeyFunction = LONG(WINAPI*)(HANDLE);
 using ErrorOfStatusFunction = ULONG(WINAPI*)(LONG);
 constexpr int kKeyNameInformation = 3;
+constexpr int kObjectBasicInformation = 0;
 
 template <typename Function> Function ntdll(const char* name)
 {
@@ -28,30 +32,46 @@ LSTATUS errorOf(LONG status)
     return errorOfStatus ? LSTATUS(errorOfStatus(status)) : ERROR_GEN_FAILURE;
 }
 
-// The full name of the key a handle is open on, in the registry's own namespace (\REGISTRY\...).
-LSTATUS keyName(HKEY key, std::wstring* name)
+// Whether the handle was granted all of `access`; false when that cannot be read.
+bool granted(HANDLE handle, ACCESS_MASK access)
 {
-    static const auto ntQueryKey = ntdll<NtQueryKeyFunction>("NtQueryKey");
-    if (!ntQueryKey)
+    static const auto ntQueryObject = ntdll<NtQueryObjectFunction>("NtQueryObject");
+    PUBLIC_OBJECT_BASIC_INFORMATION basic = {};
+    ULONG size = 0;
+    return ntQueryObject && ntQueryObject(handle, kObjectBasicInformation, &basic, sizeof(basic), &size) == 0 &&
+           (basic.GrantedAccess & access) == access;
+}
+
+bool sameName(const std::wstring& a, const std::wstring& b)
+{
+    return a.size() == b.size() &&
+           CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Makes the key `name` below `parent`, or opens it where it exists, as itself either way (OBJ_OPENLINK): a link
+// at that name is opened as the link, never followed to make or open the key it leads to.
+LSTATUS makeAsItself(HKEY parent, const std::wstring& name, DWORD options, REGSAM access, HKEY* key, bool* made)
+{
+    static const auto ntCreateKey = ntdll<NtCreateKeyFunction>("NtCreateKey");
+    if (!ntCreateKey)
         return ERROR_CALL_NOT_IMPLEMENTED;
-    std::vector<ULONG> buffer(256);
-    for (;;)
+    if (name.empty() || name.size() > 255)
+        return ERROR_INVALID_PARAMETER;
+    UNICODE_STRING text;
+    text.Buffer = const_cast<wchar_t*>(name.c_str());
+    text.Length = USHORT(name.size() * sizeof(wchar_t));
+    text.MaximumLength = text.Length;
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE | OBJ_OPENLINK, parent, nullptr);
+    HANDLE handle = nullptr;
+    ULONG disposition = 0;
+    const LSTATUS status = errorOf(ntCreateKey(&handle, access, &attributes, 0, nullptr, options, &disposition));
+    if (status == ERROR_SUCCESS)
     {
-        ULONG size = 0;
-        const LONG status = ntQueryKey(key, kKeyNameInformation, buffer.data(),
-                                       ULONG(buffer.size() * sizeof(ULONG)), &size);
-        if (status == 0)
-        {
-            // KEY_NAME_INFORMATION: the name's length in bytes, then the name.
-            name->assign(reinterpret_cast<const wchar_t*>(&buffer[1]), buffer[0] / sizeof(wchar_t));
-            return ERROR_SUCCESS;
-        }
-        const LSTATUS error = errorOf(status);
-        if ((error != ERROR_MORE_DATA && error != ERROR_INSUFFICIENT_BUFFER) ||
-            size <= buffer.size() * sizeof(ULONG))
-            return error;
-        buffer.resize(size / sizeof(ULONG) + 1);
+        *key = static_cast<HKEY>(handle);
+        *made = disposition == REG_CREATED_NEW_KEY;
     }
+    return status;
 }
 
 // The names of `path`, which must not be empty or hold an empty name.
@@ -72,90 +92,123 @@ bool splitPath(const std::wstring& path, std::vector<std::wstring>* names)
 
 // Walks `path` below `root` key by key, each as itself relative to its parent's handle, made where missing when
 // `create`; see openKeyAsItself and createKeyAsItself.
-LSTATUS walk(HKEY root, const std::wstring& path, bool create, DWORD options, REGSAM access, HKEY* opened,
-             bool* link, DWORD* made)
+Opened walk(HKEY root, const std::wstring& path, bool create, DWORD options, REGSAM access)
 {
-    *opened = nullptr;
-    *link = false;
+    Opened result;
     std::vector<std::wstring> names;
     if (!splitPath(path, &names))
-        return ERROR_INVALID_PARAMETER;
-    HKEY parent = root;
-    for (size_t at = 0; at < names.size(); ++at)
+        return result;
+    // A handle of the root's own: the first key is told against the root's name, which a predefined key (such as
+    // HKEY_CURRENT_USER) gives no name for, and the native call that makes a key takes no predefined key.
+    Key parent;
+    result.status = openKey(root, std::wstring(), 0, KEY_QUERY_VALUE | (create ? KEY_CREATE_SUB_KEY : 0), &parent);
+    for (size_t at = 0; result.ok() && at < names.size(); ++at)
     {
         const bool last = at + 1 == names.size();
-        const REGSAM want = last ? access : KEY_READ | KEY_CREATE_SUB_KEY;
-        HKEY key = nullptr;
-        DWORD disposition = REG_OPENED_EXISTING_KEY;
-        LSTATUS status =
-            create ? RegCreateKeyExW(parent, names[at].c_str(), 0, nullptr,
-                                     REG_OPTION_OPEN_LINK | (last ? options : 0), want, nullptr, &key, &disposition)
-                   : RegOpenKeyExW(parent, names[at].c_str(), REG_OPTION_OPEN_LINK, last ? access : KEY_READ, &key);
-        bool isLink = false;
+        // Telling a link asks the key's name, which needs KEY_QUERY_VALUE; a key on the way is opened to go on.
+        const REGSAM want = KEY_QUERY_VALUE | (last ? access : KEY_READ | (create ? KEY_CREATE_SUB_KEY : 0));
+        Key key;
+        bool made = false;
+        result.status = openKey(parent.get(), names[at], (last ? options : 0) | REG_OPTION_OPEN_LINK, want, &key,
+                                create ? &made : nullptr);
+        if (!result.ok())
+            break;
         // A link just made has no target yet: it is the link asked for. Any other key is told by itself.
-        if (status == ERROR_SUCCESS && last && disposition == REG_CREATED_NEW_KEY && (options & REG_OPTION_CREATE_LINK))
-            isLink = true;
-        else if (status == ERROR_SUCCESS)
-            status = isLinkKey(parent, names[at], key, &isLink);
-        if (parent != root)
-            RegCloseKey(parent);
-        if (status == ERROR_SUCCESS && isLink && !last)
-            status = ERROR_CANT_ACCESS_FILE;
-        if (status != ERROR_SUCCESS)
+        const bool link =
+            (last && made && (options & REG_OPTION_CREATE_LINK)) || isLinkKey(parent.get(), names[at], key.get());
+        if (!last && link)
+            result.status = ERROR_CANT_ACCESS_FILE;
+        else if (last)
         {
-            if (key)
-                RegCloseKey(key);
-            return status;
+            result.key = std::move(key);
+            result.link = link;
+            result.made = made;
         }
-        if (last)
-        {
-            *opened = key;
-            *link = isLink;
-            if (made)
-                *made = disposition;
-            return ERROR_SUCCESS;
-        }
-        parent = key;
+        else
+            parent = std::move(key);
     }
-    return ERROR_INVALID_PARAMETER;
+    return result;
 }
 
 } // namespace
 
-LSTATUS isLinkKey(HKEY parent, const std::wstring& name, HKEY key, bool* link)
+void Key::reset(HKEY key)
 {
-    *link = false;
-    // The same name, resolved: an ordinary key is that key again, a link leads to its target or to nothing. (A
-    // key opened as itself cannot be resolved from its own handle: that handle is the link again.) Should the key
-    // be swapped meanwhile, the handle is open on a deleted key, which nothing can be done through.
-    HKEY resolved = nullptr;
-    LSTATUS status = RegOpenKeyExW(parent, name.c_str(), 0, 0, &resolved);
-    if (status == ERROR_FILE_NOT_FOUND)
-    {
-        *link = true;
-        return ERROR_SUCCESS;
-    }
-    if (status != ERROR_SUCCESS)
-        return status;
-    std::wstring itself, reached;
-    status = keyName(key, &itself);
+    if (m_key)
+        RegCloseKey(m_key);
+    m_key = key;
+}
+
+LSTATUS openKey(HKEY parent, const std::wstring& name, DWORD options, REGSAM access, Key* opened, bool* made)
+{
+    opened->reset();
+    // Windows refuses a handle that is granted nothing; Wine grants it, and a program relying on that would open
+    // no key at all on Windows.
+    if ((access & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY)) == 0)
+        return ERROR_ACCESS_DENIED;
+    HKEY key = nullptr;
+    LSTATUS status = ERROR_SUCCESS;
+    if (made)
+        status = makeAsItself(parent, name, options & ~REG_OPTION_OPEN_LINK, access, &key, made);
+    else if (name.empty())
+        // RegCreateKeyExW documents a new handle on the key itself for an empty name; RegOpenKeyExW may give a
+        // predefined key back as it is (Wine does), which has no name and which the native calls do not take.
+        status = RegCreateKeyExW(parent, L"", 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &key, nullptr);
+    else
+        status = RegOpenKeyExW(parent, name.c_str(), options, access, &key);
     if (status == ERROR_SUCCESS)
-        status = keyName(resolved, &reached);
-    RegCloseKey(resolved);
-    if (status == ERROR_SUCCESS)
-        *link = itself != reached;
+        opened->reset(key);
     return status;
 }
 
-LSTATUS openKeyAsItself(HKEY root, const std::wstring& path, REGSAM access, HKEY* opened, bool* link)
+std::wstring keyName(HKEY key)
 {
-    return walk(root, path, false, 0, access, opened, link, nullptr);
+    static const auto ntQueryKey = ntdll<NtQueryKeyFunction>("NtQueryKey");
+    // As documented, the name is asked only of a handle open with KEY_QUERY_VALUE (Wine gives it to any handle).
+    if (!ntQueryKey || !granted(key, KEY_QUERY_VALUE))
+        return std::wstring();
+    std::vector<ULONG> buffer(256);
+    for (;;)
+    {
+        ULONG size = 0;
+        const LONG status =
+            ntQueryKey(key, kKeyNameInformation, buffer.data(), ULONG(buffer.size() * sizeof(ULONG)), &size);
+        if (status == 0)
+            // KEY_NAME_INFORMATION: the name's length in bytes, then the name.
+            return std::wstring(reinterpret_cast<const wchar_t*>(&buffer[1]), buffer[0] / sizeof(wchar_t));
+        const LSTATUS error = errorOf(status);
+        if ((error != ERROR_MORE_DATA && error != ERROR_INSUFFICIENT_BUFFER) || size <= buffer.size() * sizeof(ULONG))
+            return std::wstring();
+        buffer.resize(size / sizeof(ULONG) + 1);
+    }
 }
 
-LSTATUS createKeyAsItself(HKEY root, const std::wstring& path, DWORD options, REGSAM access, HKEY* opened, bool* link,
-                          DWORD* made)
+bool isLinkKey(HKEY parent, const std::wstring& name, HKEY key)
 {
-    return walk(root, path, true, options, access, opened, link, made);
+    // The handle is on the key at that very name: a key made or opened by following a link would be elsewhere.
+    const std::wstring itself = keyName(key);
+    const std::wstring parentName = keyName(parent);
+    if (itself.empty() || parentName.empty() || !sameName(itself, parentName + L"\\" + name))
+        return true;
+    // The same name, resolved: an ordinary key is that key again; a link leads to its target, to nothing, or round
+    // a loop of links (which does not resolve). (A key opened as itself cannot be resolved from its own handle:
+    // that handle is the link again.) Should the key be swapped meanwhile, the handle is open on a deleted key,
+    // which nothing can be done through.
+    Key resolved;
+    if (openKey(parent, name, 0, KEY_QUERY_VALUE, &resolved) != ERROR_SUCCESS)
+        return true;
+    const std::wstring reached = keyName(resolved.get());
+    return reached.empty() || !sameName(reached, itself);
+}
+
+Opened openKeyAsItself(HKEY root, const std::wstring& path, REGSAM access)
+{
+    return walk(root, path, false, 0, access);
+}
+
+Opened createKeyAsItself(HKEY root, const std::wstring& path, DWORD options, REGSAM access)
+{
+    return walk(root, path, true, options, access);
 }
 
 LSTATUS deleteOpenKey(HKEY key)
@@ -164,33 +217,6 @@ LSTATUS deleteOpenKey(HKEY key)
     if (!ntDeleteKey)
         return ERROR_CALL_NOT_IMPLEMENTED;
     return errorOf(ntDeleteKey(key));
-}
-
-std::wstring stringValue(HKEY root, const std::wstring& path, const wchar_t* name, size_t maxLength)
-{
-    HKEY key = root;
-    if (!path.empty())
-    {
-        bool link = false;
-        const LSTATUS status = openKeyAsItself(root, path, KEY_QUERY_VALUE, &key, &link);
-        if (status == ERROR_CANT_ACCESS_FILE || (status == ERROR_SUCCESS && link))
-        {
-            setupLog(L"registrykey::stringValue, %ls of %ls reads as absent: %ls is a registry link.", name,
-                     path.c_str(), link ? L"the key" : L"a key on its way");
-            if (key)
-                RegCloseKey(key);
-            return std::wstring();
-        }
-        if (status != ERROR_SUCCESS)
-            return std::wstring();
-    }
-    // Read through the handle, never by a name: RegGetValue ends the string even where the data does not.
-    std::vector<wchar_t> value(maxLength + 1, L'\0');
-    DWORD size = DWORD(value.size() * sizeof(wchar_t));
-    const LSTATUS status = RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, value.data(), &size);
-    if (key != root)
-        RegCloseKey(key);
-    return status == ERROR_SUCCESS ? std::wstring(value.data()) : std::wstring();
 }
 
 } // namespace registrykey

@@ -35,9 +35,21 @@ int outcomeOf(TalvoFileCleaner::Outcome outcome)
     }
 }
 
+// Set only by ScopedRegistrationRemovedHookForTests.
+TalvoUninstallControl::ScopedRegistrationRemovedHookForTests::Hook registrationRemovedHookForTests = nullptr;
+
 } // namespace
 
-void (*g_registrationRemovedHook)(const std::wstring&) = nullptr;
+TalvoUninstallControl::ScopedRegistrationRemovedHookForTests::ScopedRegistrationRemovedHookForTests(Hook hook)
+    : m_before(registrationRemovedHookForTests)
+{
+    registrationRemovedHookForTests = hook;
+}
+
+TalvoUninstallControl::ScopedRegistrationRemovedHookForTests::~ScopedRegistrationRemovedHookForTests()
+{
+    registrationRemovedHookForTests = m_before;
+}
 
 TalvoUninstallControl::TalvoUninstallControl() : TalvoUninstallControl(new TalvoUninstallUI) {}
 
@@ -236,8 +248,8 @@ void TalvoUninstallControl::_finishClean()
     if (m_core->cleanOutcome() == TalvoFileCleaner::Emptied)
     {
         m_core->removeRegistration();
-        if (g_registrationRemovedHook)
-            g_registrationRemovedHook(m_core->path());
+        if (registrationRemovedHookForTests)
+            registrationRemovedHookForTests(m_core->path());
         // What of the registration had to stay (a key or shortcut that could not be read whole) is left for a
         // later run, and so is what runs it: the uninstaller and its record stay, the rest is put back.
         if (m_core->registrationKept().empty())

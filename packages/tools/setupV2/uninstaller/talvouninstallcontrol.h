@@ -47,10 +47,6 @@ enum UninstallExitCode
 // programs of at most 10 s each, the processes of the folder, the deletion).
 constexpr unsigned long kCopyWaitMs = 5 * 60 * 1000;
 
-// Test builds only: called by a delete run right after the registration went, before the uninstaller and its
-// record go, with the install folder, so that a test can change the registry at that very point.
-extern void (*g_registrationRemovedHook)(const std::wstring& installFolder);
-
 class TalvoUninstallControl : public IUninstallControl, public IUninstallListener
 {
 public:
@@ -82,6 +78,22 @@ public:
 
     TalvoUninstallCore* core() const { return m_core; }
     int runModel() const { return m_runModel; }
+
+    // For tests only: while the object lives, a delete run calls `hook` with the install folder right after the
+    // registration went, before the uninstaller and its record go, so that a test can change the registry at that
+    // very point. One at a time; the one before is back when it goes.
+    class ScopedRegistrationRemovedHookForTests
+    {
+    public:
+        using Hook = void (*)(const std::wstring& installFolder);
+        explicit ScopedRegistrationRemovedHookForTests(Hook hook);
+        ~ScopedRegistrationRemovedHookForTests();
+        ScopedRegistrationRemovedHookForTests(const ScopedRegistrationRemovedHookForTests&) = delete;
+        ScopedRegistrationRemovedHookForTests& operator=(const ScopedRegistrationRemovedHookForTests&) = delete;
+
+    private:
+        Hook m_before;
+    };
 
     // The run model of a command line (whole process command line, program first), the "-path" option and
     // whether "-silencedelete" is among the switches (the one reading of the command line).

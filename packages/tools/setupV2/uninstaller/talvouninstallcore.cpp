@@ -230,131 +230,112 @@ int TalvoUninstallCore::waitForCopy(unsigned long ms, int unfinished)
     return unfinished;
 }
 
-// Whether the key named `path` below HKEY_CURRENT_USER is itself a link, every key on its way ordinary.
-bool TalvoUninstallCore::_isLinkAtOwnName(const std::wstring& path)
+namespace
 {
-    HKEY key = nullptr;
-    bool link = false;
-    if (registrykey::openKeyAsItself(HKEY_CURRENT_USER, path, KEY_QUERY_VALUE, &key, &link) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return link;
+
+// Opens the key `name` below `parent` as itself for reading and deleting; one that may be read but not deleted
+// is opened for reading (its deletion then fails, and it stays).
+registrykey::Opened openForRemoval(HKEY parent, const std::wstring& name)
+{
+    registrykey::Opened opened = registrykey::openKeyAsItself(parent, name, KEY_READ | DELETE);
+    if (opened.status == ERROR_ACCESS_DENIED)
+        opened = registrykey::openKeyAsItself(parent, name, KEY_READ);
+    return opened;
 }
+
+} // namespace
 
 void TalvoUninstallCore::_cleanRegistry()
 {
     // Each value or key goes only when it points at this install folder: those of an install elsewhere stay.
     // The Run key is opened as itself: a value is never read or deleted through a link.
-    HKEY run = nullptr;
-    bool runLink = false;
-    if (registrykey::openKeyAsItself(HKEY_CURRENT_USER, uninstallproduct::kRunKey, KEY_QUERY_VALUE | KEY_SET_VALUE,
-                                     &run, &runLink) == ERROR_SUCCESS &&
-        runLink)
-    {
+    const registrykey::Opened run = registrykey::openKeyAsItself(HKEY_CURRENT_USER, uninstallproduct::kRunKey,
+                                                                 KEY_QUERY_VALUE | KEY_SET_VALUE);
+    if (run.ok() && run.link)
         setupLog(L"TalvoUninstallCore::_cleanRegistry, keep the Run value: the Run key is a registry link.");
-        RegCloseKey(run);
-        run = nullptr;
-    }
-    if (run)
+    else if (run.ok())
     {
-        const std::wstring value = registrykey::stringValue(run, std::wstring(), uninstallproduct::kRunValue);
+        const std::wstring value = registrykey::stringValue(run.key.get(), std::wstring(), uninstallproduct::kRunValue);
         if (isProgramIn(value, m_path, uninstallproduct::kClientExe))
         {
             SavedValue saved{uninstallproduct::kRunKey, uninstallproduct::kRunValue, REG_SZ, {}};
             DWORD size = 0;
-            if (RegQueryValueExW(run, uninstallproduct::kRunValue, nullptr, &saved.type, nullptr, &size) ==
+            if (RegQueryValueExW(run.key.get(), uninstallproduct::kRunValue, nullptr, &saved.type, nullptr, &size) ==
                 ERROR_SUCCESS)
             {
                 saved.data.resize(size);
-                RegQueryValueExW(run, uninstallproduct::kRunValue, nullptr, &saved.type, saved.data.data(),
+                RegQueryValueExW(run.key.get(), uninstallproduct::kRunValue, nullptr, &saved.type, saved.data.data(),
                                  &size);
                 saved.data.resize(size);
             }
-            if (RegDeleteValueW(run, uninstallproduct::kRunValue) == ERROR_SUCCESS)
+            if (RegDeleteValueW(run.key.get(), uninstallproduct::kRunValue) == ERROR_SUCCESS)
                 m_removedValues.push_back(saved);
         }
         else if (!value.empty())
             setupLog(L"TalvoUninstallCore::_cleanRegistry, keep the Run value %ls: it does not point into %ls.",
                      value.c_str(), m_path.c_str());
-        RegCloseKey(run);
     }
-    // Both keys are read as themselves. A link standing at either key's own name is this product's name taken by
-    // another program: it goes as the link it is (the key it leads to is never read, written or deleted). A key
-    // below a link on the way reads as absent and stays: that link is not this product's.
-    if (_isLinkAtOwnName(uninstallproduct::kProductKey))
-        _deleteKey(uninstallproduct::kProductKey);
-    else
-    {
-        const std::wstring installDir = registrykey::stringValue(HKEY_CURRENT_USER, uninstallproduct::kProductKey,
-                                                                 uninstallproduct::kInstallDirValue);
-        if (!installDir.empty() && samePlace(unquotedPath(installDir), m_path))
-            _deleteKey(uninstallproduct::kProductKey);
-        else if (!installDir.empty())
-            setupLog(L"TalvoUninstallCore::_cleanRegistry, keep the product key: its install folder is %ls.",
-                     installDir.c_str());
-    }
-    const std::wstring entry = uninstallEntry();
-    if (_isLinkAtOwnName(entry))
-    {
-        _deleteKey(entry);
-        return;
-    }
-    const std::wstring command = registrykey::stringValue(HKEY_CURRENT_USER, entry, L"UninstallString");
-    if (isProgramIn(command, m_path, uninstallproduct::kUninstallExe))
-        _deleteKey(entry);
-    else if (!command.empty())
-        setupLog(L"TalvoUninstallCore::_cleanRegistry, keep the uninstall entry: it runs %ls.", command.c_str());
+    // Both keys are read as themselves, each through the one handle it is then deleted through. A link standing at
+    // either key's own name is this product's name taken by another program: it goes as the link it is (the key it
+    // leads to is never read, written or deleted). A key below a link on the way reads as absent and stays: that
+    // link is not this product's.
+    const std::wstring& folder = m_path;
+    _removeOwnKey(uninstallproduct::kProductKey, uninstallproduct::kInstallDirValue,
+                  [&folder](const std::wstring& installDir) {
+                      if (!installDir.empty() && samePlace(unquotedPath(installDir), folder))
+                          return true;
+                      if (!installDir.empty())
+                          setupLog(L"TalvoUninstallCore::_cleanRegistry, keep the product key: its install folder is "
+                                   L"%ls.",
+                                   installDir.c_str());
+                      return false;
+                  });
+    _removeOwnKey(uninstallEntry(), L"UninstallString", [&folder](const std::wstring& command) {
+        if (isProgramIn(command, folder, uninstallproduct::kUninstallExe))
+            return true;
+        if (!command.empty())
+            setupLog(L"TalvoUninstallCore::_cleanRegistry, keep the uninstall entry: it runs %ls.", command.c_str());
+        return false;
+    });
 }
 
-namespace
+void TalvoUninstallCore::_removeOwnKey(const std::wstring& path, const wchar_t* value,
+                                       const std::function<bool(const std::wstring&)>& namesInstall)
 {
-
-// One key of a tree being removed: what was read of it, and the handle it is open on (as itself).
-struct OpenKey
-{
-    HKEY handle;
-    std::wstring path;
-    bool link;
-};
-
-// Opens the key `name` below `parent` as itself for reading and deleting; one that may be read but not deleted
-// is opened for reading (its deletion then fails, and it stays).
-LSTATUS openForRemoval(HKEY parent, const std::wstring& name, HKEY* opened, bool* link)
-{
-    LSTATUS status = registrykey::openKeyAsItself(parent, name, KEY_READ | DELETE, opened, link);
-    if (status == ERROR_ACCESS_DENIED)
-        status = registrykey::openKeyAsItself(parent, name, KEY_READ, opened, link);
-    return status;
+    registrykey::Opened key = openForRemoval(HKEY_CURRENT_USER, path);
+    if (key.status == ERROR_CANT_ACCESS_FILE)
+        setupLog(L"TalvoUninstallCore::_cleanRegistry, %ls is not read: its path passes through a registry link.",
+                 path.c_str());
+    if (key.ok() && (key.link || namesInstall(registrykey::stringValue(key.key.get(), std::wstring(), value))))
+        _deleteKey(std::move(key), path);
 }
-
-} // namespace
 
 void TalvoUninstallCore::_keep(const std::wstring& what)
 {
     m_registrationKept += (m_registrationKept.empty() ? L"" : L", ") + what;
 }
 
-void TalvoUninstallCore::_deleteKey(const std::wstring& key)
+void TalvoUninstallCore::_deleteKey(registrykey::Opened top, const std::wstring& key)
 {
     // The key goes with its subkeys (the client keeps its settings below the product key), each read and kept
     // first, parents before their subkeys, so that restoreRegistration can put the tree back as it was. Every
     // key is opened as itself, relative to its parent's handle: a link below the product key (which any program
     // of the user can place there) is read, kept and deleted as the link it is, and the key it leads to (another
     // program's, or one of the machine's that only an elevated uninstaller could delete) is never opened.
-    HKEY top = nullptr;
-    bool topLink = false;
-    LSTATUS status = openForRemoval(HKEY_CURRENT_USER, key, &top, &topLink);
-    if (status == ERROR_FILE_NOT_FOUND)
-        return;
+    struct OpenKey
+    {
+        registrykey::Key handle;
+        std::wstring path;
+        bool link;
+    };
     std::vector<OpenKey> tree;
     std::vector<SavedKey> saved;
-    bool whole = status == ERROR_SUCCESS;
-    if (whole)
-        tree.push_back({top, key, topLink});
+    tree.push_back({std::move(top.key), key, top.link});
+    bool whole = true;
     for (size_t at = 0; whole && at < tree.size(); ++at)
     {
-        // Read in pre-order: the tree's keys are appended as they are found, parents first.
-        HKEY handle = tree[at].handle;
+        // Read breadth first: the tree's keys are appended as they are found, parents before their subkeys.
+        const HKEY handle = tree[at].handle.get();
         SavedKey kept;
         kept.path = tree[at].path;
         kept.link = tree[at].link;
@@ -393,48 +374,40 @@ void TalvoUninstallCore::_deleteKey(const std::wstring& key)
                 RegEnumKeyExW(handle, index, name.data(), &nameLength, nullptr, nullptr, nullptr, nullptr);
             if (read == ERROR_NO_MORE_ITEMS)
                 break;
-            HKEY subkey = nullptr;
-            bool link = false;
             name.resize(nameLength);
-            if (read != ERROR_SUCCESS || openForRemoval(handle, name, &subkey, &link) != ERROR_SUCCESS)
+            registrykey::Opened subkey = read == ERROR_SUCCESS ? openForRemoval(handle, name) : registrykey::Opened();
+            if (!subkey.ok())
             {
                 whole = false;
                 break;
             }
-            tree.push_back({subkey, kept.path + L"\\" + name, link});
+            tree.push_back({std::move(subkey.key), kept.path + L"\\" + name, subkey.link});
         }
         saved.push_back(kept);
     }
     if (!whole)
     {
-        setupLog(L"TalvoUninstallCore::_cleanRegistry, keep %ls: %ls", key.c_str(),
-                 status == ERROR_CANT_ACCESS_FILE ? L"its path passes through a registry link."
-                                                  : L"not all of it can be read.");
+        setupLog(L"TalvoUninstallCore::_cleanRegistry, keep %ls: not all of it can be read.", key.c_str());
         _keep(key);
+        return;
     }
-    else
+    // Subkeys before their parents: the reverse of the order they were found in. A key deleted only in part (one
+    // that cannot go, or a subkey added meanwhile) is put back whole with the rest, and counts as kept.
+    bool gone = true;
+    for (auto it = tree.rbegin(); it != tree.rend(); ++it)
     {
-        // Subkeys before their parents: the reverse of the order they were found in. A key deleted only in part
-        // (one that cannot go, or a subkey added meanwhile) is put back whole with the rest, and counts as kept.
-        bool gone = true;
-        for (auto it = tree.rbegin(); it != tree.rend(); ++it)
-        {
-            const LSTATUS deleted = registrykey::deleteOpenKey(it->handle);
-            gone = gone && deleted == ERROR_SUCCESS;
-            if (deleted != ERROR_SUCCESS)
-                setupLog(L"TalvoUninstallCore::_cleanRegistry, cannot delete %ls, error is %d", it->path.c_str(),
-                         int(deleted));
-            else if (it->link)
-                setupLog(L"TalvoUninstallCore::_cleanRegistry, deleted the registry link %ls (not what it leads "
-                         L"to).",
-                         it->path.c_str());
-        }
-        m_removedKeys.insert(m_removedKeys.end(), saved.begin(), saved.end());
-        if (!gone)
-            _keep(key);
+        const LSTATUS deleted = registrykey::deleteOpenKey(it->handle.get());
+        gone = gone && deleted == ERROR_SUCCESS;
+        if (deleted != ERROR_SUCCESS)
+            setupLog(L"TalvoUninstallCore::_cleanRegistry, cannot delete %ls, error is %d", it->path.c_str(),
+                     int(deleted));
+        else if (it->link)
+            setupLog(L"TalvoUninstallCore::_cleanRegistry, deleted the registry link %ls (not what it leads to).",
+                     it->path.c_str());
     }
-    for (const OpenKey& open : tree)
-        RegCloseKey(open.handle);
+    m_removedKeys.insert(m_removedKeys.end(), saved.begin(), saved.end());
+    if (!gone)
+        _keep(key);
 }
 
 // Deletes a shortcut of the product only when it points at the install folder (its target or its icon lies
@@ -480,51 +453,37 @@ void TalvoUninstallCore::restoreRegistration()
     // program made one meanwhile), nothing is written there or below it.
     for (const SavedKey& key : m_removedKeys)
     {
-        HKEY handle = nullptr;
-        bool link = false;
-        DWORD made = 0;
-        LSTATUS status = registrykey::createKeyAsItself(HKEY_CURRENT_USER, key.path,
-                                                        key.link ? REG_OPTION_CREATE_LINK : 0, KEY_WRITE, &handle,
-                                                        &link, &made);
+        const registrykey::Opened made = registrykey::createKeyAsItself(
+            HKEY_CURRENT_USER, key.path, key.link ? REG_OPTION_CREATE_LINK : 0, KEY_WRITE);
+        LSTATUS status = made.status;
         if (status == ERROR_CANT_ACCESS_FILE)
             setupLog(L"TalvoUninstallCore::restoreRegistration, not put back %ls: a key on its way is now a registry "
                      L"link.",
                      key.path.c_str());
-        else if (status == ERROR_SUCCESS && link && !key.link)
+        else if (made.ok() && made.link && !key.link)
         {
             setupLog(L"TalvoUninstallCore::restoreRegistration, not put back %ls: it is now a registry link.",
                      key.path.c_str());
             status = ERROR_CANT_ACCESS_FILE;
         }
-        else if (status == ERROR_SUCCESS && key.link && made != REG_CREATED_NEW_KEY)
+        else if (made.ok() && key.link && !made.made)
             status = ERROR_ALREADY_EXISTS;
         for (const SavedValue& value : key.values)
             if (status == ERROR_SUCCESS)
-                status = RegSetValueExW(handle, value.name.c_str(), 0, value.type, value.data.data(),
+                status = RegSetValueExW(made.key.get(), value.name.c_str(), 0, value.type, value.data.data(),
                                         DWORD(value.data.size()));
-        if (handle)
-            RegCloseKey(handle);
         if (status != ERROR_SUCCESS && status != ERROR_CANT_ACCESS_FILE)
             setupLog(L"TalvoUninstallCore::restoreRegistration, cannot put back %ls, error is %d", key.path.c_str(),
                      int(status));
     }
     for (const SavedValue& value : m_removedValues)
     {
-        HKEY handle = nullptr;
-        bool link = false;
-        LSTATUS status = registrykey::createKeyAsItself(HKEY_CURRENT_USER, value.key, 0, KEY_SET_VALUE, &handle,
-                                                        &link);
-        if (status == ERROR_SUCCESS && link)
-        {
-            RegCloseKey(handle);
-            status = ERROR_CANT_ACCESS_FILE;
-        }
+        const registrykey::Opened made =
+            registrykey::createKeyAsItself(HKEY_CURRENT_USER, value.key, 0, KEY_SET_VALUE);
+        LSTATUS status = made.ok() && made.link ? ERROR_CANT_ACCESS_FILE : made.status;
         if (status == ERROR_SUCCESS)
-        {
-            status = RegSetValueExW(handle, value.name.c_str(), 0, value.type, value.data.data(),
+            status = RegSetValueExW(made.key.get(), value.name.c_str(), 0, value.type, value.data.data(),
                                     DWORD(value.data.size()));
-            RegCloseKey(handle);
-        }
         if (status != ERROR_SUCCESS)
             setupLog(L"TalvoUninstallCore::restoreRegistration, cannot put back %ls\\%ls, error is %d",
                      value.key.c_str(), value.name.c_str(), int(status));

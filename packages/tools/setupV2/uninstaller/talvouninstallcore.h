@@ -7,8 +7,10 @@
 // the checker first and the cleaner second.
 #pragma once
 
+#include "registrykey.h"
 #include "talvofilecleaner.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,7 +81,12 @@ public:
     std::vector<std::wstring> keysNamingFolder() const;
 
     void _cleanRegistry();
-    static bool _isLinkAtOwnName(const std::wstring& path);
+    // The product key or the uninstall entry `path` of HKEY_CURRENT_USER, opened once, as itself: a link there
+    // goes as the link it is; an ordinary key goes when `namesInstall` holds for its string value `value`. What is
+    // told, read and deleted is that one key, through that one handle. A key whose path passes through a link is
+    // not read and stays.
+    void _removeOwnKey(const std::wstring& path, const wchar_t* value,
+                       const std::function<bool(const std::wstring&)>& namesInstall);
     void _cleanShortcuts();
 
     // Joins the check thread, then the delete thread.
@@ -130,12 +137,12 @@ private:
     std::vector<SavedFile> m_removedShortcuts;
     std::wstring m_registrationKept;
     void _keep(const std::wstring& what);
-    // Deletes the key `key` of HKEY_CURRENT_USER with every key below it, never through a registry link: the
-    // tree is walked with each key opened as itself relative to its parent's handle (registrykey.h), a link key
-    // (the product key itself too) is deleted as the link it is, nothing below it is walked, and what it leads to
-    // is neither read nor touched. All of the tree is read first and kept for restoreRegistration; a tree that
-    // cannot be read whole, or whose path passes through a link, stays, and so does one that went only in part
-    // (a key that may be read but not deleted): both count as kept.
-    void _deleteKey(const std::wstring& key);
+    // Deletes the key `top` (open as itself for reading and, where it may go, deleting; `key` its path below
+    // HKEY_CURRENT_USER) with every key below it, never through a registry link: the tree is walked with each key
+    // opened as itself relative to its parent's handle (registrykey.h), a link key (the top key too) is deleted as
+    // the link it is, nothing below it is walked, and what it leads to is neither read nor touched. All of the
+    // tree is read first and kept for restoreRegistration; a tree that cannot be read whole stays, and so does one
+    // that went only in part (a key that may be read but not deleted): both count as kept.
+    void _deleteKey(registrykey::Opened top, const std::wstring& key);
     void _deleteShortcut(const std::wstring& folder, const std::wstring& name);
 };

@@ -37,7 +37,7 @@ void writeProductKeyBack(const std::wstring& installFolder)
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
 {
 #ifdef TALVO_TEST_KEY_BACK
-    g_registrationRemovedHook = &writeProductKeyBack;
+    const TalvoUninstallControl::ScopedRegistrationRemovedHookForTests keyBack(&writeProductKeyBack);
 #endif
     // The uninstaller's file streams report no failures of their own (its callers log what matters).
     CFileStream::setFailureLogging(false);

@@ -30,13 +30,15 @@ talvotest::SetupLogReader& testLog()
     return log;
 }
 
-// Below the test's own HKEY_CURRENT_USER: an ordinary key, a link to it, a link to no key, and an ordinary key
-// holding the value a link holds (which any program can write into any key).
+// Below the test's own HKEY_CURRENT_USER: an ordinary key, a link to it, a link to no key, an ordinary key holding
+// the value a link holds (which any program can write into any key), a loop of two links, and a link to its own
+// name spelt in upper case.
 class RegistryKeyTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        testLog(); // names the log before a read logs its first line
         ASSERT_TRUE(m_user.ok());
         ASSERT_TRUE(setKeyString(HKEY_CURRENT_USER, L"Other\\App", L"Prefs", L"blue"));
         const std::wstring target = nativeKeyName(HKEY_CURRENT_USER, L"Other\\App");
@@ -51,6 +53,12 @@ protected:
                                  reinterpret_cast<const BYTE*>(target.data()), DWORD(target.size() * sizeof(wchar_t))),
                   ERROR_SUCCESS);
         RegCloseKey(fake);
+        const std::wstring mine = nativeKeyName(HKEY_CURRENT_USER, L"Mine");
+        ASSERT_TRUE(makeKeyLink(HKEY_CURRENT_USER, L"Mine\\Loop1", mine + L"\\Loop2"));
+        ASSERT_TRUE(makeKeyLink(HKEY_CURRENT_USER, L"Mine\\Loop2", mine + L"\\Loop1"));
+        std::wstring self = mine + L"\\Self";
+        CharUpperW(self.data());
+        ASSERT_TRUE(makeKeyLink(HKEY_CURRENT_USER, L"Mine\\Self", self));
     }
     void expectOtherUntouched(DWORD ownSubkeys = 0)
     {
@@ -69,59 +77,72 @@ protected:
     talvotest::ScratchUserKey m_user{L"registrykey"};
 };
 
+// Each key opened, made, read and deleted as itself, every call asking for the access it uses (the module refuses
+// an open for no access, as Windows does): a link is told by the key itself, and a key that cannot be resolved
+// (a loop of links, a link to its own name) counts as a link. A link reads as absent and is deleted as the link.
 TEST_F(RegistryKeyTest, ALinkIsToldByTheKeyItself)
 {
     struct Row
     {
         const wchar_t* path;
         bool link;
+        const wchar_t* name; // a value read from the key
+        const wchar_t* value;
     } rows[] = {
-        {L"Mine\\Plain", false},
-        {L"Mine\\Link", true},
-        {L"Mine\\Dangling", true},
-        {L"Mine\\Fake", false}, // holds a link's value, and is no link
+        {L"Mine\\Plain", false, L"Mode", L"1"},
+        {L"Mine\\Link", true, L"Prefs", L""},
+        {L"Mine\\Dangling", true, L"Prefs", L""},
+        {L"Mine\\Fake", false, L"SymbolicLinkValue", L""}, // holds a link's value (no string), and is no link
+        {L"Mine\\Loop1", true, L"Prefs", L""},
+        {L"Mine\\Self", true, L"Prefs", L""},
     };
     for (const Row& row : rows)
+    {
         for (bool create : {false, true})
         {
-            HKEY key = nullptr;
-            bool link = !row.link;
-            const LSTATUS status =
-                create ? registrykey::createKeyAsItself(HKEY_CURRENT_USER, row.path, 0, KEY_READ, &key, &link)
-                       : registrykey::openKeyAsItself(HKEY_CURRENT_USER, row.path, KEY_READ, &key, &link);
-            EXPECT_EQ(status, ERROR_SUCCESS) << row.path << (create ? L" made" : L" opened");
-            EXPECT_EQ(link, row.link) << row.path << (create ? L" made" : L" opened");
-            if (key)
-                RegCloseKey(key);
+            const registrykey::Opened opened =
+                create ? registrykey::createKeyAsItself(HKEY_CURRENT_USER, row.path, 0, KEY_READ)
+                       : registrykey::openKeyAsItself(HKEY_CURRENT_USER, row.path, KEY_READ);
+            EXPECT_EQ(opened.status, ERROR_SUCCESS) << row.path << (create ? L" made" : L" opened");
+            EXPECT_EQ(opened.link, row.link) << row.path << (create ? L" made" : L" opened");
+            EXPECT_FALSE(opened.made) << row.path;
         }
+        EXPECT_EQ(registrykey::stringValue(HKEY_CURRENT_USER, row.path, row.name), row.value) << row.path;
+        {
+            const registrykey::Opened opened = registrykey::openKeyAsItself(HKEY_CURRENT_USER, row.path, DELETE);
+            EXPECT_EQ(opened.status, ERROR_SUCCESS) << row.path << L" opened for deleting";
+            EXPECT_EQ(opened.link, row.link) << row.path << L" opened for deleting";
+            EXPECT_EQ(registrykey::deleteOpenKey(opened.key.get()), ERROR_SUCCESS) << row.path;
+        }
+        EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, row.path)) << row.path << L" is deleted";
+    }
     expectOtherUntouched();
+    registrykey::Key key;
+    EXPECT_EQ(registrykey::openKey(HKEY_CURRENT_USER, L"Mine", 0, 0, &key), ERROR_ACCESS_DENIED)
+        << "an open asking for no access is refused, as Windows refuses it";
 }
 
 TEST_F(RegistryKeyTest, NothingIsOpenedOrMadeThroughALink)
 {
     // Other\App\Deeper exists: the same path through the link must not reach it.
     ASSERT_TRUE(setKeyString(HKEY_CURRENT_USER, L"Other\\App\\Deeper", L"Size", L"3"));
-    for (const wchar_t* path : {L"Mine\\Link\\Deeper", L"Mine\\Link\\New", L"Mine\\Dangling\\New"})
+    for (const wchar_t* path :
+         {L"Mine\\Link\\Deeper", L"Mine\\Link\\New", L"Mine\\Dangling\\New", L"Mine\\Loop1\\New", L"Mine\\Self\\New"})
     {
-        HKEY key = nullptr;
-        bool link = false;
-        EXPECT_EQ(registrykey::openKeyAsItself(HKEY_CURRENT_USER, path, KEY_READ, &key, &link),
-                  ERROR_CANT_ACCESS_FILE)
-            << path;
-        EXPECT_EQ(key, nullptr);
-        EXPECT_EQ(registrykey::createKeyAsItself(HKEY_CURRENT_USER, path, 0, KEY_WRITE, &key, &link),
-                  ERROR_CANT_ACCESS_FILE)
-            << path;
-        EXPECT_EQ(key, nullptr);
+        registrykey::Opened opened = registrykey::openKeyAsItself(HKEY_CURRENT_USER, path, KEY_READ);
+        EXPECT_EQ(opened.status, ERROR_CANT_ACCESS_FILE) << path;
+        EXPECT_FALSE(opened.key.valid());
+        opened = registrykey::createKeyAsItself(HKEY_CURRENT_USER, path, 0, KEY_WRITE);
+        EXPECT_EQ(opened.status, ERROR_CANT_ACCESS_FILE) << path;
+        EXPECT_FALSE(opened.key.valid());
     }
     EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, L"Other\\App\\New"));
     // Below an ordinary key holding a link's value, keys are made where they belong.
-    HKEY key = nullptr;
-    bool link = true;
-    ASSERT_EQ(registrykey::createKeyAsItself(HKEY_CURRENT_USER, L"Mine\\Fake\\Sub", 0, KEY_WRITE, &key, &link),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-    EXPECT_FALSE(link);
+    const registrykey::Opened made =
+        registrykey::createKeyAsItself(HKEY_CURRENT_USER, L"Mine\\Fake\\Sub", 0, KEY_WRITE);
+    ASSERT_EQ(made.status, ERROR_SUCCESS);
+    EXPECT_FALSE(made.link);
+    EXPECT_TRUE(made.made);
     EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, L"Mine\\Fake\\Sub"));
     RegDeleteKeyW(HKEY_CURRENT_USER, L"Mine\\Fake\\Sub");
     expectOtherUntouched(1);
@@ -129,26 +150,24 @@ TEST_F(RegistryKeyTest, NothingIsOpenedOrMadeThroughALink)
 
 TEST_F(RegistryKeyTest, ALinkIsMadeAndDeletedAsItself)
 {
-    HKEY key = nullptr;
-    bool link = false;
-    DWORD made = 0;
-    ASSERT_EQ(registrykey::createKeyAsItself(HKEY_CURRENT_USER, L"Mine\\NewLink", REG_OPTION_CREATE_LINK, KEY_WRITE,
-                                             &key, &link, &made),
-              ERROR_SUCCESS);
-    EXPECT_TRUE(link);
-    EXPECT_EQ(made, DWORD(REG_CREATED_NEW_KEY));
     const std::wstring target = nativeKeyName(HKEY_CURRENT_USER, L"Other\\App");
-    EXPECT_EQ(RegSetValueExW(key, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(target.data()),
-                             DWORD(target.size() * sizeof(wchar_t))),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
+    {
+        const registrykey::Opened made =
+            registrykey::createKeyAsItself(HKEY_CURRENT_USER, L"Mine\\NewLink", REG_OPTION_CREATE_LINK, KEY_WRITE);
+        ASSERT_EQ(made.status, ERROR_SUCCESS);
+        EXPECT_TRUE(made.link);
+        EXPECT_TRUE(made.made);
+        EXPECT_EQ(RegSetValueExW(made.key.get(), L"SymbolicLinkValue", 0, REG_LINK,
+                                 reinterpret_cast<const BYTE*>(target.data()), DWORD(target.size() * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+    }
     EXPECT_EQ(nativeKeyName(HKEY_CURRENT_USER, L"Mine\\NewLink"), target) << "the link made leads to its target";
 
     for (const wchar_t* path : {L"Mine\\NewLink", L"Mine\\Link"})
     {
-        ASSERT_EQ(registrykey::openKeyAsItself(HKEY_CURRENT_USER, path, DELETE, &key, &link), ERROR_SUCCESS);
-        EXPECT_EQ(registrykey::deleteOpenKey(key), ERROR_SUCCESS) << path;
-        RegCloseKey(key);
+        const registrykey::Opened opened = registrykey::openKeyAsItself(HKEY_CURRENT_USER, path, DELETE);
+        ASSERT_EQ(opened.status, ERROR_SUCCESS);
+        EXPECT_EQ(registrykey::deleteOpenKey(opened.key.get()), ERROR_SUCCESS) << path;
         EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, path));
     }
     expectOtherUntouched();
@@ -192,11 +211,9 @@ TEST_F(RegistryKeyTest, AValueIsReadFromTheKeyItself)
     }
     EXPECT_EQ(log.countStartingWith(L"registrykey::stringValue, "), links) << "nothing else is logged";
     // An empty path reads the key the caller opened as itself.
-    HKEY key = nullptr;
-    bool link = true;
-    ASSERT_EQ(registrykey::openKeyAsItself(HKEY_CURRENT_USER, L"Mine\\Plain", KEY_READ, &key, &link), ERROR_SUCCESS);
-    EXPECT_EQ(registrykey::stringValue(key, L"", L"Mode"), L"1");
-    RegCloseKey(key);
+    const registrykey::Opened plain = registrykey::openKeyAsItself(HKEY_CURRENT_USER, L"Mine\\Plain", KEY_READ);
+    ASSERT_EQ(plain.status, ERROR_SUCCESS);
+    EXPECT_EQ(registrykey::stringValue(plain.key.get(), L"", L"Mode"), L"1");
     expectOtherUntouched(1);
 }
 

@@ -194,37 +194,73 @@ TEST(Statistics, TheThreeRequestForms)
             L"&moreinfo=%7B%22from%22%3A%22FromDefaultRelease%22%2C%22act%5Ftype%22%3A%22103%22%7D");
 }
 
-// Another program of the user made a registry link where a key the installer writes is: the key it leads to (this
-// user's or the machine's) is never written. A link at the installer's own key (the product key, the uninstall
-// entry) is deleted as the link and the key made in its place; the Run key, which every program shares, is left
-// as it is and not written.
+// Another program of the user made a registry link where a key the installer writes is, or on the way to it: the
+// key it leads to (this user's or the machine's) is never written, nor anything made below it. A link at the
+// installer's own key (the product key, the uninstall entry) is deleted as the link and the key made in its place,
+// also one that cannot be resolved (a link to its own name, spelt in upper case); the Run key, which every program
+// shares, is left as it is and not written; a key below a link on the way is not written. An ordinary Run key gets
+// the value.
 TEST(TalvoSetupCore, TheRegistrationIsNeverWrittenThroughALink)
 {
     using Values = std::map<std::wstring, std::wstring>;
+    const std::wstring product = L"Software\\kestrova\\talvo";
     const std::wstring uninstall = std::wstring(L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") +
                                    TALVO_REGISTER_NAME;
     const std::wstring run = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
     const std::wstring machine = L"Software\\TalvoTests\\OtherVendorI-" + std::to_wstring(GetCurrentProcessId());
     struct Row
     {
-        std::wstring link;
+        std::wstring link; // empty: no link anywhere
         HKEY targetRoot;
-        std::wstring target;
-        bool ours; // made in the link's place
+        std::wstring target; // empty: the link's own name, spelt in upper case
+        bool product, entry, runValue; // what the install writes
     } rows[] = {
-        {L"Software\\kestrova\\talvo", HKEY_CURRENT_USER, L"Software\\OtherVendorI\\App", true},
-        {uninstall, HKEY_LOCAL_MACHINE, machine + L"\\Uninstall", true},
-        {run, HKEY_CURRENT_USER, L"Software\\OtherVendorI\\Run", false},
+        {product, HKEY_CURRENT_USER, L"Software\\OtherVendorI\\App", true, true, true},
+        {uninstall, HKEY_LOCAL_MACHINE, machine + L"\\Uninstall", true, true, true},
+        {run, HKEY_CURRENT_USER, L"Software\\OtherVendorI\\Run", true, true, false},
+        {L"Software\\kestrova", HKEY_CURRENT_USER, L"Software\\OtherVendorI\\Vendor", false, true, true},
+        {product, HKEY_CURRENT_USER, L"", true, true, true},
+        {L"", HKEY_CURRENT_USER, L"", true, true, true},
+    };
+    auto subkeysOf = [](HKEY root, const std::wstring& path) {
+        HKEY key = nullptr;
+        DWORD subkeys = 0;
+        if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS)
+        {
+            RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr);
+            RegCloseKey(key);
+        }
+        return subkeys;
     };
     TestFolder folder(L"registry-links");
     for (const Row& row : rows)
     {
         talvotest::ScratchUserKey user(L"setupcore");
         ASSERT_TRUE(user.ok());
-        ASSERT_TRUE(talvotest::setKeyString(row.targetRoot, row.target, L"Prefs", L"blue"));
-        const std::wstring target = talvotest::nativeKeyName(row.targetRoot, row.target);
-        ASSERT_TRUE(talvotest::setKeyString(HKEY_CURRENT_USER, row.link.substr(0, row.link.rfind(L'\\')), L"", L""));
-        ASSERT_TRUE(talvotest::makeKeyLink(HKEY_CURRENT_USER, row.link, target));
+        // The Run key exists (a user's always has one), as an ordinary key unless the row makes it a link.
+        if (row.link != run)
+        {
+            ASSERT_TRUE(talvotest::setKeyString(HKEY_CURRENT_USER, run, L"OtherApp", L"C:\\Other\\other.exe"));
+        }
+        std::wstring target;
+        if (!row.link.empty())
+        {
+            ASSERT_TRUE(
+                talvotest::setKeyString(HKEY_CURRENT_USER, row.link.substr(0, row.link.rfind(L'\\')), L"", L""));
+            if (!row.target.empty())
+            {
+                ASSERT_TRUE(talvotest::setKeyString(row.targetRoot, row.target, L"Prefs", L"blue"));
+                target = talvotest::nativeKeyName(row.targetRoot, row.target);
+            }
+            else
+            {
+                target = talvotest::nativeKeyName(HKEY_CURRENT_USER, row.link.substr(0, row.link.rfind(L'\\'))) +
+                         row.link.substr(row.link.rfind(L'\\'));
+                CharUpperW(target.data());
+            }
+            ASSERT_TRUE(talvotest::makeKeyLink(HKEY_CURRENT_USER, row.link, target));
+        }
 
         TalvoSetupCore core(nullptr);
         core.setSetupPath(folder.path());
@@ -232,18 +268,23 @@ TEST(TalvoSetupCore, TheRegistrationIsNeverWrittenThroughALink)
         core.setAutoRun();
 
         Values values;
-        EXPECT_TRUE(talvotest::readKeyValues(row.targetRoot, row.target, &values));
-        EXPECT_EQ(values, (Values{{L"Prefs", L"blue"}})) << row.link << L": the key the link led to is unchanged";
-        if (row.ours)
+        if (!row.target.empty())
         {
-            EXPECT_NE(talvotest::nativeKeyName(HKEY_CURRENT_USER, row.link), target) << row.link;
-            EXPECT_TRUE(talvotest::readKeyValues(HKEY_CURRENT_USER, row.link, &values));
-            EXPECT_EQ(values.count(row.link == uninstall ? L"UninstallString" : L"InstallDir"), 1u)
-                << row.link << L": the installer's key is made in the link's place";
+            EXPECT_TRUE(talvotest::readKeyValues(row.targetRoot, row.target, &values));
+            EXPECT_EQ(values, (Values{{L"Prefs", L"blue"}})) << row.link << L": the key the link led to is unchanged";
+            EXPECT_EQ(subkeysOf(row.targetRoot, row.target), 0u) << row.link << L": nothing was made below it";
+            EXPECT_EQ(talvotest::nativeKeyName(HKEY_CURRENT_USER, row.link) == target, row.link == run || !row.product)
+                << row.link << L": a link at the installer's own key is gone, any other stays";
         }
-        else
-            EXPECT_EQ(talvotest::nativeKeyName(HKEY_CURRENT_USER, row.link), target)
-                << row.link << L": the link stays as it was";
+        values.clear();
+        talvotest::readKeyValues(HKEY_CURRENT_USER, product, &values);
+        EXPECT_EQ(values.count(L"InstallDir"), row.product ? 1u : 0u) << row.link << L": the product key";
+        values.clear();
+        talvotest::readKeyValues(HKEY_CURRENT_USER, uninstall, &values);
+        EXPECT_EQ(values.count(L"UninstallString"), row.entry ? 1u : 0u) << row.link << L": the uninstall entry";
+        values.clear();
+        talvotest::readKeyValues(HKEY_CURRENT_USER, run, &values);
+        EXPECT_EQ(values.count(L"Talvo"), row.runValue ? 1u : 0u) << row.link << L": the Run value";
         if (row.targetRoot == HKEY_LOCAL_MACHINE)
             talvotest::deleteKeyTree(HKEY_LOCAL_MACHINE, machine);
     }

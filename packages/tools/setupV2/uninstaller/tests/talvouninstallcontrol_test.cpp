@@ -9,6 +9,7 @@
 #include "testfolder.h"
 #include "testprocess.h"
 
+#include "talvotest/thread.h"
 #include "talvotest/wait.h"
 
 #include <gtest/gtest.h>
@@ -166,14 +167,16 @@ TEST(UninstallSelfCopy, TheCleanUpLeavesTheCopyAnotherStartIsMaking)
     TestFolder::removeTree(copyRoot);
     HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread other([&] {
-        HANDLE lock = CreateMutexW(nullptr, FALSE, TalvoUninstallCore::kCopiesLockName);
-        WaitForSingleObject(lock, INFINITE);
-        SetEvent(taken);
-        WaitForSingleObject(release, INFINITE);
-        ReleaseMutex(lock);
-        CloseHandle(lock);
-    });
+    talvotest::JoinedThread other(
+        [&] {
+            HANDLE lock = CreateMutexW(nullptr, FALSE, TalvoUninstallCore::kCopiesLockName);
+            WaitForSingleObject(lock, INFINITE);
+            SetEvent(taken);
+            WaitForSingleObject(release, INFINITE);
+            ReleaseMutex(lock);
+            CloseHandle(lock);
+        },
+        [&] { SetEvent(release); });
     ASSERT_TRUE(talvotest::waitForHandle(taken, "the other start's copies lock"));
     const std::wstring made = copyRoot + L"\\{0000000A-0000-0000-0000-00000000000B}\\uninstall.exe";
     TestFolder::makeFolders(made.substr(0, made.find_last_of(L'\\')));
@@ -200,10 +203,12 @@ TEST(UninstallSelfCopy, TheCleanUpLeavesTheCopyAnotherStartIsMaking)
     core.setPath(L"C:\\Games\\TalvoT");
     std::atomic<bool> done{false};
     TalvoUninstallCore::CopyStart started = TalvoUninstallCore::CopyStart::Failed;
-    std::thread start([&] {
-        started = core.prepareUninstall();
-        done = true;
-    });
+    talvotest::JoinedThread start(
+        [&] {
+            started = core.prepareUninstall();
+            done = true;
+        },
+        [&] { SetEvent(release); });
     // It waits for the lock (a start that did not would have cleaned up and started its copy by now).
     talvotest::waitUntil(
         [&] {
@@ -260,14 +265,16 @@ TEST(UninstallSelfCopy, TheSilentStartAndTheCopiesLock)
         ASSERT_NE(lock, nullptr) << c.what;
         HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        std::thread other([&] {
-            WaitForSingleObject(lock, INFINITE);
-            SetEvent(taken);
-            if (c.dies)
-                return;
-            WaitForSingleObject(release, INFINITE);
-            ReleaseMutex(lock);
-        });
+        talvotest::JoinedThread other(
+            [&] {
+                WaitForSingleObject(lock, INFINITE);
+                SetEvent(taken);
+                if (c.dies)
+                    return;
+                WaitForSingleObject(release, INFINITE);
+                ReleaseMutex(lock);
+            },
+            [&] { SetEvent(release); });
         ASSERT_TRUE(talvotest::waitForHandle(taken, "the other start's copies lock")) << c.what;
         if (c.dies)
             other.join();
@@ -281,9 +288,7 @@ TEST(UninstallSelfCopy, TheSilentStartAndTheCopiesLock)
             EXPECT_EQ(control.exitCode(), c.exitCode) << c.what;
             EXPECT_EQ(log.countStartingWith(c.logged), 1) << c.what;
         }
-        SetEvent(release);
-        if (other.joinable())
-            other.join();
+        other.join();
         CloseHandle(taken);
         CloseHandle(release);
         CloseHandle(lock);

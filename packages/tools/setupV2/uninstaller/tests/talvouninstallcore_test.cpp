@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -221,6 +222,82 @@ TEST_F(UninstallRegistryTest, ALinkIsNoRegistrationOfTheInstall)
         expectOtherAsItWas(": after a complete run", !row.ownName);
     }
     talvotest::deleteKeyTree(HKEY_CURRENT_USER, other);
+}
+
+// A key whose name cannot be resolved (a loop of two links below the product key, a link at the product key's own
+// name to that name spelt in upper case) cannot be told from a link, and is one: it goes as the link it is, the
+// run is complete, a restore puts it back as a link, and nothing of the registration is kept for good.
+TEST_F(UninstallRegistryTest, AKeyThatCannotBeResolvedGoesAsALink)
+{
+    const std::wstring loop1 = std::wstring(kProductKey) + L"\\L1";
+    const std::wstring loop2 = std::wstring(kProductKey) + L"\\L2";
+    struct Row
+    {
+        const wchar_t* what;
+        std::vector<std::pair<std::wstring, std::wstring>> links; // path, and the path of the key it leads to
+        bool productKey; // the product key is an ordinary key naming the install folder
+        bool upperCase;  // the target spelt in upper case
+    } rows[] = {
+        {L"a loop of two links below the product key", {{loop1, loop2}, {loop2, loop1}}, true, false},
+        {L"a link at the product key's own name to itself", {{kProductKey, kProductKey}}, false, true},
+    };
+    for (const Row& row : rows)
+    {
+        talvotest::deleteKeyTree(HKEY_CURRENT_USER, kProductKey);
+        if (row.productKey)
+        {
+            ASSERT_TRUE(setKeyString(HKEY_CURRENT_USER, kProductKey, L"InstallDir", m_folder.path() + L"\\"));
+        }
+        ASSERT_TRUE(setKeyString(HKEY_CURRENT_USER, L"Software\\kestrova", L"", L""));
+        const std::wstring root = nativeKeyName(HKEY_CURRENT_USER, L"Software");
+        for (const auto& [link, target] : row.links)
+        {
+            std::wstring name = root + target.substr(std::wstring(L"Software").size());
+            if (row.upperCase)
+                CharUpperW(name.data());
+            ASSERT_TRUE(makeKeyLink(HKEY_CURRENT_USER, link, name)) << row.what;
+        }
+
+        TalvoUninstallCore core(nullptr);
+        core.setPath(m_folder.path());
+        core.removeRegistration();
+        EXPECT_EQ(core.registrationKept(), L"") << row.what;
+        EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kProductKey)) << row.what;
+        core.restoreRegistration();
+        for (const auto& [link, target] : row.links)
+            EXPECT_EQ(valuesOf(HKEY_CURRENT_USER, link), (Values{{L"SymbolicLinkValue", L"<type 6>"}}))
+                << row.what << ": " << link << " is back as a link";
+        if (row.productKey)
+        {
+            EXPECT_EQ(valuesOf(HKEY_CURRENT_USER, kProductKey), (Values{{L"InstallDir", m_folder.path() + L"\\"}}))
+                << row.what;
+        }
+        TalvoUninstallCore complete(nullptr);
+        complete.setPath(m_folder.path());
+        complete.removeRegistration();
+        EXPECT_EQ(complete.registrationKept(), L"") << row.what;
+        EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kProductKey)) << row.what << ": after a complete run";
+        expectOthersUntouched("after a complete run");
+    }
+}
+
+// The product key is told, read and deleted through one handle: a product key registered anew for another folder
+// between the check and the deletion (another install at that moment) is not the key that was checked, and stays.
+TEST_F(UninstallRegistryTest, TheKeyDeletedIsTheKeyChecked)
+{
+    const std::wstring other = L"C:\\Games\\OtherInstall\\";
+    bool asked = false;
+    m_core._removeOwnKey(kProductKey, uninstallproduct::kInstallDirValue, [&](const std::wstring& installDir) {
+        asked = true;
+        EXPECT_EQ(installDir, m_folder.path() + L"\\");
+        talvotest::deleteKeyTree(HKEY_CURRENT_USER, kProductKey);
+        EXPECT_TRUE(setKeyString(HKEY_CURRENT_USER, kProductKey, L"InstallDir", other));
+        return true;
+    });
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(valuesOf(HKEY_CURRENT_USER, kProductKey), (Values{{L"InstallDir", other}}))
+        << "the key registered meanwhile stays";
+    EXPECT_EQ(m_core.registrationKept(), kProductKey);
 }
 
 // A key below the product key that may be read but not deleted: the rest goes, and the product key counts as
