@@ -1,6 +1,7 @@
 #include "talvouninstallcore.h"
 
 #include "installrecord.h"
+#include "processlookup.h"
 #include "runexefile.h"
 #include "setuplog.h"
 #include "nofollow.h"
@@ -353,7 +354,8 @@ void TalvoUninstallCore::_deleteKey(const std::wstring& key)
         tree.push_back({top, key, topLink});
     for (size_t at = 0; whole && at < tree.size(); ++at)
     {
-        // Read in pre-order: the tree's keys are appended as they are found, parents first.
+        // Read breadth first: the tree's keys are appended as they are found, so each parent comes before its
+        // subkeys.
         HKEY handle = tree[at].handle;
         SavedKey kept;
         kept.path = tree[at].path;
