@@ -672,7 +672,7 @@ def short_names(p, server):
     check(any(l.startswith("carryOverClientData, ") and stays in l for l in p.log_lines()),
           "the log says why the old folder stays: %r" % stays)
     record = open(p.host(folder + "\\" + RECORD), encoding="utf-8").read()
-    check("EarlierName=%s\\\r\n" % shortest in record, "the record keeps the old text: %r" % record)
+    check("EarlierName=%s\\" % shortest in record.splitlines(), "the record keeps the old text: %r" % record)
     check(uninstall(p, "-silencedelete", "-path", folder) == 0, "the uninstall through %s" % folder)
     check(not os.path.exists(p.host(folder)), "%s is gone" % folder)
     check(data_folders(p) == [], "no data folder is left: %r" % data_folders(p))
