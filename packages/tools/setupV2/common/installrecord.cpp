@@ -17,6 +17,7 @@ const char kFirstLine[] = "TalvoInstallRecord 1";
 const char kCreated[] = "CreatedFolder=";
 const char kFile[] = "File=";
 const char kMadeParents[] = "MadeParents=";
+const char kEarlierName[] = "EarlierName=";
 const char kEnd[] = "End";
 // A record is small; anything larger is not one.
 constexpr DWORD kMaxRecordBytes = 4 * 1024 * 1024;
@@ -181,6 +182,7 @@ bool InstallRecord::parse(const std::string& bytes)
     createdFolder = false;
     madeParents = 0;
     files.clear();
+    earlierNames.clear();
     size_t begin = 0;
     bool first = true;
     bool ended = false;
@@ -214,6 +216,8 @@ bool InstallRecord::parse(const std::string& bytes)
         }
         else if (line.compare(0, sizeof(kFile) - 1, kFile) == 0)
             addFile(multiByteToUnicode(line.substr(sizeof(kFile) - 1), CP_UTF8));
+        else if (line.compare(0, sizeof(kEarlierName) - 1, kEarlierName) == 0)
+            addEarlierName(multiByteToUnicode(line.substr(sizeof(kEarlierName) - 1), CP_UTF8));
     }
     return ended;
 }
@@ -225,6 +229,8 @@ std::string InstallRecord::serialize() const
         text += kMadeParents + std::to_string(std::min(madeParents, 9)) + "\r\n";
     for (const std::wstring& file : files)
         text += kFile + unicodeToMultiByte(file, CP_UTF8) + "\r\n";
+    for (const std::wstring& name : earlierNames)
+        text += kEarlierName + unicodeToMultiByte(name, CP_UTF8) + "\r\n";
     return text + kEnd + "\r\n";
 }
 
@@ -238,6 +244,17 @@ void InstallRecord::addFile(const std::wstring& relative)
     if (at != files.end() && !lessIgnoringCase(name, *at))
         return;
     files.insert(at, name);
+}
+
+void InstallRecord::addEarlierName(const std::wstring& text)
+{
+    if (text.empty())
+        return;
+    const std::wstring key = getPathKey(text);
+    for (const std::wstring& name : earlierNames)
+        if (getPathKey(name) == key)
+            return;
+    earlierNames.push_back(text);
 }
 
 bool InstallRecord::isJournalName(const std::wstring& path)

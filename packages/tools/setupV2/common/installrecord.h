@@ -9,6 +9,9 @@
 //                                    folder's path has between its drive root and itself
 //   File=Talvo.exe                <- every file the installer wrote, relative to the install folder,
 //   File=8.51.0.1\installstat.exe    sorted, each once (case ignored)
+//   EarlierName=C:\LONGGA~1\TALVOC~1\  <- a text an earlier build registered for this folder, with a key of its own:
+//                                    the client's data may lie under its key too (clientdata.h); the uninstall
+//                                    takes it while the text still names the folder
 //
 //   End                           <- last line: a record cut short is no record
 //
@@ -29,6 +32,7 @@ public:
     bool createdFolder = false;
     int madeParents = 0;
     std::vector<std::wstring> files;
+    std::vector<std::wstring> earlierNames;
 
     // The record's path in an install folder (with or without its closing '\').
     static std::wstring pathIn(const std::wstring& installFolder);
@@ -59,6 +63,8 @@ public:
     std::string serialize() const;
     // Adds a relative path (separators made '\') unless it is already there, keeping the list sorted.
     void addFile(const std::wstring& relative);
+    // Adds a registered text (its path key not yet among the earlier names').
+    void addEarlierName(const std::wstring& text);
     // Whether a file name is one of the installer journal's own ("<name>.~setup<8 hex>-<n>.old" or ".new"):
     // copies of installed files it moved aside or wrote half-way, which belong to the install as the files do.
     static bool isJournalName(const std::wstring& path);

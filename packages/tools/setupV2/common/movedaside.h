@@ -1,8 +1,9 @@
 // The running uninstaller that a deleting copy moved beside an install folder on another drive
 // ("Uninstall.exe.~uninstall<id>.old"): it cannot be deleted while it runs, and a restart may be far off. The
 // copy leaves a note naming it and the install folder it was moved out of (as the install record knew it) in
-// its own folder ("<AppData>\kestrova\talvo\setup\uninstall\{GUID}\"), and the next start of a setup program
-// deletes it once it no longer runs, note and all.
+// its own folder ("<AppData>\kestrova\talvo\setup\uninstall\{GUID}\"). A later start of a setup program that
+// finds that folder holding the client's install record again (a reinstall there) deletes it once it no longer
+// runs, note and all; until then, or when no reinstall comes, the deletion at the next start of Windows takes it.
 //
 // Stateless; any thread.
 #pragma once

@@ -9,7 +9,6 @@
 
 #include <shellapi.h>
 #include <shlobj.h>
-#include <tlhelp32.h>
 
 #include <cstring>
 #include <vector>
@@ -79,28 +78,6 @@ bool isReservedDeviceName(std::wstring component)
     return component.size() == 4 && (component.compare(0, 3, L"COM") == 0 || component.compare(0, 3, L"LPT") == 0) &&
            component[3] >= L'1' && component[3] <= L'9';
 }
-
-struct WindowSearch
-{
-    DWORD processId;
-    const std::wstring* className;
-    HWND found;
-};
-
-BOOL CALLBACK matchWindow(HWND window, LPARAM param)
-{
-    WindowSearch* search = reinterpret_cast<WindowSearch*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner != search->processId)
-        return TRUE;
-    wchar_t name[260] = {0};
-    GetClassNameW(window, name, 260);
-    if (*search->className != name)
-        return TRUE;
-    search->found = window;
-    return FALSE;
-}
 } // namespace
 
 std::wstring getAppDataPath()
@@ -150,65 +127,6 @@ std::wstring makeSetupDataPath(const std::wstring& installFolder)
 std::wstring getUpdateCachePath(const std::wstring& installFolder)
 {
     return getAppDataPath() + L"update\\" + getPathKey(placeName(installFolder)) + L"\\";
-}
-
-std::vector<std::wstring> dataKeysOf(const std::wstring& installFolder, const std::wstring& registered)
-{
-    std::vector<std::wstring> keys;
-    if (!registered.empty() && samePlace(registered, installFolder))
-        keys.push_back(getPathKey(registered));
-    const std::wstring own = getPathKey(placeName(installFolder));
-    if (keys.empty() || keys.front() != own)
-        keys.push_back(own);
-    return keys;
-}
-
-std::wstring dataPathOfKey(const wchar_t* area, const std::wstring& key)
-{
-    return getAppDataPath() + area + L"\\" + key + L"\\";
-}
-
-void carryOverClientData(const std::wstring& installFolder, const std::wstring& registered)
-{
-    const std::vector<std::wstring> keys = dataKeysOf(installFolder, registered);
-    if (keys.size() < 2)
-        return;
-    const std::wstring product = getAppDataPath();
-    for (const wchar_t* area : {L"setup", L"update"})
-    {
-        std::wstring from = dataPathOfKey(area, keys.front());
-        std::wstring to = dataPathOfKey(area, keys.back());
-        from.pop_back();
-        to.pop_back();
-        if (!isRealFolder(from, product))
-            continue;
-        SHCreateDirectoryExW(nullptr, to.c_str(), nullptr);
-        bool kept = false; // an entry that could not be moved for a reason other than being a link
-        if (isRealFolder(to, product))
-        {
-            WIN32_FIND_DATAW entry = {};
-            HANDLE find = FindFirstFileW((from + L"\\*").c_str(), &entry);
-            if (find != INVALID_HANDLE_VALUE)
-            {
-                do
-                {
-                    const std::wstring name = entry.cFileName;
-                    if (name == L"." || name == L".." || entryListed(to + L"\\" + name))
-                        continue;
-                    if (!renameEntry(from + L"\\" + name, to + L"\\" + name, false, product) &&
-                        isEntryItself(from + L"\\" + name, product))
-                        kept = true;
-                } while (FindNextFileW(find, &entry));
-                FindClose(find);
-            }
-        }
-        // What the new key had already, and a link (never moved), goes with the old key; an entry that could not be
-        // moved stays there, with its folder, for the uninstall to take.
-        if (kept)
-            continue;
-        deleteDirectoryContents(from, product);
-        removeEntry(from, product);
-    }
 }
 
 bool hasInvalidPathChar(const std::wstring& text)
@@ -428,79 +346,4 @@ int renameFile(const std::wstring& from, const std::wstring& to)
         return 0;
     DWORD error = GetLastError();
     return error ? (int)error : 1;
-}
-
-HWND findWindowByProcess(DWORD processId, const std::wstring& className)
-{
-    WindowSearch search = {processId, &className, nullptr};
-    EnumWindows(&matchWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-std::wstring modulePath()
-{
-    std::vector<wchar_t> buffer(MAX_PATH + 1);
-    for (;;)
-    {
-        SetLastError(ERROR_SUCCESS);
-        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
-        if (length == 0)
-            return std::wstring();
-        // A path that filled the buffer may have been cut: it is read again into a larger one.
-        if (length < buffer.size() - 1 && GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-        {
-            const std::wstring path(buffer.data(), length);
-            std::vector<wchar_t> longPath(32768);
-            const DWORD longLength = GetLongPathNameW(path.c_str(), longPath.data(), DWORD(longPath.size()));
-            return longLength > 0 && longLength < longPath.size() ? std::wstring(longPath.data(), longLength) : path;
-        }
-        if (buffer.size() >= 32768)
-            return std::wstring();
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-std::wstring programOfProcess(DWORD processId)
-{
-    HANDLE modules = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
-    if (modules == INVALID_HANDLE_VALUE)
-        return std::wstring();
-    MODULEENTRY32W module = {};
-    module.dwSize = sizeof(module);
-    std::wstring path = Module32FirstW(modules, &module) ? std::wstring(module.szExePath) : std::wstring();
-    CloseHandle(modules);
-    return path;
-}
-
-DWORD processRunningAt(const wchar_t* exeName, const Place& program)
-{
-    if (program.empty())
-        return 0;
-    HANDLE processes = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (processes == INVALID_HANDLE_VALUE)
-        return 0;
-    DWORD found = 0;
-    PROCESSENTRY32W process = {};
-    process.dwSize = sizeof(process);
-    for (BOOL more = Process32FirstW(processes, &process); more && !found; more = Process32NextW(processes, &process))
-        if (wcscmp(process.szExeFile, exeName) == 0 && samePlace(Place(programOfProcess(process.th32ProcessID)), program))
-            found = process.th32ProcessID;
-    CloseHandle(processes);
-    return found;
-}
-
-DWORD parentProcessId()
-{
-    HANDLE processes = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (processes == INVALID_HANDLE_VALUE)
-        return 0;
-    const DWORD self = GetCurrentProcessId();
-    DWORD parent = 0;
-    PROCESSENTRY32W process = {};
-    process.dwSize = sizeof(process);
-    for (BOOL more = Process32FirstW(processes, &process); more && !parent; more = Process32NextW(processes, &process))
-        if (process.th32ProcessID == self)
-            parent = process.th32ParentProcessID;
-    CloseHandle(processes);
-    return parent;
 }

@@ -1,5 +1,6 @@
 // Paths and folders shared by the setup programs: the per-user data folder, per-install folders keyed by
-// the install path, the install-path check, folder clean-up, free space, file moves and window lookup.
+// the install path, the install-path check, folder clean-up, free space and file moves. The client's data under
+// its keys is clientdata.h's, the programs of processes processlookup.h's.
 //
 //   <AppData>\kestrova\talvo\                      getAppDataPath (created)
 //                           setup\                 the setup logs
@@ -36,20 +37,6 @@ std::wstring getSetupDataPath(const std::wstring& installFolder);
 std::wstring makeSetupDataPath(const std::wstring& installFolder);
 // getAppDataPath() + "update\" + the key of the install folder's one name + "\"; not created.
 std::wstring getUpdateCachePath(const std::wstring& installFolder);
-
-// The path keys of an install's data: first the key of the registered "InstallDir" text as it stands, when that
-// text names `installFolder` (the key the client computes: an earlier build registered the folder as it was typed,
-// 8.3 names and all), then the key of the folder's one name when it differs. Only the one name's key when no
-// registration names the folder.
-std::vector<std::wstring> dataKeysOf(const std::wstring& installFolder, const std::wstring& registered);
-// getAppDataPath() + `area` ("setup" or "update") + "" + `key` + ""; not created.
-std::wstring dataPathOfKey(const wchar_t* area, const std::wstring& key);
-// Carries the client's data of `installFolder` (its language setting, product information, temp, update and cache
-// folders) from the key of the registered text `registered` to the key of the folder's one name, when the text
-// names the folder in a spelling with a key of its own: the installer registers the one name, and the client then
-// reads its data there. An entry already under the new key wins; what is left under the old key then goes, with
-// its folder. Nothing is done when the text names another folder. No link is followed.
-void carryOverClientData(const std::wstring& installFolder, const std::wstring& registered);
 
 // Why a typed install path cannot be used ("it is a reserved device name", ...); empty when it can. The path
 // (outer blanks trimmed) must hold no control character and be absolute on an existing drive ('/' counts as
@@ -98,17 +85,3 @@ double getDiskFreeSpaceMB(const std::wstring& path);
 // Renames/moves a file or folder, replacing an existing target file without asking. 0 on success,
 // otherwise the last error (1 when that is 0).
 int renameFile(const std::wstring& from, const std::wstring& to);
-// The first top-level window of process `processId` whose class name equals `className` exactly.
-HWND findWindowByProcess(DWORD processId, const std::wstring& className);
-// The full path of this process's program file, spelt in long names (a program started through an 8.3 short name
-// gets its long path); the buffer grows as the path needs, so a long path is never cut. Empty when it cannot be
-// read.
-std::wstring modulePath();
-// The program of process `processId` (the full path of its first module, as the process was started: a program
-// started through an 8.3 path is spelt so); empty when its modules cannot be read.
-std::wstring programOfProcess(DWORD processId);
-// The id of a running process named exactly `exeName` whose program is at the place `program` (compared by place
-// names, placename.h: case, 8.3 names and separators as the file system takes them); 0 when none runs.
-DWORD processRunningAt(const wchar_t* exeName, const Place& program);
-// The id of the process that started this one (it may have ended since); 0 when it cannot be read.
-DWORD parentProcessId();

@@ -1,5 +1,6 @@
 #include "cdiskoutputer.h"
 
+#include "clientdata.h"
 #include "installrecord.h"
 #include "isetuplistener.h"
 #include "nofollow.h"
@@ -322,6 +323,11 @@ bool CDiskOutputer::_writeRecord(const ArchiveSummary& summary)
         record.madeParents = m_madeParents;
     }
     _recordFiles(summary, &record);
+    // The client keyed its data by the text an earlier build registered for this folder (8.3 names and all): kept,
+    // so that the uninstall takes what of it the carry-over to the one name's key could not move.
+    const std::wstring registered = InstallRecord::registeredFolder();
+    if (dataKeysOf(m_baseFolder, registered).size() > 1)
+        record.addEarlierName(registered);
     DWORD error = 0;
     const std::wstring path = InstallRecord::pathIn(m_baseFolder);
     if (!m_journal.makeFolders(folder, m_baseFolder, &error) || !m_journal.replaceFile(path, record.serialize(), m_baseFolder, &error))

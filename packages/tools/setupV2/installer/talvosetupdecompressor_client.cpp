@@ -1,10 +1,12 @@
 // The extraction task's steps before any item is written: the running client, the processes of the version
 // folder, caches and former files, and the folders of older client versions named in Launcher.xml.
 #include "cdiskoutputer.h"
+#include "clientdata.h"
 #include "formerfiles.h"
 #include "installrecord.h"
 #include "nofollow.h"
 #include "installedclient.h"
+#include "processlookup.h"
 #include "setuplog.h"
 #include "setuppaths.h"
 #include "xmlreader.h"

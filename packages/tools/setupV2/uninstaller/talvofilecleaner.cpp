@@ -1,9 +1,11 @@
 #include "talvofilecleaner.h"
 
+#include "clientdata.h"
 #include "installrecord.h"
 #include "iuninstalllistener.h"
 #include "movedaside.h"
 #include "nofollow.h"
+#include "processlookup.h"
 #include "runexefile.h"
 #include "setuplog.h"
 #include "setuppaths.h"
@@ -532,7 +534,9 @@ bool TalvoFileCleaner::_moveParentProgramAside(const std::wstring& path)
         if (!MoveFileExW(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
             setupLog(L"TalvoFileCleaner::execute, cannot mark %ls for deletion at the next start, last error is %d",
                      aside.c_str(), int(GetLastError()));
-        // Beside the install folder it is in the user's way: the next setup program start deletes it.
+        // Beside the install folder it is in the user's way: a later setup program start deletes it once the folder
+        // holds the client's install record again (removeMovedAside); the next start of Windows, whichever comes
+        // first.
         if (isMovedAsideName(aside) && !noteMovedAside(own, m_place.name(), aside))
             setupLog(L"TalvoFileCleaner::execute, cannot note %ls for the next start, last error is %d",
                      aside.c_str(), int(GetLastError()));

@@ -1,6 +1,7 @@
 #include "talvoinstallfolderguard.h"
 
 #include "nofollow.h"
+#include "processlookup.h"
 #include "setuppaths.h"
 #include "talvo_payload_names.h"
 #include "textconv.h"

@@ -1,6 +1,8 @@
 #include "talvoleftovers.h"
 
+#include "clientdata.h"
 #include "nofollow.h"
+#include "processlookup.h"
 #include "setuplog.h"
 #include "setuppaths.h"
 #include "uninstallproduct.h"
@@ -52,7 +54,7 @@ std::vector<WIN32_FIND_DATAW> entriesOf(const std::wstring& folder)
 
 } // namespace
 
-void removeSetupLeftovers(const std::wstring& installFolder, const std::wstring& registered)
+void removeSetupLeftovers(const std::vector<std::wstring>& dataKeys)
 {
     const std::wstring product = getAppDataPath(); // <AppData>\kestrova\talvo\ (ends with '\')
     const std::wstring setup = product + L"setup\\";
@@ -60,10 +62,11 @@ void removeSetupLeftovers(const std::wstring& installFolder, const std::wstring&
 
     // This install's own data folders and its update caches, with all they hold: the installer's and the
     // client's files (the language setting, the product information, the journal note, the client's temp and
-    // update folders). They are named by the key the client computes from the registered text and by the key
-    // of the folder's one name (one key when the registration is that name); no link in them is followed.
+    // update folders). They are named by the keys read at the start: the one the client computes from the
+    // registered text, the folder's one name's and those of earlier texts its record kept; no link in them is
+    // followed.
     std::vector<std::wstring> folders;
-    for (const std::wstring& key : dataKeysOf(installFolder, registered))
+    for (const std::wstring& key : dataKeys)
         for (const wchar_t* area : {L"setup", L"update"})
             folders.push_back(dataPathOfKey(area, key));
     for (const std::wstring& folder : folders)

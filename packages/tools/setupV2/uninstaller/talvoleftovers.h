@@ -11,7 +11,8 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-// `registered` is the registered "InstallDir" text as it was before the uninstall removed it: when it names the
-// install folder, the client's data keyed by that text as it stands goes too (dataKeysOf, setuppaths.h).
-void removeSetupLeftovers(const std::wstring& installFolder, const std::wstring& registered);
+// `dataKeys` are the keys of the install's data, read before the uninstall removed anything (installDataKeys,
+// clientdata.h): the client's data under each goes.
+void removeSetupLeftovers(const std::vector<std::wstring>& dataKeys);

@@ -2,7 +2,7 @@
 
 #include "iuninstalllistener.h"
 #include "placename.h"
-#include "setuppaths.h"
+#include "processlookup.h"
 #include "uninstallproduct.h"
 
 #include <windows.h>

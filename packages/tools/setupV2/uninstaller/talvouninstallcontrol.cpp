@@ -1,9 +1,10 @@
 #include "talvouninstallcontrol.h"
 
+#include "clientdata.h"
 #include "installrecord.h"
+#include "processlookup.h"
 #include "setuplock.h"
 #include "setuplog.h"
-#include "setuppaths.h"
 #include "talvoinstallfolderguard.h"
 #include "talvoleftovers.h"
 #include "talvouninstallcore.h"
@@ -94,6 +95,13 @@ void TalvoUninstallControl::_initPath()
     m_core->setPath(folder);
 }
 
+void TalvoUninstallControl::_readDataKeys()
+{
+    // Read while the folder and the registration are there: a registered text in 8.3 names is read by the folder
+    // it names, which the deletion removes (with the parents the installer made).
+    m_dataKeys = installDataKeys(m_core->path());
+}
+
 void TalvoUninstallControl::uninstall()
 {
     uninstallWith(GetCommandLineW());
@@ -159,6 +167,7 @@ void TalvoUninstallControl::uninstallWith(const std::wstring& commandLine)
         break;
     case 2:
         m_core->setPath(path);
+        _readDataKeys();
         if (!m_ui->showUninstallUI())
         {
             // The user has confirmed the uninstall: with no window to show it in, it runs as a silent one does.
@@ -171,6 +180,7 @@ void TalvoUninstallControl::uninstallWith(const std::wstring& commandLine)
         break;
     case 3:
         m_core->setPath(path);
+        _readDataKeys();
         _deleteWithoutWindow();
         break;
     default:
@@ -243,8 +253,6 @@ void TalvoUninstallControl::_finishClean()
     // the registration is put back. A refused folder leaves those of the real install in place; after an
     // incomplete run they stay with what is left (and with the uninstaller, which the cleaner keeps), so the
     // user can still find the uninstall and run it again.
-    // The registered text, read before the registration goes: the client keyed its data by it.
-    const std::wstring registered = InstallRecord::registeredFolder();
     if (m_core->cleanOutcome() == TalvoFileCleaner::Emptied)
     {
         m_core->removeRegistration();
@@ -262,7 +270,7 @@ void TalvoUninstallControl::_finishClean()
             m_core->restoreRegistration();
     }
     if (m_core->cleanOutcome() == TalvoFileCleaner::Removed)
-        removeSetupLeftovers(m_core->path(), registered);
+        removeSetupLeftovers(m_dataKeys);
     else if (m_core->cleanOutcome() == TalvoFileCleaner::Incomplete)
     {
         setupLog(L"TalvoUninstallControl::uninstall, the uninstall is incomplete: the registry entries and "

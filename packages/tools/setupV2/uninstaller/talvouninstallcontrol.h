@@ -110,6 +110,8 @@ public:
 
 private:
     void _initPath();
+    // The keys of the install's data, read at the start of a delete run, before anything is removed.
+    void _readDataKeys();
     // After the delete, in this order: the registration and the shortcuts, then the uninstaller and its
     // record (the registration is put back when those cannot go, or when some of it had to stay), then the
     // setup data; all only with the files. Judges the run's outcome by what is left.
@@ -130,4 +132,6 @@ private:
     // The registry keys (full names) still naming the folder after a run whose files all went: what made it
     // incomplete.
     std::vector<std::wstring> m_keysLeft;
+    // The keys of the install's data (installDataKeys), read at the start of a delete run.
+    std::vector<std::wstring> m_dataKeys;
 };

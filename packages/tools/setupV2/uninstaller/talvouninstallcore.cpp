@@ -1,6 +1,7 @@
 #include "talvouninstallcore.h"
 
 #include "installrecord.h"
+#include "processlookup.h"
 #include "runexefile.h"
 #include "setuplog.h"
 #include "nofollow.h"
@@ -334,7 +335,8 @@ void TalvoUninstallCore::_deleteKey(registrykey::Opened top, const std::wstring&
     bool whole = true;
     for (size_t at = 0; whole && at < tree.size(); ++at)
     {
-        // Read breadth first: the tree's keys are appended as they are found, parents before their subkeys.
+        // Read breadth first: the tree's keys are appended as they are found, so each parent comes before its
+        // subkeys.
         const HKEY handle = tree[at].handle.get();
         SavedKey kept;
         kept.path = tree[at].path;

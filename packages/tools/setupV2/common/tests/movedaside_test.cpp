@@ -1,5 +1,6 @@
 // The uninstaller a deleting copy moved beside an install folder on another drive: its note, and its removal
-// at the next setup program start, which deletes only what a note names under the moved-aside name.
+// at a setup program start once that folder holds the client's install record again, which deletes only what a
+// note names under the moved-aside name.
 #include "movedaside.h"
 
 #include "installrecord.h"

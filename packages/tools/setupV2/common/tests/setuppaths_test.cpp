@@ -1,5 +1,5 @@
 // Paths and folders: normalising and path keys, the install-path check, folder clean-up (folder links
-// included), free space, renames and window lookup.
+// included), free space and renames.
 #include "setuppaths.h"
 
 #include "md5.h"
@@ -429,21 +429,4 @@ TEST(SetupPaths, RenameFileReplacesAnExistingTarget)
 
     EXPECT_NE(renameFile(folder + L"\\missing.txt", folder + L"\\x.txt"), 0);
     removeTree(folder);
-}
-
-TEST(SetupPaths, FindWindowByProcessMatchesTheClassExactly)
-{
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"TalvoPathsTestFrame";
-    ASSERT_TRUE(RegisterClassW(&windowClass));
-    HWND window = CreateWindowExW(0, L"TalvoPathsTestFrame", L"t", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr,
-                                  nullptr, windowClass.hInstance, nullptr);
-    ASSERT_TRUE(window);
-    EXPECT_EQ(findWindowByProcess(GetCurrentProcessId(), L"TalvoPathsTestFrame"), window);
-    EXPECT_EQ(findWindowByProcess(GetCurrentProcessId(), L"talvopathstestframe"), nullptr);
-    EXPECT_EQ(findWindowByProcess(GetCurrentProcessId(), L"TalvoPathsTest"), nullptr);
-    EXPECT_EQ(findWindowByProcess(GetCurrentProcessId() + 4, L"TalvoPathsTestFrame"), nullptr);
-    DestroyWindow(window);
 }

@@ -527,6 +527,20 @@ def short_name(p, folder):
     return short
 
 
+def fully_short_name(p, folder):
+    """The folder spelt in 8.3 names in every part, its own too (short_name spells it long): its own short name is
+    the one its parent's listing shows ("dir /x")."""
+    parent, name = folder.rsplit("\\", 1)
+    rc, out = p.run("cmd", "/c", "dir", "/x", cwd=p.host(parent))
+    own = ""
+    for line in out.splitlines():
+        rest = line.partition("<DIR>")[2].strip()
+        if rest.endswith(name) and rest != name:
+            own = rest[:-len(name)].strip()
+    check("~" in own, "the short name of %s in its parent's listing: %r" % (folder, out))
+    return short_name(p, folder).rsplit("\\", 1)[0] + "\\" + own
+
+
 def data_folders(p):
     """The per-install data folders in the setup folder (named by 32 hexadecimal digits)."""
     setup = p.host(p.setup_folder())
@@ -616,6 +630,52 @@ def short_names(p, server):
     check(data_folders(p) == [other], "only the other install's data folder is left: %r" % data_folders(p))
     check(not os.path.exists(p.host(updates + old)), "the client's update cache is gone")
     shutil.rmtree(p.host(setup + "\\" + other))
+
+    # A registered text short in its last part too names the folder only while it is there: the uninstall reads the
+    # keys of the client's data before it removes anything, and takes the data keyed by that text.
+    check(install(p, server, folder) == 0, "install into %s" % folder)
+    shortest = fully_short_name(p, folder)
+    old = p.path_key(shortest + "\\")
+    p.set_reg(PRODUCT_KEY, "InstallDir", shortest + "\\")
+    write(p, setup + "\\" + old + "\\lang.config", "the user's language")
+    write(p, setup + "\\" + old + "\\ProductInfo.txt", "count=3\n")
+    write(p, updates + old + "\\8.52.0.0\\package.7z")
+    check(uninstall(p, "-silencedelete", "-path", folder) == 0, "the uninstall of %s registered as %s" % (folder, shortest))
+    check(not os.path.exists(p.host(folder)), "%s is gone" % folder)
+    check(data_folders(p) == [], "no data folder is left: %r" % data_folders(p))
+    check(not os.path.exists(p.host(updates + old)), "the client's update cache is gone")
+
+    # What the carry-over cannot move (a file another program holds open under the old key) stays, with the old
+    # key's folder, and the log says why; the record keeps the old text, so the uninstall, with the long name
+    # registered since, takes the data of both keys.
+    check(install(p, server, folder) == 0, "install into %s" % folder)
+    p.set_reg(PRODUCT_KEY, "InstallDir", shortest + "\\")
+    write(p, setup + "\\" + old + "\\lang.config", "the user's language")
+    write(p, setup + "\\" + old + "\\history.db", "the client's history")
+    write(p, setup + "\\" + old + "\\cache\\avatar.png", "the client's cache")
+    ready = os.path.join(p.work, "history-held")
+    holder = p.start(HOLDFILE, setup + "\\" + old + "\\history.db", p.windows(ready))
+    try:
+        wait_until(lambda: os.path.exists(ready) or holder.poll() is not None, "the file to be held")
+        check(os.path.exists(ready), "the file is held (exit %r)" % holder.poll())
+        check(install(p, server, folder) == 0, "the reinstall over the short registration")
+        check(holder.poll() is None, "the file was held throughout (exit %r)" % holder.poll())
+    finally:
+        holder.kill()
+        holder.wait()
+        p.stop()
+    check(sorted(data_folders(p)) == sorted([old, new]), "the old key's folder stays: %r" % data_folders(p))
+    check(open(p.host(setup + "\\" + old + "\\history.db")).read() == "the client's history", "the held file stays")
+    check(open(p.host(setup + "\\" + new + "\\cache\\avatar.png")).read() == "the client's cache",
+          "what could be moved is carried over")
+    stays = "\\setup\\%s stays whole: history.db cannot be moved" % old
+    check(any(l.startswith("carryOverClientData, ") and stays in l for l in p.log_lines()),
+          "the log says why the old folder stays: %r" % stays)
+    record = open(p.host(folder + "\\" + RECORD), encoding="utf-8").read()
+    check("EarlierName=%s\\" % shortest in record.splitlines(), "the record keeps the old text: %r" % record)
+    check(uninstall(p, "-silencedelete", "-path", folder) == 0, "the uninstall through %s" % folder)
+    check(not os.path.exists(p.host(folder)), "%s is gone" % folder)
+    check(data_folders(p) == [], "no data folder is left: %r" % data_folders(p))
 
 
 GROUPS = {"paths": paths, "uninstall": uninstall_rules, "links": links, "full_disk": full_disk,

@@ -1,5 +1,6 @@
 // The run model chosen from the command line, and the command line the self-copy hands to the copy.
 #include "iuninstallui.h"
+#include "processlookup.h"
 #include "setuppaths.h"
 #include "talvouninstallcontrol.h"
 #include "talvouninstallcore.h"
