@@ -5,6 +5,7 @@
 #include "commandutil.h"
 #include "fakev8/fakev8.h"
 #include "hostglobals.h"
+#include "mergednotice.h"
 #include "msghandlerregistry.h"
 #include "talvo_renderdelegate.h"
 #include "include/cef_task.h"
