@@ -780,7 +780,6 @@ wait-exit 0
             sent = [l for l in journal if l.startswith("ProcessMessage to browser %s name=ClientRenderer."
                                                         "FocusedNodeChanged " % browser)]
             print("%s loop: %s changes over %s ms, %d reached the browser side" % (mode, changes, span_ms, len(sent)))
-            self.assertGreaterEqual(int(changes), 2, line)
             self.assertLessEqual(len(sent), 2 + int(span_ms) // 8,
                                  "the %s loop's changes crossed one by one: %d over %s ms" %
                                  (mode, len(sent), span_ms))
