@@ -2,6 +2,7 @@
 
 #include "hostglobals.h"
 #include "clientbridge.h"
+#include "innercommands.h"
 #include "jsbridge.h"
 #include "pageorigin.h"
 
@@ -44,8 +45,10 @@ void CefTalvoRenderDelegate::onContextReleased(CefRefPtr<CefTalvoApp>, CefRefPtr
 
 void CefTalvoRenderDelegate::onBrowserDestroyed(CefRefPtr<CefTalvoApp>, CefRefPtr<CefBrowser> browser)
 {
-    if (browser)
-        m_focus.erase(browser->GetIdentifier());
+    if (!browser)
+        return;
+    m_focus.erase(browser->GetIdentifier());
+    innercommands::forgetPage(browser->GetIdentifier());
 }
 
 void CefTalvoRenderDelegate::onFocusedNodeChanged(CefRefPtr<CefTalvoApp>, CefRefPtr<CefBrowser> browser,

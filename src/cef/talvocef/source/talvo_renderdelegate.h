@@ -1,6 +1,7 @@
 // The host's render-process delegate: gives every page context the page API, tells the browser side whether
 // each page's focused node is editable, hands "dataRequst2RenderMessage" replies to the bridge, and forgets what
-// released contexts left behind (the registered menu items go with the first page context of the process).
+// released contexts left behind (the registered menu items go with the first page context of the process) and
+// what gone browsers' pages left (their focus state, their navigation budget).
 // A page can move its focus in a loop without limit: only the newest value matters, so it is merged per page
 // (MergedNotice) before it crosses to the browser side: at most one waits, the newest replacing it, an unchanged
 // value is not sent again, and a page's value goes at most once an interval.
