@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -145,20 +146,29 @@ bool readMessage(Reader& r, json& message)
 // comes. What a document shows merges here again: at most one of each kind of each browser waits, the newest
 // replacing it. It keeps its place while nothing else of its page came after it; else it goes to the end, so
 // it never reaches the UI thread before what its page sent ahead of it. Console lines wait up to a bound;
-// beyond it the oldest are dropped and counted in the journal.
+// beyond it the oldest are dropped and counted in the journal. Every other message of a page (its process
+// messages, navigations, windows) waits up to a bound of its own page's: beyond it the page's further messages
+// are refused (a process message's sender in this process hears so) and counted in the journal, so that
+// nothing a page does makes the queue grow without bound, and one page's flood leaves the others' room alone.
+// A load's end is the browser side's own answer, bounded by the loads it starts: it always waits.
 const uint64_t kStepMs = 16;
 const size_t kPerWake = 200;        // messages a wake hands over
 const size_t kConsoleQueued = 1000; // console lines that may wait
+const size_t kPageQueued = 2000;    // other messages of one page that may wait
 struct Waiting
 {
     json message;
     bool state;   // what a document shows: merged
     bool console; // a console line: dropped first under a flood
+    bool counted; // one of its page's other messages (g_pageWaiting)
+    int page;
 };
 std::mutex g_trafficLock;
 std::deque<Waiting> g_traffic;
 size_t g_consoleWaiting = 0;
 size_t g_consoleDropped = 0;
+std::map<int, size_t> g_pageWaiting; // by browser: its other messages that wait
+std::map<int, size_t> g_pageDropped; // by browser: its other messages refused since the last wake
 bool g_wake = false;            // a task to take what waits is posted
 bool g_woken = false;           // such a task has run
 uint64_t g_wokenAt = 0;         // when it last ran (GetTickCount64)
@@ -192,16 +202,25 @@ void trafficStep()
 {
     std::vector<json> taken;
     size_t dropped;
+    std::map<int, size_t> pageDropped;
     {
         std::lock_guard<std::mutex> hold(g_trafficLock);
         while (!g_traffic.empty() && taken.size() < kPerWake)
         {
-            g_consoleWaiting -= g_traffic.front().console ? 1 : 0;
-            taken.push_back(std::move(g_traffic.front().message));
+            Waiting& first = g_traffic.front();
+            g_consoleWaiting -= first.console ? 1 : 0;
+            if (first.counted)
+            {
+                auto page = g_pageWaiting.find(first.page);
+                if (page != g_pageWaiting.end() && --page->second == 0)
+                    g_pageWaiting.erase(page);
+            }
+            taken.push_back(std::move(first.message));
             g_traffic.pop_front();
         }
         dropped = g_consoleDropped;
         g_consoleDropped = 0;
+        pageDropped.swap(g_pageDropped);
         g_wake = false;
         g_woken = true;
         g_wokenAt = GetTickCount64();
@@ -210,6 +229,9 @@ void trafficStep()
     ++g_wakes;
     if (dropped)
         journal("Console dropped " + std::to_string(dropped) + " lines");
+    for (const auto& page : pageDropped)
+        journal("PageTraffic dropped " + std::to_string(page.second) + " messages of browser=" +
+                std::to_string(page.first));
     for (const json& message : taken)
         browserReceive(message);
 }
@@ -235,7 +257,7 @@ void stateToBrowser(const json& message)
         }
         g_traffic.erase(same);
     }
-    g_traffic.push_back({message, true, false});
+    g_traffic.push_back({message, true, false, false, browser});
 }
 
 void consoleToBrowser(const json& message)
@@ -251,24 +273,43 @@ void consoleToBrowser(const json& message)
             ++g_consoleDropped;
         }
     }
-    g_traffic.push_back({message, false, true});
+    g_traffic.push_back({message, false, true, false, 0});
     ++g_consoleWaiting;
 }
 
-// A message of the renderer side, on the browser side: waits for the UI thread's next wake.
-void toUiThread(const json& message)
+// Any other message of a page: false when its page's share of the queue is full.
+bool otherToBrowser(const json& message)
+{
+    const int page = message.is_object() ? message.value("b", 0) : 0;
+    const bool answer = message.is_object() && message.value("k", "") == "loaded";
+    size_t& waiting = g_pageWaiting[page];
+    if (waiting >= kPageQueued && !answer)
+    {
+        ++g_pageDropped[page];
+        return false;
+    }
+    ++waiting;
+    g_traffic.push_back({message, false, false, true, page});
+    return true;
+}
+
+// A message of the renderer side, on the browser side: waits for the UI thread's next wake. False when it was
+// refused.
+bool toUiThread(const json& message)
 {
     const bool state = isPageState(message);
     if (state)
         ++g_uiStateMessages;
     std::lock_guard<std::mutex> hold(g_trafficLock);
+    bool queued = true;
     if (state)
         stateToBrowser(message);
     else if (message.is_object() && message.value("k", "") == "console")
         consoleToBrowser(message);
     else
-        g_traffic.push_back({message, false, false});
+        queued = otherToBrowser(message);
     wakeUiThread();
+    return queued;
 }
 
 // Reads messages until the pipe closes; each goes to `thread` as a task. The renderer side stops at an "end"
@@ -417,12 +458,11 @@ void toRenderer(const json& message)
 
 namespace
 {
-void deliverToBrowser(const json& message)
+bool deliverToBrowser(const json& message)
 {
     if (process().initialized && process().singleProcess)
-        toUiThread(message);
-    else
-        send(message);
+        return toUiThread(message);
+    return send(message);
 }
 
 // What a page's document shows (its title, body colour and cursor, tooltip) goes to the browser side as it
@@ -467,15 +507,15 @@ void flushPageState()
         deliverToBrowser(message);
 }
 
-void toBrowser(const json& message)
+bool toBrowser(const json& message)
 {
     if (isPageState(message))
     {
         mergePageState(message);
-        return;
+        return true;
     }
     flushPageState();
-    deliverToBrowser(message);
+    return deliverToBrowser(message);
 }
 
 bool startRendererProcess(const CefSettings& settings, CefRefPtr<CefApp> app, const json& extraInfo)
@@ -701,4 +741,9 @@ size_t CefTestPageStateWakes()
 size_t CefTestPageStateMessages()
 {
     return cefstandin::g_uiStateMessages.load();
+}
+
+size_t CefTestPageTrafficBound()
+{
+    return cefstandin::kPageQueued;
 }

@@ -93,9 +93,8 @@ public:
     {
         if (target != PID_BROWSER || !message)
             return false;
-        toBrowser({{"k", "msg"}, {"b", m_id}, {"name", message->GetName().ToString()},
-                   {"args", listToJson(message->GetArgumentList())}});
-        return true;
+        return toBrowser({{"k", "msg"}, {"b", m_id}, {"name", message->GetName().ToString()},
+                          {"args", listToJson(message->GetArgumentList())}});
     }
     std::string url;
     CefRefPtr<RendererFrame> frame;

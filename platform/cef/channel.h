@@ -14,8 +14,9 @@ using nlohmann::json;
 void toRenderer(const json& message);
 // Renderer side -> browser side; handled there by browserReceive on the UI thread. What a page's document shows
 // (title, body colour and cursor, tooltip) is merged until the renderer's turn ends or the page's next other
-// message goes; flushPageState sends what waits now.
-void toBrowser(const json& message);
+// message goes; flushPageState sends what waits now. False when the message was refused: in a single-process
+// run, its page's share of the UI thread's queue is full; in a multi-process run, the pipe is gone.
+bool toBrowser(const json& message);
 void flushPageState();
 
 void rendererReceive(const json& message);

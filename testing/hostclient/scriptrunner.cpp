@@ -6,6 +6,7 @@
 #include "talvosdkwire.h"
 #include "talvotest/rng.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -346,25 +347,36 @@ bool ScriptRunner::expectCount(const std::vector<std::string>& t)
 
 bool ScriptRunner::windowText(const std::vector<std::string>& t)
 {
-    // window-text CID TEXT [timeout=MS]: the window the host named for CID (its last message 516 so far) shows
-    // TEXT as its title, read as the system keeps it (no message to the host's busy thread).
+    // window-text CID TEXT [timeout=MS]: the window the host named for CID (its last message 516 so far, or the
+    // first to come) shows TEXT as its title, read as the system keeps it (no message to the host's busy thread).
     if (t.size() < 3)
         return fail("window-text CID TEXT");
     const int32_t cid = (int32_t)number(t[1]);
-    HWND window = nullptr;
-    for (const HostMessage& m : m_inbox)
-        if (m.clientId == cid && m.messageId == 516 && m.frame.size() >= 12)
-        {
-            ClientMsg::Reader r(m.frame, 8);
-            uint32_t value = 0;
-            r.u32(value);
-            window = (HWND)(ULONG_PTR)value;
-        }
+    const ULONGLONG deadline = GetTickCount64() + number(option(t, 3, "timeout", safetyNetMs()));
+    auto named = [&]
+    {
+        HWND window = nullptr;
+        for (const HostMessage& m : m_inbox)
+            if (m.clientId == cid && m.messageId == 516 && m.frame.size() >= 12)
+            {
+                ClientMsg::Reader r(m.frame, 8);
+                uint32_t value = 0;
+                r.u32(value);
+                window = (HWND)(ULONG_PTR)value;
+            }
+        return window;
+    };
+    HWND window = named();
+    HostMessage first;
+    if (!window && take(cid, 516, (unsigned)(deadline - std::min(deadline, GetTickCount64())), first))
+    {
+        m_inbox.push_back(std::move(first)); // still there for the next window-text
+        window = named();
+    }
     if (!window)
-        return fail("no window handle (516) for client " + t[1] + " so far");
+        return fail("no window handle (516) for client " + t[1]);
     const std::wstring want = wide(t[2]);
     std::wstring shown;
-    ULONGLONG deadline = GetTickCount64() + number(option(t, 3, "timeout", safetyNetMs()));
     for (;;)
     {
         wchar_t text[512] = {};

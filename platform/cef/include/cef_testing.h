@@ -41,6 +41,9 @@ size_t CefTestPageStateWakes();
 // How many messages of such state the browser side had from the renderer side: at most one of each kind of each
 // browser a turn of the renderer's thread.
 size_t CefTestPageStateMessages();
+// How many messages of one page other than its document's state and console lines may wait for the UI thread;
+// beyond it the page's further ones are refused and counted in the journal ("PageTraffic dropped").
+size_t CefTestPageTrafficBound();
 // How many cursors the browser side has loaded for OnCursorChange.
 size_t CefTestCursorLoads();
 

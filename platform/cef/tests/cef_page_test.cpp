@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -27,6 +28,7 @@ struct Record
     bool allOnUi = true;
     uint32_t corner = 0;
     std::map<CursorType, std::set<HCURSOR>> handles; // the cursor handles told, by type
+    size_t messages = 0;                              // process messages from the page's renderer side
     std::vector<std::string> snapshot()
     {
         std::lock_guard<std::mutex> hold(lock);
@@ -58,6 +60,12 @@ public:
     CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
     CefRefPtr<CefRenderHandler> GetRenderHandler() override { return this; }
     CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+    bool OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefProcessId, CefRefPtr<CefProcessMessage>) override
+    {
+        std::lock_guard<std::mutex> hold(m_r.lock);
+        ++m_r.messages;
+        return true;
+    }
     void OnAfterCreated(CefRefPtr<CefBrowser> b) override { browser = b; }
     void OnLoadStart(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>) override { add("LoadStart"); }
     void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int status) override
@@ -116,6 +124,8 @@ struct Native : public CefV8Handler
             SetEvent(turnsDone);
         if (arguments[0]->GetStringValue().ToString() == "page done")
             ReleaseSemaphore(pagesDone, 1, nullptr);
+        if (arguments[0]->GetStringValue().ToString() == "flood done")
+            SetEvent(floodDone);
         retval = CefV8Value::CreateString(name.ToString() + ":" + arguments[0]->GetStringValue().ToString());
         return true;
     }
@@ -123,6 +133,7 @@ struct Native : public CefV8Handler
     int calls = 0;
     HANDLE turnsDone = CreateEventW(nullptr, TRUE, FALSE, nullptr); // a page's turns ran (without the UI thread)
     HANDLE pagesDone = CreateSemaphoreW(nullptr, 0, 16, nullptr);   // once for each page whose turns ran
+    HANDLE floodDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // a page's flood of messages was sent
     IMPLEMENT_REFCOUNTING(Native);
 };
 
@@ -136,9 +147,11 @@ public:
                              native.get());
     }
     CefRefPtr<Native> native = new Native;
-    void OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, CefRefPtr<CefV8Context> context) override
+    void OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                          CefRefPtr<CefV8Context> context) override
     {
         onRenderer = onRenderer && CefCurrentlyOn(TID_RENDERER);
+        contexts[browser->GetIdentifier()] = context;
         // The page's objects are there before the page's scripts run.
         CefRefPtr<CefV8Value> r;
         CefRefPtr<CefV8Exception> e;
@@ -157,13 +170,19 @@ public:
     {
         uncaught = exception->GetMessage().ToString();
     }
-    void OnFocusedNodeChanged(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefDOMNode> node) override
+    void OnFocusedNodeChanged(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>, CefRefPtr<CefDOMNode> node) override
     {
         focus += node && node->IsEditable() ? "E" : "N";
+        // A handler that tells the browser side of every change, as a page's focus loop would have it.
+        if (tellFocus && !browser->SendProcessMessage(PID_BROWSER, CefProcessMessage::Create("focus")))
+            ++refused;
     }
     bool onRenderer = true, sawDocument = false, sameFrame = false, stillValidWhenReleased = false;
     int created = 0, released = 0;
     std::string uncaught, focus;
+    std::map<int, CefRefPtr<CefV8Context>> contexts; // each browser's newest (renderer thread)
+    std::atomic<bool> tellFocus{false};
+    std::atomic<size_t> refused{0}; // process messages the browser side refused
     IMPLEMENT_REFCOUNTING(App);
 };
 
@@ -388,6 +407,56 @@ TEST(CefStandinPages, ScriptsChangeWhatTheBrowserShowsAndHearTheirEvents)
         EXPECT_EQ(last(r, toldFirst, "Cursor "), "Cursor " + std::to_string((int)CT_HELP));
         EXPECT_EQ(last(other, toldSecond, "Cursor "), "Cursor " + std::to_string((int)CT_CROSS));
         EXPECT_EQ(last(other, toldSecond, "Title first"), "") << "the first page's title reached the second";
+
+        // Two pages that change their titles in one turn of the renderer thread they share: each gets its own.
+        const int firstId = client->browser->GetIdentifier(), secondId = second->browser->GetIdentifier();
+        ASSERT_TRUE(CefPostTask(TID_RENDERER, CefCreateClosureTask([app, firstId, secondId] {
+                                    for (const auto& page : {std::make_pair(firstId, std::string("first")),
+                                                             std::make_pair(secondId, std::string("second"))})
+                                    {
+                                        CefRefPtr<CefV8Value> result;
+                                        CefRefPtr<CefV8Exception> error;
+                                        app->contexts[page.first]->Eval("document.title = '" + page.second +
+                                                                            " in one turn'",
+                                                                        result, error);
+                                    }
+                                })));
+        // The first page's title went ahead of the second's.
+        ASSERT_TRUE(pumpUntil([&] { return other.has("Title second in one turn"); }, "the second page's title"))
+            << other.text();
+        EXPECT_TRUE(r.has("Title first in one turn")) << "the second page's title of the same turn replaced it";
+
+        // A page whose renderer side sends the browser side a message for each of its focus changes, in a loop,
+        // while the UI thread is busy: at most the page's share of the queue waits, its sender hears that the
+        // rest were refused (counted in the journal), and the other page's message still finds room.
+        const size_t bound = CefTestPageTrafficBound(), flood = 3 * bound;
+        app->tellFocus = true;
+        client->browser->GetMainFrame()->ExecuteJavaScript(
+            "for (var i = 0; i < " + std::to_string(flood) +
+                "; i++) document.body.focus(); document.title = 'flood sent'; host.echo('flood done');",
+            "", 1);
+        ASSERT_EQ(WaitForSingleObject(app->native->floodDone, talvotest::safetyNetMs()), WAIT_OBJECT_0)
+            << "the page's flood was not sent";
+        second->browser->GetMainFrame()->ExecuteJavaScript("document.body.focus(); document.title = 'focused';", "",
+                                                           1);
+        ASSERT_TRUE(pumpUntil([&] { return r.has("Title flood sent") && other.has("Title focused"); },
+                              "both pages' titles after their focus messages"))
+            << r.text() << "\n"
+            << other.text();
+        app->tellFocus = false;
+        {
+            std::lock_guard<std::mutex> hold(r.lock);
+            EXPECT_LE(r.messages, bound) << "more of the flooding page's messages waited than its share";
+            EXPECT_GE(app->refused.load(), flood - bound);
+        }
+        {
+            std::lock_guard<std::mutex> hold(other.lock);
+            EXPECT_EQ(other.messages, 1u) << "the other page's message found no room";
+        }
+        bool told = false;
+        for (const std::string& line : CefTestJournal())
+            told = told || line.find("PageTraffic dropped ") != std::string::npos;
+        EXPECT_TRUE(told) << "the refused messages were not counted in the journal";
     }
 
     // A new document releases the old context on the renderer thread.

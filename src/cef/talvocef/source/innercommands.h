@@ -5,6 +5,8 @@
 
 #include "commandutil.h"
 
+#include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -19,4 +21,12 @@ Bodies mediaBodies();
 CefRefPtr<CefV8Value> member(const commandutil::Call& call, const char* name);
 // The identifier of the calling context's browser, or -1.
 int browserIdOf(CefRefPtr<CefV8Context> context);
+// Drops what is kept for the page of `browserId` (its navigation budget); its browser is gone.
+void forgetPage(int browserId);
+
+// ---- Test hooks: for test programs only, never the product's own path ----
+// The pages a navigation budget is kept for.
+size_t navigationPagesForTest();
+// The clock (milliseconds) the navigation budgets count in (null: the system's).
+void setNavigationClockForTest(std::function<uint64_t()> clock);
 } // namespace innercommands

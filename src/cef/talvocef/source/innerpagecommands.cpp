@@ -1,6 +1,7 @@
-// The inner commands that act on the calling page itself: navigation, the full-window state, the page's window
-// position (through a registered handler) and closing the client window that shows it. The context-menu items,
-// showing or hiding, developer tools and window commands are in commandutil.
+// The inner commands that act on the calling page itself: navigation (within the page's budget), the full-window
+// state, the page's window position (through a registered handler) and closing the client window that shows it.
+// The context-menu items, showing or hiding, developer tools and window commands are in commandutil.
+#include "actbudget.h"
 #include "clientcommandrows.h"
 #include "innercommands.h"
 #include "logline.h"
@@ -11,7 +12,10 @@
 #include "windowmgr.h"
 #include "include/cef_task.h"
 
+#include <windows.h>
+
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace innercommands
@@ -27,6 +31,41 @@ std::atomic<bool> g_isFullWindow{false};
 CefRefPtr<CefBrowser> browserOf(const Call& call)
 {
     return call.context ? call.context->GetBrowser() : nullptr;
+}
+
+// A page calling the navigation commands in a loop would have the browser side navigate for every call: as
+// browsers do against navigation floods, a page navigates through them at most kNavigations times in
+// kNavigationWindowMs (all four commands together), the rest refused at the cost of a count.
+constexpr unsigned kNavigations = 200;
+constexpr uint64_t kNavigationWindowMs = 10000;
+
+PageActBudgets& navigations()
+{
+    static PageActBudgets* budgets = new PageActBudgets(kNavigations, kNavigationWindowMs);
+    return *budgets;
+}
+
+std::function<uint64_t()> g_clock; // tests only; null: the system's tick count
+
+// True when the calling page may navigate now. Past its budget the call is answered -1, as a refused address is,
+// and only the first refusal of a run is logged.
+bool navigationAdmitted(Call& call, const char* command)
+{
+    const uint64_t now = g_clock ? g_clock() : GetTickCount64();
+    switch (navigations().admit(browserIdOf(call.context), now))
+    {
+    case ActBudget::Go:
+        return true;
+    case ActBudget::Refused:
+        TALVO_PAGE_LOG_IN("CEF", "innercommands::navigationAdmitted")
+            << command << " refused: the page navigates more than " << kNavigations << " times in "
+            << (unsigned)(kNavigationWindowMs / 1000) << " s (the rest of this run are counted only)";
+        break;
+    case ActBudget::RefusedAgain:
+        break;
+    }
+    *call.result = makeResult(call.context, -1);
+    return false;
 }
 
 // "talvo.inner.loadurl": a text without "http://", "https://" or "file://" gets "http://" in front. The result is
@@ -49,6 +88,8 @@ void loadUrl(Call& call)
         *call.result = makeResult(call.context, -1);
         return;
     }
+    if (!navigationAdmitted(call, "loadurl"))
+        return;
     CefRefPtr<CefBrowser> browser = browserOf(call);
     CefRefPtr<CefFrame> main = browser ? browser->GetMainFrame() : nullptr;
     if (main)
@@ -58,6 +99,8 @@ void loadUrl(Call& call)
 
 void goForward(Call& call)
 {
+    if (!navigationAdmitted(call, "goforward"))
+        return;
     if (CefRefPtr<CefBrowser> browser = browserOf(call))
         browser->GoForward();
     *call.result = makeResult(call.context, 0);
@@ -65,6 +108,8 @@ void goForward(Call& call)
 
 void goBack(Call& call)
 {
+    if (!navigationAdmitted(call, "goback"))
+        return;
     if (CefRefPtr<CefBrowser> browser = browserOf(call))
         browser->GoBack();
     *call.result = makeResult(call.context, 0);
@@ -72,6 +117,8 @@ void goBack(Call& call)
 
 void reload(Call& call)
 {
+    if (!navigationAdmitted(call, "reload"))
+        return;
     if (CefRefPtr<CefBrowser> browser = browserOf(call))
         browser->Reload();
     *call.result = makeResult(call.context, 0);
@@ -140,6 +187,21 @@ int browserIdOf(CefRefPtr<CefV8Context> context)
 {
     CefRefPtr<CefBrowser> browser = context ? context->GetBrowser() : nullptr;
     return browser ? browser->GetIdentifier() : -1;
+}
+
+void forgetPage(int browserId)
+{
+    navigations().forget(browserId);
+}
+
+size_t navigationPagesForTest()
+{
+    return navigations().pages();
+}
+
+void setNavigationClockForTest(std::function<uint64_t()> clock)
+{
+    g_clock = std::move(clock);
 }
 
 Bodies pageBodies()

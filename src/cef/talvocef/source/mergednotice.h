@@ -12,7 +12,8 @@
 //   take()   ─► the value that waits, once due, unless it is the one last handed on
 //
 // A wake-up that comes late (the thread was busy) costs nothing: the next change after the due time is handed on
-// at once. One page's own, on one thread (the UI thread); the clock is the caller's, in milliseconds.
+// at once. One page's own, on one thread (the UI thread, or the renderer thread for what a page's renderer side
+// tells the browser side); the clock is the caller's, in milliseconds.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,10 @@ class MergedNotice
 {
 public:
     static constexpr uint64_t kIntervalMs = 16; // a frame at 60 Hz: no change can be shown sooner
+
+    MergedNotice() = default;
+    // As if `handedOn` had been handed on long ago: what the other side starts with is not handed on again.
+    explicit MergedNotice(const T& handedOn) : m_last(handedOn), m_handedOn(true) {}
 
     // A new value at `now`. -1: nothing to do now (it replaced a waiting one whose wake-up is arranged, or it is
     // what was handed on and nothing waits); 0: hand it on now (take); else: arrange a wake-up that many ms from

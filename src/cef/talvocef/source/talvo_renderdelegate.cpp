@@ -2,10 +2,13 @@
 
 #include "hostglobals.h"
 #include "clientbridge.h"
+#include "innercommands.h"
 #include "jsbridge.h"
 #include "pageorigin.h"
 
-#include <map>
+#include "include/cef_task.h"
+
+#include <windows.h>
 
 namespace
 {
@@ -40,17 +43,58 @@ void CefTalvoRenderDelegate::onContextReleased(CefRefPtr<CefTalvoApp>, CefRefPtr
     }
 }
 
+void CefTalvoRenderDelegate::onBrowserDestroyed(CefRefPtr<CefTalvoApp>, CefRefPtr<CefBrowser> browser)
+{
+    if (!browser)
+        return;
+    m_focus.erase(browser->GetIdentifier());
+    innercommands::forgetPage(browser->GetIdentifier());
+}
+
 void CefTalvoRenderDelegate::onFocusedNodeChanged(CefRefPtr<CefTalvoApp>, CefRefPtr<CefBrowser> browser,
                                                   CefRefPtr<CefFrame>, CefRefPtr<CefDOMNode> node)
 {
-    const bool editable = node && node->IsEditable();
-    if (editable == m_lastNodeEditable)
+    if (!browser)
         return;
-    m_lastNodeEditable = editable;
+    const int id = browser->GetIdentifier();
+    Focus& focus = m_focus[id];
+    focus.browser = browser;
+    arrangeFocus(id, focus.notice.offer(node && node->IsEditable(), GetTickCount64()));
+}
+
+void CefTalvoRenderDelegate::arrangeFocus(int browserId, int64_t dueMs)
+{
+    if (dueMs == 0)
+        sendFocus(browserId);
+    auto focus = m_focus.find(browserId);
+    if (dueMs <= 0 || focus == m_focus.end() || focus->second.wakeUp)
+        return;
+    CefRefPtr<CefTalvoRenderDelegate> self(this);
+    focus->second.wakeUp = CefPostDelayedTask(TID_RENDERER, CefCreateClosureTask([self, browserId] {
+                                                  auto again = self->m_focus.find(browserId);
+                                                  if (again == self->m_focus.end())
+                                                      return; // the page went meanwhile
+                                                  again->second.wakeUp = false;
+                                                  self->sendFocus(browserId);
+                                              }),
+                                              dueMs);
+}
+
+void CefTalvoRenderDelegate::sendFocus(int browserId)
+{
+    auto focus = m_focus.find(browserId);
+    if (focus == m_focus.end())
+        return;
+    const uint64_t now = GetTickCount64();
+    bool editable = false;
+    if (!focus->second.notice.take(now, editable))
+    {
+        arrangeFocus(browserId, focus->second.notice.dueIn(now));
+        return;
+    }
     CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("ClientRenderer.FocusedNodeChanged");
     message->GetArgumentList()->SetBool(0, editable);
-    if (browser)
-        browser->SendProcessMessage(PID_BROWSER, message);
+    focus->second.browser->SendProcessMessage(PID_BROWSER, message);
 }
 
 bool CefTalvoRenderDelegate::onProcessMessageReceived(CefRefPtr<CefTalvoApp>, CefRefPtr<CefBrowser> browser,

@@ -7,13 +7,16 @@
 #include "commandutil.h"
 #include "fakev8/fakev8.h"
 #include "hostglobals.h"
+#include "innercommands.h"
 #include "jsbridge.h"
 #include "msghandlerregistry.h"
 #include "pageorigin.h"
 #include "pagetestsupport.h"
+#include "talvo_renderdelegate.h"
 #include "v8callargs.h"
 #include "windowmgr.h"
 #include "talvotest/wait.h"
+#include "../../../talvohost/tests/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +87,7 @@ private:
 class NavBrowser : public CefBrowser
 {
 public:
-    NavBrowser() : m_frame(new NavFrame(&log)) {}
+    explicit NavBrowser(int id = 7) : m_frame(new NavFrame(&log)), m_id(id) {}
     CefRefPtr<CefBrowserHost> GetHost() override { return nullptr; }
     bool CanGoBack() override { return false; }
     void GoBack() override { log.push_back("back"); }
@@ -94,7 +97,7 @@ public:
     void Reload() override { log.push_back("reload"); }
     void ReloadIgnoreCache() override {}
     void StopLoad() override {}
-    int GetIdentifier() override { return 7; }
+    int GetIdentifier() override { return m_id; }
     bool IsSame(CefRefPtr<CefBrowser> that) override { return that.get() == this; }
     bool IsPopup() override { return false; }
     bool HasDocument() override { return true; }
@@ -107,6 +110,7 @@ public:
 
 private:
     CefRefPtr<NavFrame> m_frame;
+    int m_id;
 };
 
 const char* kNullParams = "throw:NULL parameterval";
@@ -360,6 +364,72 @@ TEST_F(PageCommands, LinkAndTestDataSubscriptions)
         JsBridge::getInstance()->onContextReleased(second.get());
         second = nullptr;
     });
+}
+
+// A page calling the navigation commands in a loop has the browser navigate at most 200 times in 10 s; the rest
+// are answered -1 without reaching the browser, told in one log line a run. Another page's budget is its own,
+// and a page's budget goes with its browser.
+TEST_F(PageCommands, NavigationMeetsItsBudgetPerPage)
+{
+    uint64_t now = 1ull << 40; // far from the system clock other tests of this program counted in
+    innercommands::setNavigationClockForTest([&] { return now; });
+    CefRefPtr<NavBrowser> other;
+    CefRefPtr<CefV8Context> otherContext;
+    pageorigin::setBrowserOrigins(8, {L"http://127.0.0.1"});
+    fakev8::onRenderer([&] {
+        other = new NavBrowser(8);
+        otherContext = fakev8::page(other.get(), pageUrl());
+        JsBridge::getInstance()->onContextCreated(other.get(), nullptr, otherContext.get());
+    });
+    // How many of `calls` calls of `request` a page's script has answered 0, and how many -1.
+    auto loop = [](CefRefPtr<CefV8Context> page, const std::string& request, int calls) {
+        return runInPage(page, "var r = [0, 0]; for (var i = 0; i < " + std::to_string(calls) +
+                                   "; i++) { var a = dataRequest(" + request +
+                                   ").ret; if (a === 0) r[0]++; else if (a === -1) r[1]++; } r");
+    };
+    const struct
+    {
+        const char* request;
+        const char* navigation; // what the browser is asked to do
+    } rows[] = {
+        {"{command:'talvo.inner.goback'}", "back"},
+        {"{command:'talvo.inner.goforward'}", "forward"},
+        {"{command:'talvo.inner.reload', parameters:{}}", "reload"},
+        {"{command:'talvo.inner.loadurl', parameters:{url:'http://a.example/'}}", "load http://a.example/"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.request);
+        now += 20000; // a new window for both pages
+        browser->log.clear();
+        other->log.clear();
+        LogCapture capture(1);
+        EXPECT_EQ(loop(context, row.request, 200), "[i200,i0]") << "within the budget";
+        EXPECT_EQ(loop(context, row.request, 300), "[i0,i300]") << "past it";
+        EXPECT_EQ(browser->log.size(), 200u) << "navigations the browser was asked for";
+        EXPECT_EQ(std::count(browser->log.begin(), browser->log.end(), row.navigation), 200);
+        EXPECT_EQ(loop(otherContext, row.request, 1), "[i1,i0]") << "the other page's budget is its own";
+        EXPECT_EQ(other->log, std::vector<std::string>{row.navigation});
+        const auto lines = capture.texts("CEF");
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::wstring& l) { return l.find(L"refused: the page navigates") != l.npos; }),
+                  1)
+            << "one line for the run of 300 refusals";
+        now += 9999;
+        EXPECT_EQ(loop(context, row.request, 1), "[i0,i1]") << "still the same window";
+        now += 1;
+        EXPECT_EQ(loop(context, row.request, 1), "[i1,i0]") << "a new window";
+    }
+    // The budget of a page whose browser went is dropped.
+    const size_t pages = innercommands::navigationPagesForTest();
+    CefRefPtr<CefTalvoRenderDelegate> delegate(new CefTalvoRenderDelegate);
+    fakev8::onRenderer([&] {
+        delegate->onBrowserDestroyed(nullptr, other.get());
+        JsBridge::getInstance()->onContextReleased(otherContext.get());
+        otherContext = nullptr;
+    });
+    EXPECT_EQ(innercommands::navigationPagesForTest(), pages - 1);
+    innercommands::setNavigationClockForTest(nullptr);
 }
 
 TEST_F(PageCommands, NavigationAndWindow)

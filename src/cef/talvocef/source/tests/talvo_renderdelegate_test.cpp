@@ -1,14 +1,22 @@
-// The render-process delegate and the browser side's message delegate: focus reports sent only on a change,
-// replies handed to the bridge without hiding them from other delegates, the menu items kept until the
-// first page context goes, and the browser-side data request's checks.
+// The render-process delegate and the browser side's message delegate: focus reports sent only on a change of
+// the page's own state and merged per page, replies handed to the bridge without hiding them from other
+// delegates, the menu items kept until the first page context goes, and the browser-side data request's checks.
 #include "browsermessagedispatcher.h"
 #include "commandutil.h"
 #include "fakev8/fakev8.h"
 #include "hostglobals.h"
+#include "mergednotice.h"
 #include "msghandlerregistry.h"
 #include "talvo_renderdelegate.h"
+#include "include/cef_task.h"
+#include "include/cef_testing.h"
+#include "talvotest/wait.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <mutex>
 
 namespace
 {
@@ -33,27 +41,82 @@ CefRefPtr<CefProcessMessage> message(const char* name, int items, int module)
 }
 } // namespace
 
-TEST(RenderDelegate, ReportsEditabilityOnlyWhenItChanges)
+namespace
+{
+// A page's browser on the renderer side: the editable states it sent the browser side (the delegate sends from
+// the renderer thread, the test reads them from its own).
+class FocusBrowser : public fakev8::Browser
+{
+public:
+    explicit FocusBrowser(int id) : fakev8::Browser(id) {}
+    bool SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (target == PID_BROWSER && message->GetName().ToString() == "ClientRenderer.FocusedNodeChanged")
+            m_editable.push_back(message->GetArgumentList()->GetBool(0));
+        return true;
+    }
+    std::vector<bool> editable()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_editable;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<bool> m_editable;
+};
+
+// Runs `fn` on the renderer thread, where CEF calls the delegate, and returns once it ran.
+void onRenderer(std::function<void()> fn)
+{
+    ASSERT_TRUE(CefPostTask(TID_RENDERER, CefCreateClosureTask(fn)));
+    ASSERT_TRUE(CefTestFlushThread(TID_RENDERER));
+}
+} // namespace
+
+TEST(RenderDelegate, ReportsEachPagesEditabilityMergedAndOnlyWhenItChanges)
 {
     CefRefPtr<CefTalvoRenderDelegate> d(new CefTalvoRenderDelegate);
-    CefRefPtr<fakev8::Browser> b(new fakev8::Browser(3));
+    CefRefPtr<FocusBrowser> pages[] = {new FocusBrowser(3), new FocusBrowser(4)};
     CefRefPtr<CefDOMNode> field(new CefDOMNode("INPUT", true)), text(new CefDOMNode("P", false));
+    // Each page's state is its own, and the browser side starts with "not editable": only a change is sent, and
+    // a page's first change goes at once. (page, node, what each page has sent so far)
     struct Step
     {
+        int page;
         CefRefPtr<CefDOMNode> node;
-        int sent; // messages sent so far
-    } steps[] = {{text, 0}, {field, 1}, {field, 1}, {text, 2}, {nullptr, 2}, {field, 3}, {nullptr, 4}};
-    for (auto& s : steps)
+        std::vector<bool> sent[2];
+    } steps[] = {
+        {0, text, {{}, {}}},
+        {0, field, {{true}, {}}},
+        {1, text, {{true}, {}}}, // the other page's field is no change of this page's
+        {1, nullptr, {{true}, {}}},
+        {1, field, {{true}, {true}}},
+    };
+    for (size_t i = 0; i < sizeof steps / sizeof *steps; ++i)
     {
-        d->onFocusedNodeChanged(nullptr, b.get(), nullptr, s.node);
-        ASSERT_EQ(b->sent.size(), static_cast<size_t>(s.sent));
+        const Step& s = steps[i];
+        onRenderer([&] { d->onFocusedNodeChanged(nullptr, pages[s.page].get(), nullptr, s.node); });
+        EXPECT_EQ(pages[0]->editable(), s.sent[0]) << "step " << i;
+        EXPECT_EQ(pages[1]->editable(), s.sent[1]) << "step " << i;
     }
-    const bool expected[] = {true, false, true, false};
-    for (size_t i = 0; i < 4; ++i)
-    {
-        EXPECT_EQ(b->sent[i]->GetName().ToString(), "ClientRenderer.FocusedNodeChanged");
-        EXPECT_EQ(b->sent[i]->GetArgumentList()->GetBool(0), expected[i]);
-    }
+
+    // A page that moves its focus in a loop: its changes merge, at most one goes an interval, and the newest
+    // reaches the browser side once the page stops.
+    const ULONGLONG start = GetTickCount64();
+    onRenderer([&] {
+        for (int i = 0; i < 20000; ++i)
+            d->onFocusedNodeChanged(nullptr, pages[0].get(), nullptr, i % 2 ? field : text);
+        d->onFocusedNodeChanged(nullptr, pages[0].get(), nullptr, text);
+    });
+    ASSERT_TRUE(talvotest::waitUntil([&] { return pages[0]->editable().back() == false; },
+                                     "the loop's last state"));
+    const size_t intervals = (size_t)((GetTickCount64() - start) / MergedNotice<bool>::kIntervalMs);
+    EXPECT_LE(pages[0]->editable().size(), 3 + intervals) << "the loop's changes crossed one by one";
+    EXPECT_EQ(pages[1]->editable(), std::vector<bool>{true});
+
+    CefRefPtr<fakev8::Browser> b(new fakev8::Browser(3));
     EXPECT_FALSE(d->onProcessMessageReceived(nullptr, b.get(), PID_BROWSER, message("dataRequst2RenderMessage", 4, 1)))
         << "other delegates still see the reply";
 }

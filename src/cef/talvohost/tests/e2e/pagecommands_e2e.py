@@ -6,7 +6,8 @@ served by the loopback server, in a Wine prefix of their own.
                                                     answers, answersmulti, loops, loopsmulti, rendererend, rendererends,
                                                     consoleflood, longstring, flood, floodmulti, notices,
                                                     noticesmulti, cursorturns, cursorturnsmulti, menus, acts, actsmulti,
-                                                    clientgone, launches, launchesmulti
+                                                    clientgone, launches, launchesmulti, focusloop,
+                                                    focusloopmulti
 """
 import json
 import os
@@ -741,6 +742,47 @@ wait-exit 0
         self.assertLessEqual(len(took), 2 + span_ms // 8,
                              "the page's turns reached the UI thread one by one: %d titles over %d ms" %
                              (len(took), span_ms))
+
+    def test_focusloop(self):
+        self.focusloop("-singleprocess")
+
+    def test_focusloopmulti(self):
+        self.focusloop("-multiprocess")
+
+    def focusloop(self, hostargs):
+        # Two foreign pages (no page API, no user's hand) move their focus between a field and a box for two
+        # seconds, one in a tight loop, the other once a turn of its thread: each page's last title reaches its
+        # window, and however many changes a page makes, what reaches the browser side of the editable state
+        # (the stand-in journals each process message it hands the host) comes at most once each 8 ms of the
+        # page's loop (the host's renderer side sends a page's newest state at most once each 16 ms). Each change
+        # crossing on its own is what made the host's memory grow in a single process and held every page's
+        # notifications back. tools/host-endurance.sh runs the same page for longer.
+        script = """start ${TALVOHOST} ${HOSTARGS}
+connect 5
+connect 8
+newtask 5 url=${FOREIGN_PAGE}?tight&s=2 param="0|0|320|240"
+newtask 8 url=${FOREIGN_PAGE}?turn&s=2 param="0|0|320|240"
+window-text 5 "focus done"
+window-text 8 "focus done"
+alive
+exit 0
+wait-exit 0
+"""
+        self.run_script("focusloop" + hostargs, "focusloop.html", {}, hostargs=hostargs, script=script)
+        with open(self.journal_path, encoding="utf-8", errors="replace") as f:
+            # Each line starts with the number of the process that wrote it.
+            journal = [l.split(" ", 1)[1] if " " in l else l for l in f.read().splitlines()]
+        loops = [l for l in journal if l.startswith("Console browser=") and " focusloop: " in l]
+        self.assertEqual(len(loops), 2, "the pages' loops did not both end: %s" % loops)
+        for line in loops:
+            browser = line.split(" ")[1]
+            mode, changes, _, _, span_ms = line.split(" focusloop: ", 1)[1].split(" ")[:5]
+            sent = [l for l in journal if l.startswith("ProcessMessage to browser %s name=ClientRenderer."
+                                                        "FocusedNodeChanged " % browser)]
+            print("%s loop: %s changes over %s ms, %d reached the browser side" % (mode, changes, span_ms, len(sent)))
+            self.assertLessEqual(len(sent), 2 + int(span_ms) // 8,
+                                 "the %s loop's changes crossed one by one: %d over %s ms" %
+                                 (mode, len(sent), span_ms))
 
     def test_menus(self):
         # Two tasks' pages each register a context-menu item: each page's menu shows its own item only, and a
