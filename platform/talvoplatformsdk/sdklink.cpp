@@ -275,10 +275,7 @@ int SdkLink::send(int type, const char* data, int length)
         memcpy(frame.data() + 8, data, (size_t)length);
     AcquireSRWLockExclusive(&m_outLock);
     const uint64_t unreadFrames = m_sentFrames - m_readFrames, unreadBytes = m_sentBytes - m_readBytes;
-    const bool inWindow = unreadFrames < kWindowFrames && unreadBytes < kWindowBytes;
-    const bool readSince = m_readSinceSend && unreadBytes < kMaxUnreadBytes;
-    m_readSinceSend = false;
-    if (!inWindow && !readSince)
+    if (unreadFrames >= kWindowFrames || unreadBytes >= kWindowBytes)
     {
         ReleaseSRWLockExclusive(&m_outLock);
         return ITransfer::kBusy;
@@ -309,9 +306,16 @@ void SdkLink::noteRead(const std::string& report)
     {
         m_readFrames = frames;
         m_readBytes = bytes;
-        m_readSinceSend = true;
     }
     ReleaseSRWLockExclusive(&m_outLock);
+}
+
+uint64_t SdkLink::readBytes()
+{
+    AcquireSRWLockShared(&m_outLock);
+    const uint64_t bytes = m_readBytes;
+    ReleaseSRWLockShared(&m_outLock);
+    return bytes;
 }
 
 void SdkLink::enqueue(Item item)

@@ -18,10 +18,9 @@
 // many small frames, and a client reading one message every 50 ms takes minutes to read them. Send refuses with
 // ITransfer::kBusy while kWindowFrames or kWindowBytes sent are not read yet (a frame of any size gets in below
 // that), so the link holds only a small window for a client and the host's own queue, where page traffic can be
-// shed and what is waited for goes ahead of it, does the ordering. Besides, each report of a read that comes while
-// the window is full lets one more frame in (up to kMaxUnreadBytes): a client that reads, however slowly and
-// whatever the size of what waits first, is seen to read by the host, whose Send then succeeds; a refusal means
-// that the client has read nothing since the link last took a frame.
+// shed, calls whose pages stopped waiting are let go and what is waited for goes ahead, does the ordering. The
+// reports themselves are what tells that the client reads (readBytes, the export GetClientReadCount), not Send's
+// success: a client that reads small messages slowly behind a large one reads, though its window stays full.
 #pragma once
 
 #include "talvoplatformsdk.h"
@@ -39,7 +38,6 @@ class SdkLink
 public:
     static constexpr uint64_t kWindowFrames = 256;
     static constexpr uint64_t kWindowBytes = 256u << 10;
-    static constexpr uint64_t kMaxUnreadBytes = 8u << 20;
     static constexpr size_t kMaxInBytes = 8u << 20;
     static constexpr size_t kMaxInFrames = 4096;
     static constexpr int kDeliverBatch = 256;
@@ -56,6 +54,9 @@ public:
     int send(int type, const char* data, int length);
     void setReceiver(ITransferEvent* receiver) { m_receiver = receiver; }
     void setEventSink(ITalvoEvent* sink) { m_sink = sink; }
+    // How many bytes of what Send took the client has reported read so far: it only grows, with every report of
+    // a read, whatever is still unread. Any thread.
+    uint64_t readBytes();
 
 private:
     struct Item
@@ -98,9 +99,7 @@ private:
     CONDITION_VARIABLE m_outReady = CONDITION_VARIABLE_INIT;
     std::deque<std::string> m_out;
     size_t m_outBytes = 0;
-    // Under m_outLock: what Send took for the client, what the client reported read of it, and whether a report
-    // of a read came since Send last took or refused a frame.
+    // Under m_outLock: what Send took for the client, and what the client reported read of it.
     uint64_t m_sentFrames = 0, m_sentBytes = 0;
     uint64_t m_readFrames = 0, m_readBytes = 0;
-    bool m_readSinceSend = false;
 };

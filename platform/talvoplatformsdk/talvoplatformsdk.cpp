@@ -1,4 +1,4 @@
-// The stand-in SDK's API object and its export (see README.md).
+// The stand-in SDK's API object and its exports (see README.md).
 #include "talvoplatformsdk.h"
 
 #include "sdklink.h"
@@ -64,6 +64,7 @@ public:
     int Reserved3() override { return 0; }
     int Reserved4() override { return 0; }
     ITransfer* GetTransfer() override { return &m_transfer; }
+    SdkLink& link() { return m_link; }
 
 private:
     SdkLink m_link;
@@ -89,4 +90,9 @@ extern "C" __declspec(dllexport) int GetOpenApiInterface(int reserved, const wch
         g_api = new Api(token);
     *api = g_api;
     return 0;
+}
+
+extern "C" __declspec(dllexport) unsigned long long GetClientReadCount()
+{
+    return g_api ? g_api->link().readBytes() : 0;
 }

@@ -130,9 +130,23 @@ void SdkPipeClient::readerLoop()
         TransferFrame frame;
         if (!frames.next(frame.type, frame.data, INFINITE, &m_stopping))
             break;
+        // A frame that arrives once reading is off (this thread was already waiting for the pipe) is read, and
+        // reported, only when reading resumes: the host hears of no read after setReading(false). A report due
+        // before that takes the write lock before letting setReading go on, so it goes into the pipe ahead of
+        // anything the client writes after setReading(false) returned.
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait(lock, [this] { return !m_paused || m_stopping; });
+        if (m_stopping)
+            break;
         std::string report;
         if (reads.read(frame.data.size(), report))
-            sendRaw(report);
+        {
+            std::lock_guard<std::mutex> writing(m_writeLock);
+            lock.unlock();
+            TalvoSdkWire::writeAll(m_pipe, m_writeEvent, report.data(), (DWORD)report.size());
+        }
+        else
+            lock.unlock();
         std::string reply;
         if (frame.type == 101 && m_answers.answerFor(frame.data, reply))
         {
@@ -140,7 +154,7 @@ void SdkPipeClient::readerLoop()
             if (!m_answers.keepCalls())
                 continue;
         }
-        std::lock_guard<std::mutex> lock(m_lock);
+        lock.lock();
         m_inbox.push_back(std::move(frame));
         m_changed.notify_all();
     }

@@ -48,8 +48,9 @@ public:
     void close();
     const std::string& error() const { return m_error; }
     // Stops or resumes reading the pipe (a client that is slow to read): what the host sends meanwhile waits in
-    // the pipe and in the host. A frame already being read when reading stops is still received; the frames
-    // that came in the same read of the pipe (up to 64 KiB) are received once reading resumes.
+    // the pipe and in the host. Once reading is off nothing more is read or reported read: a frame that arrives
+    // then, and the frames that came in the same read of the pipe (up to 64 KiB), are received once reading
+    // resumes; a report of an earlier read reaches the pipe ahead of anything the client writes afterwards.
     void setReading(bool reading);
     // The answerer of the pages' calls: each call is answered as it arrives (and still received).
     ClientAnswers& answers() { return m_answers; }

@@ -79,3 +79,8 @@ protected:
 
 // The export, looked up by this undecorated name: 0 and the API object on success.
 extern "C" typedef int (*GetOpenApiInterfaceFunc)(int reserved, const wchar_t* commandLine, Talvoapi** api);
+// Where the library has it (the stand-in's export GetClientReadCount; the client's own library has none): how
+// much of what the host sent the client has reported read so far, a count that only grows and moves with every
+// read the client reports, whether or not Send takes more. The host then counts a client's silence from its last
+// reported read; without it, from the last frame Send took.
+extern "C" typedef unsigned long long (*GetClientReadCountFunc)();

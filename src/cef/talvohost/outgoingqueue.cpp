@@ -75,16 +75,18 @@ int OutgoingQueue::send(std::string frame, MessageKind kind)
 void OutgoingQueue::taken()
 {
     m_stalled = false;
-    m_lastTaken = m_clock();
+    m_lastRead = m_clock();
 }
 
 void OutgoingQueue::refused()
 {
     if (!m_stalled)
     {
-        // The silence is counted from here: the link took the last frame before this one.
+        // The silence is counted from here: the link took the last frame before this one (and the reads its count
+        // holds now are none after it).
+        noteReads();
         m_stalled = true;
-        m_lastTaken = m_clock();
+        m_lastRead = m_clock();
     }
     if (!m_notReadingLogged)
     {
@@ -93,6 +95,17 @@ void OutgoingQueue::refused()
         m_droppedThisTime = 0;
         m_silenceLogged = false;
     }
+}
+
+void OutgoingQueue::noteReads()
+{
+    if (!m_readCount)
+        return;
+    const uint64_t reads = m_readCount();
+    if (reads == m_readsSeen)
+        return;
+    m_readsSeen = reads;
+    m_lastRead = m_clock();
 }
 
 bool OutgoingQueue::admit(size_t bytes, MessageKind kind)

@@ -22,14 +22,16 @@
 // that reads, however slowly.
 //
 // A client is taken as gone, as if its link had broken, only when it reads nothing at all: from the link's first
-// refusal, the link has taken nothing for kSilenceLimitMs while something waits here that the client or a page
+// refusal, the client has read nothing for kSilenceLimitMs while something waits here that the client or a page
 // waits for (or when what is waited for alone fills the reserve as well, which only a client that asks faster
-// than it reads can cause). The link's taking is where the client's reads show: the link learns of them from the
-// client's end and, with its window full, takes a frame only after the client has read (SdkLink). A call that
-// expired and was dropped here is no read: the silence goes on across it, and across a queue it emptied, until
-// the link takes a frame again. Then everything waiting for the client is let go, this and every later send
-// answers kClientGone at once without touching the link, and `clientGone` runs once, from the message loop (not
-// inside the send that found the client gone), for the owner to end what waits on that client.
+// than it reads can cause). Its reads are those its link counts (setReadCount: the client's end reports them to
+// the stand-in link), whatever is still unread and whether or not the link takes more: a client reading small
+// messages one a second behind half-megabyte calls reads, though its window stays full. A link that counts none
+// (the client's own library) shows a read only by taking a frame again, its window being full until the client
+// has read. A call that expired and was dropped here is no read: the silence goes on across it, and across a
+// queue it emptied, until the client reads. Then everything waiting for the client is let go, this and every
+// later send answers kClientGone at once without touching the link, and `clientGone` runs once, from the message
+// loop (not inside the send that found the client gone), for the owner to end what waits on that client.
 // Each start and end of a congestion is logged once; it ends when the link has taken everything, not when the
 // last of it expired. Silence and reply times are counted on a clock that stops while the machine sleeps.
 // Main thread only.
@@ -72,6 +74,9 @@ public:
     // 0 when the frame went to the link or waits here (or, unless awaited, was dropped for the bound);
     // kClientGone once the client is taken as gone; the link's error otherwise.
     int send(std::string frame, MessageKind kind = MessageKind::Ordinary);
+    // The client's reads as its link counts them, where it can: a count that only grows and moves with every read
+    // the client reports (GetClientReadCountFunc).
+    void setReadCount(std::function<uint64_t()> readCount) { m_readCount = std::move(readCount); }
     // How long a page waits for the answer to its call (MessageKind::Call).
     void setCallLifetimeMs(uint32_t ms) { m_callLifetimeMs = ms; }
     bool congested() const { return pendingCount() != 0; }
@@ -109,10 +114,16 @@ private:
     // The link took a frame: the client has read since it last refused one. The link refused one.
     void taken();
     void refused();
+    // The link's count of the client's reads moved since it was last looked at: the client has read.
+    void noteReads();
     // Once nothing waits and the link has taken the last of it: the end of the congestion, logged once.
     void readsAgain();
     // The client has read nothing for the silence limit.
-    bool silentTooLong() const { return m_stalled && m_clock() - m_lastTaken >= s_silenceLimitMs; }
+    bool silentTooLong()
+    {
+        noteReads();
+        return m_stalled && m_clock() - m_lastRead >= s_silenceLimitMs;
+    }
     bool awaitedWaits() const { return m_awaitedCount != 0 || !m_callEntries.empty(); }
     // Whether a message of `bytes` and `kind` may wait, after pushing out page traffic where that makes room.
     bool admit(size_t bytes, MessageKind kind);
@@ -134,10 +145,12 @@ private:
     std::function<uint64_t()> m_clock = &OutgoingQueue::awakeMs;
     uint32_t m_callLifetimeMs = 3000;
     static uint32_t s_silenceLimitMs;
-    // The link has refused a frame and taken none since; when it last took one (or refused its first, when the
-    // client stopped reading).
+    // The link has refused a frame and taken none since; when the client last read (the link took a frame, or
+    // counted a read), or when the link refused its first frame, when the client stopped reading.
     bool m_stalled = false;
-    uint64_t m_lastTaken = 0;
+    uint64_t m_lastRead = 0;
+    std::function<uint64_t()> m_readCount;
+    uint64_t m_readsSeen = 0;
     // "The client is not reading" was logged, and "the client reads again" not yet.
     bool m_notReadingLogged = false;
     bool m_silenceLogged = false;

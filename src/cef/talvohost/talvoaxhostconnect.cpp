@@ -72,13 +72,19 @@ IConnectPort* OpConnectService::getPort(IConnectServiceSink* sink)
         TALVO_LOG("TalvoAxhost") << "Cannot initialize publicTalvoEx, with error code " << rc;
         return nullptr;
     }
-    return bindTransfer(transfer, sink);
+    // Only where the library counts the client's reads (the stand-in does; the client's own library has no such
+    // export): then the client's silence is counted from its last read, not from the last frame Send took.
+    auto readCount = reinterpret_cast<GetClientReadCountFunc>(
+        reinterpret_cast<void*>(GetProcAddress(sdk, "GetClientReadCount")));
+    return bindTransfer(transfer, sink, readCount ? std::function<uint64_t()>(readCount) : nullptr);
 }
 
-IConnectPort* OpConnectService::bindTransfer(ITransfer* transfer, IConnectServiceSink* sink)
+IConnectPort* OpConnectService::bindTransfer(ITransfer* transfer, IConnectServiceSink* sink,
+                                             std::function<uint64_t()> readCount)
 {
     m_transfer = transfer;
     m_sink = sink;
+    m_outgoing.setReadCount(std::move(readCount));
     if (!m_port)
         m_port.reset(new OpConnectPort(this));
     return m_port.get();

@@ -7,8 +7,9 @@
 // The SDK calls OnRecv and OnExit on the main thread; send is called there too. Created by the module manager
 // and kept until the process ends; there is no unbinding.
 //
-// A client that reads nothing for a bounded time while something it or a page waits for waits (OutgoingQueue)
-// is taken as gone, as if it had exited: nothing it sends afterwards is heard, every send to it fails at once, and the host closes (the pages'
+// A client that reads nothing for a bounded time while something it or a page waits for waits (OutgoingQueue;
+// its reads as the SDK counts them where it has the export GetClientReadCount, as the stand-in does) is taken as
+// gone, as if it had exited: nothing it sends afterwards is heard, every send to it fails at once, and the host closes (the pages'
 // calls waiting for it are answered at once, and the host's end closes the link, which ends the client's own
 // waits).
 #pragma once
@@ -18,6 +19,7 @@
 #include "talvoplatformsdk.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,8 +46,10 @@ public:
 
     // Binds the SDK and returns the port to send through, or null (each failure is logged).
     IConnectPort* getPort(IConnectServiceSink* sink);
-    // Binds a transfer interface obtained elsewhere (the last steps of getPort; a stand-in SDK in tests).
-    IConnectPort* bindTransfer(ITransfer* transfer, IConnectServiceSink* sink);
+    // Binds a transfer interface obtained elsewhere (the last steps of getPort; a stand-in SDK in tests), with the
+    // SDK's count of the client's reads when it has one.
+    IConnectPort* bindTransfer(ITransfer* transfer, IConnectServiceSink* sink,
+                               std::function<uint64_t()> readCount = nullptr);
     // Forgets the sink (the task manager is going): what the client sends afterwards is dropped.
     void detachSink() { m_sink = nullptr; }
     // Frames `body` for the client and sends it on channel 101; 0 when sent (or waiting for a client that is

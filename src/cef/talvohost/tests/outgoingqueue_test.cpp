@@ -339,3 +339,43 @@ TEST(OutgoingQueue, CallsThatExpireAreNoReadOfTheClient)
         EXPECT_EQ(texts.back(), L"the client has read nothing for too long while it is waited for: it is taken as gone");
     }
 }
+
+// Where the link counts the client's reads, the silence is counted from the last read it counted, whatever is still
+// unread and whether or not the link takes more: a client that reads the small messages of a full window one by one,
+// while half-megabyte calls wait here ahead of pages' small messages (8 MiB of them) and every frame is refused, is
+// never taken as gone; one that stops reading is, the limit after its last read.
+TEST(OutgoingQueue, ASilenceIsCountedFromTheClientsLastRead)
+{
+    const struct
+    {
+        const char* what;
+        int readingSteps; // of 250 ms, with a read each; then none
+        int goneAtStep;   // 0: never
+    } rows[] = {
+        {"reading one message every 250 ms throughout", 24, 0},
+        {"reading one message every 250 ms for 3 s, then none", 12, 16},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        ClockedQueue q;
+        uint64_t readBytes = 0;
+        q.queue.setReadCount([&readBytes] { return readBytes; });
+        q.queue.setCallLifetimeMs(60000);
+        q.link.reading = false;
+        for (int i = 0; i < 16; ++i)
+            ASSERT_EQ(q.queue.send(std::string(512u << 10, 'c'), MessageKind::Call), 0);
+        for (int i = 0; i < 1000; ++i)
+            q.queue.send(std::string(40, 'p'), MessageKind::Page);
+        for (int step = 1; step <= 24; ++step)
+        {
+            q.now += 250;
+            if (step <= row.readingSteps)
+                readBytes += 48; // one small message read, as the client reports it
+            ASSERT_TRUE(talvotest::pumpTimerTicks(OutgoingQueue::kRetryMs, "the queue's retry timer"));
+            ASSERT_EQ(q.queue.clientGone(), row.goneAtStep != 0 && step >= row.goneAtStep)
+                << "after " << step * 250 << " ms";
+        }
+        EXPECT_TRUE(q.link.delivered.empty());
+    }
+}
