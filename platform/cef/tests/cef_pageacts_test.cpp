@@ -320,8 +320,11 @@ TEST_F(CefStandinPageActs, AWindowCarriesTheUsersGestureOnlyFromItsClickOrKeyPre
             host->SendMouseWheelEvent(at, 0, -120);
             break;
         }
-        ASSERT_TRUE(pumpUntil([&] { return client->popups.size() >= c.popups.size(); }, "the page's windows"));
-        // Whatever else the page's turns sent is heard too.
+        // The page's turns for the input, and the timers they set (due before this one), have run once its title
+        // says so; then whatever they sent is heard.
+        client->browser->GetMainFrame()->ExecuteJavaScript(
+            "setTimeout(function () { document.title = 'settled'; }, 50);", "", 1);
+        ASSERT_TRUE(pumpUntil([&] { return client->title == "settled"; }, "the page's input and its timers"));
         CefTestFlushThread(TID_RENDERER);
         CefTestFlushThread(TID_UI);
         EXPECT_EQ(client->popups, c.popups);
