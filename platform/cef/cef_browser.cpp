@@ -504,8 +504,9 @@ public:
     void Invalidate(PaintElementType) override { invalidateAll(); }
     void SendKeyEvent(const CefKeyEvent& e) override
     {
+        // The character a key types is part of its press (the page sees it as a keydown): "char" tells them apart.
         deliverInput({{"k", "input"}, {"b", m_id}, {"type", e.type == KEYEVENT_KEYUP ? "keyup" : "keydown"},
-                    {"key", e.windows_key_code}});
+                    {"key", e.windows_key_code}, {"char", e.type == KEYEVENT_CHAR}});
     }
     void SendMouseClickEvent(const CefMouseEvent& e, MouseButtonType button, bool up, int) override
     {

@@ -99,13 +99,19 @@ public:
     std::string url;
     CefRefPtr<RendererFrame> frame;
     // As in browsers, a frame navigates at most 200 times in 10 seconds; and a page opens at most kPopups
-    // windows in the same time, where a browser's pop-up blocker counts what the user's hand let through.
+    // windows in the same time, where a browser's pop-up blocker counts what the user's hand let through. The
+    // windows a page's script opens on its own (which the browser side refuses) are bounded apart: they never
+    // spend what the user's next click may open.
     static constexpr unsigned kNavigations = 200, kPopups = 5;
     static constexpr ULONGLONG kActWindowMs = 10000;
     ActLimit navigations{kNavigations, kActWindowMs};
     ActLimit popups{kPopups, kActWindowMs};
-    // The user's gesture, as browsers' pop-up blockers see it: set while the page handles a click or a key press
-    // the browser delivered, in that turn only, and used up by the first window the page opens in it.
+    ActLimit scriptedPopups{kPopups, kActWindowMs};
+    // The user's activation, as browsers' pop-up blockers see it: a button or a key pressed gives one, which the
+    // first window the page opens uses up, whichever of the press's events (the button's down, up and click; the
+    // key's down, its character and up) the page opens it from. `userGesture` says the page handles one of them
+    // now, the activation still unused: in that turn only.
+    bool activation = false;
     bool userGesture = false;
 
     IMPLEMENT_REFCOUNTING(RendererBrowser);
@@ -494,11 +500,12 @@ private:
         auto b = rendererBrowsers().find(id);
         if (b == rendererBrowsers().end())
             return;
-        // One window a gesture: the second window.open of a click handler, like one from a timer it set, is a
+        // One window a press: the second window.open of its handlers, like one from a timer they set, is a
         // script's own.
         const bool gesture = b->second->userGesture;
-        b->second->userGesture = false;
-        switch (b->second->popups.admit(GetTickCount64()))
+        if (gesture)
+            b->second->userGesture = b->second->activation = false;
+        switch ((gesture ? b->second->popups : b->second->scriptedPopups).admit(GetTickCount64()))
         {
         case ActLimit::Go:
             toBrowser({{"k", "popup"}, {"b", id}, {"v", url}, {"g", gesture}});
@@ -752,11 +759,14 @@ void rendererReceive(const json& m)
         {
             Page page = it->second;
             // What a browser takes for the user's hand: a button pressed or let go, a click, a key pressed or let
-            // go; never a move, a wheel or focus. It lasts while the page handles this event and no longer: a
-            // timer the handler sets runs without it.
+            // go; never a move, a wheel or focus. A press (a button's down, a key's down but not the character it
+            // types) gives a new activation; the press's other events share it. It lasts while the page handles
+            // this event and no longer: a timer the handler sets runs without it.
             const std::string type = m.value("type", "");
-            b->userGesture = type == "mousedown" || type == "mouseup" || type == "click" || type == "keydown" ||
-                             type == "keyup";
+            if (type == "mousedown" || (type == "keydown" && !m.value("char", false)))
+                b->activation = true;
+            b->userGesture = b->activation && (type == "mousedown" || type == "mouseup" || type == "click" ||
+                                               type == "keydown" || type == "keyup");
             callPage(id, page, page.input,
                      {CefV8Value::CreateString(m.value("type", "")), CefV8Value::CreateInt(m.value("x", 0)),
                       CefV8Value::CreateInt(m.value("y", 0)), CefV8Value::CreateInt(m.value("button", 0)),

@@ -223,22 +223,26 @@ public:
 } // namespace
 
 // A window opens with the user's gesture only from the page's handler of a click or a key press the browser
-// delivered, in that turn, and only the first window of it: a window at load, from a timer the handler set (even
-// when the handler opened none), the handler's second window and one from a move or a wheel are a script's own,
-// as browsers' pop-up blockers see it.
+// delivered, in that turn, and only the first window of the press, whichever of its events (a button's down, up
+// and click; a key's down, its character and up) the page opens it from: a window at load, from a timer the
+// handler set (even when the handler opened none), the press's second window and one from a move or a wheel are
+// a script's own, as browsers' pop-up blockers see it. The windows a page opens on its own never spend what its
+// user's click may open.
 TEST_F(CefStandinPageActs, AWindowCarriesTheUsersGestureOnlyFromItsClickOrKeyPress)
 {
     enum Input
     {
         None,
         Click,
+        TwoClicks,
         Key,
         MoveAndWheel
     };
+    const char* const openOnEvent = "function openOn(e) { window.open('http://a.test/' + e.type); }";
     struct Case
     {
         const char* name;
-        const char* script;
+        std::string script;
         Input input;
         std::vector<std::string> popups; // in order; "+" marks a user's gesture
     };
@@ -255,9 +259,18 @@ TEST_F(CefStandinPageActs, AWindowCarriesTheUsersGestureOnlyFromItsClickOrKeyPre
          " setTimeout(function () { window.open('http://a.test/later'); }, 0); });",
          Click,
          {"later"}},
-        {"a key press",
-         "document.body.addEventListener('keydown', function () { window.open('http://a.test/key'); });", Key,
-         {"key+"}},
+        {"a key press", std::string(openOnEvent) +
+         "document.body.addEventListener('keydown', openOn); document.body.addEventListener('keyup', openOn);", Key,
+         {"keydown+", "keydown", "keyup"}},
+        {"every event of two clicks", std::string(openOnEvent) +
+         "['mousedown', 'mouseup', 'click'].forEach(function (t) { document.body.addEventListener(t, openOn); });",
+         TwoClicks,
+         {"mousedown+", "mouseup", "click", "mousedown+", "mouseup", "click"}},
+        {"windows past the budget at load, then a click",
+         "for (var i = 0; i < 20; i++) window.open('http://a.test/own');"
+         "document.body.addEventListener('click', function () { window.open('http://a.test/click'); });",
+         Click,
+         {"own", "own", "own", "own", "own", "click+"}},
         {"a move and a wheel",
          "document.body.addEventListener('mousemove', function () { window.open('http://a.test/move'); });"
          "document.body.addEventListener('wheel', function () { window.open('http://a.test/wheel'); });",
@@ -281,26 +294,37 @@ TEST_F(CefStandinPageActs, AWindowCarriesTheUsersGestureOnlyFromItsClickOrKeyPre
         at.x = 10;
         at.y = 20;
         CefKeyEvent key;
-        key.type = KEYEVENT_RAWKEYDOWN;
         key.windows_key_code = 65;
         switch (c.input)
         {
         case None:
             break;
         case Click:
-            host->SendMouseClickEvent(at, MBT_LEFT, false, 1);
-            host->SendMouseClickEvent(at, MBT_LEFT, true, 1);
+        case TwoClicks:
+            for (int n = c.input == TwoClicks ? 2 : 1; n > 0; --n)
+            {
+                host->SendMouseClickEvent(at, MBT_LEFT, false, 1);
+                host->SendMouseClickEvent(at, MBT_LEFT, true, 1);
+            }
             break;
         case Key:
-            host->SendKeyEvent(key);
+            // As a window's key messages come: the key's down, the character it types, its up.
+            for (cef_key_event_type_t type : {KEYEVENT_RAWKEYDOWN, KEYEVENT_CHAR, KEYEVENT_KEYUP})
+            {
+                key.type = type;
+                host->SendKeyEvent(key);
+            }
             break;
         case MoveAndWheel:
             host->SendMouseMoveEvent(at, false);
             host->SendMouseWheelEvent(at, 0, -120);
             break;
         }
-        ASSERT_TRUE(pumpUntil([&] { return client->popups.size() >= c.popups.size(); }, "the page's windows"));
-        // Whatever else the page's turns sent is heard too.
+        // The page's turns for the input, and the timers they set (due before this one), have run once its title
+        // says so; then whatever they sent is heard.
+        client->browser->GetMainFrame()->ExecuteJavaScript(
+            "setTimeout(function () { document.title = 'settled'; }, 50);", "", 1);
+        ASSERT_TRUE(pumpUntil([&] { return client->title == "settled"; }, "the page's input and its timers"));
         CefTestFlushThread(TID_RENDERER);
         CefTestFlushThread(TID_UI);
         EXPECT_EQ(client->popups, c.popups);

@@ -69,6 +69,9 @@ public:
     // A page that paints in a loop while its client acknowledges late has its held-back frame go out whole as
     // often.
     LogRepeatGate& fullCopyLogGate() { return m_fullCopyLogGate; }
+    // The client replies to each call of its page: a page calling in a loop makes the client's command line as
+    // often, and hides no other task's.
+    LogRepeatGate& clientCommandLogGate() { return m_clientCommandLogGate; }
     // True while the lock is held; every call that finds it held counts one held-back frame, and the 10th
     // releases the lock (the count is never reset otherwise).
     bool isAckLocked();
@@ -121,4 +124,5 @@ private:
     LogRepeatGate m_resendLogGate;
     LogRepeatGate m_fullCopyLogGate;
     LogRepeatGate m_sizeLogGate;
+    LogRepeatGate m_clientCommandLogGate;
 };

@@ -246,8 +246,10 @@ void ZuAxHostTaskMgr::_dealWithJsonCmd(int32_t clientId, const std::string& text
         if (json.getarray("Args", i, arg))
             args.push_back(arg);
     }
-    // The client replies to each call of its pages: a page calling in a loop makes this line as often.
-    TALVO_LOG_LIMITED("TalvoAxhost", m_jsonCmdLogGate)
+    // The client replies to each call of its pages: a page calling in a loop makes this line as often. Each task
+    // has its gate, so one looping page leaves out only its own task's lines.
+    ZuAxHostTask* task = findTask((uint32_t)clientId);
+    TALVO_LOG_LIMITED("TalvoAxhost", task ? task->clientCommandLogGate() : m_jsonCmdLogGate)
         << "_dealWithJsonCmd count:" << count << " cmd:" << utf8ToWide(command) << " jsonload ret=" << loaded
         << " jscode:" << scriptSummary(text);
     if (command == "executeJs" && args.size() == 1)

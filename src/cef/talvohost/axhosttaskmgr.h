@@ -85,7 +85,7 @@ private:
     void stopTimerWhenIdle();
 
     std::map<uint64_t, ZuAxHostTask*> m_tasks; // owns the tasks; an entry may hold null (connected, no page)
-    LogRepeatGate m_jsonCmdLogGate;            // a line per client command: one per reply to a page's call
+    LogRepeatGate m_jsonCmdLogGate; // a line per command of a client without a page (a page's task has its own)
     IAxHostTaskObserver* m_observer = nullptr;
     IConnectPort* m_port = nullptr;
     // Cursor copies: one per CEF cursor that some client shows now or showed just before (the client may

@@ -245,7 +245,18 @@ bool CefTalvoHandler::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<Cef
                                     CefRefPtr<CefClient>&, CefBrowserSettings&, bool*)
 {
     const uint64_t now = GetTickCount64();
-    // A page that opens windows in a loop costs a count past its budget, before any other work.
+    // As browsers' pop-up blockers do: a window opens only from the user's click or key press in that page, never
+    // from a script on its own (a timer, a load, a message). Judged first, at the cost of a count: the windows a
+    // page opens on its own, however many, spend nothing of what its user's next click may open.
+    if (!userGesture)
+    {
+        if (m_popupsWithoutGesture.admit(now) == ActBudget::Refused)
+            TALVO_PAGE_LOG("CEF") << "OnBeforePopup refused: no user gesture (the rest of this run in "
+                                  << (int)(kPopupWindowMs / 1000) << " s are counted only)";
+        return true;
+    }
+    // Windows in a run even so (a key held down repeats its press) cost a count past the page's budget, before any
+    // other work.
     switch (m_popups.admit(now))
     {
     case ActBudget::Go:
@@ -255,15 +266,6 @@ bool CefTalvoHandler::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<Cef
                               << (int)(kPopupWindowMs / 1000) << " s (the rest of this run are counted only)";
         return true;
     case ActBudget::RefusedAgain:
-        return true;
-    }
-    // As browsers' pop-up blockers do: a window opens only from the user's click or key press in that page, never
-    // from a script on its own (a timer, a load, a message).
-    if (!userGesture)
-    {
-        if (m_popupsWithoutGesture.admit(now) == ActBudget::Refused)
-            TALVO_PAGE_LOG("CEF") << "OnBeforePopup refused: no user gesture (the rest of this run in "
-                                  << (int)(kPopupWindowMs / 1000) << " s are counted only)";
         return true;
     }
     // A page must not start programs or open local files through the shell: only web addresses leave, as the

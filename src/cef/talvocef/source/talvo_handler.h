@@ -209,9 +209,9 @@ private:
     std::map<std::string, CefRefPtr<CustomFilter>> m_filters;
 
     // What a page's navigations and windows set off, bounded per page: the address and load state are merged
-    // (MergedNotice) as the title is; the windows a page opens are budgeted (kPopups a window of kPopupWindowMs),
-    // past that refused at the cost of a count and one log line a window. Within the budget a window that no
-    // user's gesture opened is refused as well, counted, with one log line a window.
+    // (MergedNotice) as the title is. A window that no user's gesture opened is refused, counted, with one log
+    // line a window of kPopupWindowMs; the windows the user's gestures open are budgeted (kPopups a window), past
+    // that refused at the cost of a count and one log line a window.
 public:
     static constexpr unsigned kPopups = 5;
     static constexpr uint64_t kPopupWindowMs = 10000;

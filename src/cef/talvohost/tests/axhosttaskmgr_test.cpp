@@ -587,14 +587,15 @@ size_t linesStartingWith(const WStrings& lines, const std::wstring& prefix)
 
 // A page calling the host in a loop makes the client reply as often (a line each), and a looping page with a
 // client that acknowledges each frame late makes a held-back frame go out whole again and again (a line
-// each): each such line is held to a bound a window (20 in 10 s), the rest counted in one line when the next
-// window opens.
+// each): each such line is held to a bound a window (20 in 10 s) and a task, the rest counted in one line when
+// the next window opens; another task's lines are still written.
 TEST_F(TaskFixture, LinesALoopingPageRepeatsAreHeldToABound)
 {
     g_stillTick = GetTickCount() + 0x80000000u;
     LogRepeatGate::setClock(&stillClock);
     LogCapture capture;
     newTask(5, 64, 64);
+    newTask(6, 64, 64);
     KAxhostJsonCmdMsg js;
     for (int i = 0; i < 100; ++i)
     {
@@ -603,6 +604,15 @@ TEST_F(TaskFixture, LinesALoopingPageRepeatsAreHeldToABound)
         std::string body;
         js.marshal(body);
         data(5, body);
+    }
+    for (const char* other : {R"J({"Cmd":"executeJs","Args":["a()"]})J",
+                              R"J({"Cmd":"fireEvent","Args":["talvo.event.x","[1]"]})J"})
+    {
+        KAxhostJsonCmdMsg command;
+        command.text = std::string("xx") + other;
+        std::string body;
+        command.marshal(body);
+        data(6, body);
     }
     TestFrame a(64, 64, 1), b(64, 64, 2);
     paint(5, a, a.all());
@@ -616,6 +626,8 @@ TEST_F(TaskFixture, LinesALoopingPageRepeatsAreHeldToABound)
     }
     WStrings lines = capture.texts("TalvoAxhost");
     EXPECT_LE(linesStartingWith(lines, L"_dealWithJsonCmd count:2 cmd:reply"), 20u);
+    EXPECT_EQ(linesStartingWith(lines, L"_dealWithJsonCmd count:1 cmd:executeJs"), 1u);
+    EXPECT_EQ(linesStartingWith(lines, L"_dealWithJsonCmd count:2 cmd:fireEvent"), 1u);
     EXPECT_LE(linesStartingWith(lines, L"clientid=5, now has cacheframe"), 20u);
     // The next window tells how many were left out.
     g_stillTick += 10000;

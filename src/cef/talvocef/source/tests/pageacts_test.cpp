@@ -129,12 +129,16 @@ TEST(CefTalvoHandler, AWindowPastThePagesBudgetReachesNoShell)
 
 // As browsers' pop-up blockers do, a page opens a window only from the user's click or key press: without one
 // the window is refused, counted, and told once a window of time however many follow; nothing reaches the shell.
+// The windows a page opens on its own, more than its budget, spend none of it: its user's click still opens one.
 TEST(CefTalvoHandler, AWindowOpensOnlyFromTheUsersGesture)
 {
     hostconfine::setShellOpen(recordShell);
     g_shell.clear();
     LogCapture capture(1);
     CefRefPtr<CefTalvoHandler> h = CefTalvoHandlerMgr::getInstance()->getHandler(45, true);
+    const unsigned own = 2 * CefTalvoHandler::kPopups;
+    for (unsigned i = 0; i < own; ++i)
+        EXPECT_TRUE(openWindow(h, 4, "https://a.test/own", false));
     struct Open
     {
         const char* url;
@@ -152,7 +156,8 @@ TEST(CefTalvoHandler, AWindowOpensOnlyFromTheUsersGesture)
         EXPECT_TRUE(openWindow(h, 4, o.url, o.gesture)) << o.url;
     }
     EXPECT_EQ(g_shell, std::vector<std::wstring>{L"https://a.test/click"});
-    EXPECT_EQ(h->popupsWithoutGesture(), 3u);
+    EXPECT_EQ(h->popupsWithoutGesture(), own + 3);
+    EXPECT_EQ(h->popupsRefused(), 0u);
     const std::vector<std::wstring> lines = capture.texts("CEF");
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::wstring& l) { return l.rfind(L"OnBeforePopup refused: no user gesture", 0) == 0; }),

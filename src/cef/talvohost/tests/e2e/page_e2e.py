@@ -100,7 +100,7 @@ class PageRuns(talvotest.TestCase):
         journal = journal_lines(cef)
         lines = [l for _, l in journal]
         # Read once no stand-in runs: a second start of the shell's handler may still be on its way.
-        records = prefix.records(expected=1 if script == "scripted" else 0, timeout=None if script == "scripted" else 0,
+        records = prefix.records(expected=2 if script == "scripted" else 0, timeout=None if script == "scripted" else 0,
                                  settled=True)
         if script == "apimulti":
             # The page's calls crossed from the renderer sub-process to the client and the event back.
@@ -113,11 +113,14 @@ class PageRuns(talvotest.TestCase):
                                        "LoadEnd browser=1 status=200 url=" + page])
             for url in ("file:///C:/windows/notepad.exe", "javascript:***", "custom-scheme:***"):
                 self.assertIn("CEF|OnBeforePopup refused url=" + url, log)
-            # The window the page opened at load, without the user's click, went nowhere.
+            # The windows the page opened at load, without the user's click, went nowhere.
             self.assertTrue(any(l.startswith("CEF|OnBeforePopup refused: no user gesture") for l in log), log)
-            # Only the web address of a click reached the shell, exactly once, as the page wrote it.
-            self.assertEqual([r["commandLine"] for r in records if r["name"] == "recorder.exe"],
-                             ['"%s" "%s"' % (prefix.windows(recorder), server.url("/popup-target?from=page"))])
+            # Only the web addresses of a click and a key press reached the shell, each exactly once, as the page
+            # wrote them: one window a press, none that asked the launch budget for more.
+            self.assertEqual(sorted(r["commandLine"] for r in records if r["name"] == "recorder.exe"),
+                             ['"%s" "%s"' % (prefix.windows(recorder), server.url("/popup-target?from=" + source))
+                              for source in ("key", "page")])
+            self.assertFalse([l for l in log if l.startswith("CEF|OnBeforePopup refused: too many launches")], log)
             self.assertTrue(any(l.startswith("LoadError browser=2 code=-105") for l in lines), cef)
             self.assertInOrder(lines, ["CloseBrowser browser=1 force=1 doClose=false"])
             # Shut down in order: the browsers, then (multi-process) the renderer sub-process, then CEF.
