@@ -12,9 +12,18 @@
 # table: GetProcessHandleCount reads 0 under Wine) are printed after each seed and must stay near where they were
 # after the first. Then a page changing its cursor and title once a renderer turn for 60 s beside another task's
 # beat of calls (both modes): the other task's calls that failed or took over a second, and how many of the page's
-# turns reached the host's UI thread. Uses the build of tools/test.sh (build/).
-# Arguments name the scenarios to run (fuzz loops notices acts cursorturns bounds); none: all of them.
+# turns reached the host's UI thread. Then (focus) a page without the page API or a gesture moving the focus between
+# an input and a div for 30 s, as fast as it can and once a turn, in both process modes: the host's memory every
+# 3 s and how long after the loop the page's last title reached its window. Then (readers) clients reading one
+# message a second and one every 5 s for four minutes, and one every 10 ms for four minutes while the floods
+# last 40 s, each beside eight flooding pages, a ninth's calls of about 512 KB and a tenth task's quiet page
+# sending a short command every 300 ms: messages read and the host's memory every 10 s, whether and when the
+# host took the client as gone, and when each of the quiet page's messages came. Uses the build of tools/test.sh
+# (build/).
+# Arguments name the scenarios to run (fuzz loops notices acts cursorturns bounds focus readers); none: all of
+# them.
 # TALVO_BUILD_DIR names another build tree of this source (a long run can go on while build/ is rebuilt).
+# Two runs' printed figures side by side (say, before and after a change): tools/endurance-compare.py A B.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="${TALVO_BUILD_DIR:-$top/build}"
@@ -22,7 +31,7 @@ cmake --build "$build" --target hostclient hostbounds talvohost talvohost_testbu
 export TALVO_WINE_ROOT="$build/wine" TALVO_SOURCE_DIR="$top" TALVO_BINARY_DIR="$build"
 export TALVO_WINE_RUN="$top/tools/wine-run.sh" PYTHONPATH="$top/testing"
 work="$build/e2e/endurance"
-scenarios="${*:-fuzz loops notices acts cursorturns bounds}"
+scenarios="${*:-fuzz loops notices acts cursorturns bounds focus readers}"
 wanted() { [[ " $scenarios " == *" $1 "* ]]; }
 mkdir -p "$work"
 win() { echo "Z:$(realpath "$1" | tr / '\\')"; }
@@ -92,6 +101,20 @@ wanted bounds && for run in "frames 10000" "cursors 10000" "noread 5000" "slowre
     echo "== bounds $run"
     # shellcheck disable=SC2086
     "$top/tools/with-display.sh" python3 "$top/src/cef/talvohost/tests/e2e/bounds_e2e.py" $run || status=1
+done
+# Each waits for the page's last title up to the safety net after the loop: 35 to 85 s on a build whose host
+# queued every focus change.
+wanted focus && for run in "focus 30" "focusturns 30" "focusmulti 30" "focusturnsmulti 30"; do
+    echo "== bounds $run"
+    # shellcheck disable=SC2086
+    TALVO_TEST_SAFETY_NET=600 "$top/tools/with-display.sh" \
+        python3 "$top/src/cef/talvohost/tests/e2e/bounds_e2e.py" $run || status=1
+done
+wanted readers && for run in "slowreader1 240" "slowreader5 240" "quietpage 240"; do
+    echo "== bounds $run"
+    # shellcheck disable=SC2086
+    TALVO_TEST_SAFETY_NET=600 "$top/tools/with-display.sh" \
+        python3 "$top/src/cef/talvohost/tests/e2e/bounds_e2e.py" $run || status=1
 done
 "$top/tools/wine-env.sh" stop
 exit $status

@@ -22,6 +22,22 @@
 //            50 ms (bigcalls10: every 10 ms) and answers the calls it reads: COUNT messages, then it reads
 //            everything and must find the host there. A client that reads is never taken as gone, however much
 //            waits for it and whatever the size of what waits first.
+//   slowreader1, slowreader5
+//            the same with calls of about 512 KB and a client that reads one whole message a second (every 5 s),
+//            reporting every read, for COUNT seconds, beside a tenth task's quiet page that sends the client a
+//            short command every 300 ms: the messages read and the host's memory every 10 s, when each of the
+//            quiet page's messages came, and whether and when the host took the client as gone (it never may)
+//   quietpage
+//            the same with a client reading one message every 10 ms for COUNT seconds while the eight pages flood
+//            for the first 40 s: the quiet page's messages must not wait behind the floods. When the client has
+//            read for COUNT seconds, every message the quiet page had sent by then (its title counts them, read
+//            from its window and not through the link the floods fill) must reach the client within the next
+//            1,000 messages it reads, however many the floods left waiting
+//   focus, focusturns, focusmulti, focusturnsmulti
+//            a page that uses no page API and has no gesture moves the focus between an input and a div for
+//            COUNT seconds, as fast as it can (focus) or once a turn of its thread (focusturns), with every page
+//            in the host's process or (…multi) in a renderer process of its own: the host's memory every 3 s,
+//            and how long after the loop the page's last title reached its window
 //   storm    a client's connect storm: COUNT connects of new client ids, each answered before the next, then
 //            COUNT connect and disconnect pairs; then the same written in one go before the client reads a single
 //            answer (the host's answers and the client's frames cross in the pipe at once, both ends busy)
@@ -45,7 +61,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -123,6 +141,21 @@ bool flat(const Figures& before, const Figures& after)
     return ok;
 }
 
+// The host's memory as the figures print it.
+double mebibytes(const Figures& f)
+{
+    return f.privateBytes / 1048576.0;
+}
+
+// The machine's clock in ms since 1970, as a page's Date.now() reads it.
+uint64_t epochMs()
+{
+    FILETIME ft;
+    GetSystemTimePreciseAsFileTime(&ft);
+    const uint64_t hundredNs = ((uint64_t)ft.dwHighDateTime << 32) | ft.dwLowDateTime;
+    return (hundredNs - 116444736000000000ull) / 10000;
+}
+
 uint32_t messageId(const TransferFrame& f)
 {
     uint32_t id = 0;
@@ -188,6 +221,35 @@ bool receiveMany(SdkPipeClient& pipe, uint32_t id, long count, const HostProcess
     return true;
 }
 
+// The window the host named for a page (message 516), or null for any other frame.
+HWND windowOf(const TransferFrame& f)
+{
+    uint32_t value = 0;
+    if (messageId(f) != 516 || !ClientMsg::Reader(f.data, 8).u32(value))
+        return nullptr;
+    return (HWND)(ULONG_PTR)value;
+}
+
+// A window's title as the system keeps it (no message to the host's busy thread).
+std::string titleOf(HWND window)
+{
+    wchar_t text[512] = {};
+    InternalGetWindowText(window, text, 512);
+    return ClientMsg::toUtf8(text);
+}
+
+// A page's command to the client, {"Cmd":"COMMAND","Args":["ARGUMENT"]}: its argument, when `f` is that.
+bool pageCommand(const TransferFrame& f, const std::string& command, std::string& argument)
+{
+    const std::string head = "{\"Cmd\":\"" + command + "\",\"Args\":[\"", tail = "\"]}";
+    std::string text;
+    if (messageId(f) != 113 || !ClientMsg::Reader(f.data, 8).text(text) || text.size() < head.size() + tail.size() ||
+        text.compare(0, head.size(), head) != 0)
+        return false;
+    argument = text.substr(head.size(), text.size() - head.size() - tail.size());
+    return true;
+}
+
 // A script for the page of client `id` to run.
 std::string executeJs(int32_t id, const std::string& code)
 {
@@ -200,19 +262,11 @@ std::string executeJs(int32_t id, const std::string& code)
 // what comes before it is dropped.
 bool awaitPageCommand(SdkPipeClient& pipe, int32_t cid, const std::string& command, std::string& argument)
 {
-    const std::string head = "{\"Cmd\":\"" + command + "\",\"Args\":[\"", tail = "\"]}";
     const ULONGLONG deadline = GetTickCount64() + kSafetyNetMs;
     TransferFrame f;
     while (receiveBy(pipe, deadline, f))
-    {
-        std::string text;
-        if (messageId(f) == 113 && clientOf(f) == cid && ClientMsg::Reader(f.data, 8).text(text) &&
-            text.size() >= head.size() + tail.size() && text.compare(0, head.size(), head) == 0)
-        {
-            argument = text.substr(head.size(), text.size() - head.size() - tail.size());
+        if (clientOf(f) == cid && pageCommand(f, command, argument))
             return true;
-        }
-    }
     printf("FAIL: the page did not send %s\n", command.c_str());
     return false;
 }
@@ -275,6 +329,7 @@ struct RawLink
     HANDLE readEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE writeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     TalvoSdkWire::ReadReport reads;
+    std::map<int32_t, HWND> windows; // the window the host named for each client id (message 516)
     bool open(const HostProcess& host)
     {
         if (!opened.connectRaw(host.pid(), kSafetyNetMs, host.handle()))
@@ -312,6 +367,8 @@ struct RawLink
         std::string report, reply;
         if (reads.read(length, report) && !write(report))
             return false;
+        if (HWND window = windowOf(f))
+            windows[clientOf(f)] = window;
         return !answers || f.type != 101 || !answers->answerFor(f.data, reply) || send(reply);
     }
     // Reads frames until an acknowledgement for `cid` came (everything before it is dropped).
@@ -324,6 +381,279 @@ struct RawLink
         return false;
     }
 };
+
+// The reading clients beside eight pages flooding them and a ninth page calling them: how often the client reads,
+// whether the calls are of about 512 KB, whether each page has a renderer process of its own, whether COUNT is
+// seconds of reading (else messages), whether a tenth task's quiet page beats beside them (and must get through),
+// and for how long the floods go on (0: for the whole run).
+struct Reader
+{
+    const wchar_t* name;
+    DWORD paceMs;
+    bool bigCalls, multi, timed, quiet, quietMustArrive;
+    int floodSeconds;
+};
+const Reader kReaders[] = {
+    {L"slowread", 50, false, false, false, false, false, 0},
+    {L"slowreadmulti", 50, false, true, false, false, false, 0},
+    {L"bigcalls", 50, true, false, false, false, false, 0},
+    {L"bigcalls10", 10, true, false, false, false, false, 0},
+    {L"slowreader1", 1000, true, false, true, true, false, 0},
+    {L"slowreader5", 5000, true, false, true, true, false, 0},
+    {L"quietpage", 10, true, false, true, true, true, 40},
+};
+const int32_t kQuietId = 10;
+// How many messages the client reads, after it read the quiet page's count, for the quiet page's messages sent
+// by then to come: the link's window (SdkLink: 256 frames) and a fair share of what waits in the host.
+const long kQuietWithin = 1000;
+
+// What the quiet page's messages did: their number and when each came (seconds into the reading) and how long
+// after the page sent it (the page's clock).
+struct QuietTrack
+{
+    std::vector<long> numbers;
+    std::vector<double> at, late;
+    // Takes the frame when it is one of the quiet page's messages.
+    void note(const TransferFrame& f, ULONGLONG started)
+    {
+        std::string said;
+        if (clientOf(f) != kQuietId || !pageCommand(f, "quiet", said))
+            return;
+        long number = 0;
+        unsigned long long sentAt = 0;
+        if (sscanf(said.c_str(), "%ld %llu", &number, &sentAt) != 2)
+            return;
+        numbers.push_back(number);
+        at.push_back((GetTickCount64() - started) / 1000.0);
+        late.push_back(((double)epochMs() - (double)sentAt) / 1000.0);
+    }
+    long receivedUpTo(long last) const
+    {
+        return (long)std::count_if(numbers.begin(), numbers.end(), [last](long n) { return n <= last; });
+    }
+    // When each came, ten to a line, then how many came in each 30 s and the longest wait between two.
+    void print(long sent) const
+    {
+        printf("the quiet page's messages as they reached the client (number: seconds into the reading, "
+               "seconds after it was sent):\n");
+        for (size_t i = 0; i < numbers.size(); ++i)
+            printf("%s%ld: %.1f %.1f%s", i % 10 ? ", " : "  ", numbers[i], at[i], late[i],
+                   i % 10 == 9 || i + 1 == numbers.size() ? "\n" : "");
+        std::vector<long> per30;
+        double gap = 0, previous = 0;
+        for (double a : at)
+        {
+            per30.resize(std::max(per30.size(), (size_t)(a / 30) + 1));
+            ++per30[(size_t)(a / 30)];
+            gap = std::max(gap, a - previous);
+            previous = a;
+        }
+        if (sent >= 0)
+            printf("quiet page: %zu of %ld sent reached the client; per 30 s:", numbers.size(), sent);
+        else
+            printf("quiet page: %zu reached the client; per 30 s:", numbers.size());
+        for (long n : per30)
+            printf(" %ld", n);
+        printf("; the longest wait between two %.1f s\n", gap);
+    }
+};
+
+bool readers(const Reader& r, const HostProcess& host, HANDLE process, const std::wstring& page, long count,
+             Figures& before, Figures& after)
+{
+    std::wstring floods = page + L"?flood&small";
+    if (r.floodSeconds)
+        floods += L"&for=" + std::to_wstring(r.floodSeconds);
+    const std::wstring caller = page + (r.bigCalls ? L"?call&big" : L"?call");
+    const int32_t pages = r.quiet ? kQuietId : 9;
+    RawLink link;
+    ClientAnswers answers;
+    bool ok = link.open(host);
+    for (int32_t id = 1; ok && id <= pages; ++id)
+        ok = link.send(ClientMsg::frame(id, 1)) &&
+             link.send(newTask(id, id < 9 ? floods : id == 9 ? caller : page + L"?quiet", 200, 100));
+    // Every page subscribes (a call, answered) and then says it is ready; then the floods and the calls start.
+    TransferFrame f;
+    for (int ready = 0; ok && ready < pages;)
+    {
+        std::string said;
+        ok = link.read(f, &answers);
+        ready += ok && pageCommand(f, "ready", said);
+    }
+    for (int32_t id = 1; ok && id <= pages; ++id)
+    {
+        ClientMsg::Writer w;
+        w.text(std::string("\0\0", 2) + "{\"Cmd\":\"fireEvent\",\"Args\":[\"talvo.event.mic.onusermove\",\"[0,0]\"]}");
+        ok = link.send(ClientMsg::frame(id, 113, w.bytes()));
+    }
+    if (!ok)
+    {
+        printf("FAIL: the pages did not start\n");
+        return false;
+    }
+    const ULONGLONG started = GetTickCount64();
+    auto seconds = [started] { return (GetTickCount64() - started) / 1000.0; };
+    QuietTrack quiet;
+    long read = 0;
+    size_t largest = 0;
+    bool measured = false;
+    double nextReport = 10;
+    if (r.timed)
+        printf("reading one message every %lu ms for %ld s (seconds, messages read, calls answered, the quiet "
+               "page's messages, the host's memory):\n",
+               (unsigned long)r.paceMs, count);
+    for (; ok && (r.timed ? seconds() < count : read < count); ++read)
+    {
+        Sleep(r.paceMs); // the slow client's pace, not a wait for the host
+        ok = link.read(f, &answers);
+        if (!ok)
+            break;
+        largest = std::max(largest, f.data.size());
+        quiet.note(f, started);
+        if (!measured && (r.timed ? seconds() >= count / 5.0 : read + 1 == count / 5))
+        {
+            before = measure(host, process);
+            measured = true;
+        }
+        if (r.timed && seconds() >= nextReport)
+        {
+            printf("  %5.0f s %7ld read %5u calls answered %5zu quiet %8.1f MiB\n", seconds(), read + 1,
+                   answers.calls(), quiet.numbers.size(), mebibytes(measure(host, process)));
+            fflush(stdout);
+            nextReport += 10;
+        }
+    }
+    if (!measured)
+        before = measure(host, process);
+    const double took = seconds();
+    if (!ok)
+        printf("FAIL: the host closed the link after %ld messages read in %.0f s (%.1f a second): it took the "
+               "client as gone\n",
+               read, took, read / (took > 0 ? took : 1));
+    else
+        printf("%ld messages read one every %lu ms in %.0f s (%.1f a second), %u calls answered, the largest "
+               "message %zu bytes\n",
+               read, (unsigned long)r.paceMs, took, read / (took > 0 ? took : 1), answers.calls(), largest);
+    // The calls go ahead of the pages' floods: a client reading at 50 ms or faster has read one of them while it
+    // read its COUNT.
+    if (ok && r.bigCalls && !r.timed && largest < 500000)
+    {
+        printf("FAIL: no call of about 512 KB among the messages read\n");
+        ok = false;
+    }
+    bool quietCame = true;
+    if (r.quiet && ok)
+    {
+        // What the quiet page had sent by now, from its title; then the client reads on at full speed.
+        long sent = -1;
+        auto window = link.windows.find(kQuietId);
+        const std::string title = window != link.windows.end() ? titleOf(window->second) : std::string();
+        if (sscanf(title.c_str(), "sent %ld", &sent) != 1)
+        {
+            printf("FAIL: the quiet page's window shows \"%s\", not its count\n", title.c_str());
+            quietCame = false;
+        }
+        else if (r.quietMustArrive)
+        {
+            const long due = sent;
+            long more = 0;
+            for (; ok && more < kQuietWithin && quiet.receivedUpTo(due) < due; ++more)
+            {
+                if ((ok = link.read(f, &answers)))
+                    quiet.note(f, started);
+            }
+            const long got = quiet.receivedUpTo(due);
+            printf("the quiet page had sent %ld when the client had read %ld; %ld of them came within the next %ld "
+                   "messages read\n",
+                   due, read, got, more);
+            if (got < due)
+            {
+                printf("FAIL: the quiet page's messages waited behind the other pages' floods (%ld of %ld came)\n",
+                       got, due);
+                quietCame = false;
+            }
+        }
+        quiet.print(sent);
+    }
+    else if (r.quiet)
+        quiet.print(-1);
+    after = measure(host, process);
+    // Reading at full speed: everything the host kept comes, then the answer to a fresh connect.
+    ok = ok && link.send(ClientMsg::frame(kProbeId, 1)) && link.readUntilAck(kProbeId, &answers);
+    printf(ok ? "the host answers a connect once the client reads at full speed\n" : "FAIL: no answer to a connect\n");
+    uint32_t code = 0;
+    link.write(RawLink::header(TalvoSdkWire::kExit, 4) + std::string(reinterpret_cast<char*>(&code), 4));
+    return ok && quietCame;
+}
+
+// The focus loop of a page that uses no page API (pages/focusmoves.html): COUNT seconds, as fast as it can or
+// once a turn of its thread; the host's memory every 3 s until the page's last title reached its window and for
+// 6 s more, and how long after the loop that title came. The page is loaded once to measure the host before the
+// loop, then the client navigates it to its loop (nothing of the page's API or a gesture starts it).
+bool focusLoop(SdkPipeClient& pipe, const HostProcess& host, HANDLE process, const std::wstring& page, long count,
+               bool tight, Figures& before, Figures& after)
+{
+    pipe.sendFrame(101, newTask(1, page, 320, 240));
+    HWND window = nullptr;
+    ULONGLONG deadline = GetTickCount64() + kSafetyNetMs;
+    TransferFrame f;
+    while (!window && receiveBy(pipe, deadline, f))
+        if (clientOf(f) == 1)
+            window = windowOf(f);
+    while (window && titleOf(window) != "focus ready" && GetTickCount64() < deadline)
+        Sleep(50); // polling the title, which comes without a message to the client
+    if (!window || titleOf(window) != "focus ready")
+    {
+        printf("FAIL: the page's window did not show it ready\n");
+        return false;
+    }
+    before = measure(host, process);
+    printf("before the loop: memory %.1f MiB; moving the focus %s for %ld s\n", mebibytes(before),
+           tight ? "as fast as the page can" : "once a turn", count);
+    ClientMsg::Writer w;
+    w.u32(0).u32(0).u32(0).wtext(page + L"?" + std::to_wstring(count) + (tight ? L"&tight" : L"&turns")).wtext(L"")
+        .wtext(L"");
+    pipe.sendFrame(101, ClientMsg::frame(1, 117, w.bytes()));
+    const ULONGLONG started = GetTickCount64();
+    deadline = started + count * 1000ull + kSafetyNetMs;
+    ULONGLONG nextSample = started + 3000, came = 0;
+    long moves = 0;
+    unsigned long long endedAt = 0;
+    printf("the host's memory, seconds since the loop started:\n");
+    for (;;)
+    {
+        const ULONGLONG now = GetTickCount64();
+        if (!came && sscanf(titleOf(window).c_str(), "moved %ld at %llu", &moves, &endedAt) == 2)
+        {
+            came = now;
+            const double late = ((double)epochMs() - (double)endedAt) / 1000.0;
+            printf("the page's last title reached its window %.1f s after its loop ended (%ld moves, %.0f "
+                   "a second)\n",
+                   late, moves, moves / (double)count);
+        }
+        if (came && now >= came + 6000)
+            break;
+        if (!came && now >= deadline)
+        {
+            printf("FAIL: the page's last title did not reach its window (it shows \"%s\")\n",
+                   titleOf(window).c_str());
+            return false;
+        }
+        if (now >= nextSample)
+        {
+            printf("  %4.0f s %8.1f MiB%s\n", (now - started) / 1000.0, mebibytes(measure(host, process)),
+                   came ? " (after the title)" : "");
+            fflush(stdout);
+            nextSample += 3000;
+        }
+        while (pipe.receive(0, f))
+        {
+        }
+        Sleep(50); // polling the title
+    }
+    after = measure(host, process);
+    return true;
+}
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -338,8 +668,13 @@ int wmain(int argc, wchar_t** argv)
     if (scenario == L"nocef")
         SetEnvironmentVariableW(L"TALVO_CEF_NO_CONTEXT", L"1");
     HostProcess host;
-    const bool multi = scenario == L"slowreadmulti";
-    const bool bigCalls = scenario == L"bigcalls" || scenario == L"bigcalls10";
+    const Reader* reader = nullptr;
+    for (const Reader& r : kReaders)
+        if (scenario == r.name)
+            reader = &r;
+    const bool focus = scenario.compare(0, 5, L"focus") == 0;
+    const bool multi = (reader && reader->multi) || (focus && scenario.size() > 5 &&
+                                                     scenario.compare(scenario.size() - 5, 5, L"multi") == 0);
     if (!host.start(hostExe, multi ? L"-multiprocess" : L"-singleprocess"))
     {
         printf("FAIL: cannot start the host: %s\n", host.error().c_str());
@@ -384,68 +719,8 @@ int wmain(int argc, wchar_t** argv)
         uint32_t code = 0;
         link.write(RawLink::header(TalvoSdkWire::kExit, 4) + std::string(reinterpret_cast<char*>(&code), 4));
     }
-    else if (scenario == L"slowread" || multi || bigCalls)
-    {
-        const DWORD pace = scenario == L"bigcalls10" ? 10 : 50;
-        const std::wstring caller = bigCalls ? L"?call&big" : L"?call";
-        RawLink link;
-        ClientAnswers answers;
-        ok = link.open(host);
-        for (int32_t id = 1; ok && id <= 9; ++id)
-            ok = link.send(ClientMsg::frame(id, 1)) &&
-                 link.send(newTask(id, page + (id < 9 ? L"?flood&small" : caller), 200, 100));
-        // Every page subscribes (a call, answered) and then says it is ready; then the floods and the calls start.
-        TransferFrame f;
-        for (int ready = 0; ok && ready < 9;)
-        {
-            ok = link.read(f, &answers);
-            std::string text;
-            ready += ok && messageId(f) == 113 && ClientMsg::Reader(f.data, 8).text(text) &&
-                     text.find("{\"Cmd\":\"ready\"") == 0;
-        }
-        for (int32_t id = 1; ok && id <= 9; ++id)
-        {
-            ClientMsg::Writer w;
-            w.text(std::string("\0\0", 2) +
-                   "{\"Cmd\":\"fireEvent\",\"Args\":[\"talvo.event.mic.onusermove\",\"[0,0]\"]}");
-            ok = link.send(ClientMsg::frame(id, 113, w.bytes()));
-        }
-        if (!ok)
-            printf("FAIL: the pages did not start\n");
-        const ULONGLONG started = GetTickCount64();
-        long read = 0;
-        size_t largest = 0;
-        for (; ok && read < count; ++read)
-        {
-            Sleep(pace); // the slow client's pace, not a wait for the host
-            ok = link.read(f, &answers);
-            largest = std::max(largest, f.data.size());
-            if (read + 1 == count / 5)
-                before = measure(host, process);
-        }
-        const double seconds = (GetTickCount64() - started) / 1000.0;
-        if (!ok)
-            printf("FAIL: the host closed the link after %ld messages read in %.0f s (%.1f a second)\n", read,
-                   seconds, read / (seconds > 0 ? seconds : 1));
-        else
-            printf("%ld messages read one every %lu ms in %.0f s (%.1f a second), %u calls answered, the largest "
-                   "message %zu bytes\n",
-                   read, (unsigned long)pace, seconds, read / (seconds > 0 ? seconds : 1), answers.calls(),
-                   largest);
-        // The calls go ahead of the pages' floods: the client has read one of them while it read its COUNT.
-        if (ok && bigCalls && largest < 500000)
-        {
-            printf("FAIL: no call of about 512 KB among the messages read\n");
-            ok = false;
-        }
-        after = measure(host, process);
-        // Reading at full speed: everything the host kept comes, then the answer to a fresh connect.
-        ok = ok && link.send(ClientMsg::frame(kProbeId, 1)) && link.readUntilAck(kProbeId, &answers);
-        printf(ok ? "the host answers a connect once the client reads at full speed\n"
-                  : "FAIL: no answer to a connect\n");
-        uint32_t code = 0;
-        link.write(RawLink::header(TalvoSdkWire::kExit, 4) + std::string(reinterpret_cast<char*>(&code), 4));
-    }
+    else if (reader)
+        ok = readers(*reader, host, process, page, count, before, after);
     else
     {
         SdkPipeClient pipe;
@@ -456,7 +731,10 @@ int wmain(int argc, wchar_t** argv)
             return 1;
         }
         pipe.sendFrame(101, ClientMsg::frame(1, 1));
-        if (scenario == L"frames")
+        if (focus)
+            ok = focusLoop(pipe, host, process, page, count, scenario.find(L"turns") == std::wstring::npos, before,
+                           after);
+        else if (scenario == L"frames")
         {
             for (int32_t id = 1; id <= 8; ++id)
                 pipe.sendFrame(101, newTask(id, page, 320, 240));
@@ -536,7 +814,8 @@ int wmain(int argc, wchar_t** argv)
         if (ok)
         {
             ok = alive(pipe);
-            after = measure(host, process);
+            if (!focus)
+                after = measure(host, process);
         }
         pipe.sendExit(0);
     }

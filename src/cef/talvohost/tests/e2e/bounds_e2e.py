@@ -2,7 +2,9 @@
 """A client that keeps going for a long time, against the host (tests/bounds/hostbounds.cpp).
 
     bounds_e2e.py SCENARIO [COUNT]     SCENARIO: frames, cursors, noread, nocef, mouse, sparse, storm, slowread,
-                                       slowreadmulti, bigcalls, bigcalls10
+                                       slowreadmulti, bigcalls, bigcalls10, slowreader1, slowreader5,
+                                       quietpage, focus, focusturns, focusmulti, focusturnsmulti
+                                       (COUNT: seconds for the last seven)
 
 The suite runs each scenario with a count that a loaded machine gets through quickly; tools/host-endurance.sh
 runs them with the long counts. The host's memory and handle count must stay flat, it must still answer a
@@ -22,19 +24,30 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 SUITE_COUNTS = {"frames": 300, "cursors": 400, "noread": 200, "nocef": 20, "mouse": 20000, "sparse": 2000,
                 "storm": 2500, "slowread": 2000,
-                "slowreadmulti": 2000, "bigcalls": 400, "bigcalls10": 2000}
+                "slowreadmulti": 2000, "bigcalls": 400, "bigcalls10": 2000, "slowreader1": 30, "slowreader5": 60,
+                "quietpage": 20, "focus": 5, "focusturns": 5, "focusmulti": 5, "focusturnsmulti": 5}
 PAGES = {"frames": "animated.html", "cursors": "cursors.html", "noread": "red.html", "nocef": "red.html",
          "mouse": "red.html", "sparse": "sparse.html", "storm": "red.html", "slowread": "clientgone.html",
-         "slowreadmulti": "clientgone.html", "bigcalls": "clientgone.html", "bigcalls10": "clientgone.html"}
+         "slowreadmulti": "clientgone.html", "bigcalls": "clientgone.html", "bigcalls10": "clientgone.html",
+         "slowreader1": "clientgone.html", "slowreader5": "clientgone.html", "quietpage": "clientgone.html",
+         "focus": "focusmoves.html", "focusturns": "focusmoves.html", "focusmulti": "focusmoves.html",
+         "focusturnsmulti": "focusmoves.html"}
 # A host of its own beside an h5.ini for these scenarios: a page's call waits 1 ms for the client's answer.
 INI = {"slowread": "[cfg]\r\nreplytimeout=1\r\n", "slowreadmulti": "[cfg]\r\nreplytimeout=1\r\n"}
+# The same for the suite's count only: the reader of one message a second sees the ninth page's calls of about
+# 512 KB come every 500 ms instead of every 3 s (each waits the reply time), so that what it has not read yet
+# grows as large in a few seconds as in the long run's minutes.
+SUITE_INI = {"slowreader1": "[cfg]\r\nreplytimeout=500\r\n"}
 # The suite's count of these runs in well under a minute: there the host takes a client as gone after 4 s of
 # reading nothing (its test build's setting), so that a reading client it wrongly takes as gone shows at once.
-SUITE_SILENCE_MS = {"bigcalls": "4000", "bigcalls10": "4000"}
+SUITE_SILENCE_MS = {"bigcalls": "4000", "bigcalls10": "4000", "slowreader1": "4000", "quietpage": "4000"}
 # What the host's log must never show for the scenario.
 LOG_NEVER = {
     "bigcalls": ["it is taken as gone"],
     "bigcalls10": ["it is taken as gone"],
+    "slowreader1": ["it is taken as gone"],
+    "slowreader5": ["it is taken as gone"],
+    "quietpage": ["it is taken as gone"],
 }
 # What the host's log must show for the scenario.
 LOG_SAYS = {
@@ -66,12 +79,14 @@ def main():
     if scenario in SUITE_SILENCE_MS and count == SUITE_COUNTS[scenario]:
         env["TALVO_TEST_CLIENT_SILENCE_MS"] = SUITE_SILENCE_MS[scenario]
     host_path = os.path.join(BIN, "src/cef/talvohost/testbuild/talvohost.exe")
-    if scenario in INI:
+    ini = SUITE_INI.get(scenario) if count == SUITE_COUNTS[scenario] else None
+    ini = ini or INI.get(scenario)
+    if ini:
         folder = os.path.join(work, "inihost")
         os.makedirs(folder, exist_ok=True)
         shutil.copy(host_path, folder)
         with open(os.path.join(folder, "h5.ini"), "w", newline="") as f:
-            f.write(INI[scenario])
+            f.write(ini)
         host_path = os.path.join(folder, "talvohost.exe")
     host = win(host_path)
     page = "file:///" + win(os.path.join(HERE, "pages", PAGES[scenario])).replace("\\", "/")
