@@ -431,7 +431,7 @@ TEST(OutgoingQueue, SheddingTakesTheLongestBacklogsOldest)
             q.send(1, row.fill, 1, row.size);
             EXPECT_EQ(q.queue.pendingPageCount(), (size_t)row.fill);
             const std::vector<std::string> read = q.read();
-            EXPECT_NE(std::find(read.begin(), read.end(), "2:0"), read.end()) << "the quiet page's message";
+            EXPECT_EQ(std::count(read.begin(), read.end(), "2:0"), 1) << "the quiet page's message";
             EXPECT_EQ(read.front(), "1:2") << "page 1's two oldest shed";
             EXPECT_EQ(read.back(), "1:" + std::to_string(row.fill)) << "page 1's newest kept";
         }
@@ -445,7 +445,7 @@ TEST(OutgoingQueue, SheddingTakesTheLongestBacklogsOldest)
             q.send(0, 0, (int)room - row.fill + 2, row.size);
             EXPECT_EQ(q.queue.pendingCount(), room);
             const std::vector<std::string> read = q.read();
-            EXPECT_NE(std::find(read.begin(), read.end(), "2:0"), read.end()) << "the quiet page's message";
+            EXPECT_EQ(std::count(read.begin(), read.end(), "2:0"), 1) << "the quiet page's message";
             EXPECT_EQ(std::count_if(read.begin(), read.end(),
                                     [](const std::string& name) { return name.rfind("1:", 0) == 0; }),
                       row.fill - 3);
