@@ -360,6 +360,15 @@ struct PagesQueue
             queue.send(message(std::to_string(page) + ":" + std::to_string(i), size),
                        page == 0 ? MessageKind::Ordinary : MessageKind::Page, page);
     }
+    // The names among `names` of `page`'s messages, in their order.
+    static std::vector<std::string> ofPage(const std::vector<std::string>& names, uint32_t page)
+    {
+        const std::string prefix = std::to_string(page) + ":";
+        std::vector<std::string> ofPage;
+        std::copy_if(names.begin(), names.end(), std::back_inserter(ofPage),
+                     [&](const std::string& name) { return name.compare(0, prefix.size(), prefix) == 0; });
+        return ofPage;
+    }
     // The client reads `count` messages (all when 0), taken by the queue's retry timer.
     std::vector<std::string> read(size_t count = 0)
     {
@@ -398,57 +407,61 @@ TEST(OutgoingQueue, APageWaitsBehindNoOtherPagesBacklog)
     EXPECT_EQ(round, (std::vector<std::string>{"0:0", "1:0", "2:0", "3:0", "9:0"}));
     EXPECT_EQ(q.read(4), (std::vector<std::string>{"1:1", "2:1", "3:1", "9:1"})) << "the next round, in turn";
     const std::vector<std::string> rest = q.read();
-    for (const char* page : {"1:", "2:", "3:"})
+    for (uint32_t page : {1, 2, 3})
     {
-        std::vector<std::string> ofPage;
-        std::copy_if(rest.begin(), rest.end(), std::back_inserter(ofPage),
-                     [&](const std::string& name) { return name.rfind(page, 0) == 0; });
-        ASSERT_EQ(ofPage.size(), page[0] == '1' ? 499u : 498u) << page;
-        EXPECT_EQ(ofPage.front(), std::string(page) + "2") << "in order";
-        EXPECT_EQ(ofPage.back(), std::string(page) + (page[0] == '1' ? "500" : "499")) << "in order";
+        SCOPED_TRACE(page);
+        const std::vector<std::string> ofPage = PagesQueue::ofPage(rest, page);
+        const int last = page == 1 ? 500 : 499;
+        ASSERT_EQ(ofPage.size(), (size_t)last - 1);
+        for (int i = 2; i <= last; ++i)
+            ASSERT_EQ(ofPage[i - 2], std::to_string(page) + ":" + std::to_string(i)) << "in order";
     }
     EXPECT_FALSE(q.queue.congested());
 }
 
 // What is shed of page traffic is the flooding pages' own: with the page traffic's half of the bound full (by
-// bytes, by count), a quiet page's message still gets in and the page with the longest backlog loses its oldest;
-// so does an ordinary message that needs room, whichever page's traffic came first.
+// bytes, by count), a quiet page's messages still get in and the page with the longest backlog (by what is short)
+// loses its oldest, though the quiet page has more messages waiting when the bytes are short; so does an ordinary
+// message that needs room, whichever page's traffic came first.
 TEST(OutgoingQueue, SheddingTakesTheLongestBacklogsOldest)
 {
     const struct
     {
         const char* bound;
-        size_t size;
-        int fill; // messages of page 1 that fill the page traffic's half of the bound
-    } rows[] = {{"bytes", 1u << 20, 8}, {"count", 8, (int)OutgoingQueue::kMaxPendingCount / 2}};
+        size_t size; // of the flooding page's messages (the quiet page's take 8 bytes)
+        int fill;    // of them, that fill the page traffic's half of the bound
+        int shed;    // of them, when the quiet page has sent twenty and the flooding page one more
+    } rows[] = {{"bytes", 1u << 20, 8, 2}, {"count", 8, (int)OutgoingQueue::kMaxPendingCount / 2, 21}};
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.bound);
         {
             PagesQueue q;
-            q.send(1, 0, row.fill, row.size);
-            q.send(2, 0, 1, row.size);
-            q.send(1, row.fill, 1, row.size);
-            EXPECT_EQ(q.queue.pendingPageCount(), (size_t)row.fill);
+            q.send(2, 0, row.fill, row.size);
+            q.send(1, 0, 20);
+            q.send(2, row.fill, 1, row.size);
             const std::vector<std::string> read = q.read();
-            EXPECT_EQ(std::count(read.begin(), read.end(), "2:0"), 1) << "the quiet page's message";
-            EXPECT_EQ(read.front(), "1:2") << "page 1's two oldest shed";
-            EXPECT_EQ(read.back(), "1:" + std::to_string(row.fill)) << "page 1's newest kept";
+            EXPECT_EQ(PagesQueue::ofPage(read, 1).size(), 20u) << "the quiet page's messages";
+            const std::vector<std::string> flood = PagesQueue::ofPage(read, 2);
+            ASSERT_EQ(flood.size(), (size_t)(row.fill + 1 - row.shed));
+            EXPECT_EQ(flood.front(), "2:" + std::to_string(row.shed)) << "the flooding page's oldest shed";
+            EXPECT_EQ(flood.back(), "2:" + std::to_string(row.fill)) << "the flooding page's newest kept";
         }
         {
             PagesQueue q;
-            q.send(2, 0, 1, row.size);
-            q.send(1, 0, row.fill - 1, row.size);
+            q.send(1, 0, 1, row.size);
+            q.send(2, 0, row.fill - 1, row.size);
             // Ordinary messages fill the rest of the bound, and two more push out page traffic.
             const size_t room = row.bound[0] == 'b' ? OutgoingQueue::kMaxPendingBytes / row.size
                                                     : OutgoingQueue::kMaxPendingCount;
             q.send(0, 0, (int)room - row.fill + 2, row.size);
             EXPECT_EQ(q.queue.pendingCount(), room);
             const std::vector<std::string> read = q.read();
-            EXPECT_EQ(std::count(read.begin(), read.end(), "2:0"), 1) << "the quiet page's message";
-            EXPECT_EQ(std::count_if(read.begin(), read.end(),
-                                    [](const std::string& name) { return name.rfind("1:", 0) == 0; }),
-                      row.fill - 3);
+            EXPECT_EQ(PagesQueue::ofPage(read, 1), (std::vector<std::string>{"1:0"}))
+                << "the quiet page's message, the oldest";
+            const std::vector<std::string> flood = PagesQueue::ofPage(read, 2);
+            ASSERT_EQ(flood.size(), (size_t)(row.fill - 3));
+            EXPECT_EQ(flood.front(), "2:2") << "the flooding page's oldest pushed out";
         }
     }
 }
