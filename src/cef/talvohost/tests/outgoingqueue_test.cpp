@@ -443,7 +443,9 @@ TEST(OutgoingQueue, SheddingTakesTheLongestBacklogsOldest)
             const std::vector<std::string> read = q.read();
             EXPECT_EQ(PagesQueue::ofPage(read, 1).size(), 20u) << "the quiet page's messages";
             const std::vector<std::string> flood = PagesQueue::ofPage(read, 2);
-            ASSERT_EQ(flood.size(), (size_t)(row.fill + 1 - row.shed));
+            EXPECT_EQ(flood.size(), (size_t)(row.fill + 1 - row.shed));
+            if (flood.empty())
+                continue;
             EXPECT_EQ(flood.front(), "2:" + std::to_string(row.shed)) << "the flooding page's oldest shed";
             EXPECT_EQ(flood.back(), "2:" + std::to_string(row.fill)) << "the flooding page's newest kept";
         }
@@ -460,8 +462,8 @@ TEST(OutgoingQueue, SheddingTakesTheLongestBacklogsOldest)
             EXPECT_EQ(PagesQueue::ofPage(read, 1), (std::vector<std::string>{"1:0"}))
                 << "the quiet page's message, the oldest";
             const std::vector<std::string> flood = PagesQueue::ofPage(read, 2);
-            ASSERT_EQ(flood.size(), (size_t)(row.fill - 3));
-            EXPECT_EQ(flood.front(), "2:2") << "the flooding page's oldest pushed out";
+            EXPECT_EQ(flood.size(), (size_t)(row.fill - 3));
+            EXPECT_EQ(flood.empty() ? "" : flood.front(), "2:2") << "the flooding page's oldest pushed out";
         }
     }
 }
