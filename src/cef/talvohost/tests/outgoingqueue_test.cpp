@@ -444,10 +444,10 @@ TEST(OutgoingQueue, SheddingTakesTheLongestBacklogsOldest)
             EXPECT_EQ(PagesQueue::ofPage(read, 1).size(), 20u) << "the quiet page's messages";
             const std::vector<std::string> flood = PagesQueue::ofPage(read, 2);
             EXPECT_EQ(flood.size(), (size_t)(row.fill + 1 - row.shed));
-            if (flood.empty())
-                continue;
-            EXPECT_EQ(flood.front(), "2:" + std::to_string(row.shed)) << "the flooding page's oldest shed";
-            EXPECT_EQ(flood.back(), "2:" + std::to_string(row.fill)) << "the flooding page's newest kept";
+            EXPECT_EQ(flood.empty() ? "" : flood.front(), "2:" + std::to_string(row.shed))
+                << "the flooding page's oldest shed";
+            EXPECT_EQ(flood.empty() ? "" : flood.back(), "2:" + std::to_string(row.fill))
+                << "the flooding page's newest kept";
         }
         {
             PagesQueue q;
