@@ -9,7 +9,7 @@
 enum class MessageKind
 {
     Ordinary, // load status, tooltips, cursors, frames: dropped only when no page traffic is left to drop
-    Page,     // what a page sends the client on its own (`sendCommand`): the first to go
+    Page,     // what a page sends the client on its own (`sendCommand`): the first to go; a lane per page
     Awaited,  // what the client waits for (a connect's acknowledgement, a window handle): never dropped; a
               // client that reads nothing while it waits is taken as gone
     Call,     // a page's call the client answers: awaited like the above while its page waits for the answer

@@ -20,7 +20,7 @@ OutgoingQueue::~OutgoingQueue()
         ZuUtility::timer::CWinTimer::KillTimer(m_goneTimerId);
 }
 
-int OutgoingQueue::send(std::string frame, MessageKind kind)
+int OutgoingQueue::send(std::string frame, MessageKind kind, uint32_t page)
 {
     if (m_gone)
         return kClientGone;
@@ -44,7 +44,9 @@ int OutgoingQueue::send(std::string frame, MessageKind kind)
     // A client that has read nothing for the bound does not read what it or a page waits for either.
     if (awaited && silentTooLong())
         return giveUp(L"the client has read nothing for too long while it is waited for: it is taken as gone");
-    if (!admit(frame.size(), kind))
+    if (kind == MessageKind::Page)
+        queuePage(std::move(frame), page);
+    else if (!admit(frame.size(), kind))
     {
         if (awaited)
             return giveUp(L"the client has left what it waits for unread beyond the bound: it is taken as gone");
@@ -53,20 +55,12 @@ int OutgoingQueue::send(std::string frame, MessageKind kind)
     else
     {
         m_pendingBytes += frame.size();
-        if (kind == MessageKind::Page)
-        {
-            m_pageBytes += frame.size();
-            m_pages.push_back(Entry{std::move(frame), kind, 0});
-        }
-        else
-        {
-            const uint64_t until = kind == MessageKind::Call ? m_clock() + m_callLifetimeMs : 0;
-            m_pending.push_back(Entry{std::move(frame), kind, until});
-            if (kind == MessageKind::Call)
-                m_callEntries.push_back(std::prev(m_pending.end()));
-            else if (kind == MessageKind::Awaited)
-                ++m_awaitedCount;
-        }
+        const uint64_t until = kind == MessageKind::Call ? m_clock() + m_callLifetimeMs : 0;
+        m_pending.push_back(Entry{std::move(frame), kind, until});
+        if (kind == MessageKind::Call)
+            m_callEntries.push_back(std::prev(m_pending.end()));
+        else if (kind == MessageKind::Awaited)
+            ++m_awaitedCount;
     }
     flush();
     return 0;
@@ -110,18 +104,49 @@ void OutgoingQueue::noteReads()
 
 bool OutgoingQueue::admit(size_t bytes, MessageKind kind)
 {
-    if (kind == MessageKind::Page)
-        return m_pageBytes + bytes <= kMaxPendingBytes / 2 && m_pages.size() < kMaxPendingCount / 2 &&
-               fits(bytes, kMaxPendingBytes, kMaxPendingCount);
     // Calls nobody waits for any more go first, then page traffic.
     if (!fits(bytes, kMaxPendingBytes, kMaxPendingCount))
         dropExpiredCalls();
-    while (!fits(bytes, kMaxPendingBytes, kMaxPendingCount) && !m_pages.empty())
-        dropOldestPage();
-    if (fits(bytes, kMaxPendingBytes, kMaxPendingCount))
-        return true;
-    return (kind == MessageKind::Awaited || kind == MessageKind::Call) &&
-           fits(bytes, 2 * kMaxPendingBytes, 2 * kMaxPendingCount);
+    // The bound this message may fill: the whole queue's, or the reserve as well for what is waited for. Page
+    // traffic is pushed out only where that makes room: beside the rest, this message must fit that bound.
+    size_t maxBytes = kMaxPendingBytes, maxCount = kMaxPendingCount;
+    if (!fitsBesidePages(bytes, maxBytes, maxCount))
+    {
+        if (kind != MessageKind::Awaited && kind != MessageKind::Call)
+            return false;
+        maxBytes *= 2;
+        maxCount *= 2;
+        if (!fitsBesidePages(bytes, maxBytes, maxCount))
+            return false;
+    }
+    while (!fits(bytes, maxBytes, maxCount))
+        shedPage(m_pendingBytes + bytes <= maxBytes);
+    return true;
+}
+
+void OutgoingQueue::queuePage(std::string frame, uint32_t page)
+{
+    // Page traffic fills at most half of the bound, and the bound is the whole queue's.
+    const size_t maxBytes = kMaxPendingBytes / 2, maxCount = kMaxPendingCount / 2;
+    if (frame.size() > maxBytes || !fitsBesidePages(frame.size(), kMaxPendingBytes, kMaxPendingCount))
+    {
+        noteDropped();
+        return;
+    }
+    const size_t bytes = frame.size();
+    Lane& lane = m_pages[page];
+    lane.entries.push_back(Entry{std::move(frame), MessageKind::Page, 0});
+    lane.bytes += bytes;
+    m_pendingBytes += bytes;
+    m_pageBytes += bytes;
+    ++m_pageCount;
+    for (;;)
+    {
+        const bool bytesShort = m_pageBytes > maxBytes || m_pendingBytes > kMaxPendingBytes;
+        if (!bytesShort && m_pageCount <= maxCount && pendingCount() <= kMaxPendingCount)
+            break;
+        shedPage(!bytesShort);
+    }
 }
 
 void OutgoingQueue::dropExpiredCalls()
@@ -141,11 +166,32 @@ void OutgoingQueue::erase(std::list<Entry>::iterator entry)
     noteDropped();
 }
 
-void OutgoingQueue::dropOldestPage()
+OutgoingQueue::Lanes::iterator OutgoingQueue::nextLane()
 {
-    m_pendingBytes -= m_pages.front().frame.size();
-    m_pageBytes -= m_pages.front().frame.size();
-    m_pages.pop_front();
+    auto lane = m_pages.upper_bound(m_lastServed);
+    return lane != m_pages.end() ? lane : m_pages.begin();
+}
+
+void OutgoingQueue::popPage(Lanes::iterator lane)
+{
+    const size_t bytes = lane->second.entries.front().frame.size();
+    m_pendingBytes -= bytes;
+    m_pageBytes -= bytes;
+    --m_pageCount;
+    lane->second.bytes -= bytes;
+    lane->second.entries.pop_front();
+    if (lane->second.entries.empty())
+        m_pages.erase(lane);
+}
+
+void OutgoingQueue::shedPage(bool byCount)
+{
+    auto longest = m_pages.begin();
+    for (auto lane = m_pages.begin(); lane != m_pages.end(); ++lane)
+        if (byCount ? lane->second.entries.size() > longest->second.entries.size()
+                    : lane->second.bytes > longest->second.bytes)
+            longest = lane;
+    popPage(longest);
     noteDropped();
 }
 
@@ -163,6 +209,7 @@ int OutgoingQueue::giveUp(const wchar_t* why)
     m_gone = true;
     m_pending.clear();
     m_pages.clear();
+    m_pageCount = 0;
     m_callEntries.clear();
     m_awaitedCount = 0;
     m_pendingBytes = m_pageBytes = 0;
@@ -206,7 +253,7 @@ void OutgoingQueue::flush()
 {
     while (congested())
     {
-        // The first lane goes ahead of page traffic.
+        // The first lane goes ahead of page traffic; the pages' lanes take turns.
         const bool first = !m_pending.empty();
         // A call whose page no longer waits is not sent: nobody would take its answer.
         if (first && expired(m_pending.front()))
@@ -214,7 +261,8 @@ void OutgoingQueue::flush()
             erase(m_pending.begin());
             continue;
         }
-        const Entry& front = first ? m_pending.front() : m_pages.front();
+        const Lanes::iterator lane = first ? m_pages.end() : nextLane();
+        const Entry& front = first ? m_pending.front() : lane->second.entries.front();
         int rc = m_sendFrame(front.frame);
         if (rc == ITransfer::kBusy)
         {
@@ -223,13 +271,13 @@ void OutgoingQueue::flush()
         }
         // Sent, or the link has no client any more: either way this one is done with.
         taken();
-        m_pendingBytes -= front.frame.size();
         if (!first)
         {
-            m_pageBytes -= front.frame.size();
-            m_pages.pop_front();
+            m_lastServed = lane->first;
+            popPage(lane);
             continue;
         }
+        m_pendingBytes -= front.frame.size();
         if (front.kind == MessageKind::Call)
             m_callEntries.pop_front();
         else if (front.kind == MessageKind::Awaited)

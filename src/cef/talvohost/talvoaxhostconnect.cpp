@@ -98,7 +98,8 @@ int32_t OpConnectService::send(int32_t clientId, const std::string& body, Messag
     MsgWriter(frame).writeI32(clientId);
     frame += body;
     m_outgoing.setCallLifetimeMs((uint32_t)g_replyTimeoutMs); // a page waits that long for its call's answer
-    return m_outgoing.send(std::move(frame), kind);
+    // A task has one page: its traffic waits in that task's lane.
+    return m_outgoing.send(std::move(frame), kind, (uint32_t)clientId);
 }
 
 void OpConnectService::OnRecv(int type, const char* data, unsigned int length)

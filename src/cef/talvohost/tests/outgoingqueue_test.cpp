@@ -101,12 +101,12 @@ TEST(OutgoingQueue, PageTrafficGoesFirstAndWhatIsAwaitedIsKept)
         for (int i = from; i < to; ++i)
             queue.send(message(prefix + std::to_string(i) + ";"), kind);
     };
-    send("p", 0, 10, MessageKind::Page); // p8 and p9 find the page traffic's half full
+    send("p", 0, 10, MessageKind::Page); // p8 and p9 find the page traffic's half full: they push out p0 and p1
     EXPECT_EQ(queue.pendingPageCount(), 8u);
-    send("o", 0, 10, MessageKind::Ordinary); // o8 and o9 push out p0 and p1
+    send("o", 0, 10, MessageKind::Ordinary); // o8 and o9 push out p2 and p3
     EXPECT_EQ(queue.pendingCount(), 16u);
-    send("a", 0, 1, MessageKind::Awaited);    // pushes out p2
-    send("o", 10, 16, MessageKind::Ordinary); // push out p3 to p7; o15 finds no page traffic left
+    send("a", 0, 1, MessageKind::Awaited);    // pushes out p4
+    send("o", 10, 16, MessageKind::Ordinary); // push out p5 to p9; o15 finds no page traffic left
     EXPECT_EQ(queue.pendingPageCount(), 0u);
     send("a", 1, 2, MessageKind::Awaited); // kept beyond the bound
     EXPECT_EQ(queue.pendingCount(), 17u);
@@ -377,5 +377,165 @@ TEST(OutgoingQueue, ASilenceIsCountedFromTheClientsLastRead)
                 << "after " << step * 250 << " ms";
         }
         EXPECT_TRUE(q.link.delivered.empty());
+    }
+}
+
+namespace
+{
+// A queue for a client that is not reading, and what of it reached the client: each message is named "PAGE:N" by
+// its first characters.
+struct PagesQueue
+{
+    FakeLink link;
+    OutgoingQueue queue{[this](const std::string& f) { return link.send(f); }};
+    PagesQueue() { link.reading = false; }
+    static std::string message(const std::string& name, size_t size)
+    {
+        return name + ";" + std::string(size > name.size() + 1 ? size - name.size() - 1 : 0, ' ');
+    }
+    // `count` messages of `page`, numbered from `from`; page 0 sends ordinary messages.
+    void send(uint32_t page, int from, int count, size_t size = 8)
+    {
+        for (int i = from; i < from + count; ++i)
+            queue.send(message(std::to_string(page) + ":" + std::to_string(i), size),
+                       page == 0 ? MessageKind::Ordinary : MessageKind::Page, page);
+    }
+    // The names among `names` of `page`'s messages, in their order.
+    static std::vector<std::string> ofPage(const std::vector<std::string>& names, uint32_t page)
+    {
+        const std::string prefix = std::to_string(page) + ":";
+        std::vector<std::string> ofPage;
+        std::copy_if(names.begin(), names.end(), std::back_inserter(ofPage),
+                     [&](const std::string& name) { return name.compare(0, prefix.size(), prefix) == 0; });
+        return ofPage;
+    }
+    // The client reads `count` messages (all when 0), taken by the queue's retry timer.
+    std::vector<std::string> read(size_t count = 0)
+    {
+        const size_t before = link.delivered.size();
+        link.reading = count == 0;
+        link.allowance = count;
+        EXPECT_TRUE(talvotest::pumpUntil([&] { return link.allowance == 0 && (count != 0 || !queue.congested()); },
+                                         "the retry timer offers what waits"));
+        link.reading = false;
+        std::vector<std::string> names;
+        for (size_t i = before; i < link.delivered.size(); ++i)
+            names.push_back(link.delivered[i].substr(0, link.delivered[i].find(';')));
+        return names;
+    }
+};
+} // namespace
+
+// Page traffic is shared between pages: the pages' lanes take turns, so a page's message waits behind at most one
+// message of each other page with traffic waiting, however long their backlogs, and each page's traffic keeps its
+// order. What is not page traffic still goes first.
+TEST(OutgoingQueue, APageWaitsBehindNoOtherPagesBacklog)
+{
+    PagesQueue q;
+    q.send(1, 0, 500);
+    q.send(2, 0, 500);
+    q.send(3, 0, 500);
+    q.send(9, 0, 1); // a page that sends now and then
+    q.send(0, 0, 1);
+    q.send(1, 500, 1);
+    q.send(9, 1, 1);
+    // Within one round: the ordinary message, then one message of each page.
+    std::vector<std::string> round = q.read(5);
+    ASSERT_EQ(round.size(), 5u);
+    EXPECT_EQ(round[0], "0:0");
+    std::sort(round.begin() + 1, round.end());
+    EXPECT_EQ(round, (std::vector<std::string>{"0:0", "1:0", "2:0", "3:0", "9:0"}));
+    EXPECT_EQ(q.read(4), (std::vector<std::string>{"1:1", "2:1", "3:1", "9:1"})) << "the next round, in turn";
+    const std::vector<std::string> rest = q.read();
+    for (uint32_t page : {1, 2, 3})
+    {
+        SCOPED_TRACE(page);
+        const std::vector<std::string> ofPage = PagesQueue::ofPage(rest, page);
+        const int last = page == 1 ? 500 : 499;
+        ASSERT_EQ(ofPage.size(), (size_t)last - 1);
+        for (int i = 2; i <= last; ++i)
+            ASSERT_EQ(ofPage[i - 2], std::to_string(page) + ":" + std::to_string(i)) << "in order";
+    }
+    EXPECT_FALSE(q.queue.congested());
+}
+
+// What is shed of page traffic is the flooding pages' own: with the page traffic's half of the bound full (by
+// bytes, by count), a quiet page's messages still get in and the page with the longest backlog (by what is short)
+// loses its oldest, though the quiet page has more messages waiting when the bytes are short; so does an ordinary
+// message that needs room, whichever page's traffic came first.
+TEST(OutgoingQueue, SheddingTakesTheLongestBacklogsOldest)
+{
+    const struct
+    {
+        const char* bound;
+        size_t size; // of the flooding page's messages (the quiet page's take 8 bytes)
+        int fill;    // of them, that fill the page traffic's half of the bound
+        int shed;    // of them, when the quiet page has sent twenty and the flooding page one more
+    } rows[] = {{"bytes", 1u << 20, 8, 2}, {"count", 8, (int)OutgoingQueue::kMaxPendingCount / 2, 21}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.bound);
+        {
+            PagesQueue q;
+            q.send(2, 0, row.fill, row.size);
+            q.send(1, 0, 20);
+            q.send(2, row.fill, 1, row.size);
+            const std::vector<std::string> read = q.read();
+            EXPECT_EQ(PagesQueue::ofPage(read, 1).size(), 20u) << "the quiet page's messages";
+            const std::vector<std::string> flood = PagesQueue::ofPage(read, 2);
+            EXPECT_EQ(flood.size(), (size_t)(row.fill + 1 - row.shed));
+            EXPECT_EQ(flood.empty() ? "" : flood.front(), "2:" + std::to_string(row.shed))
+                << "the flooding page's oldest shed";
+            EXPECT_EQ(flood.empty() ? "" : flood.back(), "2:" + std::to_string(row.fill))
+                << "the flooding page's newest kept";
+        }
+        {
+            PagesQueue q;
+            q.send(1, 0, 1, row.size);
+            q.send(2, 0, row.fill - 1, row.size);
+            // Ordinary messages fill the rest of the bound, and two more push out page traffic.
+            const size_t room = row.bound[0] == 'b' ? OutgoingQueue::kMaxPendingBytes / row.size
+                                                    : OutgoingQueue::kMaxPendingCount;
+            q.send(0, 0, (int)room - row.fill + 2, row.size);
+            EXPECT_EQ(q.queue.pendingCount(), room);
+            const std::vector<std::string> read = q.read();
+            EXPECT_EQ(PagesQueue::ofPage(read, 1), (std::vector<std::string>{"1:0"}))
+                << "the quiet page's message, the oldest";
+            const std::vector<std::string> flood = PagesQueue::ofPage(read, 2);
+            EXPECT_EQ(flood.size(), (size_t)(row.fill - 3));
+            EXPECT_EQ(flood.empty() ? "" : flood.front(), "2:2") << "the flooding page's oldest pushed out";
+        }
+    }
+}
+
+// The bound is the whole queue's, page traffic inside it: ordinary messages that fill the bound by count push out
+// the page traffic waiting beside them, and never leave more waiting than the bound; a message that could not
+// wait even if all page traffic went is dropped alone, and the page traffic stays.
+TEST(OutgoingQueue, OneBoundForTheWholeQueue)
+{
+    {
+        SCOPED_TRACE("count");
+        PagesQueue q;
+        q.send(1, 0, 10);
+        size_t most = 0;
+        for (int i = 0; i <= (int)OutgoingQueue::kMaxPendingCount; ++i)
+        {
+            q.send(0, i, 1);
+            most = std::max(most, q.queue.pendingCount());
+        }
+        EXPECT_EQ(most, OutgoingQueue::kMaxPendingCount);
+        EXPECT_EQ(q.queue.pendingPageCount(), 0u);
+    }
+    {
+        SCOPED_TRACE("bytes");
+        PagesQueue q;
+        q.send(0, 0, 12, 1u << 20);
+        q.send(1, 0, 3, 1u << 20);
+        q.send(0, 12, 1, 5u << 20); // 12 + 5 MiB: no room, whatever page traffic goes
+        EXPECT_EQ(q.queue.pendingPageCount(), 3u);
+        q.send(0, 13, 1, 1u << 20); // fits beside the page traffic: 16 MiB
+        q.send(0, 14, 1, 1u << 20); // pushes out one message of page traffic
+        EXPECT_EQ(q.queue.pendingPageCount(), 2u);
+        EXPECT_EQ(q.queue.pendingBytes(), OutgoingQueue::kMaxPendingBytes);
     }
 }

@@ -284,6 +284,28 @@ TEST(OpConnectService, WhatTheClientWaitsForIsKeptBeyondTheBound)
     }
 }
 
+// Each task's page traffic waits in its own lane: a page that sends now and then is not held behind another task's
+// page's backlog, but goes out in the first round of turns.
+TEST(OpConnectService, EachTasksPageTrafficWaitsInItsOwnLane)
+{
+    ReadingTransfer transfer;
+    RecordingSink sink;
+    OpConnectService service;
+    ZuAxHostTaskMgr taskMgr;
+    taskMgr.setConnectPort(service.bindTransfer(&transfer, &sink));
+    transfer.reading = false;
+    for (int i = 0; i < 100; ++i)
+        taskMgr.sendJsonCmd(7, L"flood", std::to_wstring(i), MessageKind::Page);
+    taskMgr.sendJsonCmd(8, L"quiet", L"", MessageKind::Page);
+    transfer.reading = true;
+    ASSERT_TRUE(talvotest::pumpUntil([&] { return !service.congested(); }, "what waits reaches the client"));
+    ASSERT_EQ(transfer.delivered.size(), 101u);
+    const std::string task8("\x08\0\0\0", 4); // a frame starts with its client id
+    const auto quiet = std::find_if(transfer.delivered.begin(), transfer.delivered.end(),
+                                    [&](const std::string& f) { return f.compare(0, 4, task8) == 0; });
+    EXPECT_LE(quiet - transfer.delivered.begin(), 1) << "task 8's message, behind at most one of task 7's";
+}
+
 // A client that leaves even the reserve unread (here: connects whose acknowledgements it never reads) is taken as
 // gone, as if it had exited: the host closes at once (the 100 ms quit timer ends the loop), nothing the client
 // sends is heard any more, and a send to it fails at once.
