@@ -72,6 +72,20 @@ public:
     }
 };
 
+// The client link bound to a client that is not reading, with a task manager sending through it.
+struct NotReadingClient
+{
+    ReadingTransfer transfer;
+    RecordingSink sink;
+    OpConnectService service;
+    ZuAxHostTaskMgr taskMgr;
+    NotReadingClient()
+    {
+        taskMgr.setConnectPort(service.bindTransfer(&transfer, &sink));
+        transfer.reading = false;
+    }
+};
+
 std::string frame(int32_t cid, uint32_t id, const std::string& rest = std::string())
 {
     return std::string(reinterpret_cast<const char*>(&cid), 4) +
@@ -265,12 +279,10 @@ TEST(OpConnectService, WhatTheClientWaitsForIsKeptBeyondTheBound)
     {
         SCOPED_TRACE(c.what);
         LogCapture capture;
-        ReadingTransfer transfer;
-        RecordingSink sink;
-        OpConnectService service;
-        ZuAxHostTaskMgr taskMgr;
-        taskMgr.setConnectPort(service.bindTransfer(&transfer, &sink));
-        transfer.reading = false;
+        NotReadingClient client;
+        ReadingTransfer& transfer = client.transfer;
+        OpConnectService& service = client.service;
+        ZuAxHostTaskMgr& taskMgr = client.taskMgr;
         // Ordinary messages of 1 MiB each (with the client id before the body) fill the 16 MiB bound; the
         // seventeenth finds it full and is dropped.
         const std::string ordinary = std::string("\x04\x02\0\0", 4) + std::string((1u << 20) - 8, 'o');
@@ -288,22 +300,18 @@ TEST(OpConnectService, WhatTheClientWaitsForIsKeptBeyondTheBound)
 // page's backlog, but goes out in the first round of turns.
 TEST(OpConnectService, EachTasksPageTrafficWaitsInItsOwnLane)
 {
-    ReadingTransfer transfer;
-    RecordingSink sink;
-    OpConnectService service;
-    ZuAxHostTaskMgr taskMgr;
-    taskMgr.setConnectPort(service.bindTransfer(&transfer, &sink));
-    transfer.reading = false;
+    NotReadingClient client;
     for (int i = 0; i < 100; ++i)
-        taskMgr.sendJsonCmd(7, L"flood", std::to_wstring(i), MessageKind::Page);
-    taskMgr.sendJsonCmd(8, L"quiet", L"", MessageKind::Page);
-    transfer.reading = true;
-    ASSERT_TRUE(talvotest::pumpUntil([&] { return !service.congested(); }, "what waits reaches the client"));
-    ASSERT_EQ(transfer.delivered.size(), 101u);
+        client.taskMgr.sendJsonCmd(7, L"flood", std::to_wstring(i), MessageKind::Page);
+    client.taskMgr.sendJsonCmd(8, L"quiet", L"", MessageKind::Page);
+    const Strings& delivered = client.transfer.delivered;
+    client.transfer.reading = true;
+    ASSERT_TRUE(talvotest::pumpUntil([&] { return !client.service.congested(); }, "what waits reaches the client"));
+    ASSERT_EQ(delivered.size(), 101u);
     const std::string task8("\x08\0\0\0", 4); // a frame starts with its client id
-    const auto quiet = std::find_if(transfer.delivered.begin(), transfer.delivered.end(),
+    const auto quiet = std::find_if(delivered.begin(), delivered.end(),
                                     [&](const std::string& f) { return f.compare(0, 4, task8) == 0; });
-    EXPECT_LE(quiet - transfer.delivered.begin(), 1) << "task 8's message, behind at most one of task 7's";
+    EXPECT_LE(quiet - delivered.begin(), 1) << "task 8's message, behind at most one of task 7's";
 }
 
 // A client that leaves even the reserve unread (here: connects whose acknowledgements it never reads) is taken as
