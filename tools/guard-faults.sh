@@ -115,8 +115,12 @@ EOF
 names=() sets=() whats=()
 while read -r name tests what <&3; do
     case "$name" in ''|'#'*) continue ;; esac
-    if [ $# -gt 0 ] && ! printf '%s\n' "$@" | grep -qxF "$name"; then
-        continue
+    # Matched in the shell, not by a pipe into grep -q: grep ends at its first match, the writer then dies of a
+    # broken pipe, and with pipefail a named fault was taken as unnamed and skipped in silence.
+    if [ $# -gt 0 ]; then
+        named=
+        for wanted in "$@"; do [ "$wanted" = "$name" ] && named=1; done
+        [ -n "$named" ] || continue
     fi
     names+=("$name") sets+=("$tests") whats+=("$what")
 done 3<"$faults/table.txt"
